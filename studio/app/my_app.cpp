@@ -1,6 +1,7 @@
 #include "studio/app/my_app.h"
 
 #include "platform/state/provider_watcher.h"
+#include "studio/components/snack_bar_host.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/quests/quest_celebration_host.h"
@@ -55,6 +56,7 @@ void MyApp::applyTheme() {
     m_placeholderInk = new PlaceholderInk(owned.surface1, this);
   // Re-polishing from one application style sheet restyles every widget in place.
   qApp->setStyleSheet(theme.styleSheet());
+  SnackBarHost::setTheme(this, owned);
 }
 
 void MyApp::scheduleRestyle() {

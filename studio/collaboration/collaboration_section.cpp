@@ -16,6 +16,7 @@
 #include "studio/components/book_cover_image.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/collaboration/book_collaborator_role_color.h"
+#include "studio/components/collaboration/collaboration_colors.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/components/dialogs/task_details_dialog.h"
@@ -1068,7 +1069,7 @@ QCoro::Task<void> removeCollaborator(QPointer<QWidget> anchor, state::SharedRef 
 
 QWidget* collaboratorChip(const state::SharedRef& ref, const BookCollaborator& c, const QString& bookTitle, QWidget* parent) {
   const Theme& theme = themeOf(ref);
-  const QColor color = BookCollaboratorRoleExt::color(c.role);
+  const QColor color = BookCollaboratorRoleExt::color(c.role, CollaborationColors::of(theme));
   auto* chip = new QFrame(parent);
   chip->setObjectName(QStringLiteral("collaboratorChip"));
   chip->setStyleSheet(QStringLiteral("#collaboratorChip { background: %1; border: 1px solid %2; border-radius: 14px; }")
@@ -1182,7 +1183,7 @@ QCoro::Task<void> leaveSharedBook(QPointer<QWidget> anchor, state::SharedRef ref
 }
 
 QLabel* rolePill(const Theme& theme, BookCollaboratorRole role, QWidget* parent) {
-  const QColor color = BookCollaboratorRoleExt::color(role);
+  const QColor color = BookCollaboratorRoleExt::color(role, CollaborationColors::of(theme));
   auto* label = plainLabel(BookCollaboratorRoleExt::name(role), parent,
                            QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px; padding: 1px 8px;"
                                           " font-size: %4px; font-weight: 600;")

@@ -1,7 +1,6 @@
 #include "studio/components/snack_bar_host.h"
 
 #include "platform/async/clock.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -74,6 +73,12 @@ void SnackBarHost::showAction(QWidget* anyWidget, const QString& text, const QSt
   host->show(text, duration, {}, sticky);
 }
 
+void SnackBarHost::setTheme(QWidget* anyWidget, const Theme& theme) {
+  SnackBarHost* host = of(anyWidget);
+  host->m_theme = theme;
+  if (host->isVisible()) host->place();
+}
+
 void SnackBarHost::hideCurrent(QWidget* anyWidget) {
   QWidget* window = anyWidget->window();
   if (auto* host = window->findChild<SnackBarHost*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -135,7 +140,7 @@ void SnackBarHost::show(const QString& text, std::chrono::milliseconds duration,
 
 void SnackBarHost::place() {
   QWidget* window = parentWidget();
-  const int width = qMin(m_width > 0 ? m_width : scaled(kMaxWidth), window->width() - 32);
+  const int width = qMin(m_width > 0 ? m_width : m_theme.scaled(kMaxWidth), window->width() - 32);
   setFixedWidth(qMax(0, width));
   adjustSize();
   move((window->width() - this->width()) / 2, window->height() - height() - kBottomMargin);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "studio/theme/theme.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -43,6 +45,9 @@ class SnackBarHost : public QWidget {
                          bool sticky = false);
   // Hides the message showing, if any.
   static void hideCurrent(QWidget* anyWidget);
+  // The look of the messages over `anyWidget`'s window (the classic one until the window's owner sets
+  // it); a message showing takes it at once.
+  static void setTheme(QWidget* anyWidget, const Theme& theme);
 
   // The clock that times messages while the scope lives; the process clock otherwise. The previous
   // clock comes back when the scope ends, so a test cannot leave its clock to the next.
@@ -81,6 +86,7 @@ class SnackBarHost : public QWidget {
   std::function<void()> m_onAction;
   std::unique_ptr<TimerHandle> m_timer;
   int m_width = 0;  // the message's own width; 0: the usual one
+  Theme m_theme = Theme::classic();
 };
 
 }  // namespace qv

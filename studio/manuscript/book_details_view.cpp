@@ -11,6 +11,7 @@
 #include "studio/components/book_cover_image.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/collaboration/book_collaborator_role_color.h"
+#include "studio/components/collaboration/collaboration_colors.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/entity/edit_book_dialog.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
@@ -44,7 +45,9 @@ bool blank(const std::optional<QString>& text) { return !text || text->trimmed()
 
 QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
-QColor roleColor(BookCollaboratorRole role) { return BookCollaboratorRoleExt::color(role); }
+QColor roleColor(const Theme& theme, BookCollaboratorRole role) {
+  return BookCollaboratorRoleExt::color(role, CollaborationColors::of(theme));
+}
 
 QIcon roleIcon(BookCollaboratorRole role) {
   switch (role) {
@@ -109,12 +112,12 @@ void showError(QWidget* anchor, const QString& text) {
   SnackBarHost::showMessage(anchor, text, SnackBarHost::kDefaultDuration, QStringLiteral("error"));
 }
 
-QCoro::Task<void> runDesign(QPointer<QWidget> anchor, std::shared_ptr<ProseCoverWorkflow> workflow, Book book) {
-  co_await workflow->design(anchor, std::move(book));
+QCoro::Task<void> runDesign(QPointer<QWidget> anchor, Theme theme, std::shared_ptr<ProseCoverWorkflow> workflow, Book book) {
+  co_await workflow->design(anchor, std::move(theme), std::move(book));
 }
 
-QCoro::Task<void> runPreview(QPointer<QWidget> anchor, std::shared_ptr<ProseCoverWorkflow> workflow, Book book) {
-  co_await workflow->preview(anchor, std::move(book));
+QCoro::Task<void> runPreview(QPointer<QWidget> anchor, Theme theme, std::shared_ptr<ProseCoverWorkflow> workflow, Book book) {
+  co_await workflow->preview(anchor, std::move(theme), std::move(book));
 }
 
 }  // namespace
@@ -200,7 +203,7 @@ BookDetailsView::BookDetailsView(state::Ref& ref, Book book, QWidget* parent)
       showError(this, QStringLiteral("The Cover Designer is not available in this version."));
       return;
     }
-    startUserAction(this, QStringLiteral("opening the Cover Designer"), runDesign(this, workflow, m_book));
+    startUserAction(this, QStringLiteral("opening the Cover Designer"), runDesign(this, themeOf(m_ref), workflow, m_book));
   });
   connect(m_preview, &QPushButton::clicked, this, [this] {
     const auto workflow = m_ref->read(proseCoverWorkflowProvider);
@@ -208,7 +211,7 @@ BookDetailsView::BookDetailsView(state::Ref& ref, Book book, QWidget* parent)
       showError(this, QStringLiteral("The cover preview is not available in this version."));
       return;
     }
-    startUserAction(this, QStringLiteral("previewing the cover"), runPreview(this, workflow, m_book));
+    startUserAction(this, QStringLiteral("previewing the cover"), runPreview(this, themeOf(m_ref), workflow, m_book));
   });
   connect(m_share, &QPushButton::clicked, this, &BookDetailsView::openInvite);
   connect(m_edit, &QPushButton::clicked, this, [this] {
@@ -364,7 +367,7 @@ CollaboratorRow::CollaboratorRow(state::Ref& ref, BookCollaborator collaborator,
   auto* avatar = new QLabel;
   avatar->setFixedSize(36, 36);
   avatar->setAlignment(Qt::AlignCenter);
-  QColor tint = roleColor(role);
+  QColor tint = roleColor(themeOf(m_ref), role);
   tint.setAlphaF(0.18f);
   avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 18px;").arg(tint.name(QColor::HexArgb)));
   avatar->setPixmap(roleIcon(role).pixmap(18, 18));

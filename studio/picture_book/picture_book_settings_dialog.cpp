@@ -1,5 +1,4 @@
 #include "studio/picture_book/picture_book_settings_dialog.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include "export/fixed_layout/picture_book_element_data.h"
 
@@ -60,8 +59,8 @@ std::optional<PictureBookDocument> PictureBookSettingsDialog::validated(const Pi
   return changed;
 }
 
-PictureBookSettingsDialog::PictureBookSettingsDialog(PictureBookDocument document, QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Picture book settings"), new QWidget(),
+PictureBookSettingsDialog::PictureBookSettingsDialog(const Theme& theme, PictureBookDocument document, QWidget* parent)
+    : QuorvantaDialog(theme, QStringLiteral("Picture book settings"), new QWidget(),
                       std::vector<QWidget*>{
                           QuorvantaDialog::actionButton(QStringLiteral("Cancel"), {}, false),
                           QuorvantaDialog::actionButton(QStringLiteral("Apply"), {}),
@@ -76,7 +75,7 @@ PictureBookSettingsDialog::PictureBookSettingsDialog(PictureBookDocument documen
   auto make = [&](const QString& label, const QString& text, const QString& hint = {}) {
     auto* edit = new QLineEdit(text, content());
     edit->setObjectName(label);
-    QuorvantaDialog::inputDecoration(theme(), edit, label, hint);
+    QuorvantaDialog::inputDecoration(theme, edit, label, hint);
     return edit;
   };
   QLineEdit* title = make(QStringLiteral("Title"), start.title);
@@ -125,9 +124,9 @@ void PictureBookSettingsDialog::apply() {
   closeWith(QVariant(true));
 }
 
-QCoro::Task<std::optional<PictureBookDocument>> PictureBookSettingsDialog::show(QWidget* anchor,
+QCoro::Task<std::optional<PictureBookDocument>> PictureBookSettingsDialog::show(QWidget* anchor, Theme theme,
                                                                                 PictureBookDocument document) {
-  auto* dialog = new PictureBookSettingsDialog(std::move(document));
+  auto* dialog = new PictureBookSettingsDialog(theme, std::move(document));
   const QPointer<PictureBookSettingsDialog> guard(dialog);
   // The answer is read from the dialog's own field before it goes.
   auto outcome = std::make_shared<std::optional<PictureBookDocument>>();

@@ -33,7 +33,7 @@ class PictureBookSettingsDialog : public QuorvantaDialog {
     QString background;
   };
 
-  explicit PictureBookSettingsDialog(PictureBookDocument document, QWidget* parent = nullptr);
+  PictureBookSettingsDialog(const Theme& theme, PictureBookDocument document, QWidget* parent = nullptr);
 
   // The document with the fields taken (sizes in points, texts trimmed, its version kept), or none
   // when a field cannot be taken: an empty title, a number that does not read or is not finite, a
@@ -44,7 +44,8 @@ class PictureBookSettingsDialog : public QuorvantaDialog {
   static Fields fieldsOf(const PictureBookDocument& document);
 
   // Opens over `anchor`'s window; the changed document, or none when cancelled or dismissed.
-  static QCoro::Task<std::optional<PictureBookDocument>> show(QWidget* anchor, PictureBookDocument document);
+  static QCoro::Task<std::optional<PictureBookDocument>> show(QWidget* anchor, Theme theme,
+                                                                     PictureBookDocument document);
 
   void apply();
   const std::optional<PictureBookDocument>& result() const { return m_result; }

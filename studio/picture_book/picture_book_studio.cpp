@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/picture_book/picture_book_studio.h"
 
 #include "export/fixed_layout/plain_delta.h"
@@ -48,15 +47,15 @@ namespace qv {
 namespace picture_book_studio {
 namespace {
 
-QCoro::Task<bool> confirmElementDelete(QPointer<QWidget> anchor) {
+QCoro::Task<bool> confirmElementDelete(Theme theme, QPointer<QWidget> anchor) {
   if (!anchor) co_return false;
-  co_return co_await ConfirmDeleteDialog::run(QuorvantaColors::current(), anchor, QStringLiteral("Delete page element?"),
+  co_return co_await ConfirmDeleteDialog::run(theme, anchor, QStringLiteral("Delete page element?"),
                                               QStringLiteral("This element will be removed from the page."));
 }
 
-QCoro::Task<bool> confirmPageDelete(QPointer<QWidget> anchor, bool hasElements) {
+QCoro::Task<bool> confirmPageDelete(Theme theme, QPointer<QWidget> anchor, bool hasElements) {
   if (!anchor) co_return false;
-  co_return co_await ConfirmDeleteDialog::run(QuorvantaColors::current(), anchor, QStringLiteral("Delete this page?"),
+  co_return co_await ConfirmDeleteDialog::run(theme, anchor, QStringLiteral("Delete this page?"),
                                               hasElements
                                                   ? QStringLiteral("Every illustration and text block on it will be removed.")
                                                   : QStringLiteral("This page will be removed from the storybook."),
@@ -74,32 +73,32 @@ QCoro::Task<std::optional<std::pair<QString, QByteArray>>> pickImage(QPointer<QW
   co_return std::pair<QString, QByteArray>(file->name, *file->bytes);
 }
 
-QCoro::Task<bool> confirmAssetDelete(QPointer<QWidget> anchor, IllustrationAsset asset) {
+QCoro::Task<bool> confirmAssetDelete(Theme theme, QPointer<QWidget> anchor, IllustrationAsset asset) {
   if (!anchor) co_return false;
-  co_return co_await ConfirmDeleteDialog::run(QuorvantaColors::current(), anchor, QStringLiteral("Delete illustration?"),
+  co_return co_await ConfirmDeleteDialog::run(theme, anchor, QStringLiteral("Delete illustration?"),
                                               asset.originalFileName + QStringLiteral(" will be removed from this project."));
 }
 
-QCoro::Task<std::optional<QString>> resolveAssetInUse(QPointer<QWidget> anchor, IllustrationAsset asset, int placements,
+QCoro::Task<std::optional<QString>> resolveAssetInUse(Theme theme, QPointer<QWidget> anchor, IllustrationAsset asset, int placements,
                                                       bool canReplace) {
-  co_return co_await askIllustrationInUse(QuorvantaColors::current(), anchor, illustrationPlacementsText(placements, asset.originalFileName),
+  co_return co_await askIllustrationInUse(theme, anchor, illustrationPlacementsText(placements, asset.originalFileName),
                                           canReplace,
                                           {.remove = QStringLiteral("Remove placements"),
                                            .replace = QStringLiteral("Replace placements"),
                                            .hideReplaceWhenImpossible = true});
 }
 
-QCoro::Task<std::optional<IllustrationAsset>> chooseReplacement(QPointer<QWidget> anchor,
+QCoro::Task<std::optional<IllustrationAsset>> chooseReplacement(Theme theme, QPointer<QWidget> anchor,
                                                                 std::vector<IllustrationAsset> candidates) {
-  const std::optional<Uuid> chosen = co_await chooseReplacementIllustration(QuorvantaColors::current(), anchor, candidates, true);
+  const std::optional<Uuid> chosen = co_await chooseReplacementIllustration(theme, anchor, candidates, true);
   if (!chosen) co_return std::nullopt;
   for (const IllustrationAsset& asset : candidates)
     if (asset.id == *chosen) co_return asset;
   co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> askConflict(QPointer<QWidget> anchor) {
-  return askLayoutConflict(QuorvantaColors::current(), anchor,
+QCoro::Task<std::optional<QString>> askConflict(const Theme& theme, QPointer<QWidget> anchor) {
+  return askLayoutConflict(theme, anchor,
                            QStringLiteral("Another editor saved this picture book. Reload their version, or keep your "
                                           "local layout and overwrite it."),
                            QStringLiteral("pictureBookConflictDialog"));
@@ -108,7 +107,7 @@ QCoro::Task<std::optional<QString>> askConflict(QPointer<QWidget> anchor) {
 QCoro::Task<void> editDocumentSettings(QPointer<LoadedPictureBookStudio> studio) {
   if (!studio) co_return;
   const std::optional<PictureBookDocument> changed =
-      co_await PictureBookSettingsDialog::show(studio, studio->state().document());
+      co_await PictureBookSettingsDialog::show(studio, themeOf(studio->state().ref()), studio->state().document());
   // A dialog answered after the studio closed changes nothing.
   if (changed && studio) studio->state().applyDocumentSettings(*changed);
 }
@@ -189,17 +188,23 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   PictureBookPageSelection* selection = opener ? opener->pictureBookPageSelection(document.id) : nullptr;
   PictureBookStudioQuestions questions;
   const QPointer<QWidget> anchor(this);
-  questions.confirmElementDelete = [anchor] { return confirmElementDelete(anchor); };
-  questions.confirmPageDelete = [anchor](bool hasElements) { return confirmPageDelete(anchor, hasElements); };
-  questions.resolveConflict = [anchor] { return askConflict(anchor); };
-  questions.pickImage = [anchor, picker = ref.read(filePickerProvider)] { return pickImage(anchor, picker); };
-  questions.confirmAssetDelete = [anchor](IllustrationAsset asset) { return confirmAssetDelete(anchor, std::move(asset)); };
-  questions.askAltText = [anchor](IllustrationAsset asset) { return askIllustrationAltText(QuorvantaColors::current(), anchor, std::move(asset)); };
-  questions.resolveAssetInUse = [anchor](IllustrationAsset asset, int placements, bool canReplace) {
-    return resolveAssetInUse(anchor, std::move(asset), placements, canReplace);
+  questions.confirmElementDelete = [anchor, shared = m_ref] { return confirmElementDelete(themeOf(shared), anchor); };
+  questions.confirmPageDelete = [anchor, shared = m_ref](bool hasElements) {
+    return confirmPageDelete(themeOf(shared), anchor, hasElements);
   };
-  questions.chooseReplacement = [anchor](std::vector<IllustrationAsset> candidates) {
-    return chooseReplacement(anchor, std::move(candidates));
+  questions.resolveConflict = [anchor, shared = m_ref] { return askConflict(themeOf(shared), anchor); };
+  questions.pickImage = [anchor, picker = ref.read(filePickerProvider)] { return pickImage(anchor, picker); };
+  questions.confirmAssetDelete = [anchor, shared = m_ref](IllustrationAsset asset) {
+    return confirmAssetDelete(themeOf(shared), anchor, std::move(asset));
+  };
+  questions.askAltText = [anchor, shared = m_ref](IllustrationAsset asset) {
+    return askIllustrationAltText(themeOf(shared), anchor, std::move(asset));
+  };
+  questions.resolveAssetInUse = [anchor, shared = m_ref](IllustrationAsset asset, int placements, bool canReplace) {
+    return resolveAssetInUse(themeOf(shared), anchor, std::move(asset), placements, canReplace);
+  };
+  questions.chooseReplacement = [anchor, shared = m_ref](std::vector<IllustrationAsset> candidates) {
+    return chooseReplacement(themeOf(shared), anchor, std::move(candidates));
   };
   questions.notify = [anchor](const QString& text) {
     if (anchor) SnackBarHost::showMessage(anchor, text);

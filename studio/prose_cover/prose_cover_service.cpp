@@ -8,7 +8,6 @@
 #include "studio/components/cover_designer/cover_composer_dialog.h"
 #include "studio/components/cover_designer/cover_operation_dialog.h"
 #include "studio/components/fixed_layout/fixed_layout_print_cover_preview_dialog.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include <QCryptographicHash>
@@ -247,11 +246,11 @@ QCoro::Task<Book> ProseCoverService::remove(ProseCoverSession session) {
   co_return saved;
 }
 
-QCoro::Task<void> ProseCoverService::design(QWidget* anchor, Book book) {
+QCoro::Task<void> ProseCoverService::design(QWidget* anchor, Theme theme, Book book) {
   const QPointer<QWidget> caller(anchor);
   const auto shown = [caller] { return caller && caller->isVisible(); };
   QCoro::Task<std::optional<ProseCoverSession>> preparing = awaitCoverOperation<ProseCoverSession>(
-      caller, QuorvantaColors::current(), QStringLiteral("Preparing Cover Designer"), [this, book] { return prepare(book); });
+      caller, theme, QStringLiteral("Preparing Cover Designer"), [this, book] { return prepare(book); });
   std::optional<ProseCoverSession> prepared = co_await std::move(preparing);
   if (!prepared || !shown()) co_return;
   ProseCoverSession session = std::move(*prepared);
@@ -268,7 +267,7 @@ QCoro::Task<void> ProseCoverService::design(QWidget* anchor, Book book) {
     input.creator = m_backend->authorName();
     input.paginationStatus = session.paginationStatus;
     input.imageLoader = m_imageLoader;
-    input.theme = QuorvantaColors::current();
+    input.theme = theme;
     newCover = false;
     QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(caller, input);
     const std::optional<CoverComposerEditResult> result = co_await std::move(designing);
@@ -282,7 +281,7 @@ QCoro::Task<void> ProseCoverService::design(QWidget* anchor, Book book) {
       save = [this, session] { return remove(session); };
     }
     QCoro::Task<std::optional<Book>> saving =
-        awaitCoverOperation<Book>(caller, QuorvantaColors::current(), QStringLiteral("Saving Cover"), std::move(save));
+        awaitCoverOperation<Book>(caller, theme, QStringLiteral("Saving Cover"), std::move(save));
     if (co_await std::move(saving)) co_return;
   }
 }
@@ -292,19 +291,19 @@ QString ProseCoverService::previewFileName(const Book& book) {
   return (safe.isEmpty() ? QStringLiteral("book") : safe) + QStringLiteral("-print-cover.pdf");
 }
 
-QCoro::Task<void> ProseCoverService::preview(QWidget* anchor, Book book) {
+QCoro::Task<void> ProseCoverService::preview(QWidget* anchor, Theme theme, Book book) {
   const QPointer<QWidget> caller(anchor);
   const auto shown = [caller] { return caller && caller->isVisible(); };
   QCoro::Task<std::optional<ProseCoverSession>> preparing = awaitCoverOperation<ProseCoverSession>(
-      caller, QuorvantaColors::current(), QStringLiteral("Preparing Cover Preview"), [this, book] { return prepare(book); });
+      caller, theme, QStringLiteral("Preparing Cover Preview"), [this, book] { return prepare(book); });
   const std::optional<ProseCoverSession> session = co_await std::move(preparing);
   if (!session || !shown()) co_return;
   QCoro::Task<std::optional<QByteArray>> rendering = awaitCoverOperation<QByteArray>(
-      caller, QuorvantaColors::current(), QStringLiteral("Rendering Cover Preview"), [this, session = *session] { return generatePreview(session); });
+      caller, theme, QStringLiteral("Rendering Cover Preview"), [this, session = *session] { return generatePreview(session); });
   const std::optional<QByteArray> pdf = co_await std::move(rendering);
   if (!pdf || !shown()) co_return;
   QCoro::Task<std::optional<bool>> previewing =
-      FixedLayoutPrintCoverPreviewDialog::show(caller, QuorvantaColors::current(), *pdf, previewFileName(book), false);
+      FixedLayoutPrintCoverPreviewDialog::show(caller, theme, *pdf, previewFileName(book), false);
   co_await std::move(previewing);
 }
 

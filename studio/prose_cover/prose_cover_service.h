@@ -107,10 +107,10 @@ class ProseCoverService : public ProseCoverWorkflow {
   // Prepares the session, then opens the Cover Designer until the author cancels or a save succeeds;
   // after a failed save the designer opens again on the edited cover. Ends early once `anchor` is
   // gone or hidden.
-  QCoro::Task<void> design(QWidget* anchor, Book book) override;
+  QCoro::Task<void> design(QWidget* anchor, Theme theme, Book book) override;
   // Prepares the session and renders its wrap, each behind a wait, then shows the wrap in the print
   // cover preview, from which nothing is exported; ends early once `anchor` is gone or hidden.
-  QCoro::Task<void> preview(QWidget* anchor, Book book) override;
+  QCoro::Task<void> preview(QWidget* anchor, Theme theme, Book book) override;
   // "<title>-print-cover.pdf": the title without what a file name cannot hold, "book" when nothing is
   // left.
   static QString previewFileName(const Book& book);

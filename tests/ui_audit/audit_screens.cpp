@@ -148,8 +148,8 @@ const std::vector<DialogRow>& dialogRows() {
          });
        }},
       {"SyncConflictDialog",
-       [](AuditStudio&) {
-         return new SyncConflictDialog(QStringLiteral("This scene was changed on another computer while you were away."));
+       [](AuditStudio& s) {
+         return new SyncConflictDialog(themeOf(s.ref()), QStringLiteral("This scene was changed on another computer while you were away."));
        }},
       {"NewProjectDialog", [](AuditStudio& s) { return new NewProjectDialog(s.ref()); }},
       {"EditProjectDialog", [](AuditStudio& s) { return new EditProjectDialog(s.ref(), s.data().project); }},
@@ -180,8 +180,8 @@ const std::vector<DialogRow>& dialogRows() {
        [](AuditStudio& s) { return new MoveToPartDialog(s.ref(), s.data().chapter.id, s.data().draft.id); }},
       {"DailyGoalSettingsDialog", [](AuditStudio& s) { return new DailyGoalSettingsDialog(s.ref(), 500); }},
       {"CreativeProgressTargetsDialog",
-       [](AuditStudio&) {
-         return new CreativeProgressTargetsDialog(CreativeProgressSnapshot{CreativeDocumentType::comicBook, Uuid::mint(), 1200,
+       [](AuditStudio& s) {
+         return new CreativeProgressTargetsDialog(themeOf(s.ref()), CreativeProgressSnapshot{CreativeDocumentType::comicBook, Uuid::mint(), 1200,
                                                                            5000, 12, std::nullopt, CreativeUnitKind::panels});
        }},
       {"NewTaskDialog", [](AuditStudio& s) { return new NewTaskDialog(s.ref()); }},
@@ -235,7 +235,7 @@ const std::vector<DialogRow>& dialogRows() {
       {"NewComicBookDialog", [](AuditStudio& s) { return new NewComicBookDialog(s.ref(), s.data().project.id); }},
       {"NewPictureBookDialog", [](AuditStudio& s) { return new NewPictureBookDialog(s.ref(), s.data().project.id); }},
       {"PictureBookSettingsDialog",
-       [](AuditStudio&) {
+       [](AuditStudio& s) {
          PictureBookDocument book{};
          book.title = QStringLiteral("Puddle Parade");
          book.trimWidthPt = 612;
@@ -243,7 +243,7 @@ const std::vector<DialogRow>& dialogRows() {
          book.bleedPt = 9;
          book.safeMarginPt = 36;
          book.defaultBackground = QStringLiteral("#FFFFFF");
-         return new PictureBookSettingsDialog(book);
+         return new PictureBookSettingsDialog(themeOf(s.ref()), book);
        }},
       {"IllustrationGenerationDialog",
        [](AuditStudio& s) {
@@ -385,9 +385,9 @@ const std::vector<DialogRow>& dialogRows() {
          return new NewCustomPageDialog(s.ref(), options);
        }},
       {"ReleaseNotesDialog",
-       [](AuditStudio&) {
+       [](AuditStudio& s) {
          static RecordingUrlOpener opener;
-         return new ReleaseNotesDialog(QStringLiteral("0.2.0"),
+         return new ReleaseNotesDialog(themeOf(s.ref()), QStringLiteral("0.2.0"),
                                        QStringLiteral("## New\n- Scene cards keep their colour."), opener, 600);
        }},
       {"EditSceneDialog",

@@ -12,8 +12,9 @@
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/task_providers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,8 +63,8 @@ QWidget* conflictBody(const QString& text) {
 
 }  // namespace
 
-SyncConflictDialog::SyncConflictDialog(const QString& text, QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Sync Conflict"), conflictBody(text),
+SyncConflictDialog::SyncConflictDialog(const Theme& theme, const QString& text, QWidget* parent)
+    : QuorvantaDialog(theme, QStringLiteral("Sync Conflict"), conflictBody(text),
                       std::vector<QWidget*>{
                           QuorvantaDialog::actionButton(QStringLiteral("Use server version"), [] {}, false),
                           QuorvantaDialog::actionButton(QStringLiteral("Keep my offline changes"), [] {}, true)},
@@ -159,7 +160,7 @@ QCoro::Task<void> OfflineBanner::_showConflictDialog(Uuid sceneId) {
   const auto& loaded = m_ref->read(initialLoadProvider);
   const std::optional<Project> project = loaded.value ? *loaded.value : std::nullopt;
   const std::optional<QString> screenplay = m_queue ? m_queue->conflictScreenplayName() : std::nullopt;
-  auto* dialog = new SyncConflictDialog(syncConflictText(screenplay ? screenplay : _findSceneName(project, sceneId)));
+  auto* dialog = new SyncConflictDialog(themeOf(m_ref), syncConflictText(screenplay ? screenplay : _findSceneName(project, sceneId)));
   m_dialog = dialog;
   const std::optional<QVariant> choice = co_await showOverlayDialog(this, dialog);
   // A choice made after the banner is gone is not passed on; no choice (the window went away) neither.

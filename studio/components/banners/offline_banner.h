@@ -40,7 +40,7 @@ QString syncConflictText(const std::optional<QString>& sceneName);
 class SyncConflictDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  explicit SyncConflictDialog(const QString& text, QWidget* parent = nullptr);
+  SyncConflictDialog(const Theme& theme, const QString& text, QWidget* parent = nullptr);
   QPushButton* useServerButton() const { return m_server; }
   QPushButton* keepMineButton() const { return m_keep; }
 

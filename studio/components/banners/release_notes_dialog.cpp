@@ -2,7 +2,6 @@
 
 #include "studio/components/markdown_view.h"
 #include "studio/components/banners/update_banner_content.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QPushButton>
 
@@ -24,9 +23,9 @@ MarkdownView* releaseNotesView(const QString& releaseNotes, UrlOpener& opener, i
 
 }  // namespace
 
-ReleaseNotesDialog::ReleaseNotesDialog(const QString& version, const QString& releaseNotes, UrlOpener& opener,
-                                       int maxContentWidth, QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), releaseNotesTitle(version), releaseNotesView(releaseNotes, opener, maxContentWidth),
+ReleaseNotesDialog::ReleaseNotesDialog(const Theme& theme, const QString& version, const QString& releaseNotes,
+                                       UrlOpener& opener, int maxContentWidth, QWidget* parent)
+    : QuorvantaDialog(theme, releaseNotesTitle(version), releaseNotesView(releaseNotes, opener, maxContentWidth),
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Close"), [] {})},
                       maxContentWidth + kBodyPadding, parent) {
   setObjectName(QStringLiteral("releaseNotesDialog"));
@@ -37,9 +36,9 @@ ReleaseNotesDialog::ReleaseNotesDialog(const QString& version, const QString& re
   connect(m_closeAction, &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
 }
 
-QCoro::Task<void> showReleaseNotes(QWidget* anchor, QString version, QString releaseNotes, UrlOpener& opener,
+QCoro::Task<void> showReleaseNotes(QWidget* anchor, Theme theme, QString version, QString releaseNotes, UrlOpener& opener,
                                    int maxContentWidth) {
-  auto* dialog = new ReleaseNotesDialog(version, releaseNotes, opener, maxContentWidth);
+  auto* dialog = new ReleaseNotesDialog(theme, version, releaseNotes, opener, maxContentWidth);
   co_await showOverlayDialog(anchor, dialog);
 }
 

@@ -16,7 +16,7 @@ class UrlOpener;
 class ReleaseNotesDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  ReleaseNotesDialog(const QString& version, const QString& releaseNotes, UrlOpener& opener,
+  ReleaseNotesDialog(const Theme& theme, const QString& version, const QString& releaseNotes, UrlOpener& opener,
                      int maxContentWidth, QWidget* parent = nullptr);
 
   MarkdownView* notesView() const { return m_notes; }
@@ -28,7 +28,7 @@ class ReleaseNotesDialog : public QuorvantaDialog {
 };
 
 // Shows the dialog over `anchor`'s window and completes when it closes.
-QCoro::Task<void> showReleaseNotes(QWidget* anchor, QString version, QString releaseNotes, UrlOpener& opener,
+QCoro::Task<void> showReleaseNotes(QWidget* anchor, Theme theme, QString version, QString releaseNotes, UrlOpener& opener,
                                    int maxContentWidth);
 
 }  // namespace qv

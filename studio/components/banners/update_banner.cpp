@@ -213,7 +213,7 @@ void UpdateBanner::openReleaseNotes() {
   const auto& release = m_updates.state().release;
   if (!release) return;
   startUserAction(this, QStringLiteral("showing the release notes"),
-                  showReleaseNotes(this, release->version, release->releaseNotes, m_opener,
+                  showReleaseNotes(this, m_style.theme, release->version, release->releaseNotes, m_opener,
                                    m_style.releaseNotesMaxWidth));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "studio/theme/palette_color.h"
+#include "studio/theme/theme.h"
 
 #include <QColor>
 
@@ -28,6 +29,7 @@ struct UpdateBannerStyle {
   int barRadius = 2;
   int animationMs = 200;
   int releaseNotesMaxWidth = 480;
+  Theme theme = Theme::classic();  // the look of the release notes dialog
 };
 
 // `color` at `opacity` composited over the opaque `background`, rounded the way the toolkit the

@@ -3,7 +3,6 @@
 #include "platform/async/user_action.h"
 #include "studio/components/elided_label.h"
 #include "studio/components/snack_bar_host.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,12 +28,12 @@ QPushButton* actionOfKind(QWidget* dialog, const char* kind) {
 
 }  // namespace
 
-CanvasNameDialog::CanvasNameDialog(Texts texts, QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), texts.title, new QWidget, actionPair(texts.primary), texts.width, parent), m_texts(std::move(texts)) {
+CanvasNameDialog::CanvasNameDialog(const Theme& theme, Texts texts, QWidget* parent)
+    : QuorvantaDialog(theme, texts.title, new QWidget, actionPair(texts.primary), texts.width, parent), m_texts(std::move(texts)) {
   m_layout = new QVBoxLayout(content());
   m_name = new QLineEdit(content());
   m_name->setObjectName(m_texts.fieldName);
-  QuorvantaDialog::inputDecoration(theme(), m_name, m_texts.fieldLabel, m_texts.fieldHint);
+  QuorvantaDialog::inputDecoration(theme, m_name, m_texts.fieldLabel, m_texts.fieldHint);
   if (m_texts.currentName) m_name->setText(m_texts.currentName());
   m_error = new QLabel(content());
   m_error->setObjectName(m_texts.errorName);
@@ -119,9 +118,9 @@ QPushButton* canvasStartCard(QWidget* parent, const std::function<QWidget*(QWidg
   return card;
 }
 
-CanvasRenameDialog::CanvasRenameDialog(Texts texts, Rename rename, std::function<void(const QString&)> onSaved,
-                                       QWidget* parent)
-    : CanvasNameDialog(std::move(texts), parent), m_rename(std::move(rename)), m_onSaved(std::move(onSaved)) {}
+CanvasRenameDialog::CanvasRenameDialog(const Theme& theme, Texts texts, Rename rename,
+                                       std::function<void(const QString&)> onSaved, QWidget* parent)
+    : CanvasNameDialog(theme, std::move(texts), parent), m_rename(std::move(rename)), m_onSaved(std::move(onSaved)) {}
 
 QCoro::Task<void> CanvasRenameDialog::save(QString name) {
   // The call keeps what it needs: the dialog may be gone when it ends.

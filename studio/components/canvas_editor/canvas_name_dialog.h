@@ -48,7 +48,7 @@ class CanvasNameDialog : public QuorvantaDialog {
   QCoro::Task<void> handleSubmit();
 
  protected:
-  CanvasNameDialog(Texts texts, QWidget* parent);
+  CanvasNameDialog(const Theme& theme, Texts texts, QWidget* parent);
 
   // Writes the record under `name` (trimmed, not blank); throws on failure. The dialog may be gone
   // once it returns: keep what it must still reach out of `this`.
@@ -98,7 +98,8 @@ class CanvasRenameDialog : public CanvasNameDialog {
   static QCoro::Task<std::optional<bool>> showRename(QWidget* anchor, CanvasRenameDialog* dialog);
 
  protected:
-  CanvasRenameDialog(Texts texts, Rename rename, std::function<void(const QString&)> onSaved, QWidget* parent);
+  CanvasRenameDialog(const Theme& theme, Texts texts, Rename rename, std::function<void(const QString&)> onSaved,
+                     QWidget* parent);
 
   QCoro::Task<void> save(QString name) override;
   void saved(const QString& name) override;

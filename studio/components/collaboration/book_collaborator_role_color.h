@@ -11,7 +11,7 @@ namespace qv {
 enum class BookCollaboratorRole;
 
 struct BookCollaboratorRoleExt {
-  static QColor color(BookCollaboratorRole role, const CollaborationColors& colors = {});
+  static QColor color(BookCollaboratorRole role, const CollaborationColors& colors);
   // The role as the author reads it: "Owner", "Co-Author", "Editor", "Viewer".
   static QString name(BookCollaboratorRole role);
 };

@@ -13,7 +13,6 @@
 #include "studio/components/icon_tool_button.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -140,8 +139,8 @@ QSize CoverComposerDialog::contentSize(int screenHeight) { return {1260, std::cl
 
 CoverComposerDialog::CoverComposerDialog(CoverComposerDialogInput input, std::function<QString()> newId,
                                          QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Cover Designer"), new QWidget, actionsFor(this, input.initialComposition.has_value()),
-                      1320, parent),
+    : QuorvantaDialog(input.theme, QStringLiteral("Cover Designer"), new QWidget,
+                      actionsFor(this, input.initialComposition.has_value()), 1320, parent),
       m_input(std::move(input)),
       m_result(std::make_shared<std::optional<CoverComposerEditResult>>()) {
   // Start-up: the stored cover or a new one, a blank one replaced by the Classic template on request.
@@ -293,7 +292,7 @@ void CoverComposerDialog::build() {
   rail->addSpacing(10);
   rail->addWidget(m_messageBanner);
   rail->addSpacing(kGap);
-  m_inspector = new CoverElementInspector(m_controller, m_input.assets);
+  m_inspector = new CoverElementInspector(m_input.theme, m_controller, m_input.assets);
   rail->addWidget(m_inspector);
   rail->addSpacing(kGap);
   m_layers = new CoverLayersPanel(m_input.theme, m_controller, m_input.assets);

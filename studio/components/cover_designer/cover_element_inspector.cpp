@@ -6,7 +6,6 @@
 #include "studio/components/cover_designer/cover_number_fields.h"
 #include "studio/components/cover_designer/cover_number_text.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/material_icons.h"
 
@@ -80,9 +79,9 @@ struct CoverElementInspector::Field {
   }
 };
 
-CoverElementInspector::CoverElementInspector(CoverComposerController* controller,
+CoverElementInspector::CoverElementInspector(const Theme& theme, CoverComposerController* controller,
                                              std::vector<IllustrationAsset> assets, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_assets(std::move(assets)) {
+    : QWidget(parent), m_controller(controller), m_assets(std::move(assets)), m_theme(theme) {
   setObjectName(QStringLiteral("cover-element-inspector"));
   new QVBoxLayout(this);
   layout()->setContentsMargins(0, 0, 0, 0);
@@ -159,7 +158,7 @@ void CoverElementInspector::buildForm(QVBoxLayout* form) {
   const double frameValues[] = {base.x, base.y, base.width, base.height, base.rotationDegrees};
   QHBoxLayout* row = nullptr;
   for (std::size_t i = 0; i < std::size(frame); ++i) {
-    auto* field = new CoverFrameNumberField(m_controller, base.id, QString::fromLatin1(frame[i].first), frameValues[i],
+    auto* field = new CoverFrameNumberField(m_theme, m_controller, base.id, QString::fromLatin1(frame[i].first), frameValues[i],
                                             frame[i].second);
     if (i < 4) {
       if (i % 2 == 0) {
@@ -240,7 +239,7 @@ void CoverElementInspector::buildTextFields(QVBoxLayout* form, const CoverTextEl
   for (const auto& [label, member] : {std::pair<const char*, Member>{"Size (pt)", &CoverTextElement::fontSizePt},
                                       std::pair<const char*, Member>{"Line height", &CoverTextElement::lineHeight}}) {
     auto* field = new CoverTextNumberField(
-        m_controller, text.id, QString::fromLatin1(label), text.*member,
+        m_theme, m_controller, text.id, QString::fromLatin1(label), text.*member,
         [member](const CoverTextElement& t, double v) {
           CoverTextElement changed = t;
           changed.*member = v;
@@ -313,7 +312,7 @@ void CoverElementInspector::buildImageFields(QVBoxLayout* form, const CoverImage
                                                    {"W", image.crop.width}, {"H", image.crop.height}};
   const char* keys[] = {"cover-crop-x", "cover-crop-y", "cover-crop-width", "cover-crop-height"};
   for (std::size_t i = 0; i < 4; ++i) {
-    auto* field = new CoverCropNumberField(m_controller, image.id, QString::fromLatin1(values[i].first),
+    auto* field = new CoverCropNumberField(m_theme, m_controller, image.id, QString::fromLatin1(values[i].first),
                                            values[i].second, QString::fromLatin1(keys[i]));
     crop->addWidget(field);
     m_numbers.push_back(field);
@@ -354,7 +353,7 @@ CoverElementInspector::Field* CoverElementInspector::addTextField(
   column->addWidget(new QLabel(label));
   field->edit = new QLineEdit(value);
   field->edit->setObjectName(key);
-  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), field->edit, label);
+  QuorvantaDialog::inputDecoration(m_theme, field->edit, label);
   field->error = coverFieldErrorLabel();
   field->check = std::move(check);
   column->addWidget(field->edit);

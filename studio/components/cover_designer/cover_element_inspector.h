@@ -7,6 +7,7 @@
 // selected, so typing keeps its text and cursor while the same layer changes elsewhere.
 
 #include "export/cover/cover_composition.h"
+#include "studio/theme/theme.h"
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/illustration_asset.h"
@@ -43,7 +44,7 @@ QString coverInspectorColorValidator(const QString& text);
 class CoverElementInspector : public QWidget {
   Q_OBJECT
  public:
-  CoverElementInspector(CoverComposerController* controller, std::vector<IllustrationAsset> assets,
+  CoverElementInspector(const Theme& theme, CoverComposerController* controller, std::vector<IllustrationAsset> assets,
                         QWidget* parent = nullptr);
   ~CoverElementInspector() override;
 
@@ -69,6 +70,7 @@ class CoverElementInspector : public QWidget {
 
   CoverComposerController* m_controller;
   std::vector<IllustrationAsset> m_assets;
+  Theme m_theme;
   std::optional<QString> m_boundId;
   QWidget* m_form = nullptr;
   QPlainTextEdit* m_text = nullptr;

@@ -5,7 +5,6 @@
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/icon_tool_button.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -147,7 +146,7 @@ QWidget* CoverLayersPanel::row(const CoverElement& layer, std::size_t onSurface)
 
 QCoro::Task<void> CoverLayersPanel::deleteSelected() {
   const QPointer<CoverLayersPanel> self(this);
-  QCoro::Task<bool> asking = ConfirmDeleteDialog::run(QuorvantaColors::current(), this, QStringLiteral("Delete cover layer?"),
+  QCoro::Task<bool> asking = ConfirmDeleteDialog::run(m_theme, this, QStringLiteral("Delete cover layer?"),
                                                       QStringLiteral("This layer will be removed from the cover."));
   const bool yes = co_await std::move(asking);
   if (yes && self) self->m_controller->removeSelected();

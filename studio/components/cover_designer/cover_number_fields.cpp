@@ -4,7 +4,6 @@
 #include "studio/components/cover_designer/cover_composer_controller.h"
 #include "studio/components/cover_designer/cover_number_text.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QLabel>
@@ -38,7 +37,7 @@ QLabel* coverFieldErrorLabel() {
 
 // ---- the common field
 
-CoverNumberField::CoverNumberField(CoverComposerController* controller, QString elementId, const QString& label,
+CoverNumberField::CoverNumberField(const Theme& theme, CoverComposerController* controller, QString elementId, const QString& label,
                                    double value, const QString& key, QWidget* parent)
     : QWidget(parent), m_controller(controller), m_elementId(std::move(elementId)) {
   auto* column = new QVBoxLayout(this);
@@ -49,7 +48,7 @@ CoverNumberField::CoverNumberField(CoverComposerController* controller, QString 
   m_edit = new QLineEdit(m_shown, this);
   if (!key.isEmpty()) m_edit->setObjectName(key);
   m_edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), m_edit, label);
+  QuorvantaDialog::inputDecoration(theme, m_edit, label);
   column->addWidget(m_edit);
   m_error = coverFieldErrorLabel();
   m_error->setParent(this);
@@ -89,10 +88,10 @@ QString frameKey(const QString& label) { return QStringLiteral("cover-frame-") +
 
 }  // namespace
 
-CoverFrameNumberField::CoverFrameNumberField(CoverComposerController* controller, QString elementId,
+CoverFrameNumberField::CoverFrameNumberField(const Theme& theme, CoverComposerController* controller, QString elementId,
                                              const QString& label, double value, CoverFrameField field,
                                              QWidget* parent)
-    : CoverNumberField(controller, std::move(elementId), label, value, frameKey(label), parent), m_field(field) {}
+    : CoverNumberField(theme, controller, std::move(elementId), label, value, frameKey(label), parent), m_field(field) {}
 
 double CoverFrameNumberField::read(const CoverElement& layer) const {
   const CoverElementBase& base = coverElementBase(layer);
@@ -124,10 +123,10 @@ std::optional<CoverElement> CoverFrameNumberField::applied(const CoverElement& l
 
 // ---- typography
 
-CoverTextNumberField::CoverTextNumberField(CoverComposerController* controller, QString elementId,
+CoverTextNumberField::CoverTextNumberField(const Theme& theme, CoverComposerController* controller, QString elementId,
                                            const QString& label, double value, Apply apply, Read read,
                                            QWidget* parent)
-    : CoverNumberField(controller, std::move(elementId), label, value, QString(), parent),
+    : CoverNumberField(theme, controller, std::move(elementId), label, value, QString(), parent),
       m_apply(std::move(apply)),
       m_read(std::move(read)) {}
 
@@ -149,9 +148,9 @@ std::optional<CoverElement> CoverTextNumberField::applied(const CoverElement& la
 
 // ---- crop
 
-CoverCropNumberField::CoverCropNumberField(CoverComposerController* controller, QString elementId,
+CoverCropNumberField::CoverCropNumberField(const Theme& theme, CoverComposerController* controller, QString elementId,
                                            const QString& label, double value, const QString& key, QWidget* parent)
-    : CoverNumberField(controller, std::move(elementId), label, value, key, parent), m_key(key) {
+    : CoverNumberField(theme, controller, std::move(elementId), label, value, key, parent), m_key(key) {
   setObjectName(key + QStringLiteral("-field"));
 }
 

@@ -6,6 +6,7 @@
 // The field's check shows under it only when the inspector's form is validated.
 
 #include "export/cover/cover_composition.h"
+#include "studio/theme/theme.h"
 
 #include <QString>
 #include <QWidget>
@@ -45,8 +46,8 @@ class CoverNumberField : public QWidget {
 
  protected:
   // `key`, when given, names the text field.
-  CoverNumberField(CoverComposerController* controller, QString elementId, const QString& label, double value,
-                   const QString& key, QWidget* parent);
+  CoverNumberField(const Theme& theme, CoverComposerController* controller, QString elementId, const QString& label,
+                   double value, const QString& key, QWidget* parent);
   // The message for text that does not pass; empty when it does.
   virtual QString check(const QString& text) const = 0;
   // The layer with `value` applied; none when the value is not applied.
@@ -69,8 +70,8 @@ enum class CoverFrameField { x, y, width, height, rotation };
 class CoverFrameNumberField : public CoverNumberField {
   Q_OBJECT
  public:
-  CoverFrameNumberField(CoverComposerController* controller, QString elementId, const QString& label, double value,
-                        CoverFrameField field, QWidget* parent = nullptr);
+  CoverFrameNumberField(const Theme& theme, CoverComposerController* controller, QString elementId, const QString& label,
+                        double value, CoverFrameField field, QWidget* parent = nullptr);
   double read(const CoverElement& layer) const override;
 
  protected:
@@ -87,8 +88,8 @@ class CoverTextNumberField : public CoverNumberField {
  public:
   using Apply = std::function<CoverTextElement(const CoverTextElement&, double)>;
   using Read = std::function<double(const CoverTextElement&)>;
-  CoverTextNumberField(CoverComposerController* controller, QString elementId, const QString& label, double value,
-                       Apply apply, Read read, QWidget* parent = nullptr);
+  CoverTextNumberField(const Theme& theme, CoverComposerController* controller, QString elementId, const QString& label,
+                       double value, Apply apply, Read read, QWidget* parent = nullptr);
   double read(const CoverElement& layer) const override;
 
  protected:
@@ -107,8 +108,8 @@ class CoverCropNumberField : public CoverNumberField {
  public:
   // `key` is "cover-crop-x", "cover-crop-y", "cover-crop-width" or "cover-crop-height": the field's
   // name and the crop value it edits (any other key edits the height).
-  CoverCropNumberField(CoverComposerController* controller, QString elementId, const QString& label, double value,
-                       const QString& key, QWidget* parent = nullptr);
+  CoverCropNumberField(const Theme& theme, CoverComposerController* controller, QString elementId, const QString& label,
+                       double value, const QString& key, QWidget* parent = nullptr);
   double read(const CoverElement& layer) const override;
   const QString& key() const { return m_key; }
 

@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/components/creative_progress/creative_progress_views.h"
 
@@ -124,8 +123,9 @@ std::optional<std::int64_t> readCreativeTarget(const QString& text) {
   return value;
 }
 
-CreativeProgressTargetsDialog::CreativeProgressTargetsDialog(const CreativeProgressSnapshot& snapshot, QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Progress targets"), new QWidget, std::nullopt, 420, parent),
+CreativeProgressTargetsDialog::CreativeProgressTargetsDialog(const Theme& theme, const CreativeProgressSnapshot& snapshot,
+                                                             QWidget* parent)
+    : QuorvantaDialog(theme, QStringLiteral("Progress targets"), new QWidget, std::nullopt, 420, parent),
       m_unitKind(snapshot.unitKind),
       m_result(std::make_shared<std::optional<CreativeTargetValues>>()) {
   setObjectName(QStringLiteral("creativeProgressTargetsDialog"));
@@ -141,7 +141,7 @@ CreativeProgressTargetsDialog::CreativeProgressTargetsDialog(const CreativeProgr
   };
   column->addWidget(new QLabel(QStringLiteral("Word target"), content()));
   m_word = numberField(snapshot.wordTarget, QStringLiteral("creative-progress-word-target"));
-  QuorvantaDialog::inputDecoration(theme(), m_word, QStringLiteral("Word target"));
+  QuorvantaDialog::inputDecoration(theme, m_word, QStringLiteral("Word target"));
   column->addWidget(m_word);
   if (snapshot.documentType == CreativeDocumentType::comicBook) {
     column->addWidget(new QLabel(QStringLiteral("Unit"), content()));
@@ -191,19 +191,20 @@ void CreativeProgressTargetsDialog::save() {
   closeWith(true);
 }
 
-QCoro::Task<std::optional<CreativeTargetValues>> CreativeProgressTargetsDialog::ask(QPointer<QWidget> anchor,
+QCoro::Task<std::optional<CreativeTargetValues>> CreativeProgressTargetsDialog::ask(QPointer<QWidget> anchor, Theme theme,
                                                                                     CreativeProgressSnapshot snapshot) {
   if (!anchor) co_return std::nullopt;
-  auto* dialog = new CreativeProgressTargetsDialog(snapshot);
+  auto* dialog = new CreativeProgressTargetsDialog(theme, snapshot);
   const auto result = dialog->m_result;
   const std::optional<QVariant> closed = co_await showOverlayDialog(anchor, dialog);
   if (!closed) co_return std::nullopt;
   co_return *result;
 }
 
-QCoro::Task<void> editCreativeTargets(QPointer<QWidget> anchor, CreativeProgressSnapshot snapshot,
+QCoro::Task<void> editCreativeTargets(QPointer<QWidget> anchor, Theme theme, CreativeProgressSnapshot snapshot,
                                       CreativeTargetsChanged onChanged) {
-  const std::optional<CreativeTargetValues> values = co_await CreativeProgressTargetsDialog::ask(anchor, snapshot);
+  const std::optional<CreativeTargetValues> values =
+      co_await CreativeProgressTargetsDialog::ask(anchor, std::move(theme), snapshot);
   if (!values || !onChanged) co_return;
   std::exception_ptr failure;
   try {
@@ -245,8 +246,9 @@ CreativeProgressCard::CreativeProgressCard(const Theme& theme, const CreativePro
   flow->addStretch(1);
   row->addWidget(texts, 1);
   auto* edit = iconButton(theme, QStringLiteral("edit"), QStringLiteral("Edit progress targets"), QStringLiteral("creative-progress-edit-targets"), this);
-  connect(edit, &QToolButton::clicked, this, [this] {
-    startUserAction(this, QStringLiteral("editing progress targets"), editCreativeTargets(QPointer<QWidget>(this), m_snapshot, m_onChanged));
+  connect(edit, &QToolButton::clicked, this, [this, theme] {
+    startUserAction(this, QStringLiteral("editing progress targets"),
+                    editCreativeTargets(QPointer<QWidget>(this), theme, m_snapshot, m_onChanged));
   });
   row->addWidget(edit, 0, Qt::AlignTop);
 }
@@ -315,7 +317,7 @@ void CreativeGoalsPanel::render() {
   document.gearTooltip = QStringLiteral("Edit progress targets");
   document.onGear = [this] {
     startUserAction(this, QStringLiteral("editing progress targets"),
-                    editCreativeTargets(QPointer<QWidget>(this), m_snapshot, m_onTargetsChanged));
+                    editCreativeTargets(QPointer<QWidget>(this), themeOf(m_ref), m_snapshot, m_onTargetsChanged));
   };
   column->addWidget(statCard(theme, document, QStringLiteral("creativeGoalsDocument"), body));
   column->addStretch(1);

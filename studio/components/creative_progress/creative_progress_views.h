@@ -8,6 +8,7 @@
 #include "client/protocol/definitions/creative_progress_snapshot.h"
 #endif
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -50,9 +51,10 @@ std::optional<std::int64_t> readCreativeTarget(const QString& text);
 class CreativeProgressTargetsDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  explicit CreativeProgressTargetsDialog(const CreativeProgressSnapshot& snapshot, QWidget* parent = nullptr);
+  CreativeProgressTargetsDialog(const Theme& theme, const CreativeProgressSnapshot& snapshot, QWidget* parent = nullptr);
   // The values when saved, nothing when cancelled or closed.
-  static QCoro::Task<std::optional<CreativeTargetValues>> ask(QPointer<QWidget> anchor, CreativeProgressSnapshot snapshot);
+  static QCoro::Task<std::optional<CreativeTargetValues>> ask(QPointer<QWidget> anchor, Theme theme,
+                                                              CreativeProgressSnapshot snapshot);
 
   QLineEdit* wordField() const { return m_word; }
   QLineEdit* unitField() const { return m_unit; }
@@ -74,7 +76,7 @@ class CreativeProgressTargetsDialog : public QuorvantaDialog {
 
 // Opens the dialog for the snapshot and, when it is saved, awaits the callback; a failure of the
 // callback is shown over the anchor's window and leaves the shown targets as they were.
-QCoro::Task<void> editCreativeTargets(QPointer<QWidget> anchor, CreativeProgressSnapshot snapshot,
+QCoro::Task<void> editCreativeTargets(QPointer<QWidget> anchor, Theme theme, CreativeProgressSnapshot snapshot,
                                       CreativeTargetsChanged onChanged);
 
 // The compact card: units and words against their targets, with a button to edit them.

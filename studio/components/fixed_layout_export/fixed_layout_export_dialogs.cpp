@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 
 #include "export/fixed_layout/comic_book_epub_generator.h"
@@ -153,7 +152,7 @@ QCoro::Task<std::optional<QVariant>> showFindings(QWidget* anchor, const Theme& 
     onward->setObjectName(QStringLiteral("exportIssuesOnward"));
     actions.push_back(onward);
   }
-  auto* dialog = new QuorvantaDialog(QuorvantaColors::current(), title, list, actions, width);
+  auto* dialog = new QuorvantaDialog(theme, title, list, actions, width);
   dialog->setObjectName(QStringLiteral("exportIssuesDialog"));
   *frame = dialog;
   return showOverlayDialog(anchor, dialog);
@@ -264,7 +263,8 @@ QCoro::Task<void> showPictureBookAccessibilityAudit(QWidget* anchor, Theme theme
     }
     column->addWidget(findingList(theme, rows, false, [](QVariant) { return std::function<void()>(); }));
   }
-  auto* dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Accessibility audit"), body, std::vector<QWidget*>{done}, width);
+  auto* dialog =
+      new QuorvantaDialog(theme, QStringLiteral("Accessibility audit"), body, std::vector<QWidget*>{done}, width);
   dialog->setObjectName(QStringLiteral("accessibilityAuditDialog"));
   *frame = dialog;
   QCoro::Task<std::optional<QVariant>> showing = showOverlayDialog(anchor, dialog);

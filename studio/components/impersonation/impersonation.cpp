@@ -12,8 +12,9 @@
 #include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,7 +106,7 @@ class ImpersonationRowDelegate : public QStyledItemDelegate {
   static constexpr int kArrowRoom = 44;
 };
 
-QWidget* buildDialogBody() {
+QWidget* buildDialogBody(const Theme& theme) {
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
@@ -115,7 +116,7 @@ QWidget* buildDialogBody() {
   column->addWidget(intro);
   auto* field = new QLineEdit(body);
   field->setObjectName(QStringLiteral("impersonateSearchField"));
-  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), field, QStringLiteral("Search by pen name or email"), {},
+  QuorvantaDialog::inputDecoration(theme, field, QStringLiteral("Search by pen name or email"), {},
                                    materialIcon(QStringLiteral("search"), kImpersonationRowIconColor, 20));
   column->addWidget(field);
   auto* area = new QStackedWidget(body);
@@ -149,7 +150,7 @@ QWidget* buildDialogBody() {
 
 ImpersonateAuthorDialog::ImpersonateAuthorDialog(state::Ref& ref)
     : QuorvantaDialog(ref, QStringLiteral("Impersonate Author"),
-                      buildDialogBody(), std::nullopt, 500),
+                      buildDialogBody(themeOf(ref)), std::nullopt, 500),
       m_ref(ref.shared_from_this()) {
   m_field = content()->findChild<QLineEdit*>(QStringLiteral("impersonateSearchField"));
   m_area = content()->findChild<QStackedWidget*>(QStringLiteral("impersonateResultsArea"));

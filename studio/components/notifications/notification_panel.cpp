@@ -13,7 +13,7 @@
 #include "studio/providers/notification_provider.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QEnterEvent>
 #include <QFrame>
@@ -30,8 +30,8 @@
 
 namespace qv {
 
-QCoro::Task<bool> askDeleteConfirmation(QWidget* parent, DeleteConfirmation request) {
-  QCoro::Task<bool> ask = ConfirmDeleteDialog::run(QuorvantaColors::current(), parent, request.title, request.message, request.confirmLabel);
+QCoro::Task<bool> askDeleteConfirmation(Theme theme, QWidget* parent, DeleteConfirmation request) {
+  QCoro::Task<bool> ask = ConfirmDeleteDialog::run(theme, parent, request.title, request.message, request.confirmLabel);
   const bool confirmed = co_await std::move(ask);
   co_return confirmed;
 }
@@ -224,6 +224,10 @@ NotificationPanel::NotificationPanel(state::Ref& ref, QWidget* parent, ConfirmDe
       m_confirm(std::move(confirm)),
       m_colors(CollaborationColors::of(themeOf(ref))) {
   setObjectName(QStringLiteral("notificationPanel"));
+  if (!m_confirm)
+    m_confirm = [shared = ref.shared_from_this()](QWidget* parent, DeleteConfirmation request) {
+      return askDeleteConfirmation(themeOf(shared), parent, std::move(request));
+    };
   setFixedWidth(360);
   setMaximumHeight(520);
   auto* column = new QVBoxLayout(this);

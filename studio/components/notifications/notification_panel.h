@@ -34,9 +34,9 @@ struct DeleteConfirmation {
   QString confirmLabel;
 };
 // Completes with true when the user confirmed. The default asks with the in-window delete
-// confirmation.
+// confirmation, in the panel's theme.
 using ConfirmDelete = std::function<QCoro::Task<bool>(QWidget* parent, DeleteConfirmation request)>;
-QCoro::Task<bool> askDeleteConfirmation(QWidget* parent, DeleteConfirmation request);
+QCoro::Task<bool> askDeleteConfirmation(Theme theme, QWidget* parent, DeleteConfirmation request);
 
 // The badge of a notification's component: its icon and colour.
 struct ComponentBadge {
@@ -49,7 +49,7 @@ class NotificationPanel : public QWidget {
   Q_OBJECT
 
  public:
-  explicit NotificationPanel(state::Ref& ref, QWidget* parent = nullptr, ConfirmDelete confirm = askDeleteConfirmation);
+  explicit NotificationPanel(state::Ref& ref, QWidget* parent = nullptr, ConfirmDelete confirm = {});
   ~NotificationPanel() override;
   QWidget* markAllReadButton() const { return m_markAll; }
   QWidget* deleteAllButton() const { return m_deleteAll; }

@@ -2,7 +2,6 @@
 
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
@@ -80,8 +79,8 @@ QCoro::Task<std::optional<QString>> defaultPickImage(QWidget* parent) {
   co_return path;
 }
 
-QCoro::Task<bool> defaultConfirmDelete(QWidget* parent, QString title, QString message) {
-  QCoro::Task<bool> ask = ConfirmDeleteDialog::run(QuorvantaColors::current(), parent, title, message);
+QCoro::Task<bool> defaultConfirmDelete(Theme theme, QWidget* parent, QString title, QString message) {
+  QCoro::Task<bool> ask = ConfirmDeleteDialog::run(theme, parent, title, message);
   const bool confirmed = co_await std::move(ask);
   co_return confirmed;
 }
@@ -191,7 +190,10 @@ EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profi
   const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("editProfileDialog"));
   if (!m_platform.pickImage) m_platform.pickImage = defaultPickImage;
-  if (!m_platform.confirmDelete) m_platform.confirmDelete = defaultConfirmDelete;
+  if (!m_platform.confirmDelete)
+    m_platform.confirmDelete = [shared = m_ref](QWidget* parent, QString title, QString message) {
+      return defaultConfirmDelete(themeOf(shared), parent, std::move(title), std::move(message));
+    };
   QWidget* root = frame.content;
   auto* column = new QVBoxLayout(root);
   column->setContentsMargins(0, 0, 0, 0);

@@ -386,7 +386,7 @@ void AccentColorPicker::setCurrent(Argb current) {
 }
 
 QCoro::Task<void> showCustomAccentDialog(QWidget* anchor, state::SharedRef ref, Argb current) {
-  const std::optional<Argb> picked = co_await pickColor(anchor, QStringLiteral("Custom accent color"), current, false, 360);
+  const std::optional<Argb> picked = co_await pickColor(themeOf(ref), anchor, QStringLiteral("Custom accent color"), current, false, 360);
   if (picked) co_await ref->notifier(accentColorProvider).setColor(*picked);
 }
 

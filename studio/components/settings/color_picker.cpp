@@ -1,7 +1,6 @@
 #include "studio/components/settings/color_picker.h"
 
 #include "studio/components/dialogs/quorvanta_dialog.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -184,7 +183,8 @@ void ColorPicker::apply(Argb color, bool fromHexField) {
   emit colorChanged(color);
 }
 
-QCoro::Task<std::optional<Argb>> pickColor(QWidget* anchor, QString title, Argb current, bool withOpacity, int width) {
+QCoro::Task<std::optional<Argb>> pickColor(Theme theme, QWidget* anchor, QString title, Argb current, bool withOpacity,
+                                           int width) {
   if (!anchor) co_return std::nullopt;
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
@@ -198,7 +198,7 @@ QCoro::Task<std::optional<Argb>> pickColor(QWidget* anchor, QString title, Argb 
   auto* apply = QuorvantaDialog::actionButton(QStringLiteral("Apply"), [dialog, picker] {
     if (*dialog) (*dialog)->closeWith(QVariant::fromValue(quint32(picker->color())));
   });
-  *dialog = new QuorvantaDialog(QuorvantaColors::current(), title, body, std::vector<QWidget*>{cancel, apply}, width);
+  *dialog = new QuorvantaDialog(theme, title, body, std::vector<QWidget*>{cancel, apply}, width);
   (*dialog)->setObjectName(QStringLiteral("colorPickerDialog"));
   const std::optional<QVariant> result = co_await showOverlayDialog(anchor, *dialog);
   if (!result) co_return std::nullopt;

@@ -4,6 +4,7 @@
 // slider and a hexadecimal field "Hex", without numeric labels, 300 logical pixels wide.
 
 #include "studio/settings/appearance/quorvanta_palette.h"
+#include "studio/theme/theme.h"
 
 #include <QColor>
 #include <QWidget>
@@ -57,6 +58,7 @@ class ColorPicker : public QWidget {
 
 // A dialog titled `title`, `width` wide, around a picker that starts at `current`: "Apply" answers the
 // picked colour (the starting one when nothing was moved), "Cancel" or closing answers none.
-QCoro::Task<std::optional<Argb>> pickColor(QWidget* anchor, QString title, Argb current, bool withOpacity, int width);
+QCoro::Task<std::optional<Argb>> pickColor(Theme theme, QWidget* anchor, QString title, Argb current, bool withOpacity,
+                                           int width);
 
 }  // namespace qv

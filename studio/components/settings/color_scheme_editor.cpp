@@ -175,7 +175,7 @@ ColorSchemeEditor::ColorSchemeEditor(state::SharedRef ref, std::optional<CustomC
     const QString fieldLabel = field.label;
     connect(button, &QPushButton::clicked, this, [this, fieldLabel, get = field.get] {
       QPointer<ColorSchemeEditor> self(this);
-      QCoro::Task<std::optional<Argb>> picked = pickColor(this, fieldLabel, get(m_palette), true, 420);
+      QCoro::Task<std::optional<Argb>> picked = pickColor(themeOf(m_ref), this, fieldLabel, get(m_palette), true, 420);
       startUserAction(this, QStringLiteral("choosing a color"),
                       [](QPointer<ColorSchemeEditor> self, QString label,
                          QCoro::Task<std::optional<Argb>> picked) -> QCoro::Task<void> {

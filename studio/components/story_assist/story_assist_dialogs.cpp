@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/components/story_assist/story_assist_dialogs.h"
 
 #include "platform/async/user_action.h"
@@ -460,7 +459,7 @@ void StoryAssistReviewDialog::showSource(const ProposalSourceRef& ref) {
   position->setMaximumHeight(position->fontMetrics().lineSpacing() * 8 + 2);
   column->addWidget(position);
   QPushButton* close = QuorvantaDialog::actionButton(QStringLiteral("Close"), [] {}, false);
-  auto* dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Source reference"), content, std::vector<QWidget*>{close}, 360);
+  auto* dialog = new QuorvantaDialog(themeOf(m_ref), QStringLiteral("Source reference"), content, std::vector<QWidget*>{close}, 360);
   dialog->setObjectName(QStringLiteral("storyAssistSourceReference"));
   connect(close, &QPushButton::clicked, dialog, &OverlayDialog::closeWithoutResult);
   startUserAction(this, QStringLiteral("showing the source"), showOverlayDialog(this, dialog));

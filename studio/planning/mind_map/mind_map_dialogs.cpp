@@ -89,7 +89,7 @@ CanvasNameDialog::Texts withMindMapField(CanvasNameDialog::Texts texts) {
 }  // namespace
 
 NewMindMapDialog::NewMindMapDialog(state::Ref& ref, Uuid projectId, QWidget* parent)
-    : CanvasNameDialog(withMindMapField({.title = QStringLiteral("New Mind Map"),
+    : CanvasNameDialog(themeOf(ref), withMindMapField({.title = QStringLiteral("New Mind Map"),
                                          .primary = QStringLiteral("Create"),
                                          .width = 660,
                                          .action = QStringLiteral("creating mind map"),
@@ -161,7 +161,7 @@ QCoro::Task<std::optional<MindMap>> NewMindMapDialog::show(QWidget* anchor, stat
 
 RenameMindMapDialog::RenameMindMapDialog(state::Ref& ref, MindMap mindMap,
                                        std::function<void(const QString&)> onSaved, QWidget* parent)
-    : CanvasRenameDialog(withMindMapField({.title = QStringLiteral("Rename Mind Map"),
+    : CanvasRenameDialog(themeOf(ref), withMindMapField({.title = QStringLiteral("Rename Mind Map"),
                                            .primary = QStringLiteral("Rename"),
                                            .action = QStringLiteral("renaming mind map"),
                                            .errorPrefix = QStringLiteral("Error renaming mind map: "),

@@ -110,7 +110,7 @@ CanvasNameDialog::Texts withBoardField(CanvasNameDialog::Texts texts) {
 }  // namespace
 
 NewResearchBoardDialog::NewResearchBoardDialog(state::Ref& ref, Uuid projectId, QWidget* parent)
-    : CanvasNameDialog(withBoardField({.title = QStringLiteral("New Research Board"),
+    : CanvasNameDialog(themeOf(ref), withBoardField({.title = QStringLiteral("New Research Board"),
                                        .primary = QStringLiteral("Create"),
                                        .width = 660,
                                        .action = QStringLiteral("creating research board"),
@@ -203,7 +203,7 @@ QCoro::Task<std::optional<ResearchBoard>> NewResearchBoardDialog::show(QWidget* 
 
 RenameResearchBoardDialog::RenameResearchBoardDialog(state::Ref& ref, ResearchBoard board,
                                        std::function<void(const QString&)> onSaved, QWidget* parent)
-    : CanvasRenameDialog(withBoardField({.title = QStringLiteral("Rename Research Board"),
+    : CanvasRenameDialog(themeOf(ref), withBoardField({.title = QStringLiteral("Rename Research Board"),
                                          .primary = QStringLiteral("Rename"),
                                          .action = QStringLiteral("renaming research board"),
                                          .errorPrefix = QStringLiteral("Error renaming board: "),

@@ -343,6 +343,7 @@ void MyHomePage::styleUpdateBanner() {
   style.accent = QColor::fromRgba(m_ref->read(accentColorProvider));
   style.surface1 = theme.surface1;
   style.inkBlack = theme.inkBlack;
+  style.theme = theme;
   m_updateBanner->setBannerStyle(style);
 }
 

@@ -1,5 +1,9 @@
 #include "studio/components/snack_bar_host.h"
 
+#include "studio/theme/theme.h"
+
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 using qv::withoutCodeNames;
@@ -26,4 +30,31 @@ TEST(SnackBarText, LeavesNoProgramNamesInAMessage) {
     SCOPED_TRACE(c.shown);
     EXPECT_EQ(withoutCodeNames(QString::fromUtf8(c.shown)).toStdString(), c.expected);
   }
+}
+
+TEST(SnackBarHost, TheUsualWidthFollowsTheScaleOfTheWindowsTheme) {
+  QWidget window;
+  window.resize(1400, 600);
+  window.show();
+  const auto shownWidth = [&] { return qv::SnackBarHost::of(&window)->width(); };
+  struct Case {
+    double scale;
+    int width;
+  };
+  for (const Case c : {Case{1.0, 640}, Case{1.5, 960}}) {
+    SCOPED_TRACE(c.scale);
+    qv::Theme theme = qv::Theme::classic();
+    theme.scale = c.scale;
+    qv::SnackBarHost::setTheme(&window, theme);
+    qv::SnackBarHost::showMessage(&window, QStringLiteral("Chapter saved"));
+    EXPECT_EQ(shownWidth(), c.width);
+  }
+  // A message showing takes a new scale at once, and stays inside the window.
+  qv::Theme large = qv::Theme::classic();
+  large.scale = 3.0;
+  qv::SnackBarHost::setTheme(&window, large);
+  EXPECT_EQ(shownWidth(), 1400 - 32);
+  // A width the caller gives is kept as it is.
+  qv::SnackBarHost::showMessage(&window, QStringLiteral("Chapter saved"), qv::SnackBarHost::kDefaultDuration, {}, 500);
+  EXPECT_EQ(shownWidth(), 500);
 }

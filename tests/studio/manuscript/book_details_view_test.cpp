@@ -4,6 +4,7 @@
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/manuscript/book_details_view.h"
+#include "studio/theme/theme.h"
 #include "platform/text/number_text.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 
@@ -216,11 +217,11 @@ TEST(BookDetailsView, TheInviteSendsTheTrimmedEntryAndKeepsItWhenTheCallFails) {
 class RecordingCovers : public ProseCoverWorkflow {
  public:
   QStringList calls;
-  QCoro::Task<void> design(QWidget*, Book book) override {
+  QCoro::Task<void> design(QWidget*, Theme, Book book) override {
     calls << "design " + book.title;
     co_return;
   }
-  QCoro::Task<void> preview(QWidget*, Book book) override {
+  QCoro::Task<void> preview(QWidget*, Theme, Book book) override {
     calls << "preview " + book.title;
     co_return;
   }

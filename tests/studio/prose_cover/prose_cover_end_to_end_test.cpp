@@ -14,6 +14,7 @@
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/prose_cover/default_prose_cover_backend.h"
 #include "studio/services/http_get_service.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 #include "tests/support/required_asset.h"
 #include "tests/support/server_double/fake_server.h"
@@ -181,7 +182,7 @@ TEST(ProseCoverEndToEnd, AFailedSaveGoesBackToTheEditAndTheNextSendsPrintSizePic
   QWidget window;
   window.resize(1400, 900);
   window.show();
-  QCoro::Task<void> flow = w.service.design(&window, book);
+  QCoro::Task<void> flow = w.service.design(&window, Theme::classic(), book);
 
   CoverComposerDialog* designer = nullptr;
   ASSERT_TRUE(qvtest::pumpUntil(

@@ -14,6 +14,7 @@
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/fixed_layout/fixed_layout_print_cover_preview_dialog.h"
 #include "studio/components/pdf_pages_view.h"
+#include "studio/theme/theme.h"
 #include "export/cover/cover_templates.h"
 
 #include <QBuffer>
@@ -452,7 +453,8 @@ TEST(ProseCoverDesign, AFailedPreparationIsShownAndGoingBackEndsTheFlow) {
     window.show();
     Book draftless = saltRoad();
     draftless.drafts.reset();
-    QCoro::Task<void> flow = preview ? f.service.preview(&window, draftless) : f.service.design(&window, draftless);
+    QCoro::Task<void> flow = preview ? f.service.preview(&window, Theme::classic(), draftless)
+                                     : f.service.design(&window, Theme::classic(), draftless);
     CoverOperationDialog* wait = topDialogOf<CoverOperationDialog>(window);
     ASSERT_TRUE(wait);
     ASSERT_TRUE(qvtest::pumpUntil([&] { return wait->backButton()->isVisibleTo(wait); }));
@@ -474,7 +476,7 @@ TEST(ProseCoverDesign, AFailedSaveReopensTheDesignerOnTheEditedCover) {
   QWidget window;
   window.resize(1400, 900);
   window.show();
-  QCoro::Task<void> flow = f.service.design(&window, saltRoad());
+  QCoro::Task<void> flow = f.service.design(&window, Theme::classic(), saltRoad());
 
   // A book without a stored cover opens once on the starter design.
   CoverComposerDialog* designer = topDialogOf<CoverComposerDialog>(window);
@@ -540,7 +542,7 @@ TEST(ProseCoverPreview, PreparesRendersAndShowsTheWrapWithoutExport) {
   book.printCoverJson =
       ProseCoverService::encodeComposition(CoverTemplates::byKey(CoverTemplateKey::classic).buildComposition(classic));
   auto* titles = new WaitTitles(DialogHost::of(&window));
-  QCoro::Task<void> flow = f.service.preview(&window, book);
+  QCoro::Task<void> flow = f.service.preview(&window, Theme::classic(), book);
 
   FixedLayoutPrintCoverPreviewDialog* preview = nullptr;
   ASSERT_TRUE(qvtest::pumpUntil(

@@ -432,7 +432,7 @@ void EditBookDialog::openCoverDesigner() {
                               SnackBarHost::kDefaultDuration, QStringLiteral("error"));
     return;
   }
-  startUserAction(this, QStringLiteral("opening the Cover Designer"), workflow->design(this, m_book));
+  startUserAction(this, QStringLiteral("opening the Cover Designer"), workflow->design(this, themeOf(ref()), m_book));
 }
 
 QCoro::Task<std::optional<bool>> EditBookDialog::show(QWidget* anchor, state::SharedRef ref, Book book, ImagePicker picker) {

@@ -18,7 +18,7 @@ const state::Provider<std::shared_ptr<ProseCoverWorkflow>> proseCoverWorkflowPro
 
 void throwNotAvailable(const QString& what) { throw Error(what + QStringLiteral(" is not available in this version")); }
 
-QCoro::Task<void> ProseCoverWorkflow::preview(QWidget*, Book) {
+QCoro::Task<void> ProseCoverWorkflow::preview(QWidget*, Theme, Book) {
   throwNotAvailable(QStringLiteral("The cover preview"));
   co_return;
 }

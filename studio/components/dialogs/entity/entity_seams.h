@@ -16,6 +16,7 @@
 
 #include "platform/state/provider.h"
 #include "platform/state/shared_ref.h"
+#include "studio/theme/theme.h"
 
 #include <QString>
 
@@ -62,9 +63,9 @@ extern const state::Provider<std::shared_ptr<ScreenplayWrites>> screenplayWrites
 class ProseCoverWorkflow {
  public:
   virtual ~ProseCoverWorkflow() = default;
-  virtual QCoro::Task<void> design(QWidget* anchor, Book book) = 0;
+  virtual QCoro::Task<void> design(QWidget* anchor, Theme theme, Book book) = 0;
   // The book's print cover in the preview; a workflow without one says it is not available.
-  virtual QCoro::Task<void> preview(QWidget* anchor, Book book);
+  virtual QCoro::Task<void> preview(QWidget* anchor, Theme theme, Book book);
 };
 extern const state::Provider<std::shared_ptr<ProseCoverWorkflow>> proseCoverWorkflowProvider;
 

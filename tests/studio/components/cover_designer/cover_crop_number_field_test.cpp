@@ -6,6 +6,7 @@
 
 #include "studio/components/cover_designer/cover_composer_controller.h"
 #include "studio/components/cover_designer/cover_number_text.h"
+#include "studio/theme/theme.h"
 #include "tests/export/cover/cover_composition_support.h"
 
 #include <QLabel>
@@ -32,7 +33,7 @@ struct Inspector {
   QWidget window;
 
   CoverCropNumberField* field(const char* key, const char* label, double value) {
-    auto* f = new CoverCropNumberField(&controller, kArt, QString::fromLatin1(label), value, QString::fromLatin1(key),
+    auto* f = new CoverCropNumberField(Theme::classic(), &controller, kArt, QString::fromLatin1(label), value, QString::fromLatin1(key),
                                        &window);
     window.show();
     f->edit()->setFocus();

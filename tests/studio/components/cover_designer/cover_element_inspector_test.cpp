@@ -5,6 +5,7 @@
 
 #include "studio/components/cover_designer/cover_composer_controller.h"
 #include "studio/components/cover_designer/cover_number_fields.h"
+#include "studio/theme/theme.h"
 #include "tests/export/cover/cover_composition_support.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ struct Panel {
 
   explicit Panel(CoverComposition c = cover(), std::optional<QString> alt = std::nullopt)
       : controller(c, false, [] { return QString(); }),
-        inspector(new CoverElementInspector(&controller, {asset(std::move(alt))}, &window)) {
+        inspector(new CoverElementInspector(Theme::classic(), &controller, {asset(std::move(alt))}, &window)) {
     window.resize(420, 900);
     window.show();
     QApplication::setActiveWindow(&window);  // focus follows only in an active window

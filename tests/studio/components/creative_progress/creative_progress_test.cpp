@@ -14,6 +14,7 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
 
@@ -170,7 +171,8 @@ TEST(CreativeProgress, CardTextsAndTheDialogsSaveAndCancel) {
   EXPECT_EQ(sent[0], (CreativeTargetValues{std::nullopt, 1000, CreativeUnitKind::panels}));
 
   // Picture books and screenplays keep their unit kind and have no "Unit" choice.
-  const CreativeProgressTargetsDialog plain(snapshotOf(CreativeDocumentType::screenplay, kScript, 0, std::nullopt, 0, std::nullopt));
+  const CreativeProgressTargetsDialog plain(Theme::classic(),
+                                            snapshotOf(CreativeDocumentType::screenplay, kScript, 0, std::nullopt, 0, std::nullopt));
   EXPECT_EQ(plain.unitKindBox(), nullptr);
   EXPECT_TRUE(plain.wordField()->text().isEmpty());
 }

@@ -12,6 +12,7 @@
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/highlight_fade.h"
 #include "studio/providers/api_keys_provider.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/settings_section/settings_fixture.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/static_api_keys.h"
@@ -281,7 +282,7 @@ TEST(ColorSchemeEditor, TheColourDialogShowsOpacityLastAndApplyUnchangedKeepsThe
   bool done = false;
   startUserAction(&w.window, QStringLiteral("test"),
                   [](QPointer<QWidget> at, std::optional<Argb>* out, bool* finished) -> QCoro::Task<void> {
-                    *out = co_await pickColor(at, QStringLiteral("Gunmetal overlay"), 0x22262A3C, true, 420);
+                    *out = co_await pickColor(Theme::classic(), at, QStringLiteral("Gunmetal overlay"), 0x22262A3C, true, 420);
                     *finished = true;
                   }(&w.window, &picked, &done));
   auto* dialog = w.waitForTop<QuorvantaDialog>();
