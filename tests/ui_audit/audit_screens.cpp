@@ -261,19 +261,19 @@ const std::vector<DialogRow>& dialogRows() {
        [](AuditStudio& s) { return new StyleBibleEditorDialog(s.ref(), s.data().project.id, std::nullopt); }},
       {"NewSeasonDialog", [](AuditStudio& s) { return new NewSeasonDialog(s.ref(), s.data().project.id, 0); }},
       {"ScreenplayTitlePageDialog",
-       [](AuditStudio&) {
+       [](AuditStudio& s) {
          ScreenplayTitlePageData page;
          page.title = QStringLiteral("Low Tide");
          page.credit = QStringLiteral("Written by");
-         return new ScreenplayTitlePageDialog(page);
+         return new ScreenplayTitlePageDialog(themeOf(s.ref()), page);
        }},
       {"ScriptCheckDialog",
-       [](AuditStudio&) {
-         return new ScriptCheckDialog({ScriptValidationIssue{QStringLiteral("emptyDialogue"),
+       [](AuditStudio& s) {
+         return new ScriptCheckDialog(themeOf(s.ref()), {ScriptValidationIssue{QStringLiteral("emptyDialogue"),
                                                              QStringLiteral("A character cue has no dialogue."), {}}});
        }},
       {"ScriptFindDialog", [](AuditStudio& s) { return new ScriptFindDialog(qv::themeOf(s.ref()), {}); }},
-      {"ReviewReplyDialog", [](AuditStudio&) { return new ReviewReplyDialog(); }},
+      {"ReviewReplyDialog", [](AuditStudio& s) { return new ReviewReplyDialog(themeOf(s.ref())); }},
       {"BookPreviewScreen",
        [](AuditStudio& s) { return new BookPreviewScreen(s.ref(), s.data().book, s.data().draft); }},
       {"ProsePrintPreviewDialog",
@@ -410,8 +410,8 @@ const std::vector<DialogRow>& dialogRows() {
          return new _EditCellDialog(QStringLiteral("Chapter 1 · Smuggling ring"), QStringLiteral("First sighting."));
        }},
       {"BeatDetailsDialog",
-       [](AuditStudio&) {
-         return BeatDetailsDialog::make(QStringLiteral("Midpoint"), QStringLiteral("Ottilie finds the second ledger."));
+       [](AuditStudio& s) {
+         return BeatDetailsDialog::make(themeOf(s.ref()), QStringLiteral("Midpoint"), QStringLiteral("Ottilie finds the second ledger."));
        }},
       {"BugReportsDialog", [](AuditStudio& s) { return new BugReportsDialog(s.ref()); }},
       {"EditSeasonDialog",
