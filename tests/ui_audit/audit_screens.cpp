@@ -475,7 +475,7 @@ const std::vector<DialogRow>& dialogRows() {
          revision.wordCount = 5;
          revision.createdAt = Timestamp::fromMillis(1'781'000'000'000);
          const QString current = QStringLiteral(R"([{"insert":"The tide went out late.\n"}])");
-         return new RevisionDiffDialog(revision, current, nullptr);
+         return new RevisionDiffDialog(themeOf(s.ref()), revision, current, nullptr);
        }},
       {"SetupWizardDialog", [](AuditStudio& s) { return new SetupWizardDialog(s.ref(), 1); }},
       {"SupportDialog", [](AuditStudio& s) { return new SupportDialog(s.ref()); }},
