@@ -277,7 +277,9 @@ const std::vector<DialogRow>& dialogRows() {
       {"BookPreviewScreen",
        [](AuditStudio& s) { return new BookPreviewScreen(s.ref(), s.data().book, s.data().draft); }},
       {"ProsePrintPreviewDialog",
-       [](AuditStudio&) { return new ProsePrintPreviewDialog(PrintFiles{}, ProsePrintTarget::completePackage); }},
+       [](AuditStudio& s) {
+         return new ProsePrintPreviewDialog(themeOf(s.ref()), PrintFiles{}, ProsePrintTarget::completePackage);
+       }},
       {"FixedLayoutPrintCoverPreviewDialog",
        [](AuditStudio& s) {
          return new FixedLayoutPrintCoverPreviewDialog(themeOf(s.ref()), QByteArray(), QStringLiteral("Harbour Lights-print-cover.pdf"), true);
@@ -437,8 +439,9 @@ const std::vector<DialogRow>& dialogRows() {
                                       });
        }},
       {"FdxImportDialog",
-       [](AuditStudio&) {
+       [](AuditStudio& s) {
          return new FdxImportDialog(
+             themeOf(s.ref()),
              [](QString, std::map<QString, QString>) -> QCoro::Task<ScreenplayDocument> {
                throw Error(QStringLiteral("The audit imports nothing."));
                co_return ScreenplayDocument{};
