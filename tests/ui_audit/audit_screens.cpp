@@ -358,7 +358,7 @@ const std::vector<DialogRow>& dialogRows() {
        [](AuditStudio& s) {
          return new BackupFolderPickerDialog(s.ref(), Uuid::parse(QStringLiteral("8b7c6d5e-4f3a-4b2c-9d1e-0f9a8b7c6d5e")));
        }},
-      {"BackupFolderNameDialog", [](AuditStudio&) { return new BackupFolderNameDialog; }},
+      {"BackupFolderNameDialog", [](AuditStudio& s) { return new BackupFolderNameDialog(themeOf(s.ref())); }},
       {"_NewPostDialog",
        [](AuditStudio& s) {
          return new _NewPostDialog(s.ref(), Uuid::parse(QStringLiteral("9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d")));
