@@ -311,7 +311,7 @@ const std::vector<DialogRow>& dialogRows() {
          return new FixedLayoutPublicationMetadataDialog(themeOf(s.ref()), metadata, {cover});
        }},
       {"DocumentationDialog", [](AuditStudio&) { return new DocumentationDialog(false); }},
-      {"HelpTopicDialog", [](AuditStudio&) { return new HelpTopicDialog(helpTopics().front(), false); }},
+      {"HelpTopicDialog", [](AuditStudio& s) { return new HelpTopicDialog(themeOf(s.ref()), helpTopics().front(), false); }},
       {"RenameMindMapDialog",
        [](AuditStudio& s) {
          static MindMap map;
