@@ -388,8 +388,8 @@ QCoro::Task<void> StudioWindow::start() {
                                          researchBoardMakerOverride(), projectExportFlowOverride(),
                                          proseCoverWorkflowOverride(), cloudStorageSignInOverride(),
                                          screenplayFdxReviewProvider.overrideWithValue(
-                                             [](QWidget* anchor, ScreenplayFdxImport onImport, QString xml) {
-                                               return FdxImportDialog::show(anchor, std::move(onImport),
+                                             [](Theme theme, QWidget* anchor, ScreenplayFdxImport onImport, QString xml) {
+                                               return FdxImportDialog::show(theme, anchor, std::move(onImport),
                                                                             std::move(xml));
                                              })};
   if (m_options.preferences) overrides.push_back(preferencesProvider.overrideWithValue(m_options.preferences));

@@ -2,14 +2,15 @@
 
 #include "studio/help/help_style.h"
 #include "studio/help/show_help.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "platform/async/user_action.h"
 
 namespace qv {
 
-HelpIconButton::HelpIconButton(QString topicId, std::function<bool()> aiEnabled,
+HelpIconButton::HelpIconButton(std::shared_ptr<state::Ref> ref, QString topicId, std::function<bool()> aiEnabled,
                                std::optional<QColor> color, QWidget* parent)
-    : QToolButton(parent), m_topicId(std::move(topicId)), m_aiEnabled(std::move(aiEnabled)) {
+    : QToolButton(parent), m_ref(std::move(ref)), m_topicId(std::move(topicId)), m_aiEnabled(std::move(aiEnabled)) {
   const HelpStyle& style = helpStyle();
   QColor soft = style.softInk;
   soft.setAlphaF(style.helpIconOpacity);
@@ -19,7 +20,8 @@ HelpIconButton::HelpIconButton(QString topicId, std::function<bool()> aiEnabled,
   setToolTip(QStringLiteral("Help"));
   connect(this, &QToolButton::clicked, this, [this] {
     emit helpRequested(m_topicId);
-    startBackground(QStringLiteral("showing help"), showHelpTopic(this, m_topicId, m_aiEnabled ? m_aiEnabled() : false));
+    startBackground(QStringLiteral("showing help"), showHelpTopic(themeOf(m_ref), this, m_topicId,
+                                                                 m_aiEnabled ? m_aiEnabled() : false));
   });
 }
 

@@ -3,16 +3,21 @@
 #include <QToolButton>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qv {
 
-// The help button beside a section's title: opens the help dialog of its topic.
+namespace state {
+class Ref;
+}  // namespace state
+
+// The help button beside a section's title: opens the help dialog of its topic in the theme `ref` serves.
 class HelpIconButton : public QToolButton {
   Q_OBJECT
  public:
   // `aiEnabled` reads the author's AI switch when the button is pressed.
-  HelpIconButton(QString topicId, std::function<bool()> aiEnabled,
+  HelpIconButton(std::shared_ptr<state::Ref> ref, QString topicId, std::function<bool()> aiEnabled,
                  std::optional<QColor> color = std::nullopt, QWidget* parent = nullptr);
 
   const QString& topicId() const { return m_topicId; }
@@ -22,6 +27,7 @@ class HelpIconButton : public QToolButton {
   void helpRequested(const QString& topicId);
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   QString m_topicId;
   std::function<bool()> m_aiEnabled;
 };

@@ -6,7 +6,7 @@
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/help/help_topic_view.h"
 #include "studio/help/help_topics.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -26,8 +26,8 @@ QCoro::Task<void> showDocumentation(QWidget* anchor, std::shared_ptr<state::Ref>
   co_await showOverlayDialog(anchor, dialog);
 }
 
-HelpTopicDialog::HelpTopicDialog(const HelpTopic& topic, bool aiEnabled, QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), topic.title, new QWidget, std::nullopt, kWidth, parent), m_topicId(topic.id) {
+HelpTopicDialog::HelpTopicDialog(const Theme& theme, const HelpTopic& topic, bool aiEnabled, QWidget* parent)
+    : QuorvantaDialog(theme, topic.title, new QWidget, std::nullopt, kWidth, parent), m_topicId(topic.id) {
   setObjectName(QStringLiteral("helpTopicDialog"));
   setWindowTitle(topic.title);
   m_column = new QVBoxLayout(content());
@@ -56,8 +56,8 @@ void HelpTopicDialog::setAiEnabled(bool aiEnabled) {
   }
 }
 
-QCoro::Task<void> showHelpTopic(QWidget* anchor, QString id, bool aiEnabled) {
-  auto* dialog = new HelpTopicDialog(topicById(id), aiEnabled);
+QCoro::Task<void> showHelpTopic(Theme theme, QWidget* anchor, QString id, bool aiEnabled) {
+  auto* dialog = new HelpTopicDialog(theme, topicById(id), aiEnabled);
   co_await showOverlayDialog(anchor, dialog);
 }
 

@@ -28,7 +28,7 @@ class HelpTopicDialog : public QuorvantaDialog {
  public:
   static constexpr int kWidth = 640;
 
-  HelpTopicDialog(const HelpTopic& topic, bool aiEnabled, QWidget* parent = nullptr);
+  HelpTopicDialog(const Theme& theme, const HelpTopic& topic, bool aiEnabled, QWidget* parent = nullptr);
   void setAiEnabled(bool aiEnabled);
 
  private:
@@ -39,7 +39,7 @@ class HelpTopicDialog : public QuorvantaDialog {
 
 // Shows the help dialog of the topic with that id (the Dashboard topic when none has it) over
 // `anchor`'s window and completes when it closes.
-QCoro::Task<void> showHelpTopic(QWidget* anchor, QString id, bool aiEnabled);
+QCoro::Task<void> showHelpTopic(Theme theme, QWidget* anchor, QString id, bool aiEnabled);
 
 // Answers the palette's Open Help with the documentation browser; the start-up calls it once.
 void registerHelpPaletteCommands();

@@ -692,7 +692,7 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
       QCoro::Task<PrintFiles> making = exporter->generate(ref, std::move(input), printTargetOf(output), progress);
       const PrintFiles files = co_await std::move(making);
       if (!open()) co_return;
-      QCoro::Task<bool> previewing = ProsePrintPreviewDialog::show(self, files, printTargetOf(output));
+      QCoro::Task<bool> previewing = ProsePrintPreviewDialog::show(themeOf(ref), self, files, printTargetOf(output));
       const bool save = co_await std::move(previewing);
       if (!open()) co_return;
       if (!save) {

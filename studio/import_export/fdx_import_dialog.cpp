@@ -4,7 +4,7 @@
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -60,11 +60,11 @@ FdxImportDialog::Actions FdxImportDialog::makeActions() {
           QuorvantaDialog::actionButton(QStringLiteral("Import"), [] {}, true)};
 }
 
-FdxImportDialog::FdxImportDialog(OnImport onImport, QString xml, QWidget* parent)
-    : FdxImportDialog(std::move(onImport), std::move(xml), makeActions(), parent) {}
+FdxImportDialog::FdxImportDialog(const Theme& theme, OnImport onImport, QString xml, QWidget* parent)
+    : FdxImportDialog(theme, std::move(onImport), std::move(xml), makeActions(), parent) {}
 
-FdxImportDialog::FdxImportDialog(OnImport onImport, QString xml, Actions actions, QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Import FDX"), new QWidget, std::vector<QWidget*>{actions.cancel, actions.import},
+FdxImportDialog::FdxImportDialog(const Theme& theme, OnImport onImport, QString xml, Actions actions, QWidget* parent)
+    : QuorvantaDialog(theme, QStringLiteral("Import FDX"), new QWidget, std::vector<QWidget*>{actions.cancel, actions.import},
                       fdx_import_dialog::kWidth, parent),
       m_onImport(std::move(onImport)),
       m_xml(std::move(xml)),
@@ -199,9 +199,10 @@ void FdxImportDialog::fitTo(const QSize& window) {
   QuorvantaDialog::fitTo(QSize(window.width(), qMin(window.height(), fdx_import_dialog::kMaxHeight + 80)));
 }
 
-QCoro::Task<std::optional<ScreenplayDocument>> FdxImportDialog::show(QWidget* anchor, OnImport onImport, QString xml) {
+QCoro::Task<std::optional<ScreenplayDocument>> FdxImportDialog::show(Theme theme, QWidget* anchor, OnImport onImport,
+                                                                     QString xml) {
   if (!anchor) co_return std::nullopt;
-  auto* dialog = new FdxImportDialog(std::move(onImport), std::move(xml));
+  auto* dialog = new FdxImportDialog(theme, std::move(onImport), std::move(xml));
   const auto slot = dialog->m_imported;
   const std::optional<QVariant> answer = co_await showOverlayDialog(anchor, dialog);
   if (!answer || !answer->toBool()) co_return std::nullopt;

@@ -32,11 +32,12 @@ class FdxImportDialog : public QuorvantaDialog {
   // Imports the file on the server with the author's choices (block id -> element kind name).
   using OnImport = std::function<QCoro::Task<ScreenplayDocument>(QString xml, std::map<QString, QString> resolutions)>;
 
-  FdxImportDialog(OnImport onImport, QString xml, QWidget* parent = nullptr);
+  FdxImportDialog(const Theme& theme, OnImport onImport, QString xml, QWidget* parent = nullptr);
 
   // Opens the dialog over `anchor`'s window; a tap outside does not close it. Completes with the imported
   // screenplay, or nothing when the author cancels.
-  static QCoro::Task<std::optional<ScreenplayDocument>> show(QWidget* anchor, OnImport onImport, QString xml);
+  static QCoro::Task<std::optional<ScreenplayDocument>> show(Theme theme, QWidget* anchor, OnImport onImport,
+                                                             QString xml);
 
   const FdxImportReviewState& state() const { return m_state; }
   QPushButton* importButton() const { return m_import; }
@@ -52,7 +53,7 @@ class FdxImportDialog : public QuorvantaDialog {
     QPushButton* import;
   };
   static Actions makeActions();
-  FdxImportDialog(OnImport onImport, QString xml, Actions actions, QWidget* parent);
+  FdxImportDialog(const Theme& theme, OnImport onImport, QString xml, Actions actions, QWidget* parent);
   void choose(std::size_t row, int index);
   void startImport();
   static QCoro::Task<void> _import(QPointer<FdxImportDialog> self, QCoro::Task<ScreenplayDocument> running,

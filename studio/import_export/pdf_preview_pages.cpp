@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/import_export/pdf_preview_pages.h"
 
 #include "studio/components/dialogs/quorvanta_dialog.h"
@@ -17,7 +16,8 @@
 
 namespace qv {
 
-ProsePrintPreviewDialog::ProsePrintPreviewDialog(const PrintFiles& files, ProsePrintTarget target, QWidget* parent)
+ProsePrintPreviewDialog::ProsePrintPreviewDialog(const Theme& theme, const PrintFiles& files, ProsePrintTarget target,
+                                                 QWidget* parent)
     : OverlayDialog(parent) {
   setObjectName(QStringLiteral("prosePrintPreview"));
   setAttribute(Qt::WA_StyledBackground, true);
@@ -28,7 +28,7 @@ ProsePrintPreviewDialog::ProsePrintPreviewDialog(const PrintFiles& files, ProseP
   column->setSpacing(8);
 
   auto* bar = new QHBoxLayout;
-  m_back = iconToolButton(QuorvantaColors::current(), QStringLiteral("close"), QStringLiteral("Back to export settings"), 22, this);
+  m_back = iconToolButton(theme, QStringLiteral("close"), QStringLiteral("Back to export settings"), 22, this);
   m_back->setObjectName(QStringLiteral("printPreviewBack"));
   connect(m_back, &QToolButton::clicked, this, [this] { closeWith(QVariant(false)); });
   bar->addWidget(m_back);
@@ -62,9 +62,10 @@ ProsePrintPreviewDialog::ProsePrintPreviewDialog(const PrintFiles& files, ProseP
 
 void ProsePrintPreviewDialog::fitTo(const QSize& window) { resize(window); }
 
-QCoro::Task<bool> ProsePrintPreviewDialog::show(QWidget* anchor, PrintFiles files, ProsePrintTarget target) {
+QCoro::Task<bool> ProsePrintPreviewDialog::show(Theme theme, QWidget* anchor, PrintFiles files,
+                                                ProsePrintTarget target) {
   if (!anchor) co_return false;
-  QCoro::Task<std::optional<QVariant>> shown = showOverlayDialog(anchor, new ProsePrintPreviewDialog(files, target));
+  QCoro::Task<std::optional<QVariant>> shown = showOverlayDialog(anchor, new ProsePrintPreviewDialog(theme, files, target));
   const std::optional<QVariant> answer = co_await std::move(shown);
   co_return answer && answer->toBool();
 }

@@ -17,16 +17,19 @@ class QToolButton;
 
 namespace qv {
 
+struct Theme;
+
 // "Print export preview": the interior and the cover PDF on two tabs, "Back to export settings"
 // answering no and "Save package" or "Save PDF" answering yes.
 class ProsePrintPreviewDialog : public OverlayDialog {
   Q_OBJECT
  public:
-  ProsePrintPreviewDialog(const PrintFiles& files, ProsePrintTarget target, QWidget* parent = nullptr);
+  ProsePrintPreviewDialog(const Theme& theme, const PrintFiles& files, ProsePrintTarget target,
+                          QWidget* parent = nullptr);
 
   // Opens over `anchor`'s window; true only when the author chose to save. Closing it any other way
   // (Escape, the dialog going away) is no.
-  static QCoro::Task<bool> show(QWidget* anchor, PrintFiles files, ProsePrintTarget target);
+  static QCoro::Task<bool> show(Theme theme, QWidget* anchor, PrintFiles files, ProsePrintTarget target);
 
   QToolButton* backButton() const { return m_back; }
   QPushButton* saveButton() const { return m_save; }

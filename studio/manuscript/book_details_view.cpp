@@ -2,7 +2,6 @@
 #include "platform/text/font_size.h"
 #include "platform/text/number_text.h"
 #include "studio/providers/theme_provider.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
@@ -459,7 +458,7 @@ QCoro::Task<void> CollaboratorRow::_remove(QPointer<CollaboratorRow> self, std::
 namespace book_details_view {
 namespace {
 
-QWidget* inviteBody() {
+QWidget* inviteBody(const Theme& theme) {
   QLineEdit* identifier = nullptr;
   QComboBox* role = nullptr;
   QLabel* description = nullptr;
@@ -469,7 +468,7 @@ QWidget* inviteBody() {
   column->setContentsMargins(0, 0, 0, 0);
   identifier = new QLineEdit;
   identifier->setObjectName(QStringLiteral("inviteIdentifier"));
-  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), identifier, QStringLiteral("Email or pen name"),
+  QuorvantaDialog::inputDecoration(theme, identifier, QStringLiteral("Email or pen name"),
                                    QStringLiteral("Their email address or exact pen name"),
                                    studioIcon(QStringLiteral("person_add")));
   column->addWidget(identifier);
@@ -505,7 +504,7 @@ QWidget* inviteBody() {
 
 InviteCollaboratorDialog::InviteCollaboratorDialog(state::Ref& ref, Book book, QWidget* parent)
     : QuorvantaDialog(ref, QStringLiteral("Share ") + book_details_view::quoted(book.title),
-                      book_details_view::inviteBody(),
+                      book_details_view::inviteBody(themeOf(ref)),
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             QuorvantaDialog::actionButton(QStringLiteral("Send Invite"), [] {}, true)},
                       450, parent),

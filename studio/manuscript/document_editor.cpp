@@ -205,7 +205,7 @@ void DocumentEditor::_build() {
     RichTextEditor* editor = m_toolbar->boundEditor();
     if (!editor || editor == m_throwaway) return;
     const auto& seams = *m_ref->read(manuscriptEditorSeamsProvider);
-    seams.editFootnote(this, *editor, m_state->config().readOnly || editor->isReadOnly());
+    seams.editFootnote(themeOf(m_ref), this, *editor, m_state->config().readOnly || editor->isReadOnly());
   });
   toolbarRow->addWidget(m_toolbar, 1);
   m_distractionFree = new QToolButton(toolbarStrip);
@@ -531,7 +531,7 @@ bool DocumentEditor::_handleTap(const Uuid& sceneId, RichTextEditor& editor, int
     if (m_state->config().onOpenWorldNode && Uuid::tryParse(mark->ids.front(), id)) m_state->config().onOpenWorldNode(id);
     return true;
   }
-  seams->showFootnote(this, mark->text);
+  seams->showFootnote(themeOf(m_ref), this, mark->text);
   Q_UNUSED(sceneId);
   return true;
 }

@@ -5,7 +5,7 @@
 #include "platform/richtext/rich_text_attributes.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -39,7 +39,7 @@ class GrowingTextField : public QPlainTextEdit {
 }  // namespace
 }  // namespace footnotes
 
-QCoro::Task<std::optional<QString>> promptFootnoteText(QWidget* anchor, QString initial) {
+QCoro::Task<std::optional<QString>> promptFootnoteText(Theme theme, QWidget* anchor, QString initial) {
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
@@ -55,7 +55,7 @@ QCoro::Task<std::optional<QString>> promptFootnoteText(QWidget* anchor, QString 
   });
   cancel->setObjectName(QStringLiteral("footnoteCancel"));
   save->setObjectName(QStringLiteral("footnoteSave"));
-  dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Footnote"), body, std::vector<QWidget*>{cancel, save});
+  dialog = new QuorvantaDialog(theme, QStringLiteral("Footnote"), body, std::vector<QWidget*>{cancel, save});
   dialog->setObjectName(QStringLiteral("footnoteDialog"));
   QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
   const std::optional<QVariant> result = co_await showOverlayDialog(anchor, dialog);
@@ -63,7 +63,7 @@ QCoro::Task<std::optional<QString>> promptFootnoteText(QWidget* anchor, QString 
   co_return result->toString();
 }
 
-QCoro::Task<void> insertFootnote(QWidget* anchor, QPointer<RichTextEditor> editor) {
+QCoro::Task<void> insertFootnote(Theme theme, QWidget* anchor, QPointer<RichTextEditor> editor) {
   if (!editor) co_return;
   const TextSelection selection = editor->selection();
   if (selection.anchor < 0 || selection.position < 0) co_return;
@@ -83,7 +83,7 @@ QCoro::Task<void> insertFootnote(QWidget* anchor, QPointer<RichTextEditor> edito
         range->start = change.transformPosition(range->start, false);
         range->end = collapsed ? range->start : std::max(range->start, change.transformPosition(range->end, true));
       });
-  const std::optional<QString> answer = co_await promptFootnoteText(anchor, initial);
+  const std::optional<QString> answer = co_await promptFootnoteText(theme, anchor, initial);
   QObject::disconnect(follow);
   if (!answer || !editor) co_return;
 
@@ -101,7 +101,7 @@ QCoro::Task<void> insertFootnote(QWidget* anchor, QPointer<RichTextEditor> edito
   editor->compose(Delta().retain(start).retain(end - start, Attributes().with(kFootnoteAttribute, value)), ChangeSource::Local);
 }
 
-void showFootnote(QWidget* anchor, const QString& text) {
+void showFootnote(const Theme& theme, QWidget* anchor, const QString& text) {
   auto* body = new QLabel(text);
   body->setObjectName(QStringLiteral("footnoteBody"));
   body->setTextFormat(Qt::PlainText);
@@ -109,7 +109,7 @@ void showFootnote(QWidget* anchor, const QString& text) {
   body->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* close = QuorvantaDialog::actionButton(QStringLiteral("Close"), [] {});
   close->setObjectName(QStringLiteral("footnoteClose"));
-  auto* dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Footnote"), body, std::vector<QWidget*>{close});
+  auto* dialog = new QuorvantaDialog(theme, QStringLiteral("Footnote"), body, std::vector<QWidget*>{close});
   dialog->setObjectName(QStringLiteral("footnoteView"));
   QPointer<QuorvantaDialog> guard = dialog;
   QObject::connect(close, &QPushButton::clicked, dialog, [guard] {

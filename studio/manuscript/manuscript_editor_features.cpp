@@ -7,15 +7,19 @@
 #include "studio/components/world_building/world_node_sources.h"
 #include "studio/manuscript/footnotes.h"
 #include "studio/manuscript/world_node_mention_scanner.h"
+#include "studio/theme/theme.h"
 
 namespace qv {
 
 void installManuscriptFeatureSeams(ManuscriptEditorSeams& seams) {
-  seams.editFootnote = [](QWidget* parent, RichTextEditor& editor, bool readOnly) {
+  seams.editFootnote = [](const Theme& theme, QWidget* parent, RichTextEditor& editor, bool readOnly) {
     if (readOnly) return;
-    startBackground(QStringLiteral("adding a footnote"), insertFootnote(parent, QPointer<RichTextEditor>(&editor)));
+    startBackground(QStringLiteral("adding a footnote"),
+                    insertFootnote(theme, parent, QPointer<RichTextEditor>(&editor)));
   };
-  seams.showFootnote = [](QWidget* parent, const QString& text) { showFootnote(parent, text); };
+  seams.showFootnote = [](const Theme& theme, QWidget* parent, const QString& text) {
+    showFootnote(theme, parent, text);
+  };
   seams.scheduleMentionScan = [](DocumentEditorState& state, const Uuid& sceneId) {
     WorldNodeMentionScanner& scanner = WorldNodeMentionScanner::of(state);
     scanner.attachEditor(sceneId);

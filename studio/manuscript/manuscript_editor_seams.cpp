@@ -10,8 +10,8 @@ ManuscriptEditorSeams withSeamDefaults(ManuscriptEditorSeams seams) {
   if (!seams.makeSpellChecker)
     seams.makeSpellChecker = [](state::Ref&, RichTextEditor&) { return std::make_shared<SilentSpellChecker>(); };
   if (!seams.spellUnderlinesEnabled) seams.spellUnderlinesEnabled = [](state::Ref&) { return true; };
-  if (!seams.editFootnote) seams.editFootnote = [](QWidget*, RichTextEditor&, bool) {};
-  if (!seams.showFootnote) seams.showFootnote = [](QWidget*, const QString&) {};
+  if (!seams.editFootnote) seams.editFootnote = [](const Theme&, QWidget*, RichTextEditor&, bool) {};
+  if (!seams.showFootnote) seams.showFootnote = [](const Theme&, QWidget*, const QString&) {};
   if (!seams.authorColor) seams.authorColor = &authorMarkColor;
   if (!seams.scheduleMentionScan) seams.scheduleMentionScan = [](DocumentEditorState&, const Uuid&) {};
   if (!seams.installTrackChanges) seams.installTrackChanges = [](DocumentEditorState&, const Uuid&) {};

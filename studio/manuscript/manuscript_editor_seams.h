@@ -21,6 +21,7 @@ namespace qv {
 
 class DocumentEditorState;
 class RichTextEditor;
+struct Theme;
 namespace state {
 class Ref;
 }
@@ -29,9 +30,9 @@ struct ManuscriptEditorSeams {
   std::function<std::shared_ptr<SceneSpellChecker>(state::Ref&, RichTextEditor&)> makeSpellChecker;
   std::function<bool(state::Ref&)> spellUnderlinesEnabled;
   // Opens the footnote editor for the editor's selection (nothing changes in read-only mode).
-  std::function<void(QWidget* parent, RichTextEditor& editor, bool readOnly)> editFootnote;
+  std::function<void(const Theme& theme, QWidget* parent, RichTextEditor& editor, bool readOnly)> editFootnote;
   // Shows a footnote's text.
-  std::function<void(QWidget* parent, const QString& text)> showFootnote;
+  std::function<void(const Theme& theme, QWidget* parent, const QString& text)> showFootnote;
   // The colour of a tracked change by the value of its mark (the author's name).
   std::function<QColor(const QString& author)> authorColor;
   // Called after each change a user made and after a scene loaded.

@@ -1,7 +1,6 @@
 #include "studio/manuscript/revisions_panel.h"
 #include "platform/text/font_size.h"
 #include "studio/providers/theme_provider.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
@@ -48,25 +47,25 @@ QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Ch
 bool hasContent(const SceneRevision& revision) { return revision.content && !revision.content->isEmpty(); }
 
 // A question in the dialog frame with Cancel and one confirming button; true only on that button.
-QCoro::Task<bool> ask(QWidget* anchor, QString title, QString message, QString confirmLabel) {
+QCoro::Task<bool> ask(Theme theme, QWidget* anchor, QString title, QString message, QString confirmLabel) {
   auto* cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false);
   auto* confirm = QuorvantaDialog::actionButton(confirmLabel, [] {}, true);
   auto* text = plainLabel(message);
   text->setWordWrap(true);
-  auto* dialog = new QuorvantaDialog(QuorvantaColors::current(), title, text, std::vector<QWidget*>{cancel, confirm}, 450);
+  auto* dialog = new QuorvantaDialog(theme, title, text, std::vector<QWidget*>{cancel, confirm}, 450);
   QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
   QObject::connect(cancel, &QPushButton::clicked, dialog, &OverlayDialog::closeWithoutResult);
   const std::optional<QVariant> answer = co_await showOverlayDialog(anchor, dialog);
   co_return answer.has_value() && answer->toBool();
 }
 
-QCoro::Task<std::optional<QString>> askName(QWidget* anchor) {
+QCoro::Task<std::optional<QString>> askName(Theme theme, QWidget* anchor) {
   auto* field = new QLineEdit;
-  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), field, QStringLiteral("Snapshot name"), QStringLiteral("e.g., Before the rewrite"));
+  QuorvantaDialog::inputDecoration(theme, field, QStringLiteral("Snapshot name"), QStringLiteral("e.g., Before the rewrite"));
   field->setObjectName(QStringLiteral("snapshotName"));
   auto* cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false);
   auto* save = QuorvantaDialog::actionButton(QStringLiteral("Save"), [] {}, true);
-  auto* dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Take Snapshot"), field, std::vector<QWidget*>{cancel, save}, 450);
+  auto* dialog = new QuorvantaDialog(theme, QStringLiteral("Take Snapshot"), field, std::vector<QWidget*>{cancel, save}, 450);
   QPointer<QLineEdit> guard(field);
   QObject::connect(save, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
   QObject::connect(field, &QLineEdit::returnPressed, dialog, [dialog] { dialog->closeWith(true); });
@@ -212,7 +211,7 @@ void RevisionsPanel::takeSnapshot() { startUserAction(this, QStringLiteral("taki
 
 QCoro::Task<void> RevisionsPanel::_takeSnapshot(QPointer<RevisionsPanel> self) {
   if (!self || !self->m_sceneId || !self->editor() || self->m_saving) co_return;
-  const std::optional<QString> name = co_await revisions_panel::askName(self);
+  const std::optional<QString> name = co_await revisions_panel::askName(themeOf(self->m_ref), self);
   if (!self || !name) co_return;
   const QString title = name->trimmed();
   if (title.isEmpty()) co_return;  // no default name: nothing is saved
@@ -239,7 +238,7 @@ void RevisionsPanel::confirmRestore(const SceneRevision& revision) {
 QCoro::Task<void> RevisionsPanel::_confirmRestore(QPointer<RevisionsPanel> self, SceneRevision revision) {
   if (!self || !revisions_panel::hasContent(revision)) co_return;
   const bool yes = co_await revisions_panel::ask(
-      self, QStringLiteral("Restore Snapshot"),
+      themeOf(self->m_ref), self, QStringLiteral("Restore Snapshot"),
       QStringLiteral("Replace the current scene content with ") + revisions_panel::quoted(revision.title) +
           QStringLiteral("? This cannot be undone."),
       QStringLiteral("Restore"));
@@ -266,7 +265,8 @@ QCoro::Task<void> RevisionsPanel::_confirmDelete(QPointer<RevisionsPanel> self, 
 
 void RevisionsPanel::openDiff(const SceneRevision& revision) {
   DocumentEditorState* state = editor();
-  auto* dialog = new RevisionDiffDialog(revision, state ? state->getSceneContentJson() : std::nullopt, m_editorRef);
+  auto* dialog = new RevisionDiffDialog(themeOf(m_ref), revision, state ? state->getSceneContentJson() : std::nullopt,
+                                        m_editorRef);
   startBackground(QStringLiteral("showing a snapshot comparison"), showOverlayDialog(this, dialog));
 }
 
@@ -344,9 +344,10 @@ RichTextEditor* diffPane(QLayout* into, const QString& label, const Delta& docum
 }  // namespace
 }  // namespace revisions_panel
 
-RevisionDiffDialog::RevisionDiffDialog(SceneRevision revision, std::optional<QString> currentContent,
+RevisionDiffDialog::RevisionDiffDialog(const Theme& theme, SceneRevision revision,
+                                       std::optional<QString> currentContent,
                                        std::shared_ptr<const DocumentEditorRef> editorRef, QWidget* parent)
-    : OverlayDialog(parent), m_revision(std::move(revision)), m_editorRef(std::move(editorRef)) {
+    : OverlayDialog(parent), m_theme(theme), m_revision(std::move(revision)), m_editorRef(std::move(editorRef)) {
   using namespace revision_diff;
   setObjectName(QStringLiteral("revisionDiffDialog"));
   setDismissible(true);
@@ -416,7 +417,7 @@ QCoro::Task<void> RevisionDiffDialog::_confirmRestore(QPointer<RevisionDiffDialo
   if (!self || !revisions_panel::hasContent(self->m_revision)) co_return;
   const SceneRevision revision = self->m_revision;
   const bool yes = co_await revisions_panel::ask(
-      self, QStringLiteral("Restore Snapshot"),
+      self->m_theme, self, QStringLiteral("Restore Snapshot"),
       QStringLiteral("Replace the current scene content with ") + revisions_panel::quoted(revision.title) +
           QStringLiteral("? This cannot be undone."),
       QStringLiteral("Restore"));

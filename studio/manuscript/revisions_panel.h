@@ -8,6 +8,7 @@
 #endif
 #include "platform/core/uuid.h"
 #include "studio/components/dialogs/overlay_dialog.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -98,7 +99,7 @@ class RevisionDiffDialog : public OverlayDialog {
   Q_OBJECT
 
  public:
-  RevisionDiffDialog(SceneRevision revision, std::optional<QString> currentContent,
+  RevisionDiffDialog(const Theme& theme, SceneRevision revision, std::optional<QString> currentContent,
                      std::shared_ptr<const DocumentEditorRef> editorRef, QWidget* parent = nullptr);
 
   RichTextEditor* leftEditor() const { return m_left; }
@@ -109,6 +110,7 @@ class RevisionDiffDialog : public OverlayDialog {
  private:
   static QCoro::Task<void> _confirmRestore(QPointer<RevisionDiffDialog> self);
 
+  Theme m_theme;  // the look the restore question opens in
   SceneRevision m_revision;
   std::shared_ptr<const DocumentEditorRef> m_editorRef;
   QWidget* m_card = nullptr;

@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/manuscript/style_panel.h"
 
 #include "studio/components/busy_ring.h"
@@ -211,7 +210,7 @@ void StylePanel::rebuild() {
 
   const auto pills = [&](const QString& title, const std::vector<WordFrequency>& list, bool countAlways) {
     if (list.empty()) return;
-    column->addWidget(new SectionLabel(QuorvantaColors::current(), title));
+    column->addWidget(new SectionLabel(theme, title));
     auto* host = new QWidget;
     auto* flow = new FlowLayout(host, 6);
     for (const WordFrequency& w : list) {
@@ -227,8 +226,8 @@ void StylePanel::rebuild() {
   pills(QStringLiteral("Overused words"), s.overusedWords, true);
   pills(QStringLiteral("Adverbs"), s.topAdverbs, false);
   if (!s.longSentences.isEmpty()) {
-    column->addWidget(new SectionLabel(QuorvantaColors::current(), QStringLiteral("Long sentences (") + QString::number(s.longSentences.size()) +
-                                       QLatin1Char(')')));
+    column->addWidget(new SectionLabel(
+        theme, QStringLiteral("Long sentences (") + QString::number(s.longSentences.size()) + QLatin1Char(')')));
     for (const QString& sentence : s.longSentences)
       column->addWidget(new style_panel::SentenceLabel(sentence, [this, sentence] { _jumpTo(sentence); }));
   }

@@ -1,5 +1,5 @@
 #include "studio/screenplay/beat_details_dialog.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -9,9 +9,9 @@
 
 namespace qv {
 
-BeatDetailsDialog::BeatDetailsDialog(const QString& tag, const QString& summary, QLineEdit* tagField,
-                                     QPlainTextEdit* summaryField, QWidget* content)
-    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Edit beat details"), content,
+BeatDetailsDialog::BeatDetailsDialog(const Theme& theme, const QString& tag, const QString& summary,
+                                     QLineEdit* tagField, QPlainTextEdit* summaryField, QWidget* content)
+    : QuorvantaDialog(theme, QStringLiteral("Edit beat details"), content,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             QuorvantaDialog::actionButton(QStringLiteral("Save"), [] {}, true)}),
       m_tag(tagField),
@@ -29,12 +29,12 @@ BeatDetailsDialog::BeatDetailsDialog(const QString& tag, const QString& summary,
   }
 }
 
-BeatDetailsDialog* BeatDetailsDialog::make(const QString& tag, const QString& summary) {
+BeatDetailsDialog* BeatDetailsDialog::make(const Theme& theme, const QString& tag, const QString& summary) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   auto* tagField = new QLineEdit(content);
   tagField->setObjectName(QStringLiteral("beatTagField"));
-  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), tagField, QStringLiteral("Beat tag"));
+  QuorvantaDialog::inputDecoration(theme, tagField, QStringLiteral("Beat tag"));
   column->addWidget(tagField);
   column->addWidget(new QLabel(QStringLiteral("Summary"), content));
   auto* summaryField = new QPlainTextEdit(content);
@@ -43,7 +43,7 @@ BeatDetailsDialog* BeatDetailsDialog::make(const QString& tag, const QString& su
   summaryField->setMinimumHeight(line * 2 + 12);
   summaryField->setMaximumHeight(line * 4 + 12);
   column->addWidget(summaryField);
-  return new BeatDetailsDialog(tag, summary, tagField, summaryField, content);
+  return new BeatDetailsDialog(theme, tag, summary, tagField, summaryField, content);
 }
 
 }  // namespace qv

@@ -11,11 +11,11 @@ namespace qv {
 // nothing when cancelled.
 class BeatDetailsDialog : public QuorvantaDialog {
  public:
-  static BeatDetailsDialog* make(const QString& tag, const QString& summary);
+  static BeatDetailsDialog* make(const Theme& theme, const QString& tag, const QString& summary);
 
  private:
-  BeatDetailsDialog(const QString& tag, const QString& summary, QLineEdit* tagField, QPlainTextEdit* summaryField,
-                    QWidget* content);
+  BeatDetailsDialog(const Theme& theme, const QString& tag, const QString& summary, QLineEdit* tagField,
+                    QPlainTextEdit* summaryField, QWidget* content);
 
   QLineEdit* m_tag;
   QPlainTextEdit* m_summary;

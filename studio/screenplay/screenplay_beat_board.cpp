@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/screenplay/screenplay_beat_board.h"
 
 #include "platform/async/user_action.h"
@@ -236,10 +235,10 @@ BeatCard::BeatCard(const Theme& theme, ScreenplayBeat beat, bool selected, QWidg
   bold.setWeight(QFont::DemiBold);
   title->setFont(bold);
   top->addWidget(title, 1);
-  m_edit = iconToolButton(QuorvantaColors::current(), QStringLiteral("edit_note"), QStringLiteral("Edit beat details"), 16, this);
+  m_edit = iconToolButton(theme, QStringLiteral("edit_note"), QStringLiteral("Edit beat details"), 16, this);
   connect(m_edit, &QToolButton::clicked, this, [this] { emit editRequested(m_beat); });
   top->addWidget(m_edit);
-  m_status = iconToolButton(QuorvantaColors::current(), QStringLiteral("flag"), QStringLiteral("Change beat status"), 16, this);
+  m_status = iconToolButton(theme, QStringLiteral("flag"), QStringLiteral("Change beat status"), 16, this);
   m_status->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(m_status);
   for (ScreenplayBeatStatus status : kAllScreenplayBeatStatuses) {

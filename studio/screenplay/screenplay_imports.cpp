@@ -9,6 +9,7 @@
 #include "studio/components/file_pick.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/screenplay/screenplay_actions.h"
 
 #include <QDebug>
@@ -78,7 +79,7 @@ QCoro::Task<std::optional<ScreenplayDocument>> importPicked(std::shared_ptr<stat
       if (!r) throw Error(QStringLiteral("The studio is closing."));
       return ScreenplayActions::importFdx(*r, projectId, std::move(resolutions), std::move(text));
     };
-    co_return co_await review(view, std::move(onImport), xml);
+    co_return co_await review(themeOf(ref), view, std::move(onImport), xml);
   }
   ScriptDocument script = decodeScreenplayFile(kind, *picked.bytes);
   QString title = screenplayImportTitle(kind, picked.name);

@@ -7,6 +7,7 @@
 #include "export/screenplay/script_document.h"
 #include "platform/state/provider.h"
 #include "platform/state/ref.h"
+#include "studio/theme/theme.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -26,14 +27,14 @@ namespace qv {
 
 enum class ScreenplayImportKind { docx, markdown, fountain, fdx };
 
-// The review of a Final Draft file before the server imports it: shows the file over `anchor`, calls
+// The review of a Final Draft file before the server imports it: shows the file over `anchor` in `theme`, calls
 // `onImport` with the text and the author's choices (block id -> element type name) and completes with
 // the imported screenplay, or none when the author cancels. The start-up installs the review dialog;
 // without it a Final Draft import fails as not available.
 using ScreenplayFdxImport = std::function<QCoro::Task<ScreenplayDocument>(QString xml,
                                                                           std::map<QString, QString> resolutions)>;
 using ScreenplayFdxReview = std::function<QCoro::Task<std::optional<ScreenplayDocument>>(
-    QWidget* anchor, ScreenplayFdxImport onImport, QString xml)>;
+    Theme theme, QWidget* anchor, ScreenplayFdxImport onImport, QString xml)>;
 extern const state::Provider<ScreenplayFdxReview> screenplayFdxReviewProvider;
 
 struct ScreenplayImportFormat {

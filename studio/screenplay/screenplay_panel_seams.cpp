@@ -91,10 +91,10 @@ ScreenplayWorkspaceSeams panelSeams() {
       w->setDocument(next.script);
     });
   };
-  seams.editTitlePage = [](QWidget* anchor, state::SharedRef,
+  seams.editTitlePage = [](QWidget* anchor, state::SharedRef ref,
                            std::optional<QString> titlePageJson) -> QCoro::Task<std::optional<QString>> {
     const std::optional<ScreenplayTitlePageData> edited =
-        co_await ScreenplayTitlePageDialog::show(anchor, ScreenplayTitlePageData::fromJson(titlePageJson));
+        co_await ScreenplayTitlePageDialog::show(themeOf(ref), anchor, ScreenplayTitlePageData::fromJson(titlePageJson));
     if (!edited) co_return std::nullopt;
     // An emptied page is saved as the empty object, which clears the stored title page.
     co_return edited->toJsonText().value_or(QStringLiteral("{}"));

@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/screenplay/screenplay_review_panel.h"
 
 #include "client/protocol/screenplay_revision_token.h"
@@ -330,7 +329,7 @@ void ScreenplayReviewPanel::replyTo(const CreativeReviewThread& thread) {
 QCoro::Task<void> ScreenplayReviewPanel::_replyTo(QPointer<ScreenplayReviewPanel> self,
                                                   std::shared_ptr<state::Ref> ref, Uuid parentId,
                                                   CreativeTarget target) {
-  auto asked = ReviewReplyDialog::show(self);
+  auto asked = ReviewReplyDialog::show(themeOf(ref), self);
   const std::optional<QString> typed = co_await std::move(asked);
   if (!self || !typed) co_return;
   const std::optional<QString> body = optionalText(typed);
@@ -384,12 +383,12 @@ ReviewThreadRow::ReviewThreadRow(const Theme& theme, const CreativeReviewThread&
   if (thread.parentId) return;  // a reply is neither replied to nor resolved on its own
 
   QPointer<ScreenplayReviewPanel> owner(panel);
-  auto* reply = iconToolButton(QuorvantaColors::current(), QStringLiteral("reply"), QStringLiteral("Reply"), 18, this);
+  auto* reply = iconToolButton(theme, QStringLiteral("reply"), QStringLiteral("Reply"), 18, this);
   connect(reply, &QToolButton::clicked, this, [owner, thread] {
     if (owner) owner->replyTo(thread);
   });
   const bool resolved = thread.resolvedAt.has_value();
-  auto* resolve = iconToolButton(QuorvantaColors::current(), resolved ? QStringLiteral("replay") : QStringLiteral("check_circle"),
+  auto* resolve = iconToolButton(theme, resolved ? QStringLiteral("replay") : QStringLiteral("check_circle"),
                              resolved ? QStringLiteral("Reopen") : QStringLiteral("Resolve"), 18, this);
   connect(resolve, &QToolButton::clicked, this, [owner, thread] {
     if (owner) owner->toggleResolved(thread);
@@ -406,8 +405,8 @@ int ReviewThreadRow::indent() const { return m_indent; }
 
 // ---- reply dialog ----
 
-ReviewReplyDialog::ReviewReplyDialog(QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Reply to comment"), new QWidget,
+ReviewReplyDialog::ReviewReplyDialog(const Theme& theme, QWidget* parent)
+    : QuorvantaDialog(theme, QStringLiteral("Reply to comment"), new QWidget,
                       std::vector<QWidget*>{
                           QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                           QuorvantaDialog::actionButton(QStringLiteral("Reply"), [] {}, true),
@@ -436,8 +435,8 @@ ReviewReplyDialog::ReviewReplyDialog(QWidget* parent)
   m_reply->setFocus();
 }
 
-QCoro::Task<std::optional<QString>> ReviewReplyDialog::show(QWidget* anchor) {
-  auto* dialog = new ReviewReplyDialog;
+QCoro::Task<std::optional<QString>> ReviewReplyDialog::show(Theme theme, QWidget* anchor) {
+  auto* dialog = new ReviewReplyDialog(theme);
   QPointer<QPlainTextEdit> field = dialog->replyField();
   auto shown = showOverlayDialog(anchor, dialog);
   if (field) field->setFocus();

@@ -144,8 +144,8 @@ class ReviewThreadRow : public QWidget {
 class ReviewReplyDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  explicit ReviewReplyDialog(QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<QString>> show(QWidget* anchor);
+  explicit ReviewReplyDialog(const Theme& theme, QWidget* parent = nullptr);
+  static QCoro::Task<std::optional<QString>> show(Theme theme, QWidget* anchor);
   QPlainTextEdit* replyField() const { return m_reply; }
 
  private:

@@ -1,7 +1,7 @@
 #include "studio/screenplay/screenplay_title_page_dialog.h"
 
 #include "platform/richtext/document_text.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,11 +12,11 @@ namespace qv {
 namespace screenplay_title_page_dialog {
 namespace {
 
-QLineEdit* textField(QVBoxLayout* column, const QString& name, const QString& label,
+QLineEdit* textField(const Theme& theme, QVBoxLayout* column, const QString& name, const QString& label,
                      const std::optional<QString>& value) {
   auto* field = new QLineEdit(value.value_or(QString()));
   field->setObjectName(name);
-  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), field, label);
+  QuorvantaDialog::inputDecoration(theme, field, label);
   column->addWidget(field);
   return field;
 }
@@ -28,8 +28,9 @@ QString trimmed(const QLineEdit* field) { return trimForCounts(field->text()).to
 
 using namespace screenplay_title_page_dialog;
 
-ScreenplayTitlePageDialog::ScreenplayTitlePageDialog(const ScreenplayTitlePageData& initial, QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Title page"), new QWidget,
+ScreenplayTitlePageDialog::ScreenplayTitlePageDialog(const Theme& theme, const ScreenplayTitlePageData& initial,
+                                                     QWidget* parent)
+    : QuorvantaDialog(theme, QStringLiteral("Title page"), new QWidget,
                       std::vector<QWidget*>{
                           QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                           QuorvantaDialog::actionButton(QStringLiteral("Save"), [] {}, true),
@@ -39,12 +40,12 @@ ScreenplayTitlePageDialog::ScreenplayTitlePageDialog(const ScreenplayTitlePageDa
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
-  m_title = textField(column, QStringLiteral("title-page-title"), QStringLiteral("Title"), initial.title);
-  m_credit = textField(column, QStringLiteral("title-page-credit"), QStringLiteral("Credit / author"), initial.credit);
-  m_contact = textField(column, QStringLiteral("title-page-contact"), QStringLiteral("Contact"), initial.contact);
-  m_draftDate = textField(column, QStringLiteral("title-page-date"), QStringLiteral("Draft date"), initial.draftDate);
+  m_title = textField(theme, column, QStringLiteral("title-page-title"), QStringLiteral("Title"), initial.title);
+  m_credit = textField(theme, column, QStringLiteral("title-page-credit"), QStringLiteral("Credit / author"), initial.credit);
+  m_contact = textField(theme, column, QStringLiteral("title-page-contact"), QStringLiteral("Contact"), initial.contact);
+  m_draftDate = textField(theme, column, QStringLiteral("title-page-date"), QStringLiteral("Draft date"), initial.draftDate);
   m_revisionLabel =
-      textField(column, QStringLiteral("title-page-revision"), QStringLiteral("Revision label"), initial.revisionLabel);
+      textField(theme, column, QStringLiteral("title-page-revision"), QStringLiteral("Revision label"), initial.revisionLabel);
   for (QPushButton* button : findChildren<QPushButton*>()) {
     if (button->text() == u"Cancel") {
       connect(button, &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
@@ -66,9 +67,9 @@ ScreenplayTitlePageData ScreenplayTitlePageDialog::edited() const {
 
 void ScreenplayTitlePageDialog::save() { closeWith(QVariant::fromValue(edited())); }
 
-QCoro::Task<std::optional<ScreenplayTitlePageData>> ScreenplayTitlePageDialog::show(QWidget* anchor,
+QCoro::Task<std::optional<ScreenplayTitlePageData>> ScreenplayTitlePageDialog::show(Theme theme, QWidget* anchor,
                                                                                     ScreenplayTitlePageData initial) {
-  auto shown = showOverlayDialog(anchor, new ScreenplayTitlePageDialog(initial));
+  auto shown = showOverlayDialog(anchor, new ScreenplayTitlePageDialog(theme, initial));
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer || !answer->canConvert<ScreenplayTitlePageData>()) co_return std::nullopt;
   co_return answer->value<ScreenplayTitlePageData>();

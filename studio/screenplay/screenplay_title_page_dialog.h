@@ -17,9 +17,10 @@ namespace qv {
 class ScreenplayTitlePageDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  explicit ScreenplayTitlePageDialog(const ScreenplayTitlePageData& initial, QWidget* parent = nullptr);
+  ScreenplayTitlePageDialog(const Theme& theme, const ScreenplayTitlePageData& initial, QWidget* parent = nullptr);
 
-  static QCoro::Task<std::optional<ScreenplayTitlePageData>> show(QWidget* anchor, ScreenplayTitlePageData initial);
+  static QCoro::Task<std::optional<ScreenplayTitlePageData>> show(Theme theme, QWidget* anchor,
+                                                                        ScreenplayTitlePageData initial);
 
   // The fields in table order, named "title-page-title", "title-page-credit", "title-page-contact",
   // "title-page-date" and "title-page-revision".

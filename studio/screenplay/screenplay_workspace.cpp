@@ -12,6 +12,7 @@
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/screenplay/beat_details_dialog.h"
 #include "studio/local/cache_store.h"
+#include "studio/providers/theme_provider.h"
 #include "platform/state/clock_provider.h"
 #include "studio/screenplay/screenplay_actions.h"
 #include "studio/providers/screenplay_element_labels_notifier.h"
@@ -619,7 +620,7 @@ void ScreenplayWorkspace::applyBeatDetails(const QString& blockId, const QString
 
 QCoro::Task<void> ScreenplayWorkspace::_editBeat(QString blockId, QString tag, QString summary) {
   QPointer<ScreenplayWorkspace> self(this);
-  const std::optional<QVariant> answer = co_await showOverlayDialog(this, BeatDetailsDialog::make(tag, summary));
+  const std::optional<QVariant> answer = co_await showOverlayDialog(this, BeatDetailsDialog::make(themeOf(m_ref), tag, summary));
   if (!self || !answer) co_return;
   const QStringList values = answer->toStringList();
   if (values.size() != 2) co_return;

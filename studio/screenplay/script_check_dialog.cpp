@@ -1,7 +1,7 @@
 #include "studio/screenplay/script_check_dialog.h"
 
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -15,8 +15,8 @@ QString ScriptCheckDialog::titleFor(std::size_t findings) {
   return QStringLiteral("%1 script %2").arg(findings).arg(findings == 1 ? QStringLiteral("finding") : QStringLiteral("findings"));
 }
 
-ScriptCheckDialog::ScriptCheckDialog(std::vector<ScriptValidationIssue> issues, QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), titleFor(issues.size()), new QWidget,
+ScriptCheckDialog::ScriptCheckDialog(const Theme& theme, std::vector<ScriptValidationIssue> issues, QWidget* parent)
+    : QuorvantaDialog(theme, titleFor(issues.size()), new QWidget,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Close"), [] {}, false)}, 560,
                       parent) {
   setObjectName(QStringLiteral("scriptCheckDialog"));

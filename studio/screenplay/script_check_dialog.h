@@ -13,7 +13,7 @@ namespace qv {
 class ScriptCheckDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  explicit ScriptCheckDialog(std::vector<ScriptValidationIssue> issues, QWidget* parent = nullptr);
+  ScriptCheckDialog(const Theme& theme, std::vector<ScriptValidationIssue> issues, QWidget* parent = nullptr);
 
   // "Script check passed", "1 script finding", "3 script findings".
   static QString titleFor(std::size_t findings);

@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/screenplay/script_editor.h"
 
 #include "export/screenplay/screenplay_paginator.h"
@@ -587,7 +586,7 @@ void ScriptEditor::_deleteFocusedElement() {
 
 QCoro::Task<void> ScriptEditor::_confirmDelete(QString id) {
   QPointer<ScriptEditor> self(this);
-  const bool confirmed = co_await ConfirmDeleteDialog::run(QuorvantaColors::current(), this, QStringLiteral("Delete screenplay element?"),
+  const bool confirmed = co_await ConfirmDeleteDialog::run(themeOf(m_ref), this, QStringLiteral("Delete screenplay element?"),
                                                            QStringLiteral("This element will be removed from the screenplay."));
   if (!self || !confirmed) co_return;
   // The element that was focused when the command was given, wherever the focus is now.
@@ -626,7 +625,7 @@ QCoro::Task<void> ScriptEditor::_runFind() {
 
 QCoro::Task<void> ScriptEditor::_runCheck() {
   QPointer<ScriptEditor> self(this);
-  auto* dialog = new ScriptCheckDialog(validateScriptDocument(m_controller.document()));
+  auto* dialog = new ScriptCheckDialog(themeOf(m_ref), validateScriptDocument(m_controller.document()));
   const std::optional<QVariant> chosen = co_await showOverlayDialog(this, dialog);
   if (!self || !chosen) co_return;
   _focusElement(chosen->toString());

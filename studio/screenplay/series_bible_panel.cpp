@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/screenplay/series_bible_panel.h"
 
 #include "platform/async/user_action.h"
@@ -106,14 +105,14 @@ SeriesBiblePanel::SeriesBiblePanel(std::shared_ptr<state::Ref> ref, Uuid project
   m_error->hide();
   column->addWidget(m_error);
 
-  column->addWidget(new SectionLabel(QuorvantaColors::current(), QStringLiteral("Bible entries"), body));
+  column->addWidget(new SectionLabel(theme, QStringLiteral("Bible entries"), body));
   m_empty = plainLabel(QStringLiteral("No entries yet."), body);
   column->addWidget(m_empty);
   m_cards = new QVBoxLayout;
   m_cards->setSpacing(6);
   column->addLayout(m_cards);
 
-  column->addWidget(new SectionLabel(QuorvantaColors::current(), QStringLiteral("Add entry"), body));
+  column->addWidget(new SectionLabel(theme, QStringLiteral("Add entry"), body));
   m_kind = new QComboBox(body);
   m_kind->setObjectName(QStringLiteral("bible-kind"));
   m_kind->setAccessibleName(QStringLiteral("Kind"));

@@ -10,7 +10,6 @@
 #include "studio/settings_section/backup_card_style.h"
 #include "studio/settings_section/backup_schedule_texts.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include <QFrame>
@@ -27,14 +26,14 @@
 
 namespace qv {
 
-BackupFolderNameDialog::BackupFolderNameDialog(QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("New folder"), new QLineEdit,
+BackupFolderNameDialog::BackupFolderNameDialog(const Theme& theme, QWidget* parent)
+    : QuorvantaDialog(theme, QStringLiteral("New folder"), new QLineEdit,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             QuorvantaDialog::actionButton(QStringLiteral("Create"), [] {}, true)},
                       400, parent) {
   auto* field = static_cast<QLineEdit*>(content());
   field->setObjectName(QStringLiteral("backupFolderName"));
-  QuorvantaDialog::inputDecoration(theme(), field, QStringLiteral("Folder name"), QStringLiteral("Folder name"));
+  QuorvantaDialog::inputDecoration(theme, field, QStringLiteral("Folder name"), QStringLiteral("Folder name"));
   for (QPushButton* b : findChildren<QPushButton*>()) {
     if (b->property("actionKind").toString() == u"primary")
       connect(b, &QPushButton::clicked, this, [this, field] { closeWith(field->text().trimmed()); });
@@ -45,9 +44,9 @@ BackupFolderNameDialog::BackupFolderNameDialog(QWidget* parent)
   field->setFocus();
 }
 
-QCoro::Task<std::optional<QString>> askBackupFolderName(QWidget* anchor) {
+QCoro::Task<std::optional<QString>> askBackupFolderName(Theme theme, QWidget* anchor) {
   if (!anchor) co_return std::nullopt;
-  auto* dialog = new BackupFolderNameDialog;
+  auto* dialog = new BackupFolderNameDialog(theme);
   const std::optional<QVariant> answer = co_await showOverlayDialog(anchor, dialog);
   if (!answer) co_return std::nullopt;
   co_return answer->toString();
@@ -109,7 +108,7 @@ BackupFolderPickerDialog::BackupFolderPickerDialog(state::Ref& ref, Uuid connect
   scroll->setWidget(m_body);
   column->addWidget(scroll, 1);
 
-  askName = [](QWidget* anchor) { return askBackupFolderName(anchor); };
+  askName = [this](QWidget* anchor) { return askBackupFolderName(themeOf(m_ref), anchor); };
   _load();
 }
 

@@ -75,10 +75,10 @@ class BackupFolderPickerDialog : public QuorvantaDialog {
 // The "New folder" question: closes with the trimmed name.
 class BackupFolderNameDialog : public QuorvantaDialog {
  public:
-  explicit BackupFolderNameDialog(QWidget* parent = nullptr);
+  explicit BackupFolderNameDialog(const Theme& theme, QWidget* parent = nullptr);
 };
 
 // Asks the "New folder" question: the trimmed name, or nothing when cancelled.
-QCoro::Task<std::optional<QString>> askBackupFolderName(QWidget* anchor);
+QCoro::Task<std::optional<QString>> askBackupFolderName(Theme theme, QWidget* anchor);
 
 }  // namespace qv

@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/social/blog_tab.h"
 
 #include "client/protocol/definitions/author_profile.h"
@@ -68,11 +67,11 @@ QPushButton* busyCapableButton(const QString& label, QWidget** ring, QWidget* pa
   return button;
 }
 
-QPlainTextEdit* twoLineField(const QString& hint, QWidget* parent) {
+QPlainTextEdit* twoLineField(const Theme& theme, const QString& hint, QWidget* parent) {
   auto* field = new QPlainTextEdit(parent);
   field->setPlaceholderText(hint);
   field->setTabChangesFocus(true);
-  styleTextArea(QuorvantaColors::current(), field);
+  styleTextArea(theme, field);
   const int line = field->fontMetrics().lineSpacing();
   field->setFixedHeight(2 * line + 18);
   return field;
@@ -142,7 +141,7 @@ _CreateBlogView::_CreateBlogView(state::Ref& ref, QWidget* parent) : QWidget(par
   column->addWidget(plain(QStringLiteral("Blog Title"), card));
   column->addWidget(m_title);
   column->addWidget(plain(QStringLiteral("Description (optional)"), card));
-  m_description = twoLineField(QStringLiteral("What's your blog about?"), card);
+  m_description = twoLineField(theme, QStringLiteral("What's your blog about?"), card);
   m_description->setObjectName(QStringLiteral("blogDescriptionField"));
   m_description->setAccessibleName(QStringLiteral("Description (optional)"));
   column->addWidget(m_description);
@@ -231,7 +230,7 @@ _BlogManagementView::_BlogManagementView(state::Ref& ref, Blog blog, QWidget* pa
   fields->addLayout(slugColumn, 1);
   cardColumn->addLayout(fields);
   cardColumn->addWidget(plain(QStringLiteral("Description"), card));
-  m_description = twoLineField(QStringLiteral("What's your blog about?"), card);
+  m_description = twoLineField(theme, QStringLiteral("What's your blog about?"), card);
   m_description->setObjectName(QStringLiteral("blogDescriptionField"));
   m_description->setAccessibleName(QStringLiteral("Description"));
   m_description->setPlainText(m_blog.description.value_or(QString()));

@@ -1,7 +1,6 @@
 #include "studio/writing_tools/goals_panel.h"
 #include "platform/text/font_size.h"
 #include "studio/providers/theme_provider.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include "platform/async/clock.h"
@@ -65,7 +64,7 @@ QString mutedStyle(const Theme& theme) { return QStringLiteral("color: %1;").arg
 
 
 // The date picker of the deadline: a calendar limited to [first, last].
-QCoro::Task<std::optional<QDate>> pickDate(QWidget* anchor, QDate initial, QDate first, QDate last) {
+QCoro::Task<std::optional<QDate>> pickDate(Theme theme, QWidget* anchor, QDate initial, QDate first, QDate last) {
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
@@ -83,7 +82,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* anchor, QDate initial, QDate
     if (dialog) dialog->closeWith(QVariant(calendar->selectedDate()));
   });
   ok->setObjectName(QStringLiteral("deadlineDateOk"));
-  dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Target completion date"), body, std::vector<QWidget*>{cancel, ok}, 380);
+  dialog = new QuorvantaDialog(theme, QStringLiteral("Target completion date"), body, std::vector<QWidget*>{cancel, ok}, 380);
   dialog->setObjectName(QStringLiteral("deadlineDateDialog"));
   const auto result = co_await showOverlayDialog(anchor, dialog);
   if (!result || !result->canConvert<QDate>()) co_return std::nullopt;
@@ -91,10 +90,10 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* anchor, QDate initial, QDate
 }
 
 // The target of the deadline: a whole number typed by the author, none for anything else.
-QCoro::Task<std::optional<std::int64_t>> askTarget(QWidget* anchor, std::int64_t initial) {
+QCoro::Task<std::optional<std::int64_t>> askTarget(Theme theme, QWidget* anchor, std::int64_t initial) {
   auto* field = new QLineEdit;
   field->setObjectName(QStringLiteral("deadlineTargetField"));
-  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), field, QStringLiteral("Target word count"), QStringLiteral("e.g. 80000"));
+  QuorvantaDialog::inputDecoration(theme, field, QStringLiteral("Target word count"), QStringLiteral("e.g. 80000"));
   field->setText(QString::number(initial));
   QPointer<QuorvantaDialog> dialog;
   auto save = [&dialog, field] {
@@ -109,7 +108,7 @@ QCoro::Task<std::optional<std::int64_t>> askTarget(QWidget* anchor, std::int64_t
   auto* saveButton = QuorvantaDialog::actionButton(QStringLiteral("Save"), save);
   saveButton->setObjectName(QStringLiteral("deadlineTargetSave"));
   QObject::connect(field, &QLineEdit::returnPressed, field, save);
-  dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Target word count"), field, std::vector<QWidget*>{cancel, saveButton}, 360);
+  dialog = new QuorvantaDialog(theme, QStringLiteral("Target word count"), field, std::vector<QWidget*>{cancel, saveButton}, 360);
   dialog->setObjectName(QStringLiteral("deadlineTargetDialog"));
   field->setFocus();
   const auto result = co_await showOverlayDialog(anchor, dialog);
@@ -320,7 +319,7 @@ QCoro::Task<void> DeadlineCard::_edit() {
   QPointer<DeadlineCard> self(this);
   const QDate now = today();
   const QDate initial = m_deadline ? *m_deadline : now.addDays(30);
-  const std::optional<QDate> picked = co_await pickDate(panelAnchorWindow(this), initial, now, now.addDays(1825));
+  const std::optional<QDate> picked = co_await pickDate(themeOf(m_ref), panelAnchorWindow(this), initial, now, now.addDays(1825));
   if (!picked || !self) co_return;
   std::int64_t fallback = 50000;
   if (m_targetWords) {
@@ -328,7 +327,7 @@ QCoro::Task<void> DeadlineCard::_edit() {
   } else if (const auto& counts = m_ref->read(projectWordCountProvider); counts.value) {
     fallback = counts.value->second;
   }
-  const std::optional<std::int64_t> target = co_await askTarget(panelAnchorWindow(this), fallback);
+  const std::optional<std::int64_t> target = co_await askTarget(themeOf(m_ref), panelAnchorWindow(this), fallback);
   if (!self || !target || *target <= 0 || *target > std::numeric_limits<int>::max()) co_return;
   Preferences* prefs = m_ref->read(preferencesProvider);
   if (!prefs) co_return;

@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/writing_tools/world_nodes_panel.h"
 
 #include "platform/async/clock.h"
@@ -100,11 +99,15 @@ QString world_nodes_panel_detail::cardTypeIcon(WorldNodeType type) {
 
 // ---- card ----
 
-WorldNodeCard::WorldNodeCard(const Theme& theme, const WorldNode& node, bool highlighted, QWidget* parent, Clock* clock)
+WorldNodeCard::WorldNodeCard(std::shared_ptr<state::Ref> ref, const WorldNode& node, bool highlighted, QWidget* parent,
+                             Clock* clock)
     : QFrame(parent),
-      m_look(std::make_unique<LookTransition>(clock, std::chrono::milliseconds(250),
-                                              [this] { _cardDecorationBetween(QuorvantaColors::current(), this, m_look->share()); })) {
+      m_ref(std::move(ref)),
+      m_look(std::make_unique<LookTransition>(clock, std::chrono::milliseconds(250), [this] {
+        _cardDecorationBetween(themeOf(m_ref), this, m_look->share());
+      })) {
   using namespace world_nodes_panel_detail;
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("worldNodeCard"));
   setProperty("nodeName", node.name);
   auto* column = new QVBoxLayout(this);
@@ -277,7 +280,7 @@ void WorldNodesPanel::render() {
     }
   int at = 0;
   for (const WorldNode& node : *nodes.value) {
-    auto* card = new WorldNodeCard(theme, node, m_focusWorldNodeId && node.id == *m_focusWorldNodeId,
+    auto* card = new WorldNodeCard(m_ref, node, m_focusWorldNodeId && node.id == *m_focusWorldNodeId,
                                    m_scroll->widget(), m_ref->read(clockProvider));
     card->setProperty("nodeId", node.id.toString());
     m_cards->insertWidget(at++, card);

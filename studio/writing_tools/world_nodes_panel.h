@@ -37,10 +37,11 @@ QString worldNodeNotesText(const QString& notes);
 // "Label: value" pairs of the template's fields that have a value, in the template's order.
 QList<QPair<QString, QString>> worldNodeFieldLines(const WorldNode& node);
 
-// A card of the list. With a clock, a change between the plain and the highlighted look takes 250 ms.
+// A card of the list, in the theme `ref` serves. With a clock, a change between the plain and the
+// highlighted look takes 250 ms.
 class WorldNodeCard : public QFrame {
  public:
-  WorldNodeCard(const Theme& theme, const WorldNode& node, bool highlighted, QWidget* parent = nullptr,
+  WorldNodeCard(std::shared_ptr<state::Ref> ref, const WorldNode& node, bool highlighted, QWidget* parent = nullptr,
                 Clock* clock = nullptr);
   ~WorldNodeCard() override;
   void setHighlighted(bool highlighted);
@@ -52,6 +53,7 @@ class WorldNodeCard : public QFrame {
   QStringList fieldLines() const;
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   bool m_highlighted = false;
   std::unique_ptr<LookTransition> m_look;
 };

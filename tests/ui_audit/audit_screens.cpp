@@ -261,23 +261,25 @@ const std::vector<DialogRow>& dialogRows() {
        [](AuditStudio& s) { return new StyleBibleEditorDialog(s.ref(), s.data().project.id, std::nullopt); }},
       {"NewSeasonDialog", [](AuditStudio& s) { return new NewSeasonDialog(s.ref(), s.data().project.id, 0); }},
       {"ScreenplayTitlePageDialog",
-       [](AuditStudio&) {
+       [](AuditStudio& s) {
          ScreenplayTitlePageData page;
          page.title = QStringLiteral("Low Tide");
          page.credit = QStringLiteral("Written by");
-         return new ScreenplayTitlePageDialog(page);
+         return new ScreenplayTitlePageDialog(themeOf(s.ref()), page);
        }},
       {"ScriptCheckDialog",
-       [](AuditStudio&) {
-         return new ScriptCheckDialog({ScriptValidationIssue{QStringLiteral("emptyDialogue"),
+       [](AuditStudio& s) {
+         return new ScriptCheckDialog(themeOf(s.ref()), {ScriptValidationIssue{QStringLiteral("emptyDialogue"),
                                                              QStringLiteral("A character cue has no dialogue."), {}}});
        }},
       {"ScriptFindDialog", [](AuditStudio& s) { return new ScriptFindDialog(qv::themeOf(s.ref()), {}); }},
-      {"ReviewReplyDialog", [](AuditStudio&) { return new ReviewReplyDialog(); }},
+      {"ReviewReplyDialog", [](AuditStudio& s) { return new ReviewReplyDialog(themeOf(s.ref())); }},
       {"BookPreviewScreen",
        [](AuditStudio& s) { return new BookPreviewScreen(s.ref(), s.data().book, s.data().draft); }},
       {"ProsePrintPreviewDialog",
-       [](AuditStudio&) { return new ProsePrintPreviewDialog(PrintFiles{}, ProsePrintTarget::completePackage); }},
+       [](AuditStudio& s) {
+         return new ProsePrintPreviewDialog(themeOf(s.ref()), PrintFiles{}, ProsePrintTarget::completePackage);
+       }},
       {"FixedLayoutPrintCoverPreviewDialog",
        [](AuditStudio& s) {
          return new FixedLayoutPrintCoverPreviewDialog(themeOf(s.ref()), QByteArray(), QStringLiteral("Harbour Lights-print-cover.pdf"), true);
@@ -309,7 +311,7 @@ const std::vector<DialogRow>& dialogRows() {
          return new FixedLayoutPublicationMetadataDialog(themeOf(s.ref()), metadata, {cover});
        }},
       {"DocumentationDialog", [](AuditStudio&) { return new DocumentationDialog(false); }},
-      {"HelpTopicDialog", [](AuditStudio&) { return new HelpTopicDialog(helpTopics().front(), false); }},
+      {"HelpTopicDialog", [](AuditStudio& s) { return new HelpTopicDialog(themeOf(s.ref()), helpTopics().front(), false); }},
       {"RenameMindMapDialog",
        [](AuditStudio& s) {
          static MindMap map;
@@ -356,7 +358,7 @@ const std::vector<DialogRow>& dialogRows() {
        [](AuditStudio& s) {
          return new BackupFolderPickerDialog(s.ref(), Uuid::parse(QStringLiteral("8b7c6d5e-4f3a-4b2c-9d1e-0f9a8b7c6d5e")));
        }},
-      {"BackupFolderNameDialog", [](AuditStudio&) { return new BackupFolderNameDialog; }},
+      {"BackupFolderNameDialog", [](AuditStudio& s) { return new BackupFolderNameDialog(themeOf(s.ref())); }},
       {"_NewPostDialog",
        [](AuditStudio& s) {
          return new _NewPostDialog(s.ref(), Uuid::parse(QStringLiteral("9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d")));
@@ -410,8 +412,8 @@ const std::vector<DialogRow>& dialogRows() {
          return new _EditCellDialog(themeOf(s.ref()), QStringLiteral("Chapter 1 · Smuggling ring"), QStringLiteral("First sighting."));
        }},
       {"BeatDetailsDialog",
-       [](AuditStudio&) {
-         return BeatDetailsDialog::make(QStringLiteral("Midpoint"), QStringLiteral("Ottilie finds the second ledger."));
+       [](AuditStudio& s) {
+         return BeatDetailsDialog::make(themeOf(s.ref()), QStringLiteral("Midpoint"), QStringLiteral("Ottilie finds the second ledger."));
        }},
       {"BugReportsDialog", [](AuditStudio& s) { return new BugReportsDialog(s.ref()); }},
       {"EditSeasonDialog",
@@ -437,8 +439,9 @@ const std::vector<DialogRow>& dialogRows() {
                                       });
        }},
       {"FdxImportDialog",
-       [](AuditStudio&) {
+       [](AuditStudio& s) {
          return new FdxImportDialog(
+             themeOf(s.ref()),
              [](QString, std::map<QString, QString>) -> QCoro::Task<ScreenplayDocument> {
                throw Error(QStringLiteral("The audit imports nothing."));
                co_return ScreenplayDocument{};
@@ -475,7 +478,7 @@ const std::vector<DialogRow>& dialogRows() {
          revision.wordCount = 5;
          revision.createdAt = Timestamp::fromMillis(1'781'000'000'000);
          const QString current = QStringLiteral(R"([{"insert":"The tide went out late.\n"}])");
-         return new RevisionDiffDialog(revision, current, nullptr);
+         return new RevisionDiffDialog(themeOf(s.ref()), revision, current, nullptr);
        }},
       {"SetupWizardDialog", [](AuditStudio& s) { return new SetupWizardDialog(s.ref(), 1); }},
       {"SupportDialog", [](AuditStudio& s) { return new SupportDialog(s.ref()); }},

@@ -109,7 +109,7 @@ class SetupWizardDialogLauncher : public SetupWizardLauncher {
 // The help button beside a section's title; it reads the author's AI switch when pressed.
 QWidget* sectionHelpButton(state::Ref& ref, const QString& topicId) {
   std::weak_ptr<state::Ref> weak = ref.shared_from_this();
-  return new HelpIconButton(topicId, [weak] {
+  return new HelpIconButton(ref.shared_from_this(), topicId, [weak] {
     const auto r = weak.lock();
     return r && r->read(aiSwitchProvider);
   });

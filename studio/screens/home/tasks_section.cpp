@@ -38,7 +38,7 @@ void TasksSection::render() {
   m_hint->setVisible(!project);
   if (!project) return;
   std::weak_ptr<state::Ref> weak = m_ref;
-  auto* help = new HelpIconButton(QStringLiteral("tasks"), [weak] {
+  auto* help = new HelpIconButton(m_ref, QStringLiteral("tasks"), [weak] {
     const auto r = weak.lock();
     return r && r->read(aiSwitchProvider);
   });

@@ -9,6 +9,7 @@
 #include "studio/help/help_topics.h"
 #include "studio/components/highlight_fade.h"
 #include "studio/help/show_help.h"
+#include "studio/theme/theme.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -221,9 +222,11 @@ TEST(HelpViews, ShowOnlyWhatASectionHas) {
 }
 
 TEST(HelpViews, HelpButtonOpensItsTopicInTheDialogFrameAndUnknownIdsShowTheDashboard) {
+  state::Container container;
   QWidget window;
   window.resize(900, 700);
-  auto* button = new HelpIconButton("activity_log", [] { return false; }, std::nullopt, &window);
+  auto* button =
+      new HelpIconButton(container.ref().shared_from_this(), "activity_log", [] { return false; }, std::nullopt, &window);
   window.show();
   EXPECT_EQ(button->toolTip(), "Help");
   QSignalSpy requested(button, &HelpIconButton::helpRequested);
@@ -239,11 +242,11 @@ TEST(HelpViews, HelpButtonOpensItsTopicInTheDialogFrameAndUnknownIdsShowTheDashb
   shown->closeButton()->click();
   EXPECT_EQ(DialogHost::of(&window)->openCount(), 0);
 
-  HelpTopicDialog unknown(topicById("no-such-topic"), true);
+  HelpTopicDialog unknown(Theme::classic(), topicById("no-such-topic"), true);
   EXPECT_EQ(unknown.windowTitle(), "Dashboard");
 
   // An AI-only topic keeps its summary when AI is off, without its AI sections.
-  HelpTopicDialog workspace(topicById("workspace"), true);
+  HelpTopicDialog workspace(Theme::classic(), topicById("workspace"), true);
   auto headings = [&] { return labelTexts(*workspace.bodyArea()->widget(), "sectionHeading"); };
   EXPECT_TRUE(headings().contains("AI panels"));
   workspace.setAiEnabled(false);

@@ -2,6 +2,7 @@
 
 #include "platform/core/errors.h"
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 
 #include <QComboBox>
@@ -80,7 +81,7 @@ struct FdxImportDialogTest : ::testing::Test {
   }
 
   FdxImportDialog* open(const QString& xml) {
-    keep(FdxImportDialog::show(&window, server.callback(), xml), answer);
+    keep(FdxImportDialog::show(Theme::classic(), &window, server.callback(), xml), answer);
     FdxImportDialog* dialog = nullptr;
     EXPECT_TRUE(pumpUntil([&] { return (dialog = qobject_cast<FdxImportDialog*>(DialogHost::of(&window)->topDialog())); }));
     return dialog;

@@ -5,6 +5,7 @@
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/manuscript/manuscript_editor_seams.h"
+#include "studio/providers/theme_provider.h"
 #include "tests/studio/manuscript/world_node_fixture.h"
 
 #include <QLabel>
@@ -24,7 +25,7 @@ struct FootnoteFixture : WorldFixture {
 
   // Presses the toolbar's footnote button for the scene's editor and waits for the dialog.
   OverlayDialog* openDialog(DocumentEditor& e) {
-    ref().read(manuscriptEditorSeamsProvider)->editFootnote(&e, controller(e), false);
+    ref().read(manuscriptEditorSeamsProvider)->editFootnote(themeOf(ref()), &e, controller(e), false);
     OverlayDialog* dialog = nullptr;
     pumpUntil([&] { return (dialog = DialogHost::of(&e)->topDialog()) != nullptr; });
     return dialog;
@@ -103,7 +104,8 @@ TEST(FootnoteTest, AnswerAfterTheEditorClosedIsDropped) {
   window.resize(600, 400);
   window.show();
   // The dialog lives in another window than the editor, as when a tab closes under it.
-  f.ref().read(manuscriptEditorSeamsProvider)->editFootnote(&window, FootnoteFixture::controller(e), false);
+  f.ref().read(manuscriptEditorSeamsProvider)->editFootnote(themeOf(f.ref()), &window, FootnoteFixture::controller(e),
+                                                         false);
   OverlayDialog* dialog = nullptr;
   ASSERT_TRUE(pumpUntil([&] { return (dialog = DialogHost::of(&window)->topDialog()) != nullptr; }));
   f.close(e);
@@ -117,7 +119,7 @@ TEST(FootnoteTest, AnswerAfterTheEditorClosedIsDropped) {
 TEST(FootnoteTest, ReadOnlyButtonChangesNothing) {
   FootnoteFixture f(storedText(QStringLiteral("Hello")));
   DocumentEditor& e = f.openReady();
-  f.ref().read(manuscriptEditorSeamsProvider)->editFootnote(&e, FootnoteFixture::controller(e), true);
+  f.ref().read(manuscriptEditorSeamsProvider)->editFootnote(themeOf(f.ref()), &e, FootnoteFixture::controller(e), true);
   flushEvents();
   EXPECT_TRUE(FootnoteFixture::closed(e));
 }

@@ -81,7 +81,7 @@ struct SectionFixture : ManuscriptFixture {
       return Reply::json("null");
     });
     window.resize(1200, 900);
-    section = new ProjectSectionNew(ref(), new HelpIconButton(QStringLiteral("projects"), [] { return false; }), &window);
+    section = new ProjectSectionNew(ref(), new HelpIconButton(ref().shared_from_this(), QStringLiteral("projects"), [] { return false; }), &window);
     section->resize(window.size());
     window.show();
   }

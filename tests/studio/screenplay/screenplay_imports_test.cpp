@@ -156,7 +156,8 @@ TEST(ScreenplayImports, AFinalDraftFileGoesThroughTheReviewWithTheAuthorsChoices
   ImportFixture f;
   int reviews = 0;
   f.extraOverrides.push_back(screenplayFdxReviewProvider.overrideWithValue(
-      [&reviews](QWidget*, ScreenplayFdxImport onImport, QString xml) -> QCoro::Task<std::optional<ScreenplayDocument>> {
+      [&reviews](Theme, QWidget*, ScreenplayFdxImport onImport,
+                  QString xml) -> QCoro::Task<std::optional<ScreenplayDocument>> {
         ++reviews;
         std::map<QString, QString> chosen;
         chosen[QStringLiteral("p3")] = QStringLiteral("action");

@@ -15,6 +15,7 @@
 #include "studio/screenplay/season_board.h"
 #include "studio/screenplay/series_bible_panel.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/screenplay/script_samples.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
@@ -454,7 +455,7 @@ TEST(ScreenplayTitlePageDialog, SaveReturnsTrimmedTextsAndCancelNothing) {
 
   std::optional<std::optional<ScreenplayTitlePageData>> result;
   const auto run = [&]() -> QCoro::Task<void> {
-    result = co_await ScreenplayTitlePageDialog::show(&window, initial);
+    result = co_await ScreenplayTitlePageDialog::show(Theme::classic(), &window, initial);
   };
   auto task = run();
   ASSERT_TRUE(pumpUntil([&] { return qobject_cast<ScreenplayTitlePageDialog*>(DialogHost::of(&window)->topDialog()); }));

@@ -2,7 +2,6 @@
 
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/writing_tools/character_picker_sheet.h"
-#include "studio/theme/theme.h"
 #include "studio/writing_tools/world_nodes_panel.h"
 #include "tests/studio/writing_tools/rail_fixture.h"
 
@@ -66,7 +65,7 @@ TEST(WorldNodesPanel, ACardShowsThreeTagsAndTheFilledTemplateFieldsInTemplateOrd
                                  {QStringLiteral("secret"), QStringLiteral("not listed")}};
 
   RailFixture f;
-  WorldNodeCard card(Theme::classic(), keeper, false);
+  WorldNodeCard card(f.ref().shared_from_this(), keeper, false);
   EXPECT_EQ(card.notesText(), QStringLiteral("Harbour keeper"));
   EXPECT_EQ(card.tagTexts(), (QStringList{QStringLiteral("ally"), QStringLiteral("coast"), QStringLiteral("<b>old</b>")}));
   EXPECT_EQ(card.fieldLines(), QStringList{QStringLiteral("Home port: Saltreach")});
