@@ -6,7 +6,6 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/quests/quest_celebration_host.h"
 #include "studio/theme/placeholder_ink.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QApplication>
@@ -24,7 +23,6 @@ MyApp::MyApp(state::Ref& ref, MyHomePage::Services services, QWidget* parent)
   m_watcher = new state::ProviderWatcher(ref, this, [] {});
   m_watcher->listen(themeProvider, [this](const Theme* previous, const Theme& next) {
     if (previous && *previous == next) return;
-    QuorvantaColors::apply(next);
     scheduleRestyle();
   });
   m_watcher->listen(themePaletteProvider, [this](const QuorvantaPalette* previous, const QuorvantaPalette& next) {
@@ -45,7 +43,6 @@ MyApp::MyApp(state::Ref& ref, MyHomePage::Services services, QWidget* parent)
 
 void MyApp::applyTheme() {
   const Theme& owned = themeOf(m_ref);
-  QuorvantaColors::apply(owned);
   const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(owned);
   QApplication::setPalette(theme.palette());
   // Only a new size reaches the widgets: setting the same font again would re-lay out every one.

@@ -1,6 +1,5 @@
 #include "studio/theme/quorvanta_theme.h"
 
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/readable_color.h"
 #include "studio/theme/theme.h"
 
@@ -44,19 +43,6 @@ QuorvantaTheme QuorvantaTheme::lightEditorial(const Theme& theme) {
   t.interfaceBlue = theme.interfaceBlue;
   t.mist = theme.mist;
   return t;
-}
-
-QuorvantaTheme QuorvantaTheme::lightEditorial(QColor accent) {
-  // The roles the theme reads, from the process-wide slots that views not yet handed a Theme use.
-  Theme fromSlots;
-  fromSlots.accent = accent;
-  fromSlots.ink = QuorvantaColors::ink;
-  fromSlots.softInk = QuorvantaColors::softInk;
-  fromSlots.deepSlate = QuorvantaColors::deepSlate;
-  fromSlots.interfaceBlue = QuorvantaColors::interfaceBlue;
-  fromSlots.mist = QuorvantaColors::mist;
-  fromSlots.scale = uiScaleFactor;
-  return lightEditorial(fromSlots);
 }
 
 QFont QuorvantaTheme::bodyFont(QFont base) const {

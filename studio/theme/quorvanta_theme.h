@@ -9,7 +9,7 @@ namespace qv {
 
 struct Theme;
 
-// The application theme built from the accent colour and the palette slots of the moment. Widgets
+// The application theme built from the served theme's accent, roles and scale. Widgets
 // take their look from the style sheet (by object name and the "textRole" / "actionKind" properties),
 // so re-applying a theme restyles every live widget without rebuilding any of them.
 struct QuorvantaTheme {
@@ -30,7 +30,6 @@ struct QuorvantaTheme {
   double scale = 1.0;
 
   static QuorvantaTheme lightEditorial(const Theme& theme);
-  static QuorvantaTheme lightEditorial(QColor accent);
 
   QPalette palette() const;
   // `base` at the body text size of the theme's scale: the application font.

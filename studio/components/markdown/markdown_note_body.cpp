@@ -2,7 +2,6 @@
 
 #include "studio/components/markdown/markdown_checklist.h"
 #include "studio/services/url_opener.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>

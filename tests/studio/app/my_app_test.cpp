@@ -13,7 +13,6 @@
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/settings/appearance/palette_slot_accessors.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "tests/support/await_task.h"
 #include "tests/support/demo_server.h"
@@ -36,24 +35,22 @@ struct RootView : RootViewFixture {
   RecordingUrlOpener opener;
 
   RootView() { start({.opener = &opener, .size = QSize(1000, 700)}); }
-  ~RootView() {
-    stop();
-    // The slots are process-wide: leave them as the next test expects them.
-    QuorvantaColors::apply(QuorvantaPalette::classic());
-    uiScaleFactor = 1.0;
-  }
+  ~RootView() { stop(); }
   ThemePaletteNotifier& palettes() { return container->notifier(themePaletteProvider); }
 };
 
-TEST(RootView, OnlyARealPaletteChangeRewritesTheSlotsAndRestylesOnce) {
+// What the root view put on the application shows the colour.
+bool styledWith(std::uint32_t argb) { return qApp->styleSheet().contains(cssColor(QColor::fromRgba(argb))); }
+
+TEST(RootView, OnlyARealPaletteChangeRestylesAndOnlyOnce) {
   RootView v;
   QSignalSpy restyled(v.app.get(), &MyApp::themeChanged);
   QuorvantaPalette custom = QuorvantaPalette::byId(QStringLiteral("forestInk"));
   custom.id = QStringLiteral("6f1c2a4e-8b3d-4c5e-9f70-112233445566");
   await(v.palettes().setPalette(custom));
   ASSERT_TRUE(pumpUntil([&] { return restyled.count() == 1; }));
-  EXPECT_EQ(QuorvantaColors::surface1.rgba(), custom.surface1);
-  EXPECT_EQ(QuorvantaColors::softInk.rgba(), custom.softInk);
+  EXPECT_EQ(v.container->read(themeProvider).surface1.rgba(), custom.surface1);
+  EXPECT_TRUE(styledWith(custom.softInk));
 
   struct Case { const char* change; QuorvantaPalette palette; int restyles; };
   const Case cases[] = {
@@ -69,7 +66,8 @@ TEST(RootView, OnlyARealPaletteChangeRewritesTheSlotsAndRestylesOnce) {
     ASSERT_TRUE(pumpUntil([&] { return restyled.count() >= c.restyles; }));
     flushEvents();
     EXPECT_EQ(restyled.count(), c.restyles);
-    EXPECT_EQ(QuorvantaColors::mist.rgba(), c.palette.mist);
+    EXPECT_EQ(v.container->read(themeProvider).mist.rgba(), c.palette.mist);
+    EXPECT_TRUE(styledWith(c.palette.mist));
   }
 }
 
@@ -80,14 +78,14 @@ TEST(RootView, TheAccentAndTheScaleRestyleTheLiveWidgets) {
 
   await(v.container->notifier(accentColorProvider).setColor(0xFFE11D48));
   ASSERT_TRUE(pumpUntil([&] { return restyled.count() == 1; }));
-  EXPECT_EQ(activeAccentColor.rgba(), 0xFFE11D48u);
-  EXPECT_EQ(QuorvantaTheme::lightEditorial(activeAccentColor).primary, activeAccentColor);
-  EXPECT_TRUE(qApp->styleSheet().contains(cssColor(QColor::fromRgba(0xFFE11D48))))
+  EXPECT_EQ(v.container->read(themeProvider).accent.rgba(), 0xFFE11D48u);
+  EXPECT_TRUE(styledWith(0xFFE11D48))
       << "buttons and focused fields take the new accent";
 
   await(v.container->notifier(uiScaleProvider).setScale(UiScale::larger));
   ASSERT_TRUE(pumpUntil([&] { return restyled.count() == 2; }));
-  EXPECT_DOUBLE_EQ(uiScaleFactor, 1.15);
+  EXPECT_DOUBLE_EQ(v.container->read(themeProvider).scale, 1.15);
+  EXPECT_EQ(QApplication::font().pixelSize(), 16) << "the body text follows the scale";
   EXPECT_EQ(v.app->homePage()->signInScreen()->formPanel(), form) << "restyled in place, not rebuilt";
   await(v.container->notifier(uiScaleProvider).setScale(UiScale::larger));
   flushEvents();
