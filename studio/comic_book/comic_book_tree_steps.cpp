@@ -9,10 +9,7 @@ namespace comic_book_tree_steps {
 namespace {
 
 QCoro::Task<std::optional<TreeCreatedItem>> create(TreeAnchor anchor, state::SharedRef ref, Uuid projectId) {
-  auto asking = NewComicBookDialog::show(anchor, ref, projectId);
-  const std::optional<ComicBookDocument> created = co_await std::move(asking);
-  if (!created) co_return std::nullopt;
-  co_return TreeCreatedItem{created->id, created->title};
+  return treeItemCreatedBy(NewComicBookDialog::show(anchor, ref, projectId));
 }
 
 }  // namespace

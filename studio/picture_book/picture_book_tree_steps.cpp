@@ -10,10 +10,7 @@ namespace picture_book_tree_steps {
 namespace {
 
 QCoro::Task<std::optional<TreeCreatedItem>> create(TreeAnchor anchor, state::SharedRef ref, Uuid projectId) {
-  auto asking = NewPictureBookDialog::show(anchor, ref, projectId);
-  const std::optional<PictureBookDocument> created = co_await std::move(asking);
-  if (!created) co_return std::nullopt;
-  co_return TreeCreatedItem{created->id, created->title};
+  return treeItemCreatedBy(NewPictureBookDialog::show(anchor, ref, projectId));
 }
 
 QCoro::Task<Uuid> addPage(state::SharedRef ref, Uuid pictureBookId) {

@@ -128,6 +128,14 @@ void registerTreeBookPreview(TreeBookPreviewStep step);
 void registerTreeBookFormat(TreeBookFormatStep step);
 void registerTreeMatterPageDeletion(TreeMatterPageDeletion step);
 
+// The item a New dialog answered with, for the tree to select and open: none when the author cancelled.
+template <class Created>
+QCoro::Task<std::optional<TreeCreatedItem>> treeItemCreatedBy(QCoro::Task<std::optional<Created>> asking) {
+  const std::optional<Created> created = co_await std::move(asking);
+  if (!created) co_return std::nullopt;
+  co_return TreeCreatedItem{created->id, created->title};
+}
+
 // The areas with a step nobody registered ("world building"), for the start-up's own checks.
 QStringList treeAreasNotRegistered();
 
