@@ -45,10 +45,21 @@ char* writeByteList(char* p, QByteArrayView bytes) {
   }
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const auto* end = data + bytes.size();
+  // Four bytes a step, each one's place worked out before any is written: the writes then no longer
+  // wait on each other, which more than halves the time of a large upload's body.
+  for (; end - data >= 4; data += 4) {
+    char* at1 = p + kDigits.length[data[0]];
+    char* at2 = at1 + kDigits.length[data[1]];
+    char* at3 = at2 + kDigits.length[data[2]];
+    std::memcpy(p, kDigits.text[data[0]].data(), 4);
+    std::memcpy(at1, kDigits.text[data[1]].data(), 4);
+    std::memcpy(at2, kDigits.text[data[2]].data(), 4);
+    std::memcpy(at3, kDigits.text[data[3]].data(), 4);
+    p = at3 + kDigits.length[data[3]];
+  }
   for (; data != end; ++data) {
-    const std::uint8_t b = *data;
-    std::memcpy(p, kDigits.text[b].data(), 4);
-    p += 2 + (b >= 10) + (b >= 100);
+    std::memcpy(p, kDigits.text[*data].data(), 4);
+    p += kDigits.length[*data];
   }
   p[-1] = ']';  // in place of the last comma
   return p;

@@ -107,6 +107,20 @@ TEST(RemoteCallWire, BodiesAreTheNamedArgumentsInOrderWithMethodLast) {
   }
 }
 
+// A large upload's bytes are written four at a time: every value, at every place in a step and in
+// the steps' remainder, reads back as its number.
+TEST(RemoteCallWire, AByteListOfEveryValueReadsBackAsItsNumbers) {
+  for (const int count : {256 * 3 + 1, 256 * 3 + 2, 256 * 3 + 3, 256 * 4}) {
+    SCOPED_TRACE(count);
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (int i = 0; i < count; ++i) bytes[i] = char((i * 7 + i / 256) & 0xff);
+    const QByteArray body = CallArguments().addByteList("bytes", bytes).encode(std::nullopt);
+    QString expected = QStringLiteral("{\"bytes\":[");
+    for (int i = 0; i < count; ++i) expected += (i ? QStringLiteral(",") : QString()) + QString::number(quint8(bytes[i]));
+    EXPECT_EQ(QString::fromLatin1(body), expected + QStringLiteral("]}"));
+  }
+}
+
 TEST(RemoteCallWire, SignInCallsSendTheirArgumentsInDeclarationOrder) {
   FakeServer server;
   Client client(server.apiUrl().toString());
