@@ -224,6 +224,9 @@ TEST_F(CloudSignIn, ChecksTheRedirectBeforeTheServerCompletesIt) {
 
 TEST_F(CloudSignIn, ListensOnTheFixedLoopbackPort) {
   browser.redirect = [](const QString& s) { return "code=c0de-1&state=" + s; };
+  // The fixed port lies in the range the system hands out to outgoing connections, so another test
+  // running beside this one may hold it for a moment: start once it is free.
+  ASSERT_TRUE(pumpUntil([] { return portIsFree(CloudBackupOAuth::kRedirectPort); }, std::chrono::seconds(30)));
   auto outcome = start(CloudBackupOAuth::kRedirectPort);
   ASSERT_TRUE(pumpUntil([&] { return outcome->done; }));
   ASSERT_EQ(failure(*outcome), QStringLiteral("no failure"));
