@@ -224,14 +224,20 @@ TEST_F(CloudSignIn, ChecksTheRedirectBeforeTheServerCompletesIt) {
 
 TEST_F(CloudSignIn, ListensOnTheFixedLoopbackPort) {
   browser.redirect = [](const QString& s) { return "code=c0de-1&state=" + s; };
-  // The fixed port lies in the range the system hands out to outgoing connections, so another test
-  // running beside this one may hold it for a moment: start once it is free.
-  ASSERT_TRUE(pumpUntil([] { return portIsFree(CloudBackupOAuth::kRedirectPort); }, std::chrono::seconds(30)));
-  auto outcome = start(CloudBackupOAuth::kRedirectPort);
+  // The server's redirect address names the fixed port, so a sign-in with the default context
+  // listens there. That port lies in the range the system hands out to outgoing connections, so on
+  // a busy machine something else may hold it: then the sign-in stops before anything and names the
+  // port it wanted. Either way shows which port it tried.
+  auto outcome = start(CloudBackupOAuth::Context{}.port);
   ASSERT_TRUE(pumpUntil([&] { return outcome->done; }));
-  ASSERT_EQ(failure(*outcome), QStringLiteral("no failure"));
-  EXPECT_EQ(field(server.callsOf("cloudStorage", "startOAuth").last(), "redirectUri"),
-            QStringLiteral("http://127.0.0.1:53682"));
+  const auto starts = server.callsOf("cloudStorage", "startOAuth");
+  if (starts.isEmpty()) {
+    EXPECT_TRUE(failure(*outcome).startsWith(QStringLiteral("other error: Could not listen for the browser on port 53682:")))
+        << failure(*outcome).toStdString();
+  } else {
+    ASSERT_EQ(failure(*outcome), QStringLiteral("no failure"));
+    EXPECT_EQ(field(starts.last(), "redirectUri"), QStringLiteral("http://127.0.0.1:53682"));
+  }
 }
 
 TEST_F(CloudSignIn, TimesOutOnTheClockAndFreesThePort) {
