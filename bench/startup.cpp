@@ -1,52 +1,48 @@
 // How long the studio takes to show its home frame, offscreen, with a stored sign-in restored against the
 // server double on loopback:
-// - from process start to the first painted home frame, once, with where the time goes (before main,
-//   QApplication, fonts, the window with its disk cache, the restored sign-in, the home frame). The
-//   server double's own start is the bench's, not the studio's, and is left out of the figure. Target
-//   under 500 ms, and within three times the floor: a bare Qt Widgets program (startup_floor) that shows
-//   one window with a label, run beside it;
+// - from process start to the first painted home frame: the first-start program (startup_studio) run
+//   as a fresh process against the server double this bench runs, with where the time goes (before
+//   main, QApplication, fonts, the window with its disk cache, the restored sign-in, the home frame).
+//   Target under 500 ms, and within three times the floor: a bare Qt Widgets program (startup_floor)
+//   that shows one window with a label. Both are started by this bench, which hands each the moment it
+//   did so, and run in turns; the best run of each is the figure, the median is printed beside it;
 // - a fresh window over the running process, repeatedly: under 500 ms.
 // `--shot <file.png>` also writes the first home frame as it was painted, to compare a change by eye
 // or byte for byte.
 
 #include "bench_targets.h"
 #include "process_clock.h"
+#include "studio_start.h"
 
 #include "platform/async/clock.h"
 #include "platform/prefs/memory_preferences.h"
 #include "studio/app/app_fonts.h"
-#include "studio/app/my_app.h"
-#include "studio/screens/home/my_home_page.h"
 #include "studio/theme/assets_directory.h"
-#include "studio/app/studio_window.h"
-#include "client/protocol/auth/sign_in_manager.h"
 #include "tests/support/demo_server.h"
-#include "tests/support/memory_secure_store.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
 using namespace qv;
 
-using qvbench::millisSinceProcessStart;
-
-// Moments of the first start, in milliseconds since process start.
-using Stages = std::vector<std::pair<std::string, double>>;
+constexpr int kRuns = 5;
 
 struct World {
   qvtest::DemoServer demo;
@@ -55,6 +51,7 @@ struct World {
   MemoryPreferences prefs;
   QString signIn;
   QString configPath;
+  QString signInPath;
 
   World() {
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
@@ -63,58 +60,14 @@ struct World {
     if (config.open(QIODevice::WriteOnly)) {
       config.write(QStringLiteral("{\"apiUrl\": \"%1\", \"webUrl\": null}").arg(demo.apiUrl().toString()).toUtf8());
     }
-    signIn = QString::fromUtf8(demo.signInJson(demo.account(QString::fromLatin1(qvtest::DemoServer::kDemoEmail))));
+    const QByteArray stored = demo.signInJson(demo.account(QString::fromLatin1(qvtest::DemoServer::kDemoEmail)));
+    signIn = QString::fromUtf8(stored);
+    signInPath = dir.filePath(QStringLiteral("sign-in.json"));
+    QFile file(signInPath);
+    if (file.open(QIODevice::WriteOnly)) file.write(stored);
   }
 
-  // A new studio window over a stored sign-in; returns once its home frame has painted, or false
-  // after ten seconds.
-  bool openOnce(std::unique_ptr<StudioWindow>& window, Stages* stages = nullptr, const QString& shot = {}) {
-    StudioWindow::Options options;
-    options.configPath = configPath;
-    options.preferences = &prefs;
-    options.clock = &clock;
-    options.bootstrap.clock = &clock;
-    const QString stored = signIn;
-    options.bootstrap.makeSecureStore = [stored] {
-      auto store = std::make_unique<qvtest::MemorySecureStore>();
-      store->values.insert(SignInManager::storageKey(), stored);
-      return store;
-    };
-    bool painted = false;
-    auto mark = [stages](const char* stage) {
-      if (stages) stages->emplace_back(stage, millisSinceProcessStart());
-    };
-    window = std::make_unique<StudioWindow>(options);
-    mark("the window and its disk cache");
-    StudioWindow* w = window.get();
-    auto watchHome = [&painted, w, mark, shot] {
-      QObject::connect(w->bootstrap()->rootView()->homePage(), &MyHomePage::homeFramePainted, w,
-                       [&painted, mark, w, shot] {
-                         if (!painted) mark("the first home frame");
-                         if (!painted && !shot.isEmpty()) w->grab().save(shot);
-                         painted = true;
-                       });
-    };
-    auto watchBootstrap = [w, watchHome, mark] {
-      if (w->bootstrap()->rootView()) {
-        mark("the restored sign-in on loopback");
-        return watchHome();
-      }
-      QObject::connect(w->bootstrap(), &AppBootstrap::phaseChanged, w, [watchHome, mark](AppBootstrap::Phase phase) {
-        if (phase != AppBootstrap::Phase::done) return;
-        mark("the restored sign-in on loopback");
-        watchHome();
-      });
-    };
-    // Opening the cache may finish inside the constructor, and with it the hand-over to the bootstrap.
-    if (w->bootstrap()) watchBootstrap();
-    else QObject::connect(w, &StudioWindow::bootstrapStarted, w, watchBootstrap);
-    window->showStudio();
-    QElapsedTimer limit;
-    limit.start();
-    while (!painted && limit.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return painted;
-  }
+  qvbench::StudioStart start() { return {.configPath = configPath, .signIn = signIn, .preferences = &prefs, .clock = &clock}; }
 };
 
 World* world = nullptr;
@@ -123,7 +76,7 @@ void BM_FreshWindowToFirstHomeFrame(benchmark::State& state) {
   qvbench::targetMs(state, 500);
   for (auto _ : state) {
     std::unique_ptr<StudioWindow> window;
-    if (!world->openOnce(window)) {
+    if (!qvbench::openStudioOnce(world->start(), window)) {
       state.SkipWithError("the home frame never painted");
       break;
     }
@@ -135,22 +88,62 @@ void BM_FreshWindowToFirstHomeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FreshWindowToFirstHomeFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-
-// The floor program's figure: the best of three runs, as the least a Qt window costs on this machine.
-double floorMillis() {
-  const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_floor");
-  double best = -1;
-  for (int run = 0; run < 3; ++run) {
-    QProcess floor;
-    floor.start(program, {});
-    if (!floor.waitForFinished(20000) || floor.exitCode() != 0) continue;
-    const double ms = floor.readAllStandardOutput().trimmed().toDouble();
-    if (ms > 0 && (best < 0 || ms < best)) best = ms;
+// Starts a program of this folder, telling it the moment it was started, and waits for it while this
+// process goes on serving (the studio's calls reach the server double here). Its output, or nothing if
+// it failed or took more than twenty seconds (five minutes under a profiler).
+std::optional<QByteArray> runTimed(const QString& name, const QStringList& arguments, const QString& dataHome = {}) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (!dataHome.isEmpty()) environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+  const QString program = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+  // QV_BENCH_WRAP runs the studio's start under a profiler ("valgrind --tool=callgrind", say); its
+  // times then say nothing, but the profile says where they go.
+  QStringList command;
+  if (name == QLatin1String("startup_studio"))
+    command = qEnvironmentVariable("QV_BENCH_WRAP").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  command << program << arguments;
+  process.setProgram(command.takeFirst());
+  process.setArguments(command);
+  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QEventLoop loop;
+  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+  QTimer::singleShot(qEnvironmentVariableIsSet("QV_BENCH_WRAP") ? 300000 : 20000, &loop, &QEventLoop::quit);
+  environment.insert(QString::fromLatin1(qvbench::kStartedAtVariable), QString::number(qvbench::monotonicNanos()));
+  process.setProcessEnvironment(environment);
+  process.start();
+  loop.exec();
+  if (process.state() != QProcess::NotRunning) {
+    process.kill();
+    process.waitForFinished();
+    return std::nullopt;
   }
-  return best;
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return std::nullopt;
+  return process.readAllStandardOutput();
 }
 
-// A figure measured once, reported as a benchmark of one iteration so that scripts/bench reads it.
+qvbench::Stages parseStages(const QByteArray& output) {
+  qvbench::Stages stages;
+  for (const QByteArray& line : output.split('\n')) {
+    const qsizetype tab = line.lastIndexOf('\t');
+    if (tab > 0) stages.emplace_back(line.left(tab).toStdString(), line.mid(tab + 1).toDouble());
+  }
+  return stages;
+}
+
+struct Figure {
+  double best = -1;
+  double median = -1;
+};
+
+Figure figureOf(std::vector<double> runs) {
+  if (runs.empty()) return {};
+  std::sort(runs.begin(), runs.end());
+  return {runs.front(), runs[runs.size() / 2]};
+}
+
+// A figure measured beside the benchmarks, reported as a benchmark of one iteration so that
+// scripts/bench reads it.
 void reportOnce(const char* name, double ms, std::function<void(benchmark::State&)> targets) {
   benchmark::RegisterBenchmark(name, [ms, targets](benchmark::State& state) {
     targets(state);
@@ -161,48 +154,57 @@ void reportOnce(const char* name, double ms, std::function<void(benchmark::State
 }  // namespace
 
 int main(int argc, char** argv) {
-  Stages stages;
   QString shot;
-  stages.emplace_back("process start to main()", millisSinceProcessStart());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  stages.emplace_back("QApplication", millisSinceProcessStart());
   for (int i = 1; i + 1 < argc; ++i) {
     if (QByteArray(argv[i]) == "--shot") shot = QString::fromLocal8Bit(argv[i + 1]);
   }
   loadAppFonts(assetsDirectory());
-  stages.emplace_back("fonts", millisSinceProcessStart());
-  const double beforeDouble = millisSinceProcessStart();
   World w;
   world = &w;
-  const double serverDouble = millisSinceProcessStart() - beforeDouble;
-  stages.emplace_back("the server double (the bench's own, left out)", millisSinceProcessStart());
-  double total = 0;
-  {
-    std::unique_ptr<StudioWindow> window;
-    const bool painted = w.openOnce(window, &stages, shot);
-    total = stages.back().second - serverDouble;
-    if (!painted) {
-      std::fprintf(stderr, "The home frame never painted\n");
+
+  // The studio and the floor in turns, so that both meet the machine as it is at that moment. Each
+  // studio start finds an empty disk cache, as the first start after installing does.
+  std::vector<double> studioRuns, floorRuns;
+  qvbench::Stages bestStages;
+  for (int run = 0; run < kRuns; ++run) {
+    if (auto floor = runTimed(QStringLiteral("startup_floor"), {})) {
+      if (const double ms = floor->trimmed().toDouble(); ms > 0) floorRuns.push_back(ms);
+    }
+    QStringList arguments{QStringLiteral("--config"), w.configPath, QStringLiteral("--sign-in"), w.signInPath};
+    if (run == 0 && !shot.isEmpty()) arguments << QStringLiteral("--shot") << shot;
+    const auto output = runTimed(QStringLiteral("startup_studio"), arguments,
+                                 w.dir.filePath(QStringLiteral("first-start-%1").arg(run)));
+    const qvbench::Stages stages = output ? parseStages(*output) : qvbench::Stages{};
+    if (stages.empty() || stages.back().first != "the first home frame") {
+      std::fprintf(stderr, "The first start's home frame never painted\n");
       return 1;
     }
+    if (studioRuns.empty() || stages.back().second < *std::min_element(studioRuns.begin(), studioRuns.end()))
+      bestStages = stages;
+    studioRuns.push_back(stages.back().second);
   }
-  std::printf("Where the start-up goes (ms since process start, each step's own time):\n");
+  const Figure studio = figureOf(studioRuns);
+  const Figure floor = figureOf(floorRuns);
+
+  std::printf("Where the start-up goes, in its best of %d runs (ms since process start, each step's own time):\n", kRuns);
   double previous = 0;
-  for (const auto& [stage, at] : stages) {
-    std::printf("  %-48s %7.1f  %+7.1f\n", stage.c_str(), at, at - previous);
+  for (const auto& [stage, at] : bestStages) {
+    std::printf("  %-40s %7.1f  %+7.1f\n", stage.c_str(), at, at - previous);
     previous = at;
   }
-  const double floor = floorMillis();
-  std::printf("Process start to first painted home frame: %.0f ms without the server double (target under 500 ms); "
-              "bare Qt window: %.0f ms; ratio %.2f (goal at most 3)\n",
-              total, floor, floor > 0 ? total / floor : 0.0);
+  std::printf("Process start to first painted home frame: best %.1f ms, median %.1f (target under 500 ms); "
+              "bare Qt window: best %.1f ms, median %.1f; ratio of the best %.2f, of the medians %.2f (goal at most 3)\n",
+              studio.best, studio.median, floor.best, floor.median, floor.best > 0 ? studio.best / floor.best : 0.0,
+              floor.median > 0 ? studio.median / floor.median : 0.0);
   std::fflush(stdout);
-  reportOnce("BM_ProcessStartToFirstHomeFrame", total, [](benchmark::State& state) {
+  reportOnce("BM_ProcessStartToFirstHomeFrame", studio.best, [](benchmark::State& state) {
     qvbench::targetMs(state, 500);
     qvbench::peer(state, "BM_BareQtWindowFloor", 3);
   });
-  if (floor > 0) reportOnce("BM_BareQtWindowFloor", floor, [](benchmark::State& state) { qvbench::reference(state); });
+  if (floor.best > 0)
+    reportOnce("BM_BareQtWindowFloor", floor.best, [](benchmark::State& state) { qvbench::reference(state); });
   QCoreApplication::processEvents();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
