@@ -37,6 +37,8 @@ CLEAN_LAYERS = {
     "tests/support/fake.h": '#include "studio/providers/store.h"\n',
     "tests/studio/store_test.cpp": '#include "tests/support/fake.h"\n#include "app/main.h"\n',
     "bench/store_bench.cpp": '#include "tests/support/fake.h"\n#include "server/store.h"\n',
+    "modules/reader/reader.cpp": '#include "platform/json/json.h"\n#include "reader_parts.h"\n',
+    "modules/reader/reader_parts.h": "#pragma once\n",
 }
 
 # Each fault: the files it adds or replaces, and the file:line the check must name.
@@ -58,6 +60,10 @@ LAYER_FAULTS = {
     "studio includes app": ({"studio/app/run.cpp": '#include "app/main.h"\n'}, "studio/app/run.cpp:1"),
     "a library includes tests": ({"studio/providers/seed.cpp": '#include "tests/support/fake.h"\n'},
                                  "studio/providers/seed.cpp:1"),
+    "a module includes client": ({"modules/reader/reader.cpp": '#include "client/protocol/record.h"\n'},
+                                 "modules/reader/reader.cpp:1"),
+    "studio includes a module": ({"studio/providers/read.cpp": '#include "modules/reader/reader_parts.h"\n'},
+                                 "studio/providers/read.cpp:1"),
     "tests include bench": ({"tests/studio/bench_test.cpp": '#include "bench/store_bench.h"\n'},
                             "tests/studio/bench_test.cpp:1"),
     "relative include across libraries": ({"client/protocol/peek.cpp": '#include "../../studio/theme/colors.h"\n'},
