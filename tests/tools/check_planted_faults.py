@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Plants each fault the layer and coroutine checks look for in a small tree of its own and expects the
-check to name it at its file and line; the same tree without the fault passes.
+check to name it at its file and line; the same tree without the fault passes. The check of libraries
+loaded at start is run on this Python, which loads the C library.
 
 Usage: check_planted_faults.py
 """
@@ -15,6 +16,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_coroutine_refs  # noqa: E402
 import check_layers  # noqa: E402
+import check_opened_on_first_use  # noqa: E402
 
 # A tree that follows every rule: each include goes down or stays in its folder.
 CLEAN_LAYERS = {
@@ -158,6 +160,16 @@ class CoroutineCheck(unittest.TestCase):
                 status, lines = self.run_check({**CLEAN_COROUTINES, where.split(":")[0]: text})
                 self.assertEqual(status, 1)
                 self.assertEqual([line.split(": ")[0] for line in lines], [where], lines)
+
+
+
+class OpenedOnFirstUseCheck(unittest.TestCase):
+    def test_a_library_loaded_at_start_is_named_with_its_file(self):
+        program = os.path.realpath(sys.executable)
+        found = check_opened_on_first_use.problems([program], ["libno-such-library", "libc.so"])
+        self.assertEqual(len(found), 1, found)
+        self.assertTrue(found[0].startswith(program + " loads libc.so"), found)
+        self.assertEqual(check_opened_on_first_use.problems([program], ["libno-such-library"]), [])
 
 
 if __name__ == "__main__":
