@@ -1,10 +1,11 @@
 #include "export/cover/cover_surface_rasterizer.h"
 
 #include "platform/core/errors.h"
+#include "platform/pdf/pdf_module.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QPdfDocument>
+#include <QSize>
+#include <QSizeF>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <exception>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -85,21 +87,15 @@ bool encodeOpaquePng(const QImage& image, QByteArray* out) {
 
 // The PNGs of the asked pages, in order.
 std::vector<QByteArray> renderPages(const QByteArray& pdf, const std::vector<int>& pages, double dpi) {
-  QBuffer source;
-  source.setData(pdf);
-  source.open(QIODevice::ReadOnly);
-  QPdfDocument document;
-  document.load(&source);
-  // A file without pages opens with no error but never becomes ready: it simply gives no page.
-  if (document.error() != QPdfDocument::Error::None) {
-    throw Error(QStringLiteral("The cover surface could not be read as a PDF."));
-  }
+  // A file without pages reads with no error: it simply gives no page.
+  const std::unique_ptr<PdfPageDocument> document = pdfModule().read(pdf);
+  if (!document) throw Error(QStringLiteral("The cover surface could not be read as a PDF."));
   std::vector<QByteArray> out;
   for (const int page : pages) {
-    if (page < 0 || page >= document.pageCount()) continue;
-    const QSizeF points = document.pagePointSize(page);
+    if (page < 0 || page >= document->pageCount()) continue;
+    const QSizeF points = document->pagePointSize(page);
     const QSize pixels(int(std::lround(points.width() * dpi / 72)), int(std::lround(points.height() * dpi / 72)));
-    QImage image = document.render(page, pixels);
+    QImage image = document->render(page, pixels);
     if (image.isNull()) throw Error(QStringLiteral("The cover surface could not be drawn."));
     flattenOnWhite(image);
     // The file says the resolution it was drawn at, so a printer places it at the cover's size.

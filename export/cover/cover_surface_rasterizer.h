@@ -18,7 +18,8 @@ class CoverSurfaceRasterizer {
   static constexpr double kDotsPerInch = 300;
 
   // The PNG of the PDF's first page. Throws Error "Expected one cover surface page." when the file has
-  // no page, and Error "The cover surface could not be read as a PDF." when it does not open.
+  // no page, Error "The cover surface could not be read as a PDF." when it does not open, and the
+  // PDF reader's Error, in words, when that part of the studio is missing (platform/pdf/pdf_module.h).
   QCoro::Task<QByteArray> rasterize(QByteArray pdf) const;
 };
 

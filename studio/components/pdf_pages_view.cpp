@@ -1,43 +1,39 @@
 #include "studio/components/pdf_pages_view.h"
 
-#include <QBuffer>
-#include <QPdfDocument>
-#include <QPdfView>
+#include "platform/core/errors.h"
+#include "platform/pdf/pdf_module.h"
+
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace qv {
 
-PdfPagesView::PdfPagesView(QWidget* parent)
-    : QWidget(parent), m_buffer(new QBuffer(this)), m_document(new QPdfDocument(this)), m_view(new QPdfView(this)) {
+PdfPagesView::PdfPagesView(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(m_view);
-  m_view->setPageMode(QPdfView::PageMode::MultiPage);
-  m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-  m_view->setPageSpacing(12);
-  m_view->setDocument(m_document);
+  try {
+    m_display = pdfModule().makePagesDisplay(this);
+    column->addWidget(m_display->widget());
+  } catch (const Error& error) {
+    m_unavailable = new QLabel(error.message(), this);
+    m_unavailable->setWordWrap(true);
+    m_unavailable->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_unavailable);
+  }
 }
 
 PdfPagesView::~PdfPagesView() {
-  // The view renders on a thread of its own from the document, which reads the buffer: take them down
-  // in that order (as children they would go in the order made, the buffer first).
-  m_view->setDocument(nullptr);
-  m_document->close();  // waits for a page being rendered
-  delete m_view;
-  delete m_document;
-  delete m_buffer;
+  // The pages widget is a child of this one: the display takes it down itself, in its own order, before
+  // the children go.
+  m_display.reset();
 }
 
 void PdfPagesView::setPdf(const QByteArray& bytes, const QString& name) {
-  m_document->close();
-  m_buffer->close();
-  m_bytes = bytes;
-  m_buffer->setData(m_bytes);
-  m_buffer->open(QIODevice::ReadOnly);
-  m_document->load(m_buffer);
-  m_view->setObjectName(name);
+  if (m_display) m_display->show(bytes, name);
 }
 
-int PdfPagesView::pageCount() const { return m_document->pageCount(); }
+int PdfPagesView::pageCount() const { return m_display ? m_display->pageCount() : 0; }
+
+QPdfView* PdfPagesView::view() const { return m_display ? m_display->view() : nullptr; }
 
 }  // namespace qv

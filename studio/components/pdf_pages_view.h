@@ -5,13 +5,18 @@
 #include <QByteArray>
 #include <QWidget>
 
-class QBuffer;
-class QPdfDocument;
+#include <memory>
+
+class QLabel;
 class QPdfView;
 
 namespace qv {
 
-// The pages of one PDF, one under the other, fitted to the width; nothing to print or share.
+class PdfPagesDisplay;
+
+// The pages of one PDF, one under the other, fitted to the width; nothing to print or share. The PDF
+// reader behind it is opened with the first of these views (platform/pdf/pdf_module.h); where it is
+// missing, the view says so in words instead, and shows no pages.
 class PdfPagesView : public QWidget {
   Q_OBJECT
  public:
@@ -20,13 +25,14 @@ class PdfPagesView : public QWidget {
   // Shows these bytes (a copy is kept while they show); `name` is the document's name.
   void setPdf(const QByteArray& bytes, const QString& name);
   int pageCount() const;
-  QPdfView* view() const { return m_view; }
+  // Null where the PDF reader is missing.
+  QPdfView* view() const;
+  // What the view says where the PDF reader is missing; null where it shows pages.
+  QLabel* unavailableNote() const { return m_unavailable; }
 
  private:
-  QByteArray m_bytes;
-  QBuffer* m_buffer;
-  QPdfDocument* m_document;
-  QPdfView* m_view;
+  std::unique_ptr<PdfPagesDisplay> m_display;
+  QLabel* m_unavailable = nullptr;
 };
 
 }  // namespace qv

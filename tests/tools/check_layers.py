@@ -10,7 +10,8 @@ Between the top folders, a library includes only itself and the libraries below 
     platform <- client <- export, server <- studio <- app
 
 (export and server both sit on client and do not include each other); bench/ and tests/ may use any
-library and are included by none (bench/ may use tests/support).
+library and are included by none (bench/ may use tests/support). modules/ holds what the studio opens
+at run time by file name: it uses platform only, and nothing includes it.
 
 Inside studio/, from the top, the folders are ordered
 
@@ -42,8 +43,10 @@ GROUPED_FEATURES = {"planning"}
 
 # The libraries from the bottom up; a library may include those of a lower level. Folders on one level
 # do not include each other.
-LIBRARY_LEVEL = {"platform": 0, "client": 1, "export": 2, "server": 2, "studio": 3, "app": 4,
+LIBRARY_LEVEL = {"platform": 0, "modules": 1, "client": 1, "export": 2, "server": 2, "studio": 3, "app": 4,
                  "tests": 5, "bench": 6}
+# Top folders opened at run time, never linked: no other folder includes them.
+OPENED_AT_RUN_TIME = {"modules"}
 TOP_FOLDERS = tuple(LIBRARY_LEVEL)
 SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
@@ -175,6 +178,8 @@ def library_problem(rel, target):
         return None
     if source_top == "bench" and target.startswith("tests/support/"):
         return None
+    if target_top in OPENED_AT_RUN_TIME:
+        return f"{target_top}/ is opened at run time and included by none"
     source_level, target_level = LIBRARY_LEVEL[source_top], LIBRARY_LEVEL[target_top]
     if target_level > source_level:
         return f"{target_top}/ lies above {source_top}/"

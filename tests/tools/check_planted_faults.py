@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Plants each fault the layer and coroutine checks look for in a small tree of its own and expects the
-check to name it at its file and line; the same tree without the fault passes.
+check to name it at its file and line; the same tree without the fault passes. The check of libraries
+loaded at start is run on this Python, which loads the C library.
 
 Usage: check_planted_faults.py
 """
@@ -15,6 +16,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_coroutine_refs  # noqa: E402
 import check_layers  # noqa: E402
+import check_opened_on_first_use  # noqa: E402
 
 # A tree that follows every rule: each include goes down or stays in its folder.
 CLEAN_LAYERS = {
@@ -37,6 +39,8 @@ CLEAN_LAYERS = {
     "tests/support/fake.h": '#include "studio/providers/store.h"\n',
     "tests/studio/store_test.cpp": '#include "tests/support/fake.h"\n#include "app/main.h"\n',
     "bench/store_bench.cpp": '#include "tests/support/fake.h"\n#include "server/store.h"\n',
+    "modules/reader/reader.cpp": '#include "platform/json/json.h"\n#include "reader_parts.h"\n',
+    "modules/reader/reader_parts.h": "#pragma once\n",
 }
 
 # Each fault: the files it adds or replaces, and the file:line the check must name.
@@ -58,6 +62,10 @@ LAYER_FAULTS = {
     "studio includes app": ({"studio/app/run.cpp": '#include "app/main.h"\n'}, "studio/app/run.cpp:1"),
     "a library includes tests": ({"studio/providers/seed.cpp": '#include "tests/support/fake.h"\n'},
                                  "studio/providers/seed.cpp:1"),
+    "a module includes client": ({"modules/reader/reader.cpp": '#include "client/protocol/record.h"\n'},
+                                 "modules/reader/reader.cpp:1"),
+    "studio includes a module": ({"studio/providers/read.cpp": '#include "modules/reader/reader_parts.h"\n'},
+                                 "studio/providers/read.cpp:1"),
     "tests include bench": ({"tests/studio/bench_test.cpp": '#include "bench/store_bench.h"\n'},
                             "tests/studio/bench_test.cpp:1"),
     "relative include across libraries": ({"client/protocol/peek.cpp": '#include "../../studio/theme/colors.h"\n'},
@@ -152,6 +160,16 @@ class CoroutineCheck(unittest.TestCase):
                 status, lines = self.run_check({**CLEAN_COROUTINES, where.split(":")[0]: text})
                 self.assertEqual(status, 1)
                 self.assertEqual([line.split(": ")[0] for line in lines], [where], lines)
+
+
+
+class OpenedOnFirstUseCheck(unittest.TestCase):
+    def test_a_library_loaded_at_start_is_named_with_its_file(self):
+        program = os.path.realpath(sys.executable)
+        found = check_opened_on_first_use.problems([program], ["libno-such-library", "libc.so"])
+        self.assertEqual(len(found), 1, found)
+        self.assertTrue(found[0].startswith(program + " loads libc.so"), found)
+        self.assertEqual(check_opened_on_first_use.problems([program], ["libno-such-library"]), [])
 
 
 if __name__ == "__main__":

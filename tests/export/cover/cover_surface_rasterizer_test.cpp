@@ -1,12 +1,15 @@
 // Surface PDFs rendered to the PNGs a book stores: the first page at 300 dpi, one picture per call,
-// two calls side by side, and files without a page or that are no PDF refused.
+// two calls side by side, and files without a page or that are no PDF refused, as is every file where
+// the studio's PDF reader is missing.
 
 #include "export/cover/cover_surface_rasterizer.h"
 
 #include "export/pdf/pdf_canvas.h"
+#include "platform/pdf/pdf_module.h"
 #include "tests/export/cover/cover_pdf_test_support.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,21 @@ TEST(CoverSurfaceRasterizerTest, FilesWithoutAPageOrNoPdfAreRefused) {
   for (const auto& [bytes, message] : cases) {
     EXPECT_EQ(failureOf([&] { rasterized(bytes); }), message);
   }
+}
+
+// Without its PDF reader the studio says so in words, for a surface it could otherwise draw, and draws
+// again once the reader is back.
+TEST(CoverSurfaceRasterizerTest, WithoutThePdfReaderASurfaceIsRefusedInWords) {
+  const QByteArray pdf = surfacePdf(moonfallDocument(), CoverSurface::front);
+  {
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    const PdfModuleFoldersScope folders({empty.path()});
+    const QString failure = failureOf([&] { rasterized(pdf); });
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("The studio cannot read PDF pages on this computer"))) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QStringLiteral("Reinstalling the studio"))) << failure.toStdString();
+  }
+  EXPECT_EQ(pngImage(rasterized(pdf)).size(), QSize(1800, 2700));
 }
 
 }  // namespace
