@@ -209,7 +209,7 @@ QString QuorvantaTheme::styleSheet() const {
   css += QStringLiteral("#snackBar { background: #323232; border-radius: 4px; }\n");
   css += QStringLiteral("#snackBar[tone=\"signIn\"] { background: #8A4A4A; }\n");
   css += QStringLiteral("#snackBar[tone=\"error\"] { background: #D32F2F; }\n");
-  css += QStringLiteral("#snackBar QLabel { color: white; font-size: %1; }\n").arg(P(14));
+  css += scoped(QStringLiteral("snackBar"), QStringLiteral("#snackBar QLabel { color: white; font-size: %1; }\n").arg(P(14)));
 
   // Start-up screens.
   css += QStringLiteral("#splashScreen, #startupErrorScreen, #signInScreen, #signInChecking { background: #06060C; }\n");
@@ -223,22 +223,24 @@ QString QuorvantaTheme::styleSheet() const {
 
   // The sign-in form's own dark theme.
   css += QStringLiteral("#signInFormPanel { background: #13141F; border-left: 1px solid rgba(255, 255, 255, 0.10); }\n");
-  css += QStringLiteral("#signInFormPanel QLabel { color: #C4C5DA; font-size: %1; }\n").arg(P(14));
-  css += QStringLiteral("#signInFormPanel QLabel[formText=\"headline\"] { font-family: \"%1\"; font-size: %2; font-weight: 700; color: #F7F7FC; }\n")
+  QString formPanel;
+  formPanel += QStringLiteral("#signInFormPanel QLabel { color: #C4C5DA; font-size: %1; }\n").arg(P(14));
+  formPanel += QStringLiteral("#signInFormPanel QLabel[formText=\"headline\"] { font-family: \"%1\"; font-size: %2; font-weight: 700; color: #F7F7FC; }\n")
              .arg(heading, P(26));
-  css += QStringLiteral("#signInFormPanel QLabel[formText=\"bodyLarge\"] { color: #F7F7FC; font-size: %1; }\n").arg(P(15));
-  css += QStringLiteral("#signInFormPanel QLabel[formText=\"small\"] { color: rgba(150, 152, 180, 0.90); font-size: %1; }\n").arg(P(13));
-  css += QStringLiteral("#signInFormPanel QLabel[formText=\"fieldLabel\"] { color: #C4C5DA; font-size: %1; }\n").arg(P(14));
-  css += QStringLiteral("#signInFormPanel QLineEdit { background: #1A1C29; color: #F7F7FC; border: 1px solid rgba(255, 255, 255, 0.10); border-radius: 8px; padding: %1; }\n")
+  formPanel += QStringLiteral("#signInFormPanel QLabel[formText=\"bodyLarge\"] { color: #F7F7FC; font-size: %1; }\n").arg(P(15));
+  formPanel += QStringLiteral("#signInFormPanel QLabel[formText=\"small\"] { color: rgba(150, 152, 180, 0.90); font-size: %1; }\n").arg(P(13));
+  formPanel += QStringLiteral("#signInFormPanel QLabel[formText=\"fieldLabel\"] { color: #C4C5DA; font-size: %1; }\n").arg(P(14));
+  formPanel += QStringLiteral("#signInFormPanel QLineEdit { background: #1A1C29; color: #F7F7FC; border: 1px solid rgba(255, 255, 255, 0.10); border-radius: 8px; padding: %1; }\n")
              .arg(P(15));
-  css += QStringLiteral("#signInFormPanel QLineEdit:focus { border: 1px solid %1; }\n").arg(form);
-  css += QStringLiteral("#signInFormPanel QLineEdit:disabled { border: 1px solid rgba(255, 255, 255, 0.05); }\n");
-  css += QStringLiteral("#signInFormPanel QPushButton { background: %1; color: white; font-size: %2; font-weight: 600; padding: %3 %4; border-radius: 8px; }\n")
+  formPanel += QStringLiteral("#signInFormPanel QLineEdit:focus { border: 1px solid %1; }\n").arg(form);
+  formPanel += QStringLiteral("#signInFormPanel QLineEdit:disabled { border: 1px solid rgba(255, 255, 255, 0.05); }\n");
+  formPanel += QStringLiteral("#signInFormPanel QPushButton { background: %1; color: white; font-size: %2; font-weight: 600; padding: %3 %4; border-radius: 8px; }\n")
              .arg(form, P(15), P(14), P(16));
-  css += QStringLiteral("#signInFormPanel QPushButton:disabled { background: rgba(99, 102, 241, 0.35); color: rgba(255, 255, 255, 0.45); }\n");
-  css += QStringLiteral("#signInFormPanel QPushButton[buttonKind=\"text\"] { background: transparent; color: #818CF8; font-weight: 500; padding: %1 0; }\n")
+  formPanel += QStringLiteral("#signInFormPanel QPushButton:disabled { background: rgba(99, 102, 241, 0.35); color: rgba(255, 255, 255, 0.45); }\n");
+  formPanel += QStringLiteral("#signInFormPanel QPushButton[buttonKind=\"text\"] { background: transparent; color: #818CF8; font-weight: 500; padding: %1 0; }\n")
              .arg(P(4));
-  css += QStringLiteral("#signInFormPanel QFrame[formDivider=\"true\"] { background: rgba(255, 255, 255, 0.08); }\n");
+  formPanel += QStringLiteral("#signInFormPanel QFrame[formDivider=\"true\"] { background: rgba(255, 255, 255, 0.08); }\n");
+  css += scoped(QStringLiteral("signInFormPanel"), formPanel);
 
   // Branding panel.
   css += QStringLiteral("#brandingPanel { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0A0B12, stop:0.55 #141838, stop:1 #06060C); }\n");
