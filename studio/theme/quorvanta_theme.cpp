@@ -19,9 +19,9 @@ QString px(double logical, double scale) { return QString::number(std::lround(lo
 // Rules that only reach the widgets inside one container ride in the application's sheet as a comment the
 // sheet's parser skips; followScopedStyleSheet() gives them to the container as its own sheet. Matching
 // a rule like "#container QLabel" walks every label's ancestors, wherever the label is; on the container,
-// only the widgets inside it are asked. Such a rule must win over every application rule it competes with
-// on those widgets (a container's own sheet outranks the application's), and must be in the one
-// container's block whatever its selector's container.
+// only the widgets inside it are asked. A container's own sheet outranks the application's, so a rule
+// belongs in a block only where no application rule won over it on the widgets inside that container;
+// each rule in a block names its container, so its reach and its weight among the block's rules stay.
 const QLatin1String kScopeOpen("/* scope ");
 const QLatin1String kScopeClose("end scope */\n");
 
