@@ -1,6 +1,7 @@
 #include "studio/components/snack_bar_host.h"
 
 #include "platform/async/clock.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -102,6 +103,7 @@ void SnackBarHost::triggerAction() {
 
 SnackBarHost::SnackBarHost(QWidget* window) : QWidget(window) {
   setObjectName(QStringLiteral("snackBar"));
+  followScopedStyleSheet(this);  // the rules for the message's text
   setAttribute(Qt::WA_StyledBackground, true);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 14, 16, 14);

@@ -3,6 +3,11 @@
 #include "studio/theme/readable_color.h"
 #include "studio/theme/theme.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QStyle>
+#include <QWidget>
+
 #include <cmath>
 
 namespace qv {
@@ -11,7 +16,56 @@ namespace {
 
 QString px(double logical, double scale) { return QString::number(std::lround(logical * scale)) + QStringLiteral("px"); }
 
+// Rules that only reach the widgets inside one container ride in the application's sheet as a comment the
+// sheet's parser skips; followScopedStyleSheet() gives them to the container as its own sheet. Matching
+// a rule like "#container QLabel" walks every label's ancestors, wherever the label is; on the container,
+// only the widgets inside it are asked. A container's own sheet outranks the application's, so a rule
+// belongs in a block only where no application rule won over it on the widgets inside that container;
+// each rule in a block names its container, so its reach and its weight among the block's rules stay.
+const QLatin1String kScopeOpen("/* scope ");
+const QLatin1String kScopeClose("end scope */\n");
+
+QString scoped(const QString& container, const QString& rules) { return kScopeOpen + container + u'\n' + rules + kScopeClose; }
+
+QString scopedRules(const QString& appSheet, const QString& container) {
+  if (container.isEmpty()) return {};
+  const QString open = kScopeOpen + container + u'\n';
+  const qsizetype from = appSheet.indexOf(open);
+  if (from < 0) return {};
+  const qsizetype begin = from + open.size();
+  const qsizetype end = appSheet.indexOf(kScopeClose, begin);
+  return end < 0 ? QString() : appSheet.mid(begin, end - begin);
+}
+
+// Keeps its container's own sheet equal to the container's rules in the application's current sheet: a new
+// application sheet reaches every styled widget as a style change.
+class ScopedSheetFollower final : public QObject {
+ public:
+  explicit ScopedSheetFollower(QWidget* container) : QObject(container), m_container(container) {
+    container->installEventFilter(this);
+    apply();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_container && event->type() == QEvent::StyleChange) apply();
+    return false;
+  }
+
+ private:
+  void apply() {
+    const QString rules = scopedRules(qApp->styleSheet(), m_container->objectName());
+    if (m_container->styleSheet() != rules) m_container->setStyleSheet(rules);  // equal sheets end the echo
+    // A changed application sheet reaches only the widgets whose rules were asked for: ask for the
+    // container's now, so that it hears of the next sheet even before it is first shown.
+    m_container->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_container);
+  }
+
+  QWidget* m_container;
+};
+
 }  // namespace
+
+void followScopedStyleSheet(QWidget* container) { new ScopedSheetFollower(container); }
 
 QString cssColor(const QColor& color, double opacity) {
   return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -140,9 +194,12 @@ QString QuorvantaTheme::styleSheet() const {
              .arg(heading, P(22), cssColor(ink));
   css += QStringLiteral("#quorvantaDialogClose { background: transparent; border: none; color: %1; font-size: %2; padding: 0; }\n")
              .arg(cssColor(onSurface, 0.8), P(20));  // reads on the card
-  css += QStringLiteral("#quorvantaDialogBody, #quorvantaDialogBody > QWidget { background: transparent; }\n");
+  css += QStringLiteral("#quorvantaDialogBody { background: transparent; }\n");
   // Colour only: a size here would override the fonts the dialogs give their own labels.
-  css += QStringLiteral("#quorvantaDialogBody QLabel { color: %1; }\n").arg(cssColor(onSurface, 0.75));
+  css += scoped(QStringLiteral("quorvantaDialogBody"),
+                QStringLiteral("#quorvantaDialogBody > QWidget { background: transparent; }\n"
+                               "#quorvantaDialogBody QLabel { color: %1; }\n")
+                    .arg(cssColor(onSurface, 0.75)));
   css += QStringLiteral("QPushButton[actionKind=\"primary\"] { padding: %1 %2; font-weight: 700; border-radius: 8px; }\n")
              .arg(P(14), P(24));
   css += QStringLiteral("QPushButton[actionKind=\"secondary\"] { background: transparent; color: %1; padding: %2 %3; font-weight: 600; }\n")
@@ -152,7 +209,7 @@ QString QuorvantaTheme::styleSheet() const {
   css += QStringLiteral("#snackBar { background: #323232; border-radius: 4px; }\n");
   css += QStringLiteral("#snackBar[tone=\"signIn\"] { background: #8A4A4A; }\n");
   css += QStringLiteral("#snackBar[tone=\"error\"] { background: #D32F2F; }\n");
-  css += QStringLiteral("#snackBar QLabel { color: white; font-size: %1; }\n").arg(P(14));
+  css += scoped(QStringLiteral("snackBar"), QStringLiteral("#snackBar QLabel { color: white; font-size: %1; }\n").arg(P(14)));
 
   // Start-up screens.
   css += QStringLiteral("#splashScreen, #startupErrorScreen, #signInScreen, #signInChecking { background: #06060C; }\n");
@@ -166,22 +223,24 @@ QString QuorvantaTheme::styleSheet() const {
 
   // The sign-in form's own dark theme.
   css += QStringLiteral("#signInFormPanel { background: #13141F; border-left: 1px solid rgba(255, 255, 255, 0.10); }\n");
-  css += QStringLiteral("#signInFormPanel QLabel { color: #C4C5DA; font-size: %1; }\n").arg(P(14));
-  css += QStringLiteral("#signInFormPanel QLabel[formText=\"headline\"] { font-family: \"%1\"; font-size: %2; font-weight: 700; color: #F7F7FC; }\n")
+  QString formPanel;
+  formPanel += QStringLiteral("#signInFormPanel QLabel { color: #C4C5DA; font-size: %1; }\n").arg(P(14));
+  formPanel += QStringLiteral("#signInFormPanel QLabel[formText=\"headline\"] { font-family: \"%1\"; font-size: %2; font-weight: 700; color: #F7F7FC; }\n")
              .arg(heading, P(26));
-  css += QStringLiteral("#signInFormPanel QLabel[formText=\"bodyLarge\"] { color: #F7F7FC; font-size: %1; }\n").arg(P(15));
-  css += QStringLiteral("#signInFormPanel QLabel[formText=\"small\"] { color: rgba(150, 152, 180, 0.90); font-size: %1; }\n").arg(P(13));
-  css += QStringLiteral("#signInFormPanel QLabel[formText=\"fieldLabel\"] { color: #C4C5DA; font-size: %1; }\n").arg(P(14));
-  css += QStringLiteral("#signInFormPanel QLineEdit { background: #1A1C29; color: #F7F7FC; border: 1px solid rgba(255, 255, 255, 0.10); border-radius: 8px; padding: %1; }\n")
+  formPanel += QStringLiteral("#signInFormPanel QLabel[formText=\"bodyLarge\"] { color: #F7F7FC; font-size: %1; }\n").arg(P(15));
+  formPanel += QStringLiteral("#signInFormPanel QLabel[formText=\"small\"] { color: rgba(150, 152, 180, 0.90); font-size: %1; }\n").arg(P(13));
+  formPanel += QStringLiteral("#signInFormPanel QLabel[formText=\"fieldLabel\"] { color: #C4C5DA; font-size: %1; }\n").arg(P(14));
+  formPanel += QStringLiteral("#signInFormPanel QLineEdit { background: #1A1C29; color: #F7F7FC; border: 1px solid rgba(255, 255, 255, 0.10); border-radius: 8px; padding: %1; }\n")
              .arg(P(15));
-  css += QStringLiteral("#signInFormPanel QLineEdit:focus { border: 1px solid %1; }\n").arg(form);
-  css += QStringLiteral("#signInFormPanel QLineEdit:disabled { border: 1px solid rgba(255, 255, 255, 0.05); }\n");
-  css += QStringLiteral("#signInFormPanel QPushButton { background: %1; color: white; font-size: %2; font-weight: 600; padding: %3 %4; border-radius: 8px; }\n")
+  formPanel += QStringLiteral("#signInFormPanel QLineEdit:focus { border: 1px solid %1; }\n").arg(form);
+  formPanel += QStringLiteral("#signInFormPanel QLineEdit:disabled { border: 1px solid rgba(255, 255, 255, 0.05); }\n");
+  formPanel += QStringLiteral("#signInFormPanel QPushButton { background: %1; color: white; font-size: %2; font-weight: 600; padding: %3 %4; border-radius: 8px; }\n")
              .arg(form, P(15), P(14), P(16));
-  css += QStringLiteral("#signInFormPanel QPushButton:disabled { background: rgba(99, 102, 241, 0.35); color: rgba(255, 255, 255, 0.45); }\n");
-  css += QStringLiteral("#signInFormPanel QPushButton[buttonKind=\"text\"] { background: transparent; color: #818CF8; font-weight: 500; padding: %1 0; }\n")
+  formPanel += QStringLiteral("#signInFormPanel QPushButton:disabled { background: rgba(99, 102, 241, 0.35); color: rgba(255, 255, 255, 0.45); }\n");
+  formPanel += QStringLiteral("#signInFormPanel QPushButton[buttonKind=\"text\"] { background: transparent; color: #818CF8; font-weight: 500; padding: %1 0; }\n")
              .arg(P(4));
-  css += QStringLiteral("#signInFormPanel QFrame[formDivider=\"true\"] { background: rgba(255, 255, 255, 0.08); }\n");
+  formPanel += QStringLiteral("#signInFormPanel QFrame[formDivider=\"true\"] { background: rgba(255, 255, 255, 0.08); }\n");
+  css += scoped(QStringLiteral("signInFormPanel"), formPanel);
 
   // Branding panel.
   css += QStringLiteral("#brandingPanel { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0A0B12, stop:0.55 #141838, stop:1 #06060C); }\n");
@@ -198,19 +257,21 @@ QString QuorvantaTheme::styleSheet() const {
   const QString iface = cssColor(interfaceBlue);
   const QString mistCss = cssColor(mist);
   css += QStringLiteral("#forcePasswordChangeCard { background: %1; border: 1px solid rgba(255, 255, 255, 0.08); border-radius: 12px; }\n").arg(iface);
-  css += QStringLiteral("#forcePasswordChangeCard QLabel { color: %1; font-size: %2; }\n").arg(mistCss, P(14));
   css += QStringLiteral("#forcePasswordTitle { font-family: \"%1\"; font-size: %2; font-weight: 700; color: #F2EBDD; }\n").arg(heading, P(22));
-  css += QStringLiteral("#forcePasswordChangeCard QLabel[formText=\"error\"] { color: #CF6679; font-size: %1; }\n").arg(P(13));
-  css += QStringLiteral("#forcePasswordChangeCard QLabel[requirement=\"unmet\"] { color: #9E9E9E; font-size: %1; }\n").arg(P(13));
-  css += QStringLiteral("#forcePasswordChangeCard QLabel[requirement=\"met\"] { color: #4CAF50; font-size: %1; }\n").arg(P(13));
-  css += QStringLiteral("#forcePasswordChangeCard QLineEdit { background: %1; color: #F2EBDD; border: 1px solid rgba(255, 255, 255, 0.10); border-radius: 8px; padding: %2; }\n")
+  QString card;
+  card += QStringLiteral("#forcePasswordChangeCard QLabel { color: %1; font-size: %2; }\n").arg(mistCss, P(14));
+  card += QStringLiteral("#forcePasswordChangeCard QLabel[formText=\"error\"] { color: #CF6679; font-size: %1; }\n").arg(P(13));
+  card += QStringLiteral("#forcePasswordChangeCard QLabel[requirement=\"unmet\"] { color: #9E9E9E; font-size: %1; }\n").arg(P(13));
+  card += QStringLiteral("#forcePasswordChangeCard QLabel[requirement=\"met\"] { color: #4CAF50; font-size: %1; }\n").arg(P(13));
+  card += QStringLiteral("#forcePasswordChangeCard QLineEdit { background: %1; color: #F2EBDD; border: 1px solid rgba(255, 255, 255, 0.10); border-radius: 8px; padding: %2; }\n")
              .arg(iface, P(13));
-  css += QStringLiteral("#forcePasswordChangeCard QLineEdit:focus { border: 1px solid #6366F1; }\n");
-  css += QStringLiteral("#forcePasswordChangeCard QPushButton { background: #6366F1; color: white; padding: %1 %2; border-radius: 8px; font-weight: 600; }\n")
+  card += QStringLiteral("#forcePasswordChangeCard QLineEdit:focus { border: 1px solid #6366F1; }\n");
+  card += QStringLiteral("#forcePasswordChangeCard QPushButton { background: #6366F1; color: white; padding: %1 %2; border-radius: 8px; font-weight: 600; }\n")
              .arg(P(14), P(16));
-  css += QStringLiteral("#forcePasswordChangeCard QPushButton:disabled { background: rgba(99, 102, 241, 0.35); }\n");
-  css += QStringLiteral("#forcePasswordChangeCard QPushButton[buttonKind=\"text\"] { background: transparent; color: %1; }\n").arg(mistCss);
-  css += QStringLiteral("#forcePasswordChangeCard QToolButton { background: transparent; border: none; color: %1; }\n").arg(mistCss);
+  card += QStringLiteral("#forcePasswordChangeCard QPushButton:disabled { background: rgba(99, 102, 241, 0.35); }\n");
+  card += QStringLiteral("#forcePasswordChangeCard QPushButton[buttonKind=\"text\"] { background: transparent; color: %1; }\n").arg(mistCss);
+  card += QStringLiteral("#forcePasswordChangeCard QToolButton { background: transparent; border: none; color: %1; }\n").arg(mistCss);
+  css += scoped(QStringLiteral("forcePasswordChangeCard"), card);
   return css;
 }
 

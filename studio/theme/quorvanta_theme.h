@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <QString>
 
+class QWidget;
+
 namespace qv {
 
 struct Theme;
@@ -43,6 +45,11 @@ QString cssColor(const QColor& color, double opacity = 1.0);
 // The accent as small text on the theme's light page, its surfaces and the accent's own light tints
 // (up to about a fifth of the accent over the page): darkened as far as that needs, else the accent.
 QColor accentInk(const QColor& accent);
+
+// Gives `container` (by its object name) the rules of the application's style sheet that only reach the
+// widgets inside it, for as long as it lives, following every new application sheet; none while the
+// application runs without the studio's sheet. Call it once the container has its object name.
+void followScopedStyleSheet(QWidget* container);
 
 // The heading typeface of the studio.
 QString headingFontFamily();

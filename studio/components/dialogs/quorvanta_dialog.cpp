@@ -108,6 +108,7 @@ QuorvantaDialog::QuorvantaDialog(std::shared_ptr<state::Ref> ref, const Theme& f
 
   m_body = new QScrollArea(m_card);
   m_body->setObjectName(QStringLiteral("quorvantaDialogBody"));
+  followScopedStyleSheet(m_body);  // the rules for what the body holds
   m_body->setFrameShape(QFrame::NoFrame);
   m_body->setWidgetResizable(true);
   m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,6 +6,7 @@
 #include "studio/screens/sign_in/password_field.h"
 #include "client/protocol/client.h"
 #include "studio/screens/sign_in/password_requirements.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,6 +56,7 @@ ForcePasswordChangeDialog::ForcePasswordChangeDialog(Client& client, SignInManag
   outer->setContentsMargins(0, 0, 0, 0);
   m_card = new QWidget(this);
   m_card->setObjectName(QStringLiteral("forcePasswordChangeCard"));
+  followScopedStyleSheet(m_card);  // the rules for what the card holds
   m_card->setAttribute(Qt::WA_StyledBackground, true);
   outer->addWidget(m_card);
 

@@ -16,6 +16,7 @@
 #include "studio/screens/startup_screens.h"
 #include "studio/services/url_opener.h"
 #include "studio/theme/breakpoints.h"
+#include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
 #include <QFrame>
@@ -138,6 +139,7 @@ SignInFormPanel::SignInFormPanel(const Theme& theme, Client& client, SignInManag
                                  std::function<void(std::exception_ptr)> onError, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("signInFormPanel"));
+  followScopedStyleSheet(this);  // the rules for what the form holds
   // Focus frames in the form's own indigo, whatever the author's accent.
   setProperty("focusRingColor", QColor::fromRgba(0xFF6366F1));
   setAttribute(Qt::WA_StyledBackground, true);
