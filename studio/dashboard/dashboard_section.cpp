@@ -3,7 +3,6 @@
 #include "platform/async/clock.h"
 #include "platform/state/provider_watcher.h"
 #include "platform/text/number_text.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/elided_label.h"
 #include "studio/components/flow_layout.h"
@@ -11,6 +10,7 @@
 #include "studio/dashboard/dashboard_community.h"
 #include "studio/dashboard/dashboard_figures.h"
 #include "studio/dashboard/event_component_look.h"
+#include "studio/dashboard/measured_label.h"
 #include "studio/dashboard/writing_activity_heatmap.h"
 #include "studio/providers/author_activity_log_provider.h"
 #include "studio/providers/author_profile_provider.h"
@@ -58,6 +58,14 @@ struct DashStat {
   std::function<void()> onTap;
 };
 
+// Text from the author or the server, never read as markup: measured once for its size hints.
+QLabel* textLabel(const QString& text, QWidget* parent, const QString& name, const QString& styleSheet = {}) {
+  auto* label = new MeasuredLabel(text, parent);
+  label->setObjectName(name);
+  if (!styleSheet.isEmpty()) label->setStyleSheet(styleSheet);
+  return label;
+}
+
 QLabel* iconTile(const QString& icon, IconStyle style, QColor accent, int tile, int iconSize, QWidget* parent) {
   auto* box = new QLabel(parent);
   box->setFixedSize(tile, tile);
@@ -70,7 +78,7 @@ QLabel* iconTile(const QString& icon, IconStyle style, QColor accent, int tile, 
 }
 
 QLabel* smallHeading(const Theme& theme, const QString& text, QWidget* parent, const QString& name) {
-  auto* l = plainLabel(text.toUpper(), parent, name);
+  auto* l = textLabel(text.toUpper(), parent, name);
   QFont f = l->font();
   f.setPixelSize(11);
   f.setBold(true);
@@ -95,15 +103,15 @@ class DashStatCard : public QFrame {
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(4);
     column->addWidget(iconTile(stat.icon, stat.iconStyle, stat.accent, compact ? 28 : 34, compact ? 16 : 20, this));
-    auto* value = plainLabel(stat.value, this, QStringLiteral("statValue"),
+    auto* value = textLabel(stat.value, this, QStringLiteral("statValue"),
                             QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
                                 .arg(compact ? 20 : 24)
                                 .arg(theme.ink.name()));
     column->addWidget(value);
-    column->addWidget(plainLabel(stat.label, this, QStringLiteral("statLabel"),
+    column->addWidget(textLabel(stat.label, this, QStringLiteral("statLabel"),
                                 QStringLiteral("font-size: 12px; color: %1;").arg(theme.softInk.name())));
     if (stat.subLabel)
-      column->addWidget(plainLabel(*stat.subLabel, this, QStringLiteral("statSubLabel"),
+      column->addWidget(textLabel(*stat.subLabel, this, QStringLiteral("statSubLabel"),
                                   QStringLiteral("font-size: 11px; color: %1;").arg(theme.softInk.name())));
     if (m_onTap) {
       setCursor(Qt::PointingHandCursor);
@@ -160,14 +168,14 @@ QWidget* taskListCard(const Theme& theme, const QString& icon, const QString& ti
   column->setSpacing(8);
   auto* top = new QHBoxLayout;
   top->addWidget(iconTile(icon, IconStyle::outlined, kIndigo, 28, 16, card));
-  top->addWidget(plainLabel(title, card, QStringLiteral("taskCardTitle"), QStringLiteral("font-weight: 700;")));
+  top->addWidget(textLabel(title, card, QStringLiteral("taskCardTitle"), QStringLiteral("font-weight: 700;")));
   top->addStretch(1);
   if (!tasks.empty())
-    top->addWidget(plainLabel(QString::number(tasks.size()), card, QStringLiteral("taskCount"),
+    top->addWidget(textLabel(QString::number(tasks.size()), card, QStringLiteral("taskCount"),
                              QStringLiteral("color: %1; font-weight: 700;").arg(kIndigo.name())));
   column->addLayout(top);
   if (tasks.empty()) {
-    auto* empty = plainLabel(emptyText, card, QStringLiteral("taskEmpty"),
+    auto* empty = textLabel(emptyText, card, QStringLiteral("taskEmpty"),
                             QStringLiteral("font-style: italic; color: %1;").arg(theme.softInk.name()));
     column->addWidget(empty);
   }
@@ -290,7 +298,7 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
   auto* header = new QVBoxLayout;
   header->setSpacing(4);
   auto* titleRow = new QHBoxLayout;
-  titleRow->addWidget(plainLabel(QStringLiteral("Dashboard"), page, QStringLiteral("dashboardTitle"),
+  titleRow->addWidget(textLabel(QStringLiteral("Dashboard"), page, QStringLiteral("dashboardTitle"),
                                 QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
                                     .arg(narrow ? 22 : 28)
                                     .arg(theme.ink.name())));
@@ -306,7 +314,7 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
     m_helpButton->show();
   }
   header->addLayout(titleRow);
-  auto* welcome = plainLabel(welcomeLine(profile.value ? profile.value->penName : std::nullopt), page,
+  auto* welcome = textLabel(welcomeLine(profile.value ? profile.value->penName : std::nullopt), page,
                             QStringLiteral("dashboardWelcome"),
                             QStringLiteral("color: %1;").arg(theme.softInk.name()));
   welcome->setWordWrap(true);
@@ -434,7 +442,7 @@ QWidget* DashboardSection::buildSidebar(bool narrow, QWidget* parent) {
   auto* bolt = new QLabel(sidebar);
   bolt->setPixmap(materialIconPixmap(QStringLiteral("bolt"), kIndigo, 18, IconStyle::outlined, sidebar->devicePixelRatioF()));
   head->addWidget(bolt);
-  head->addWidget(plainLabel(QStringLiteral("Recent Activity"), sidebar, QStringLiteral("recentActivityTitle"),
+  head->addWidget(textLabel(QStringLiteral("Recent Activity"), sidebar, QStringLiteral("recentActivityTitle"),
                             QStringLiteral("font-weight: 700;")));
   head->addStretch(1);
   auto* viewAll = new QPushButton(QStringLiteral("View all"), sidebar);
@@ -474,14 +482,14 @@ QWidget* DashboardSection::buildSidebar(bool narrow, QWidget* parent) {
     (void)list;
   };
   if (log.hasError()) {
-    centred(plainLabel(QStringLiteral("Could not load activity"), list, QStringLiteral("activityMessage"),
+    centred(textLabel(QStringLiteral("Could not load activity"), list, QStringLiteral("activityMessage"),
                       QStringLiteral("color: %1;").arg(theme.softInk.name())));
   } else if (!log.value) {
     auto* spinner = new BusyRing(kIndigo, 18, 2, list);
     spinner->setObjectName(QStringLiteral("activitySpinner"));
     centred(spinner);
   } else if (log.value->empty()) {
-    centred(plainLabel(QStringLiteral("No recent activity"), list, QStringLiteral("activityMessage"),
+    centred(textLabel(QStringLiteral("No recent activity"), list, QStringLiteral("activityMessage"),
                       QStringLiteral("color: %1;").arg(theme.softInk.name())));
   } else {
     const Clock* clock = m_ref->read(clockProvider);
@@ -515,7 +523,7 @@ QWidget* DashboardSection::buildSidebar(bool narrow, QWidget* parent) {
         sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme.softInk.name()));
         texts->addWidget(sub);
       }
-      texts->addWidget(plainLabel(recentActivityTime(entry.timestamp, now), item, QStringLiteral("activityTime"),
+      texts->addWidget(textLabel(recentActivityTime(entry.timestamp, now), item, QStringLiteral("activityTime"),
                                  QStringLiteral("color: %1; font-size: 11px;").arg(theme.softInk.name())));
       itemRow->addLayout(texts, 1);
       entries->addWidget(item);
