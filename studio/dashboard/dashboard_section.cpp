@@ -59,12 +59,17 @@ struct DashStat {
 };
 
 // Text from the author or the server, never read as markup: measured once for its size hints.
-QLabel* textLabel(const QString& text, QWidget* parent, const QString& name, const QString& styleSheet = {}) {
+QLabel* textLabel(const QString& text, QWidget* parent, const QString& name, const TextLook& look = {}) {
   auto* label = new MeasuredLabel(text, parent);
   label->setObjectName(name);
-  if (!styleSheet.isEmpty()) label->setStyleSheet(styleSheet);
+  applyTextLook(*label, look);
   return label;
 }
+
+// Ink for text: the colour without its alpha, as "#rrggbb" in a style sheet gave it.
+QColor ink(const QColor& colour) { return QColor::fromRgb(colour.rgb()); }
+TextLook inkLook(const QColor& colour) { return {{}, 0, 0, false, ink(colour)}; }
+TextLook boldLook() { return {{}, 0, 700, false, {}}; }
 
 QLabel* iconTile(const QString& icon, IconStyle style, QColor accent, int tile, int iconSize, QWidget* parent) {
   auto* box = new QLabel(parent);
@@ -84,7 +89,7 @@ QLabel* smallHeading(const Theme& theme, const QString& text, QWidget* parent, c
   f.setBold(true);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
   l->setFont(f);
-  l->setStyleSheet(QStringLiteral("color: %1;").arg(theme.softInk.name()));
+  applyTextLook(*l, inkLook(theme.softInk));
   return l;
 }
 
@@ -104,15 +109,11 @@ class DashStatCard : public QFrame {
     column->setSpacing(4);
     column->addWidget(iconTile(stat.icon, stat.iconStyle, stat.accent, compact ? 28 : 34, compact ? 16 : 20, this));
     auto* value = textLabel(stat.value, this, QStringLiteral("statValue"),
-                            QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
-                                .arg(compact ? 20 : 24)
-                                .arg(theme.ink.name()));
+                            {QStringLiteral("Plus Jakarta Sans"), compact ? 20 : 24, 700, false, ink(theme.ink)});
     column->addWidget(value);
-    column->addWidget(textLabel(stat.label, this, QStringLiteral("statLabel"),
-                                QStringLiteral("font-size: 12px; color: %1;").arg(theme.softInk.name())));
+    column->addWidget(textLabel(stat.label, this, QStringLiteral("statLabel"), {{}, 12, 0, false, ink(theme.softInk)}));
     if (stat.subLabel)
-      column->addWidget(textLabel(*stat.subLabel, this, QStringLiteral("statSubLabel"),
-                                  QStringLiteral("font-size: 11px; color: %1;").arg(theme.softInk.name())));
+      column->addWidget(textLabel(*stat.subLabel, this, QStringLiteral("statSubLabel"), {{}, 11, 0, false, ink(theme.softInk)}));
     if (m_onTap) {
       setCursor(Qt::PointingHandCursor);
       setFocusPolicy(Qt::StrongFocus);
@@ -168,15 +169,13 @@ QWidget* taskListCard(const Theme& theme, const QString& icon, const QString& ti
   column->setSpacing(8);
   auto* top = new QHBoxLayout;
   top->addWidget(iconTile(icon, IconStyle::outlined, kIndigo, 28, 16, card));
-  top->addWidget(textLabel(title, card, QStringLiteral("taskCardTitle"), QStringLiteral("font-weight: 700;")));
+  top->addWidget(textLabel(title, card, QStringLiteral("taskCardTitle"), boldLook()));
   top->addStretch(1);
   if (!tasks.empty())
-    top->addWidget(textLabel(QString::number(tasks.size()), card, QStringLiteral("taskCount"),
-                             QStringLiteral("color: %1; font-weight: 700;").arg(kIndigo.name())));
+    top->addWidget(textLabel(QString::number(tasks.size()), card, QStringLiteral("taskCount"), {{}, 0, 700, false, ink(kIndigo)}));
   column->addLayout(top);
   if (tasks.empty()) {
-    auto* empty = textLabel(emptyText, card, QStringLiteral("taskEmpty"),
-                            QStringLiteral("font-style: italic; color: %1;").arg(theme.softInk.name()));
+    auto* empty = textLabel(emptyText, card, QStringLiteral("taskEmpty"), {{}, 0, 0, true, ink(theme.softInk)});
     column->addWidget(empty);
   }
   for (const Task& task : tasks) {
@@ -299,9 +298,7 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
   header->setSpacing(4);
   auto* titleRow = new QHBoxLayout;
   titleRow->addWidget(textLabel(QStringLiteral("Dashboard"), page, QStringLiteral("dashboardTitle"),
-                                QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
-                                    .arg(narrow ? 22 : 28)
-                                    .arg(theme.ink.name())));
+                                {QStringLiteral("Plus Jakarta Sans"), narrow ? 22 : 28, 700, false, ink(theme.ink)}));
   if (m_loading) {
     auto* spinner = new BusyRing(kIndigo, 16, 2, page);
     spinner->setObjectName(QStringLiteral("dashboardSpinner"));
@@ -315,8 +312,7 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
   }
   header->addLayout(titleRow);
   auto* welcome = textLabel(welcomeLine(profile.value ? profile.value->penName : std::nullopt), page,
-                            QStringLiteral("dashboardWelcome"),
-                            QStringLiteral("color: %1;").arg(theme.softInk.name()));
+                            QStringLiteral("dashboardWelcome"), inkLook(theme.softInk));
   welcome->setWordWrap(true);
   header->addWidget(welcome);
   column->addLayout(header);
@@ -442,8 +438,7 @@ QWidget* DashboardSection::buildSidebar(bool narrow, QWidget* parent) {
   auto* bolt = new QLabel(sidebar);
   bolt->setPixmap(materialIconPixmap(QStringLiteral("bolt"), kIndigo, 18, IconStyle::outlined, sidebar->devicePixelRatioF()));
   head->addWidget(bolt);
-  head->addWidget(textLabel(QStringLiteral("Recent Activity"), sidebar, QStringLiteral("recentActivityTitle"),
-                            QStringLiteral("font-weight: 700;")));
+  head->addWidget(textLabel(QStringLiteral("Recent Activity"), sidebar, QStringLiteral("recentActivityTitle"), boldLook()));
   head->addStretch(1);
   auto* viewAll = new QPushButton(QStringLiteral("View all"), sidebar);
   viewAll->setObjectName(QStringLiteral("dashboardViewAll"));
@@ -482,15 +477,13 @@ QWidget* DashboardSection::buildSidebar(bool narrow, QWidget* parent) {
     (void)list;
   };
   if (log.hasError()) {
-    centred(textLabel(QStringLiteral("Could not load activity"), list, QStringLiteral("activityMessage"),
-                      QStringLiteral("color: %1;").arg(theme.softInk.name())));
+    centred(textLabel(QStringLiteral("Could not load activity"), list, QStringLiteral("activityMessage"), inkLook(theme.softInk)));
   } else if (!log.value) {
     auto* spinner = new BusyRing(kIndigo, 18, 2, list);
     spinner->setObjectName(QStringLiteral("activitySpinner"));
     centred(spinner);
   } else if (log.value->empty()) {
-    centred(textLabel(QStringLiteral("No recent activity"), list, QStringLiteral("activityMessage"),
-                      QStringLiteral("color: %1;").arg(theme.softInk.name())));
+    centred(textLabel(QStringLiteral("No recent activity"), list, QStringLiteral("activityMessage"), inkLook(theme.softInk)));
   } else {
     const Clock* clock = m_ref->read(clockProvider);
     const Timestamp now = clock ? clock->now() : Timestamp::fromDateTime(QDateTime::currentDateTimeUtc());
@@ -520,11 +513,11 @@ QWidget* DashboardSection::buildSidebar(bool narrow, QWidget* parent) {
         auto* sub = new ElidedLabel(*entry.subDescription, 1, item);
         sub->setObjectName(QStringLiteral("activitySubDescription"));
         sub->setTextFormat(Qt::PlainText);
-        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme.softInk.name()));
+        applyTextLook(*sub, {{}, 12, 0, false, ink(theme.softInk)});
         texts->addWidget(sub);
       }
       texts->addWidget(textLabel(recentActivityTime(entry.timestamp, now), item, QStringLiteral("activityTime"),
-                                 QStringLiteral("color: %1; font-size: 11px;").arg(theme.softInk.name())));
+                                 {{}, 11, 0, false, ink(theme.softInk)}));
       itemRow->addLayout(texts, 1);
       entries->addWidget(item);
     }

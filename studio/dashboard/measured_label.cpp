@@ -1,6 +1,7 @@
 #include "studio/dashboard/measured_label.h"
 
 #include <QFontMetrics>
+#include <QPalette>
 #include <QStyle>
 
 #include <algorithm>
@@ -123,6 +124,36 @@ int MeasuredLabel::heightForWidth(int width) const {
   if (!measurable()) return QLabel::heightForWidth(width);
   refresh();
   return sizeFor(width).height();
+}
+
+void applyTextLook(QWidget& widget, const TextLook& look) {
+  // A fresh font and palette carry only what is set here, so the rest follows the parent.
+  QFont font;
+  bool ownFont = false;
+  if (!look.family.isEmpty()) {
+    font.setFamilies({look.family});
+    ownFont = true;
+  }
+  if (look.pixelSize > 0) {
+    font.setPixelSize(look.pixelSize);
+    ownFont = true;
+  }
+  if (look.weight > 0) {
+    font.setWeight(QFont::Weight(look.weight));
+    ownFont = true;
+  }
+  if (look.italic) {
+    font.setStyle(QFont::StyleItalic);
+    ownFont = true;
+  }
+  if (ownFont) widget.setFont(font);
+  if (look.color.isValid()) {
+    QPalette palette;
+    palette.setColor(QPalette::WindowText, look.color);
+    palette.setColor(QPalette::Text, look.color);
+    palette.setColor(QPalette::ButtonText, look.color);
+    widget.setPalette(palette);
+  }
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QLabel>
 #include <QMargins>
@@ -63,5 +64,18 @@ class MeasuredLabel : public QLabel {
   mutable QSize m_hint;
   mutable QSize m_minimumHint;
 };
+
+// A text's own font and ink, set on its widget as a style sheet of font-family, font-size, font-weight,
+// font-style and color would set them, without the sheet: a widget's own sheet is parsed again and its
+// rules matched again every time the widget is polished. Unset parts (empty, zero, invalid) are
+// inherited from the parent as they would be.
+struct TextLook {
+  QString family;
+  int pixelSize = 0;
+  int weight = 0;
+  bool italic = false;
+  QColor color;
+};
+void applyTextLook(QWidget& widget, const TextLook& look);
 
 }  // namespace qv

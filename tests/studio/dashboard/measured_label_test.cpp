@@ -3,7 +3,9 @@
 
 #include "studio/dashboard/measured_label.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -107,6 +109,49 @@ TEST(MeasuredLabel, FollowsItsTextFontAndSheetAfterItWasMeasured) {
     change(plain);
     change(measured);
     expectSameSizes(plain, measured, std::string("after ") + name);
+  }
+}
+
+TEST(TextLook, SetsWhatTheSameStyleSheetSets) {
+  // Each look beside the sheet it stands for: the same font, the same ink, the same pixels, under a
+  // parent with a font of its own (the dashboard builds its labels afresh rather than restyle them).
+  struct Case {
+    TextLook look;
+    QString sheet;
+  };
+  const std::vector<Case> cases = {
+      {{QStringLiteral("Plus Jakarta Sans"), 24, 700, false, QColor(0x1E, 0x1F, 0x2B)},
+       QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: 24px; color: #1e1f2b;")},
+      {{{}, 12, 0, false, QColor(0x6B, 0x6E, 0x85)}, QStringLiteral("font-size: 12px; color: #6b6e85;")},
+      {{{}, 0, 700, false, {}}, QStringLiteral("font-weight: 700;")},
+      {{{}, 0, 700, false, QColor(0x63, 0x66, 0xF1)}, QStringLiteral("color: #6366f1; font-weight: 700;")},
+      {{{}, 0, 0, true, QColor(0x6B, 0x6E, 0x85)}, QStringLiteral("font-style: italic; color: #6b6e85;")},
+      {{{}, 0, 0, false, QColor(0x6B, 0x6E, 0x85)}, QStringLiteral("color: #6b6e85;")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sheet.toStdString());
+    QWidget parent;
+    QFont parentFont = parent.font();
+    parentFont.setPixelSize(15);
+    parentFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    parent.setFont(parentFont);
+    auto* column = new QVBoxLayout(&parent);
+    auto* sheeted = new QLabel(QStringLiteral("Lantern 0,128 Harbour"), &parent);
+    sheeted->setStyleSheet(c.sheet);
+    auto* looked = new QLabel(QStringLiteral("Lantern 0,128 Harbour"), &parent);
+    applyTextLook(*looked, c.look);
+    column->addWidget(sheeted);
+    column->addWidget(looked);
+    sheeted->ensurePolished();
+    looked->ensurePolished();
+    EXPECT_EQ(looked->font(), sheeted->font()) << looked->font().key().toStdString() << " / " << sheeted->font().key().toStdString();
+    EXPECT_EQ(looked->palette().color(QPalette::WindowText), sheeted->palette().color(QPalette::WindowText));
+    EXPECT_EQ(looked->sizeHint(), sheeted->sizeHint());
+    looked->resize(sheeted->sizeHint());
+    sheeted->resize(sheeted->sizeHint());
+    const QImage drawn = looked->grab().toImage();
+    EXPECT_EQ(drawn, sheeted->grab().toImage());
+    EXPECT_FALSE(drawn.isNull());
   }
 }
 
