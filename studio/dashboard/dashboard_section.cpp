@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayoutItem>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,6 +40,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -136,7 +138,39 @@ class DashStatCard : public QFrame {
   std::function<void()> m_onTap;
 };
 
-QWidget* statGroup(const Theme& theme, const QString& title, const std::vector<DashStat>& stats, bool compact, QWidget* banner, QWidget* parent) {
+// Holds a card's place in a flow until the card is built: it takes the room its twin, a built card
+// of the same make (the same fonts, width and lines), takes, so the page's height and scroll range
+// are those it has with the card.
+class TwinItem : public QLayoutItem {
+ public:
+  explicit TwinItem(QWidget* twin) : m_twin(twin) {}
+  QSize sizeHint() const override { return m_twin ? QWidgetItem(m_twin).sizeHint() : QSize(); }
+  QSize minimumSize() const override { return m_twin ? QWidgetItem(m_twin).minimumSize() : QSize(); }
+  QSize maximumSize() const override { return m_twin ? QWidgetItem(m_twin).maximumSize() : QSize(); }
+  Qt::Orientations expandingDirections() const override {
+    return m_twin ? QWidgetItem(m_twin).expandingDirections() : Qt::Orientations();
+  }
+  bool hasHeightForWidth() const override { return m_twin && QWidgetItem(m_twin).hasHeightForWidth(); }
+  int heightForWidth(int width) const override { return m_twin ? QWidgetItem(m_twin).heightForWidth(width) : -1; }
+  bool isEmpty() const override { return !m_twin || QWidgetItem(m_twin).isEmpty(); }
+  void setGeometry(const QRect& rect) override { m_rect = rect; }
+  QRect geometry() const override { return m_rect; }
+
+ private:
+  QPointer<QWidget> m_twin;
+  QRect m_rect;
+};
+
+// Built cards whose make the cards of a later group share: one without a line under its label, one with.
+struct CardTwins {
+  QWidget* plain = nullptr;
+  QWidget* withSubLabel = nullptr;
+};
+
+// A titled group of statistic cards. With `twins` and `later`, the cards are left for `later` to build
+// and the twins hold their places meanwhile.
+QWidget* statGroup(const Theme& theme, const QString& title, const std::vector<DashStat>& stats, bool compact, QWidget* banner,
+                   QWidget* parent, const CardTwins* twins = nullptr, std::function<void()>* later = nullptr) {
   auto* group = new QWidget(parent);
   group->setObjectName(QStringLiteral("dashboardGroup:") + title);
   auto* column = new QVBoxLayout(group);
@@ -149,7 +183,18 @@ QWidget* statGroup(const Theme& theme, const QString& title, const std::vector<D
   }
   auto* cards = new QWidget(group);
   auto* flow = new FlowLayout(cards, 12);
-  for (const DashStat& stat : stats) flow->addWidget(new DashStatCard(theme, stat, compact, cards));
+  const bool deferred = twins && later && twins->plain && twins->withSubLabel;
+  if (deferred) {
+    for (const DashStat& stat : stats) flow->addItem(new TwinItem(stat.subLabel ? twins->withSubLabel : twins->plain));
+    *later = [cards = QPointer<QWidget>(cards), flow, theme, stats, compact] {
+      if (!cards) return;
+      while (QLayoutItem* item = flow->takeAt(0)) delete item;
+      for (const DashStat& stat : stats) flow->addWidget(new DashStatCard(theme, stat, compact, cards));
+      flow->invalidate();
+    };
+  } else {
+    for (const DashStat& stat : stats) flow->addWidget(new DashStatCard(theme, stat, compact, cards));
+  }
   column->addWidget(cards);
   return group;
 }
@@ -222,9 +267,38 @@ void DashboardSection::scheduleRender() {
   });
 }
 
+void DashboardSection::buildLater() {
+  for (auto& build : std::exchange(m_later, {})) build();
+  m_laterTop = nullptr;
+}
+
+bool DashboardSection::belowFirstFrame(QWidget* page, int shownBottom) const {
+  // The least height the page's parts above the first part built later can take, at the widest the
+  // column can be (any narrower, the flows wrap onto more rows and the parts grow).
+  auto* column = qobject_cast<QBoxLayout*>(page->layout());
+  if (!column || !m_laterTop) return false;
+  const QMargins margins = column->contentsMargins();
+  const int width = this->width() - margins.left() - margins.right();
+  int y = margins.top();
+  for (int i = 0; i < column->count(); ++i) {
+    QLayoutItem* item = column->itemAt(i);
+    if (item->widget() == m_laterTop) return y >= shownBottom;
+    if (item->isEmpty()) continue;
+    y += (item->hasHeightForWidth() ? item->heightForWidth(width) : item->minimumSize().height()) + column->spacing();
+  }
+  return false;
+}
+
 void DashboardSection::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   if (!m_content) scheduleRender();
+  // What the first frame does not show is built once that frame has been painted.
+  if (m_content && !m_later.empty() && !std::exchange(m_laterScheduled, true)) {
+    QTimer::singleShot(0, this, [this] {
+      m_laterScheduled = false;
+      buildLater();
+    });
+  }
 }
 
 DashboardSection::~DashboardSection() = default;
@@ -233,6 +307,8 @@ QString DashboardSection::_fmt(std::int64_t value) { return groupedDigits(value)
 
 void DashboardSection::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // A page that grows may show what was left for after its first frame: it is built now.
+  if (!m_later.empty()) buildLater();
   const bool narrow = isMobileWidth(event->size().width());
   if (narrow == m_narrow) return;
   m_narrow = narrow;
@@ -245,6 +321,9 @@ void DashboardSection::openModeration() {
 }
 
 void DashboardSection::render() {
+  // What the last page left to build later goes with it.
+  m_later.clear();
+  m_laterTop = nullptr;
   // Keep the scroll position across the rebuild.
   int scrolled = 0;
   if (m_content) {
@@ -272,6 +351,9 @@ void DashboardSection::render() {
   }
   layout()->addWidget(m_content);
   scroll->verticalScrollBar()->setValue(scrolled);
+  // Only what lies below the page's first frame waits for it: on a page not yet shown, or one whose
+  // window shows that far, everything is built now.
+  if (!m_later.empty() && !(isVisible() && belowFirstFrame(scroll->widget(), scrolled + height()))) buildLater();
 }
 
 QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
@@ -412,7 +494,20 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
     communityStats.push_back({QStringLiteral("rate_review"), IconStyle::outlined, QStringLiteral("Comments Pending"),
                               _fmt(community.pendingComments), kIndigo, QStringLiteral("review queue"), open});
   }
-  column->addWidget(statGroup(theme, QStringLiteral("Community"), communityStats, narrow, nullptr, page));
+  // The community cards sit below the first frame on a narrow window: they are built once it has been
+  // painted, in the places cards of the same make in "Your Library" hold for them meanwhile.
+  CardTwins twins;
+  if (narrow) {
+    twins.plain = page->findChild<QWidget*>(QStringLiteral("dashboardStat:Projects"));
+    twins.withSubLabel = page->findChild<QWidget*>(QStringLiteral("dashboardStat:Words Written"));
+  }
+  std::function<void()> later;
+  QWidget* communityGroup = statGroup(theme, QStringLiteral("Community"), communityStats, narrow, nullptr, page, &twins, &later);
+  column->addWidget(communityGroup);
+  if (later) {
+    m_later.push_back(std::move(later));
+    m_laterTop = communityGroup;
+  }
 
   if (narrow) {
     auto* box = buildSidebar(true, page);
