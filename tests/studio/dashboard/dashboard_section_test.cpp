@@ -70,7 +70,7 @@ TEST(DashboardSection, CommunityCardsAndTheModeratorsWayToTheQueue) {
   }
 }
 
-// Notes, at every paint of the page, whether the community cards are there and the page's scroll range.
+// Notes the paints of a built page that lacked the community cards, and its scroll range then.
 class PaintWatch : public QObject {
  public:
   explicit PaintWatch(QWidget* page) : m_page(page) { page->installEventFilter(this); }
@@ -79,10 +79,11 @@ class PaintWatch : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == m_page && event->type() == QEvent::Paint && !statCard(m_page, QStringLiteral("Comments"))) {
+    if (watched != m_page || event->type() != QEvent::Paint) return false;
+    auto* scroll = m_page->findChild<QScrollArea*>(QStringLiteral("dashboardScroll"));
+    if (scroll && !statCard(m_page, QStringLiteral("Comments"))) {
       ++paintsWithoutCards;
-      auto* scroll = m_page->findChild<QScrollArea*>(QStringLiteral("dashboardScroll"));
-      if (scroll && scroll->isVisible()) rangesWithoutCards.push_back(scroll->verticalScrollBar()->maximum());
+      if (scroll->isVisible()) rangesWithoutCards.push_back(scroll->verticalScrollBar()->maximum());
     }
     return false;
   }
@@ -94,20 +95,21 @@ class PaintWatch : public QObject {
 TEST(DashboardSection, CardsBelowTheFirstFrameComeAfterItInTheirPlaces) {
   // A narrow window shows the page down to its tasks. Built while shown, the page builds the community
   // cards once it has been painted, in places held at their size: its scroll range never changes. Built
-  // before it is shown, it builds them at once. Either way they end in the same places.
+  // before it is shown, or in a window tall enough to show them, it builds them at once. Either way
+  // they end in the same places.
   struct Built {
     int range = -1;
     std::vector<QRect> cards;
     int paintsWithoutCards = 0;
     std::vector<int> rangesWithoutCards;
   };
-  const auto build = [](bool builtWhileShown) {
+  const auto build = [](bool builtWhileShown, int height = 756) {
     DashboardWorld w;
     w.profileLater = builtWhileShown;
     auto* page = new DashboardSection(w.ref(), nullptr, &w.window);
     PaintWatch watch(page);
-    w.window.resize(585, 756);
-    page->resize(585, 756);
+    w.window.resize(585, height);
+    page->resize(585, height);
     w.window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w.window));
     if (builtWhileShown) w.clock.advance(std::chrono::seconds(1));
@@ -135,6 +137,9 @@ TEST(DashboardSection, CardsBelowTheFirstFrameComeAfterItInTheirPlaces) {
   EXPECT_GT(later.paintsWithoutCards, 0) << "painted before the cards were built";
   for (const int range : later.rangesWithoutCards) EXPECT_EQ(range, later.range) << "the scroll range held while the cards waited";
   EXPECT_EQ(atOnce.paintsWithoutCards, 0) << "built at once before it was shown";
+  const Built tall = build(true, 1400);
+  EXPECT_EQ(tall.paintsWithoutCards, 0) << "a window that shows them has them in its first frame";
+  EXPECT_EQ(tall.cards, later.cards);
 }
 
 TEST(DashboardSection, WaitsForTheAuthorsProfileOrItsFirstPaint) {
