@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -183,7 +184,10 @@ QWidget* statGroup(const Theme& theme, const QString& title, const std::vector<D
   }
   auto* cards = new QWidget(group);
   auto* flow = new FlowLayout(cards, 12);
-  const bool deferred = twins && later && twins->plain && twins->withSubLabel;
+  // A card that answers a tap takes keyboard focus: built later, it would come after everything built
+  // since in the tab order, so such cards are built at once.
+  const bool tappable = std::any_of(stats.begin(), stats.end(), [](const DashStat& stat) { return bool(stat.onTap); });
+  const bool deferred = twins && later && twins->plain && twins->withSubLabel && !tappable;
   if (deferred) {
     for (const DashStat& stat : stats) flow->addItem(new TwinItem(stat.subLabel ? twins->withSubLabel : twins->plain));
     *later = [cards = QPointer<QWidget>(cards), flow, theme, stats, compact] {

@@ -102,10 +102,12 @@ TEST(DashboardSection, CardsBelowTheFirstFrameComeAfterItInTheirPlaces) {
     std::vector<QRect> cards;
     int paintsWithoutCards = 0;
     std::vector<int> rangesWithoutCards;
+    bool pendingBeforeViewAll = false;  // in the tab order
   };
-  const auto build = [](bool builtWhileShown, int height = 756) {
+  const auto build = [](bool builtWhileShown, int height = 756, bool moderator = false) {
     DashboardWorld w;
     w.profileLater = builtWhileShown;
+    w.profile.isModerator = moderator;
     auto* page = new DashboardSection(w.ref(), nullptr, &w.window);
     PaintWatch watch(page);
     w.window.resize(585, height);
@@ -125,6 +127,12 @@ TEST(DashboardSection, CardsBelowTheFirstFrameComeAfterItInTheirPlaces) {
       built.cards.push_back(card ? QRect(card->mapTo(page, QPoint(0, 0)), card->size()) : QRect());
     }
     built.paintsWithoutCards = watch.paintsWithoutCards;
+    int step = 0, pendingAt = -1, viewAllAt = -1;
+    for (QWidget* next = page->nextInFocusChain(); next && next != page && step < 500; next = next->nextInFocusChain(), ++step) {
+      if (next == statCard(page, "Posts Pending")) pendingAt = step;
+      if (next->objectName() == QLatin1String("dashboardViewAll")) viewAllAt = step;
+    }
+    built.pendingBeforeViewAll = pendingAt >= 0 && pendingAt < viewAllAt;
     built.rangesWithoutCards = watch.rangesWithoutCards;
     return built;
   };
@@ -140,6 +148,11 @@ TEST(DashboardSection, CardsBelowTheFirstFrameComeAfterItInTheirPlaces) {
   const Built tall = build(true, 1400);
   EXPECT_EQ(tall.paintsWithoutCards, 0) << "a window that shows them has them in its first frame";
   EXPECT_EQ(tall.cards, later.cards);
+  // A moderator's pending cards answer a tap and take focus: built at once, before "View all" in the
+  // tab order as they stand on the page.
+  const Built moderated = build(true, 756, true);
+  EXPECT_EQ(moderated.paintsWithoutCards, 0);
+  EXPECT_TRUE(moderated.pendingBeforeViewAll);
 }
 
 TEST(DashboardSection, WaitsForTheAuthorsProfileOrItsFirstPaint) {
