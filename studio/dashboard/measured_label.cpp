@@ -1,5 +1,6 @@
 #include "studio/dashboard/measured_label.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPalette>
 #include <QStyle>
@@ -11,6 +12,11 @@ namespace qv {
 MeasuredLabel::MeasuredLabel(const QString& text, QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
   setText(text);
+}
+
+void MeasuredLabel::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_valid = false;
+  QLabel::changeEvent(event);
 }
 
 bool MeasuredLabel::measurable() const {

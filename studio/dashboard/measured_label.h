@@ -24,6 +24,10 @@ class MeasuredLabel : public QLabel {
   QSize minimumSizeHint() const override;
   int heightForWidth(int width) const override;
 
+ protected:
+  // A font or style change (a screen of another density among them) measures again, as QLabel does.
+  void changeEvent(QEvent* event) override;
+
  private:
   // What the sizes depend on; the sizes are worked out again when any of it changed.
   struct Inputs {
