@@ -3,7 +3,6 @@
 #include "platform/async/clock.h"
 #include "platform/state/provider_watcher.h"
 #include "platform/text/number_text.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/elided_label.h"
 #include "studio/components/flow_layout.h"
@@ -11,6 +10,7 @@
 #include "studio/dashboard/dashboard_community.h"
 #include "studio/dashboard/dashboard_figures.h"
 #include "studio/dashboard/event_component_look.h"
+#include "studio/dashboard/measured_label.h"
 #include "studio/dashboard/writing_activity_heatmap.h"
 #include "studio/providers/author_activity_log_provider.h"
 #include "studio/providers/author_profile_provider.h"
@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayoutItem>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,8 +38,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -58,6 +61,19 @@ struct DashStat {
   std::function<void()> onTap;
 };
 
+// Text from the author or the server, never read as markup: measured once for its size hints.
+QLabel* textLabel(const QString& text, QWidget* parent, const QString& name, const TextLook& look = {}) {
+  auto* label = new MeasuredLabel(text, parent);
+  label->setObjectName(name);
+  applyTextLook(*label, look);
+  return label;
+}
+
+// Ink for text: the colour without its alpha, as "#rrggbb" in a style sheet gave it.
+QColor ink(const QColor& colour) { return QColor::fromRgb(colour.rgb()); }
+TextLook inkLook(const QColor& colour) { return {{}, 0, 0, false, ink(colour)}; }
+TextLook boldLook() { return {{}, 0, 700, false, {}}; }
+
 QLabel* iconTile(const QString& icon, IconStyle style, QColor accent, int tile, int iconSize, QWidget* parent) {
   auto* box = new QLabel(parent);
   box->setFixedSize(tile, tile);
@@ -70,13 +86,13 @@ QLabel* iconTile(const QString& icon, IconStyle style, QColor accent, int tile, 
 }
 
 QLabel* smallHeading(const Theme& theme, const QString& text, QWidget* parent, const QString& name) {
-  auto* l = plainLabel(text.toUpper(), parent, name);
+  auto* l = textLabel(text.toUpper(), parent, name);
   QFont f = l->font();
   f.setPixelSize(11);
   f.setBold(true);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
   l->setFont(f);
-  l->setStyleSheet(QStringLiteral("color: %1;").arg(theme.softInk.name()));
+  applyTextLook(*l, inkLook(theme.softInk));
   return l;
 }
 
@@ -95,16 +111,12 @@ class DashStatCard : public QFrame {
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(4);
     column->addWidget(iconTile(stat.icon, stat.iconStyle, stat.accent, compact ? 28 : 34, compact ? 16 : 20, this));
-    auto* value = plainLabel(stat.value, this, QStringLiteral("statValue"),
-                            QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
-                                .arg(compact ? 20 : 24)
-                                .arg(theme.ink.name()));
+    auto* value = textLabel(stat.value, this, QStringLiteral("statValue"),
+                            {QStringLiteral("Plus Jakarta Sans"), compact ? 20 : 24, 700, false, ink(theme.ink)});
     column->addWidget(value);
-    column->addWidget(plainLabel(stat.label, this, QStringLiteral("statLabel"),
-                                QStringLiteral("font-size: 12px; color: %1;").arg(theme.softInk.name())));
+    column->addWidget(textLabel(stat.label, this, QStringLiteral("statLabel"), {{}, 12, 0, false, ink(theme.softInk)}));
     if (stat.subLabel)
-      column->addWidget(plainLabel(*stat.subLabel, this, QStringLiteral("statSubLabel"),
-                                  QStringLiteral("font-size: 11px; color: %1;").arg(theme.softInk.name())));
+      column->addWidget(textLabel(*stat.subLabel, this, QStringLiteral("statSubLabel"), {{}, 11, 0, false, ink(theme.softInk)}));
     if (m_onTap) {
       setCursor(Qt::PointingHandCursor);
       setFocusPolicy(Qt::StrongFocus);
@@ -127,7 +139,39 @@ class DashStatCard : public QFrame {
   std::function<void()> m_onTap;
 };
 
-QWidget* statGroup(const Theme& theme, const QString& title, const std::vector<DashStat>& stats, bool compact, QWidget* banner, QWidget* parent) {
+// Holds a card's place in a flow until the card is built: it takes the room its twin, a built card
+// of the same make (the same fonts, width and lines), takes, so the page's height and scroll range
+// are those it has with the card.
+class TwinItem : public QLayoutItem {
+ public:
+  explicit TwinItem(QWidget* twin) : m_twin(twin) {}
+  QSize sizeHint() const override { return m_twin ? QWidgetItem(m_twin).sizeHint() : QSize(); }
+  QSize minimumSize() const override { return m_twin ? QWidgetItem(m_twin).minimumSize() : QSize(); }
+  QSize maximumSize() const override { return m_twin ? QWidgetItem(m_twin).maximumSize() : QSize(); }
+  Qt::Orientations expandingDirections() const override {
+    return m_twin ? QWidgetItem(m_twin).expandingDirections() : Qt::Orientations();
+  }
+  bool hasHeightForWidth() const override { return m_twin && QWidgetItem(m_twin).hasHeightForWidth(); }
+  int heightForWidth(int width) const override { return m_twin ? QWidgetItem(m_twin).heightForWidth(width) : -1; }
+  bool isEmpty() const override { return !m_twin || QWidgetItem(m_twin).isEmpty(); }
+  void setGeometry(const QRect& rect) override { m_rect = rect; }
+  QRect geometry() const override { return m_rect; }
+
+ private:
+  QPointer<QWidget> m_twin;
+  QRect m_rect;
+};
+
+// Built cards whose make the cards of a later group share: one without a line under its label, one with.
+struct CardTwins {
+  QWidget* plain = nullptr;
+  QWidget* withSubLabel = nullptr;
+};
+
+// A titled group of statistic cards. With `twins` and `later`, the cards are left for `later` to build
+// and the twins hold their places meanwhile.
+QWidget* statGroup(const Theme& theme, const QString& title, const std::vector<DashStat>& stats, bool compact, QWidget* banner,
+                   QWidget* parent, const CardTwins* twins = nullptr, std::function<void()>* later = nullptr) {
   auto* group = new QWidget(parent);
   group->setObjectName(QStringLiteral("dashboardGroup:") + title);
   auto* column = new QVBoxLayout(group);
@@ -140,7 +184,21 @@ QWidget* statGroup(const Theme& theme, const QString& title, const std::vector<D
   }
   auto* cards = new QWidget(group);
   auto* flow = new FlowLayout(cards, 12);
-  for (const DashStat& stat : stats) flow->addWidget(new DashStatCard(theme, stat, compact, cards));
+  // A card that answers a tap takes keyboard focus: built later, it would come after everything built
+  // since in the tab order, so such cards are built at once.
+  const bool tappable = std::any_of(stats.begin(), stats.end(), [](const DashStat& stat) { return bool(stat.onTap); });
+  const bool deferred = twins && later && twins->plain && twins->withSubLabel && !tappable;
+  if (deferred) {
+    for (const DashStat& stat : stats) flow->addItem(new TwinItem(stat.subLabel ? twins->withSubLabel : twins->plain));
+    *later = [cards = QPointer<QWidget>(cards), flow, theme, stats, compact] {
+      if (!cards) return;
+      while (QLayoutItem* item = flow->takeAt(0)) delete item;
+      for (const DashStat& stat : stats) flow->addWidget(new DashStatCard(theme, stat, compact, cards));
+      flow->invalidate();
+    };
+  } else {
+    for (const DashStat& stat : stats) flow->addWidget(new DashStatCard(theme, stat, compact, cards));
+  }
   column->addWidget(cards);
   return group;
 }
@@ -160,15 +218,13 @@ QWidget* taskListCard(const Theme& theme, const QString& icon, const QString& ti
   column->setSpacing(8);
   auto* top = new QHBoxLayout;
   top->addWidget(iconTile(icon, IconStyle::outlined, kIndigo, 28, 16, card));
-  top->addWidget(plainLabel(title, card, QStringLiteral("taskCardTitle"), QStringLiteral("font-weight: 700;")));
+  top->addWidget(textLabel(title, card, QStringLiteral("taskCardTitle"), boldLook()));
   top->addStretch(1);
   if (!tasks.empty())
-    top->addWidget(plainLabel(QString::number(tasks.size()), card, QStringLiteral("taskCount"),
-                             QStringLiteral("color: %1; font-weight: 700;").arg(kIndigo.name())));
+    top->addWidget(textLabel(QString::number(tasks.size()), card, QStringLiteral("taskCount"), {{}, 0, 700, false, ink(kIndigo)}));
   column->addLayout(top);
   if (tasks.empty()) {
-    auto* empty = plainLabel(emptyText, card, QStringLiteral("taskEmpty"),
-                            QStringLiteral("font-style: italic; color: %1;").arg(theme.softInk.name()));
+    auto* empty = textLabel(emptyText, card, QStringLiteral("taskEmpty"), {{}, 0, 0, true, ink(theme.softInk)});
     column->addWidget(empty);
   }
   for (const Task& task : tasks) {
@@ -215,9 +271,38 @@ void DashboardSection::scheduleRender() {
   });
 }
 
+void DashboardSection::buildLater() {
+  for (auto& build : std::exchange(m_later, {})) build();
+  m_laterTop = nullptr;
+}
+
+bool DashboardSection::belowFirstFrame(QWidget* page, int shownBottom) const {
+  // The least height the page's parts above the first part built later can take, at the widest the
+  // column can be (any narrower, the flows wrap onto more rows and the parts grow).
+  auto* column = qobject_cast<QBoxLayout*>(page->layout());
+  if (!column || !m_laterTop) return false;
+  const QMargins margins = column->contentsMargins();
+  const int width = this->width() - margins.left() - margins.right();
+  int y = margins.top();
+  for (int i = 0; i < column->count(); ++i) {
+    QLayoutItem* item = column->itemAt(i);
+    if (item->widget() == m_laterTop) return y >= shownBottom;
+    if (item->isEmpty()) continue;
+    y += (item->hasHeightForWidth() ? item->heightForWidth(width) : item->minimumSize().height()) + column->spacing();
+  }
+  return false;
+}
+
 void DashboardSection::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   if (!m_content) scheduleRender();
+  // What the first frame does not show is built once that frame has been painted.
+  if (m_content && !m_later.empty() && !std::exchange(m_laterScheduled, true)) {
+    QTimer::singleShot(0, this, [this] {
+      m_laterScheduled = false;
+      buildLater();
+    });
+  }
 }
 
 DashboardSection::~DashboardSection() = default;
@@ -226,6 +311,8 @@ QString DashboardSection::_fmt(std::int64_t value) { return groupedDigits(value)
 
 void DashboardSection::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // A page that grows may show what was left for after its first frame: it is built now.
+  if (!m_later.empty()) buildLater();
   const bool narrow = isMobileWidth(event->size().width());
   if (narrow == m_narrow) return;
   m_narrow = narrow;
@@ -238,6 +325,9 @@ void DashboardSection::openModeration() {
 }
 
 void DashboardSection::render() {
+  // What the last page left to build later goes with it.
+  m_later.clear();
+  m_laterTop = nullptr;
   // Keep the scroll position across the rebuild.
   int scrolled = 0;
   if (m_content) {
@@ -265,6 +355,9 @@ void DashboardSection::render() {
   }
   layout()->addWidget(m_content);
   scroll->verticalScrollBar()->setValue(scrolled);
+  // Only what lies below the page's first frame waits for it: on a page not yet shown, or one whose
+  // window shows that far, everything is built now.
+  if (!m_later.empty() && !(isVisible() && belowFirstFrame(scroll->widget(), scrolled + height()))) buildLater();
 }
 
 QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
@@ -290,10 +383,8 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
   auto* header = new QVBoxLayout;
   header->setSpacing(4);
   auto* titleRow = new QHBoxLayout;
-  titleRow->addWidget(plainLabel(QStringLiteral("Dashboard"), page, QStringLiteral("dashboardTitle"),
-                                QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
-                                    .arg(narrow ? 22 : 28)
-                                    .arg(theme.ink.name())));
+  titleRow->addWidget(textLabel(QStringLiteral("Dashboard"), page, QStringLiteral("dashboardTitle"),
+                                {QStringLiteral("Plus Jakarta Sans"), narrow ? 22 : 28, 700, false, ink(theme.ink)}));
   if (m_loading) {
     auto* spinner = new BusyRing(kIndigo, 16, 2, page);
     spinner->setObjectName(QStringLiteral("dashboardSpinner"));
@@ -306,9 +397,8 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
     m_helpButton->show();
   }
   header->addLayout(titleRow);
-  auto* welcome = plainLabel(welcomeLine(profile.value ? profile.value->penName : std::nullopt), page,
-                            QStringLiteral("dashboardWelcome"),
-                            QStringLiteral("color: %1;").arg(theme.softInk.name()));
+  auto* welcome = textLabel(welcomeLine(profile.value ? profile.value->penName : std::nullopt), page,
+                            QStringLiteral("dashboardWelcome"), inkLook(theme.softInk));
   welcome->setWordWrap(true);
   header->addWidget(welcome);
   column->addLayout(header);
@@ -408,7 +498,20 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
     communityStats.push_back({QStringLiteral("rate_review"), IconStyle::outlined, QStringLiteral("Comments Pending"),
                               _fmt(community.pendingComments), kIndigo, QStringLiteral("review queue"), open});
   }
-  column->addWidget(statGroup(theme, QStringLiteral("Community"), communityStats, narrow, nullptr, page));
+  // The community cards sit below the first frame on a narrow window: they are built once it has been
+  // painted, in the places cards of the same make in "Your Library" hold for them meanwhile.
+  CardTwins twins;
+  if (narrow) {
+    twins.plain = page->findChild<QWidget*>(QStringLiteral("dashboardStat:Projects"));
+    twins.withSubLabel = page->findChild<QWidget*>(QStringLiteral("dashboardStat:Words Written"));
+  }
+  std::function<void()> later;
+  QWidget* communityGroup = statGroup(theme, QStringLiteral("Community"), communityStats, narrow, nullptr, page, &twins, &later);
+  column->addWidget(communityGroup);
+  if (later) {
+    m_later.push_back(std::move(later));
+    m_laterTop = communityGroup;
+  }
 
   if (narrow) {
     auto* box = buildSidebar(true, page);
@@ -434,8 +537,7 @@ QWidget* DashboardSection::buildSidebar(bool narrow, QWidget* parent) {
   auto* bolt = new QLabel(sidebar);
   bolt->setPixmap(materialIconPixmap(QStringLiteral("bolt"), kIndigo, 18, IconStyle::outlined, sidebar->devicePixelRatioF()));
   head->addWidget(bolt);
-  head->addWidget(plainLabel(QStringLiteral("Recent Activity"), sidebar, QStringLiteral("recentActivityTitle"),
-                            QStringLiteral("font-weight: 700;")));
+  head->addWidget(textLabel(QStringLiteral("Recent Activity"), sidebar, QStringLiteral("recentActivityTitle"), boldLook()));
   head->addStretch(1);
   auto* viewAll = new QPushButton(QStringLiteral("View all"), sidebar);
   viewAll->setObjectName(QStringLiteral("dashboardViewAll"));
@@ -474,15 +576,13 @@ QWidget* DashboardSection::buildSidebar(bool narrow, QWidget* parent) {
     (void)list;
   };
   if (log.hasError()) {
-    centred(plainLabel(QStringLiteral("Could not load activity"), list, QStringLiteral("activityMessage"),
-                      QStringLiteral("color: %1;").arg(theme.softInk.name())));
+    centred(textLabel(QStringLiteral("Could not load activity"), list, QStringLiteral("activityMessage"), inkLook(theme.softInk)));
   } else if (!log.value) {
     auto* spinner = new BusyRing(kIndigo, 18, 2, list);
     spinner->setObjectName(QStringLiteral("activitySpinner"));
     centred(spinner);
   } else if (log.value->empty()) {
-    centred(plainLabel(QStringLiteral("No recent activity"), list, QStringLiteral("activityMessage"),
-                      QStringLiteral("color: %1;").arg(theme.softInk.name())));
+    centred(textLabel(QStringLiteral("No recent activity"), list, QStringLiteral("activityMessage"), inkLook(theme.softInk)));
   } else {
     const Clock* clock = m_ref->read(clockProvider);
     const Timestamp now = clock ? clock->now() : Timestamp::fromDateTime(QDateTime::currentDateTimeUtc());
@@ -512,11 +612,11 @@ QWidget* DashboardSection::buildSidebar(bool narrow, QWidget* parent) {
         auto* sub = new ElidedLabel(*entry.subDescription, 1, item);
         sub->setObjectName(QStringLiteral("activitySubDescription"));
         sub->setTextFormat(Qt::PlainText);
-        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme.softInk.name()));
+        applyTextLook(*sub, {{}, 12, 0, false, ink(theme.softInk)});
         texts->addWidget(sub);
       }
-      texts->addWidget(plainLabel(recentActivityTime(entry.timestamp, now), item, QStringLiteral("activityTime"),
-                                 QStringLiteral("color: %1; font-size: 11px;").arg(theme.softInk.name())));
+      texts->addWidget(textLabel(recentActivityTime(entry.timestamp, now), item, QStringLiteral("activityTime"),
+                                 {{}, 11, 0, false, ink(theme.softInk)}));
       itemRow->addLayout(texts, 1);
       entries->addWidget(item);
     }

@@ -12,7 +12,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QBoxLayout;
 class QScrollArea;
@@ -46,6 +48,9 @@ class DashboardSection : public QWidget {
   QWidget* buildColumn(bool narrow, QWidget* parent);
   QWidget* buildSidebar(bool narrow, QWidget* parent);
   void openModeration();
+  void buildLater();
+  // Whether the first part left for later starts below `shownBottom` on `page`, however it is laid out.
+  bool belowFirstFrame(QWidget* page, int shownBottom) const;
 
   std::shared_ptr<state::Ref> m_ref;
   state::ProviderWatcher* m_watcher;
@@ -54,6 +59,10 @@ class DashboardSection : public QWidget {
   bool m_narrow = false;
   bool m_loading = false;
   bool m_renderScheduled = false;
+  // Parts of the page built after its first paint.
+  std::vector<std::function<void()>> m_later;
+  QPointer<QWidget> m_laterTop;
+  bool m_laterScheduled = false;
 };
 
 }  // namespace qv

@@ -12,6 +12,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,91 @@ TEST(DashboardSection, CommunityCardsAndTheModeratorsWayToTheQueue) {
     EXPECT_EQ(w.ref().read(socialSubSectionProvider), SocialSubSection::moderation);
     EXPECT_EQ(w.ref().read(requestedSectionProvider), QuorvantaSection::social);
   }
+}
+
+// Notes the paints of a built page that lacked the community cards, and its scroll range then.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget* page) : m_page(page) { page->installEventFilter(this); }
+  int paintsWithoutCards = 0;
+  std::vector<int> rangesWithoutCards;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != m_page || event->type() != QEvent::Paint) return false;
+    auto* scroll = m_page->findChild<QScrollArea*>(QStringLiteral("dashboardScroll"));
+    if (scroll && !statCard(m_page, QStringLiteral("Comments"))) {
+      ++paintsWithoutCards;
+      if (scroll->isVisible()) rangesWithoutCards.push_back(scroll->verticalScrollBar()->maximum());
+    }
+    return false;
+  }
+
+ private:
+  QWidget* m_page;
+};
+
+TEST(DashboardSection, CardsBelowTheFirstFrameComeAfterItInTheirPlaces) {
+  // A narrow window shows the page down to its tasks. Built while shown, the page builds the community
+  // cards once it has been painted, in places held at their size: its scroll range never changes. Built
+  // before it is shown, or in a window tall enough to show them, it builds them at once. Either way
+  // they end in the same places.
+  struct Built {
+    int range = -1;
+    std::vector<QRect> cards;
+    int paintsWithoutCards = 0;
+    std::vector<int> rangesWithoutCards;
+    bool pendingBeforeViewAll = false;  // in the tab order
+  };
+  const auto build = [](bool builtWhileShown, int height = 756, bool moderator = false) {
+    DashboardWorld w;
+    w.profileLater = builtWhileShown;
+    w.profile.isModerator = moderator;
+    auto* page = new DashboardSection(w.ref(), nullptr, &w.window);
+    PaintWatch watch(page);
+    w.window.resize(585, height);
+    page->resize(585, height);
+    w.window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    if (builtWhileShown) w.clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(pumpUntil([&] {
+      return childText(page, "dashboardWelcome").contains("Ilse Marrow") && statCard(page, "Upvotes Received");
+    }));
+    qv::test::flushEvents();
+    Built built;
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("dashboardScroll"));
+    built.range = scroll ? scroll->verticalScrollBar()->maximum() : -1;
+    for (const char* name : {"Discussion Posts", "Comments", "Upvotes Received"}) {
+      QWidget* card = statCard(page, QString::fromLatin1(name));
+      built.cards.push_back(card ? QRect(card->mapTo(page, QPoint(0, 0)), card->size()) : QRect());
+    }
+    built.paintsWithoutCards = watch.paintsWithoutCards;
+    int step = 0, pendingAt = -1, viewAllAt = -1;
+    for (QWidget* next = page->nextInFocusChain(); next && next != page && step < 500; next = next->nextInFocusChain(), ++step) {
+      if (next == statCard(page, "Posts Pending")) pendingAt = step;
+      if (next->objectName() == QLatin1String("dashboardViewAll")) viewAllAt = step;
+    }
+    built.pendingBeforeViewAll = pendingAt >= 0 && pendingAt < viewAllAt;
+    built.rangesWithoutCards = watch.rangesWithoutCards;
+    return built;
+  };
+  const Built later = build(true);
+  const Built atOnce = build(false);
+  EXPECT_GT(later.range, 0) << "the narrow page scrolls";
+  EXPECT_EQ(later.range, atOnce.range);
+  EXPECT_EQ(later.cards, atOnce.cards);
+  EXPECT_GT(later.cards.back().top(), 756) << "the cards lie below the first frame";
+  EXPECT_GT(later.paintsWithoutCards, 0) << "painted before the cards were built";
+  for (const int range : later.rangesWithoutCards) EXPECT_EQ(range, later.range) << "the scroll range held while the cards waited";
+  EXPECT_EQ(atOnce.paintsWithoutCards, 0) << "built at once before it was shown";
+  const Built tall = build(true, 1400);
+  EXPECT_EQ(tall.paintsWithoutCards, 0) << "a window that shows them has them in its first frame";
+  EXPECT_EQ(tall.cards, later.cards);
+  // A moderator's pending cards answer a tap and take focus: built at once, before "View all" in the
+  // tab order as they stand on the page.
+  const Built moderated = build(true, 756, true);
+  EXPECT_EQ(moderated.paintsWithoutCards, 0);
+  EXPECT_TRUE(moderated.pendingBeforeViewAll);
 }
 
 TEST(DashboardSection, WaitsForTheAuthorsProfileOrItsFirstPaint) {
