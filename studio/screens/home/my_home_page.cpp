@@ -249,10 +249,9 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   const TitleBarServices barServices = titleBarServices(m_ref, m_services.urlOpener);
   m_titleBar = new TopWindowBar(ref, barServices, m_column);
   column->addWidget(m_titleBar);
-  auto* mobileBar = new MobileTopBar(ref, barServices, m_column);
-  m_mobileBar = mobileBar;
-  column->addWidget(m_mobileBar);
-  connect(mobileBar, &MobileTopBar::navigationRequested, this, &MyHomePage::openDrawer);
+  // The narrow bar takes the title bar's place below 600 px; it is built when a window first gets that
+  // narrow.
+  m_barServices = barServices;
   // The update banner first, then the offline and impersonation strips. It asks for an update check
   // once it is first shown and then every six hours.
   m_updateBanner = new UpdateBanner(*ref.read(updateProvider), *ref.read(clockProvider), *m_services.urlOpener, m_column);
@@ -349,14 +348,28 @@ void MyHomePage::styleUpdateBanner() {
 
 void MyHomePage::renderNavigation() {
   const bool distractionFree = m_watcher->watch(distractionFreeModeProvider);
-  const bool narrow = isMobileWidth(width());
+  // A page that has not had its first size yet (its parent's layout gives it one when it first shows,
+  // and the resize renders again) lays out wide: it does not build the narrow bar for a width it never
+  // shows at.
+  const bool narrow = testAttribute(Qt::WA_Resized) && isMobileWidth(width());
   m_titleBar->setVisible(!distractionFree && !narrow);
-  m_mobileBar->setVisible(!distractionFree && narrow);
+  const bool mobileBar = !distractionFree && narrow;
+  if (mobileBar) ensureMobileBar();
+  if (m_mobileBar) m_mobileBar->setVisible(mobileBar);
   m_rail->setVisible(!distractionFree && !narrow);
   m_railDivider->setVisible(!distractionFree && !narrow);
   m_rail->setSelectedSection(m_section);
   if (m_drawer && (distractionFree || !narrow)) m_drawer->deleteLater();
   m_frame->setIndex(frameIndexOf(m_section));
+}
+
+void MyHomePage::ensureMobileBar() {
+  if (m_mobileBar) return;
+  auto* bar = new MobileTopBar(*m_ref, m_barServices, m_column);
+  m_mobileBar = bar;
+  auto* column = static_cast<QBoxLayout*>(m_column->layout());
+  column->insertWidget(column->indexOf(m_titleBar) + 1, bar);
+  connect(bar, &MobileTopBar::navigationRequested, this, &MyHomePage::openDrawer);
 }
 
 void MyHomePage::openDrawer() {

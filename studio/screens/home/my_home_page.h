@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async/task_fwd.h"
+#include "studio/components/title_bar/title_bar_services.h"
 #include "studio/screens/home/home_sections.h"
 #include "studio/screens/palette/command_palette_launcher.h"
 
@@ -106,6 +107,8 @@ class MyHomePage : public QWidget {
   void startServices();
   // The accent colour and the palette's surfaces of the moment.
   void styleUpdateBanner();
+  // Builds the narrow layout's bar, once, in its place under the title bar.
+  void ensureMobileBar();
   void openDrawer();
   void offerSetupWizard(int setupStep);
   QCoro::Task<void> runSetupWizard(int setupStep);
@@ -124,7 +127,8 @@ class MyHomePage : public QWidget {
   SignInScreen* m_signIn;
   QWidget* m_column;
   QWidget* m_titleBar;
-  QWidget* m_mobileBar;
+  QWidget* m_mobileBar = nullptr;  // built when the window first gets narrow
+  TitleBarServices m_barServices;
   QuorvantaNavigationRail* m_rail;
   QPointer<QWidget> m_drawer;
   QWidget* m_railDivider;

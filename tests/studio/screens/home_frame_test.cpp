@@ -43,6 +43,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <coroutine>
 #include <optional>
@@ -251,19 +252,54 @@ TEST(HomeFrame, BelowSixHundredPixelsTheNarrowBarReplacesTitleBarAndRail) {
   SignedInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
   auto* bar = s.app->findChild<TopWindowBar*>();
-  auto* mobile = s.app->findChild<MobileTopBar*>();
   auto* rail = railOf(s.page());
+  // A wide window never builds the narrow bar; the first narrow width does, under the title bar.
+  EXPECT_EQ(s.app->findChild<MobileTopBar*>(), nullptr);
   struct Case { int width; bool narrow; };
-  for (const Case c : {Case{599, true}, Case{600, false}}) {
+  for (const Case c : {Case{599, true}, Case{600, false}, Case{420, true}}) {
     SCOPED_TRACE(c.width);
     s.app->resize(c.width, 800);
     ASSERT_TRUE(pumpUntil([&] { return s.page()->width() == c.width; })) << "min " << s.app->minimumSizeHint().width();
     flushEvents();
     ASSERT_EQ(s.page()->width(), c.width) << "min " << s.app->minimumSizeHint().width();
+    auto* mobile = s.app->findChild<MobileTopBar*>();
+    ASSERT_NE(mobile, nullptr);
+    EXPECT_EQ(s.app->findChildren<MobileTopBar*>().size(), 1) << "built once";
+    QLayout* column = mobile->parentWidget()->layout();
+    EXPECT_EQ(column->indexOf(bar) + 1, column->indexOf(mobile));
     EXPECT_EQ(mobile->isVisible(), c.narrow);
     EXPECT_EQ(bar->isVisible(), !c.narrow);
     EXPECT_EQ(rail->isVisible(), !c.narrow);
   }
+  // Its drawer button opens the navigation drawer over the page.
+  auto* drawerButton = s.app->findChild<MobileTopBar*>()->findChild<QToolButton*>();
+  ASSERT_NE(drawerButton, nullptr);
+  QTest::mouseClick(drawerButton, Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] {
+    for (auto* r : s.page()->findChildren<QuorvantaNavigationRail*>(QString(), Qt::FindDirectChildrenOnly))
+      if (r->isVisible()) return true;
+    return false;
+  }));
+}
+
+// A window that starts narrow shows the narrow bar in its first home frame already.
+TEST(HomeFrame, AWindowStartedNarrowShowsTheNarrowBarInItsFirstFrame) {
+  struct Narrow : RootViewFixture {
+    RecordingUrlOpener opener;
+    Narrow() { start({.opener = &opener, .size = QSize(480, 800), .restoredEmail = DemoServer::kDemoEmail}); }
+    ~Narrow() { stop(); }
+  } s;
+  MyHomePage* page = s.app->homePage();
+  std::optional<bool> mobileAtFirstFrame;
+  std::optional<bool> titleBarAtFirstFrame;
+  QObject::connect(page, &MyHomePage::homeFramePainted, page, [&] {
+    auto* mobile = s.app->findChild<MobileTopBar*>();
+    mobileAtFirstFrame = mobile && mobile->isVisible();
+    titleBarAtFirstFrame = s.app->findChild<TopWindowBar*>()->isVisible();
+  });
+  ASSERT_TRUE(pumpUntil([&] { return mobileAtFirstFrame.has_value(); }));
+  EXPECT_TRUE(*mobileAtFirstFrame);
+  EXPECT_FALSE(*titleBarAtFirstFrame);
 }
 
 TEST(HomeFrame, TheSetupWizardOpensOnceAtTheProfilesStepAndItsFinishShowsTheWorkspace) {
