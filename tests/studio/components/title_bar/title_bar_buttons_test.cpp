@@ -56,7 +56,7 @@ TEST(NotificationBell, BadgeReadsTheUnreadCountUpTo99) {
   const struct {
     int unread;
     QString badge;
-  } cases[] = {{0, QString()}, {7, "7"}, {99, "99"}, {100, "99+"}, {250, "99+"}};
+  } cases[] = {{0, QString()}, {7, "7"}, {99, "99"}, {100, "99+"}, {250, "99+"}, {0, QString()}, {3, "3"}};
   for (const auto& c : cases) {
     f.unread = c.unread;
     f.container.invalidate(notificationsProvider);
