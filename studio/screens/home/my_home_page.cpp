@@ -267,8 +267,7 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   auto* writeQueue = new WriteQueueAdapter(ref, this);
   m_offlineBanner = new OfflineBanner(ref, *ref.read(clockProvider), writeQueue, m_column);
   column->addWidget(m_offlineBanner);
-  m_impersonationBanner = new ImpersonationBanner(ref, m_column);
-  column->addWidget(m_impersonationBanner);
+  // The impersonation strip goes under the offline one when someone first views another author.
   auto* row = new QHBoxLayout;
   row->setSpacing(0);
   m_rail = new QuorvantaNavigationRail(ref, QuorvantaNavigationRail::Mode::rail, m_section,
@@ -305,6 +304,7 @@ bool MyHomePage::isShowingSplash() const { return m_pageStack->currentWidget() =
 void MyHomePage::build() {
   const auto& profile = m_watcher->watch(authorProfileProvider);
   const bool impersonating = m_watcher->watch(impersonatedProfileProvider).has_value();
+  if (impersonating) ensureImpersonationBanner();
   if (profile.hasData()) {
     if (const auto& session = m_ref->read(appSessionProvider)) session->appContext.profile = *profile.value;
     if (!impersonating) offerSetupWizard(int(profile.value->setupStep));
@@ -370,6 +370,14 @@ void MyHomePage::ensureMobileBar() {
   auto* column = static_cast<QBoxLayout*>(m_column->layout());
   column->insertWidget(column->indexOf(m_titleBar) + 1, bar);
   connect(bar, &MobileTopBar::navigationRequested, this, &MyHomePage::openDrawer);
+}
+
+void MyHomePage::ensureImpersonationBanner() {
+  if (m_impersonationBanner) return;
+  // It shows and hides itself with the impersonation from now on.
+  m_impersonationBanner = new ImpersonationBanner(*m_ref, m_column);
+  auto* column = static_cast<QBoxLayout*>(m_column->layout());
+  column->insertWidget(column->indexOf(m_offlineBanner) + 1, m_impersonationBanner);
 }
 
 void MyHomePage::openDrawer() {

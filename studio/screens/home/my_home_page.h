@@ -86,6 +86,7 @@ class MyHomePage : public QWidget {
   OAuthConsentGate* consentGate() const { return m_consentGate; }
   UpdateBanner* updateBanner() const { return m_updateBanner; }
   OfflineBanner* offlineBanner() const { return m_offlineBanner; }
+  // Built when another author is first viewed (none before).
   ImpersonationBanner* impersonationBanner() const { return m_impersonationBanner; }
   bool isShowingSplash() const;
   bool isCommandPaletteOpen() const { return m_paletteOpen; }
@@ -109,6 +110,8 @@ class MyHomePage : public QWidget {
   void styleUpdateBanner();
   // Builds the narrow layout's bar, once, in its place under the title bar.
   void ensureMobileBar();
+  // Builds the impersonation strip, once, under the offline strip.
+  void ensureImpersonationBanner();
   void openDrawer();
   void offerSetupWizard(int setupStep);
   QCoro::Task<void> runSetupWizard(int setupStep);
@@ -136,7 +139,7 @@ class MyHomePage : public QWidget {
   OAuthConsentGate* m_consentGate;
   UpdateBanner* m_updateBanner;
   OfflineBanner* m_offlineBanner;
-  ImpersonationBanner* m_impersonationBanner;
+  ImpersonationBanner* m_impersonationBanner = nullptr;
   QuorvantaSection m_section = QuorvantaSection::dashboard;
   bool m_paletteOpen = false;
   bool m_wizardOffered = false;

@@ -110,11 +110,9 @@ TEST(HomeFrame, TheStripsSitUnderTheTitleBarAndImpersonationShowsEvenWithoutDist
   SignedInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
   QWidget* offline = s.page()->offlineBanner();
-  QWidget* impersonation = s.page()->impersonationBanner();
-  ASSERT_TRUE(offline && impersonation);
-  QLayout* column = offline->parentWidget()->layout();
-  EXPECT_EQ(column->indexOf(offline) + 1, column->indexOf(impersonation));
-  EXPECT_TRUE(impersonation->isHidden());
+  ASSERT_TRUE(offline);
+  // Nobody viewed by impersonation yet: the strip is not built.
+  EXPECT_EQ(s.page()->impersonationBanner(), nullptr);
 
   AuthorProfile viewed{};
   viewed.id = Uuid::mint();
@@ -122,7 +120,11 @@ TEST(HomeFrame, TheStripsSitUnderTheTitleBarAndImpersonationShowsEvenWithoutDist
   viewed.penName = QStringLiteral("Mara");
   s.container->ref().notifier(distractionFreeModeProvider).toggle();
   await(startImpersonation(s.container->ref().shared_from_this(), viewed));
-  ASSERT_TRUE(pumpUntil([&] { return impersonation->isVisible(); }));
+  ASSERT_TRUE(pumpUntil([&] { return s.page()->impersonationBanner() && s.page()->impersonationBanner()->isVisible(); }));
+  QWidget* impersonation = s.page()->impersonationBanner();
+  QLayout* column = offline->parentWidget()->layout();
+  EXPECT_EQ(column->indexOf(offline) + 1, column->indexOf(impersonation));
+  EXPECT_TRUE(static_cast<ImpersonationBanner*>(impersonation)->fullText().contains("Mara"));
   EXPECT_EQ(await(s.container->future(authorProfileProvider)).id, viewed.id);
   EXPECT_EQ(s.session->appContext.profile->id, viewed.id);
 
@@ -132,6 +134,11 @@ TEST(HomeFrame, TheStripsSitUnderTheTitleBarAndImpersonationShowsEvenWithoutDist
     const auto& profile = s.container->ref().read(authorProfileProvider);
     return profile.hasData() && profile.value->id != viewed.id;
   }));
+
+  // A second impersonation shows the same strip again.
+  await(startImpersonation(s.container->ref().shared_from_this(), viewed));
+  ASSERT_TRUE(pumpUntil([&] { return impersonation->isVisible(); }));
+  EXPECT_EQ(s.page()->findChildren<ImpersonationBanner*>().size(), 1);
 }
 
 // A setup wizard that records where it was opened and answers at once.
