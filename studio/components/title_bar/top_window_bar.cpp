@@ -220,28 +220,13 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   help->setStyleSheet(QStringLiteral("QToolButton#helpButton { background: rgba(255,255,255,0.04); border: 1px solid "
                                      "rgba(255,255,255,0.08); border-radius: 8px; padding: 2px 4px; }"
                                      "QToolButton#helpButton:hover { background: rgba(255,255,255,0.08); }"));
-  auto* menu = new QMenu(help);
-  menu->setObjectName(QStringLiteral("helpMenu"));
-  menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid rgba(255,255,255,0.06); padding: 4px 0; }"
-                                     "QMenu::item { color: %2; padding: 0 20px 0 12px; min-height: 48px; }"
-                                     "QMenu::item:selected { background: rgba(255,255,255,0.06); }"
-                                     "QMenu::icon { padding-left: 12px; }")
-                          .arg(theme.interfaceSecondary.name(), theme.mist.name()));
-  auto helpItem = [menu, &theme](const QString& icon, const QString& text) {
-    QAction* action = menu->addAction(materialIcon(icon, theme.mist, 18, IconStyle::outlined), text);
-    return action;
-  };
-  connect(helpItem(QStringLiteral("menu_book"), QStringLiteral("Documentation")), &QAction::triggered, this, [this] {
-    if (m_services.showDocumentation) m_services.showDocumentation(this);
+  // The menu, its style and its icons are made on the first press: most starts never open it.
+  connect(help, &QToolButton::clicked, this, [this, help] {
+    QMenu* menu = help->findChild<QMenu*>(QStringLiteral("helpMenu"), Qt::FindDirectChildrenOnly);
+    if (!menu) menu = buildHelpMenu(help);
+    // Shown directly under the pill without a nested event loop.
+    menu->popup(help->mapToGlobal(QPoint(0, help->height())));
   });
-  connect(helpItem(QStringLiteral("headset_mic"), QStringLiteral("Support")), &QAction::triggered, this, [this] {
-    if (m_services.showSupport) m_services.showSupport(this);
-  });
-  connect(helpItem(QStringLiteral("feedback"), QStringLiteral("Send Feedback")), &QAction::triggered, this, [this] {
-    if (m_services.showFeedback) m_services.showFeedback(this);
-  });
-  // Shown directly under the pill without a nested event loop.
-  connect(help, &QToolButton::clicked, menu, [help, menu] { menu->popup(help->mapToGlobal(QPoint(0, help->height()))); });
   row->addWidget(help);
   row->addSpacing(4);
   auto* endDivider = new QFrame(this);
@@ -267,6 +252,31 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
 TopWindowBar::~TopWindowBar() {
   m_rebuildTimer.reset();
   if (m_poller) m_poller->stop();
+}
+
+QMenu* TopWindowBar::buildHelpMenu(QWidget* help) {
+  const Theme& theme = themeOf(m_ref);
+  auto* menu = new QMenu(help);
+  menu->setObjectName(QStringLiteral("helpMenu"));
+  menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid rgba(255,255,255,0.06); padding: 4px 0; }"
+                                     "QMenu::item { color: %2; padding: 0 20px 0 12px; min-height: 48px; }"
+                                     "QMenu::item:selected { background: rgba(255,255,255,0.06); }"
+                                     "QMenu::icon { padding-left: 12px; }")
+                          .arg(theme.interfaceSecondary.name(), theme.mist.name()));
+  auto helpItem = [menu, &theme](const QString& icon, const QString& text) {
+    QAction* action = menu->addAction(materialIcon(icon, theme.mist, 18, IconStyle::outlined), text);
+    return action;
+  };
+  connect(helpItem(QStringLiteral("menu_book"), QStringLiteral("Documentation")), &QAction::triggered, this, [this] {
+    if (m_services.showDocumentation) m_services.showDocumentation(this);
+  });
+  connect(helpItem(QStringLiteral("headset_mic"), QStringLiteral("Support")), &QAction::triggered, this, [this] {
+    if (m_services.showSupport) m_services.showSupport(this);
+  });
+  connect(helpItem(QStringLiteral("feedback"), QStringLiteral("Send Feedback")), &QAction::triggered, this, [this] {
+    if (m_services.showFeedback) m_services.showFeedback(this);
+  });
+  return menu;
 }
 
 void TopWindowBar::showEvent(QShowEvent* event) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 
 namespace qv {
 
@@ -53,6 +54,8 @@ class TopWindowBar : public QWidget {
   void render();
   // Shows as many of the bar's groups as the width allows, dropping the least needed first.
   void fitToWidth();
+  // The help pill's menu, made on its first press.
+  QMenu* buildHelpMenu(QWidget* help);
 
   std::shared_ptr<state::Ref> m_ref;
   TitleBarServices m_services;
