@@ -225,8 +225,7 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   outer->setContentsMargins(0, 0, 0, 0);
   m_pageStack = new QStackedWidget(this);
   outer->addWidget(m_pageStack);
-  m_splash = new SplashScreen;
-  m_pageStack->addWidget(m_splash);
+  // The splash covers the page only while a profile loads; it is built the first time one does.
 
   m_column = new QWidget;
   auto* column = new QVBoxLayout(m_column);
@@ -299,7 +298,7 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
 
 MyHomePage::~MyHomePage() { qApp->removeEventFilter(this); }
 
-bool MyHomePage::isShowingSplash() const { return m_pageStack->currentWidget() == m_splash; }
+bool MyHomePage::isShowingSplash() const { return m_splash && m_pageStack->currentWidget() == m_splash; }
 
 void MyHomePage::build() {
   const auto& profile = m_watcher->watch(authorProfileProvider);
@@ -310,6 +309,7 @@ void MyHomePage::build() {
     if (!impersonating) offerSetupWizard(int(profile.value->setupStep));
   }
   if (!impersonating && profile.isLoading() && !profile.hasValue()) {
+    if (!m_splash) m_pageStack->addWidget(m_splash = new SplashScreen);
     m_pageStack->setCurrentWidget(m_splash);
     return;
   }

@@ -126,7 +126,7 @@ class MyHomePage : public QWidget {
   std::unique_ptr<SetupWizardLauncher> m_ownWizard;  // the setup wizard dialog, when the caller brings none
   state::ProviderWatcher* m_watcher;
   QStackedWidget* m_pageStack;
-  SplashScreen* m_splash;
+  SplashScreen* m_splash = nullptr;  // built when a profile first loads under the page
   SignInScreen* m_signIn;
   QWidget* m_column;
   QWidget* m_titleBar;

@@ -54,7 +54,12 @@ TEST(SignInFlow, TheRightPasswordShowsTheHomeFrameWithTheDashboard) {
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
   EXPECT_EQ(s.app->homePage()->currentSection(), QuorvantaSection::dashboard);
   // The splash covers the page while the new author's profile loads, then the frame shows.
-  EXPECT_TRUE(pumpUntil([&] { return s.screen()->child()->isVisible(); }));
+  bool splashShown = false;
+  EXPECT_TRUE(pumpUntil([&] {
+    splashShown = splashShown || s.app->homePage()->isShowingSplash();
+    return s.screen()->child()->isVisible() && !s.app->homePage()->isShowingSplash();
+  }));
+  EXPECT_TRUE(splashShown);
   EXPECT_EQ(s.demo.passwordChanges(), 0);
 }
 
