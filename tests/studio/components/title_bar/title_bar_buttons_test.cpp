@@ -144,6 +144,9 @@ TEST(TitleBar, CachingMarkerShowsOnlyWhileOnlineAndWarming) {
   TopWindowBar bar(f.container.ref(), {});
   flushEvents();
   EXPECT_FALSE(bar.isCachingShown());
+  // Online and not warming: neither marker is built yet.
+  EXPECT_EQ(bar.findChild<QWidget*>(QStringLiteral("cachingMarker")), nullptr);
+  EXPECT_EQ(bar.findChild<QWidget*>(QStringLiteral("offlineLabel")), nullptr);
   f.container.notifier(cacheWarmingProvider).setState(WarmingState{.total = 10, .done = 3, .active = true});
   ASSERT_TRUE(pumpUntil([&] { return bar.isCachingShown(); }));
   EXPECT_TRUE(bar.isSaveLabelShown());
