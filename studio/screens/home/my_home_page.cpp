@@ -352,15 +352,28 @@ void MyHomePage::renderNavigation() {
   // and the resize renders again) lays out wide: it does not build the narrow bar for a width it never
   // shows at.
   const bool narrow = testAttribute(Qt::WA_Resized) && isMobileWidth(width());
-  m_titleBar->setVisible(!distractionFree && !narrow);
   const bool mobileBar = !distractionFree && narrow;
   if (mobileBar) ensureMobileBar();
-  if (m_mobileBar) m_mobileBar->setVisible(mobileBar);
-  m_rail->setVisible(!distractionFree && !narrow);
-  m_railDivider->setVisible(!distractionFree && !narrow);
+  for (const auto& [part, shown] : {std::pair{m_titleBar, !distractionFree && !narrow}, std::pair{m_mobileBar, mobileBar},
+                                    std::pair{static_cast<QWidget*>(m_rail), !distractionFree && !narrow},
+                                    std::pair{m_railDivider, !distractionFree && !narrow}}) {
+    if (part) setPartShown(part, shown);
+  }
   m_rail->setSelectedSection(m_section);
   if (m_drawer && (distractionFree || !narrow)) m_drawer->deleteLater();
   m_frame->setIndex(frameIndexOf(m_section));
+}
+
+void MyHomePage::setPartShown(QWidget* part, bool shown) {
+  // A part that was never hidden, in a page not shown yet, shows with the page. Showing it explicitly
+  // before then would lay it out at once, at the size it has before the page has its own.
+  const bool explicitlyHidden = part->isHidden() && part->testAttribute(Qt::WA_WState_ExplicitShowHide);
+  if (!shown) {
+    if (!explicitlyHidden) part->hide();
+    return;
+  }
+  const bool showsWithParent = !explicitlyHidden && !part->parentWidget()->isVisible();
+  if (part->isHidden() && !showsWithParent) part->show();
 }
 
 void MyHomePage::ensureMobileBar() {

@@ -104,6 +104,8 @@ class MyHomePage : public QWidget {
  private:
   void build();
   void renderNavigation();
+  // Shows or hides a part of the page (title bar, narrow bar, rail), leaving alone one already so.
+  static void setPartShown(QWidget* part, bool shown);
   // Starts the streams (presence, live reload, notifications, release updates) and the cache warming, once.
   void startServices();
   // The accent colour and the palette's surfaces of the moment.
