@@ -62,6 +62,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -145,14 +147,13 @@ MainContentFrame::MainContentFrame(state::Ref& ref, QWidget* parent, UrlOpener* 
   m_stack = new QStackedWidget(this);
   layout->addWidget(m_stack);
   // The frame's order: dashboard, projects, workspace, tasks, collaboration, social, tools,
-  // import/export, settings, quests, activity log. Each place holds an empty widget until its section
-  // is first shown: the start-up builds only the one on screen.
+  // import/export, settings, quests, activity log. A section's view joins the stack when it is first
+  // shown: the start-up builds only the one on screen, and no stand-in for the others.
   m_order = {QuorvantaSection::dashboard,     QuorvantaSection::projects, QuorvantaSection::workspace,
              QuorvantaSection::tasks,         QuorvantaSection::collaboration, QuorvantaSection::social,
              QuorvantaSection::tools,         QuorvantaSection::importExport,  QuorvantaSection::settings,
              QuorvantaSection::quests,        QuorvantaSection::activityLog};
-  m_built.assign(m_order.size(), false);
-  for (std::size_t i = 0; i < m_order.size(); ++i) m_stack->addWidget(new QWidget(m_stack));
+  m_views.assign(m_order.size(), nullptr);
 }
 
 QWidget* MainContentFrame::build(int index) {
@@ -183,24 +184,22 @@ QWidget* MainContentFrame::build(int index) {
 
 QWidget* MainContentFrame::sectionView(int index) {
   if (index < 0 || index >= int(m_order.size())) return nullptr;
-  if (!m_built[std::size_t(index)]) {
-    m_built[std::size_t(index)] = true;
-    QWidget* placeholder = m_stack->widget(index);
-    const bool current = m_stack->currentIndex() == index;
-    QWidget* view = build(index);
-    m_stack->insertWidget(index, view);
-    m_stack->removeWidget(placeholder);
-    delete placeholder;
-    if (current) m_stack->setCurrentIndex(index);
+  QWidget*& view = m_views[std::size_t(index)];
+  if (!view) {
+    view = build(index);
+    m_stack->addWidget(view);
   }
-  return m_stack->widget(index);
+  return view;
 }
 
 void MainContentFrame::setIndex(int index) {
-  sectionView(index);
-  m_stack->setCurrentIndex(index);
+  if (QWidget* view = sectionView(index)) m_stack->setCurrentWidget(view);
 }
-int MainContentFrame::index() const { return m_stack->currentIndex(); }
+
+int MainContentFrame::index() const {
+  const auto at = std::find(m_views.begin(), m_views.end(), m_stack->currentWidget());
+  return at == m_views.end() || !*at ? -1 : int(at - m_views.begin());
+}
 
 // --- page ---
 

@@ -55,7 +55,7 @@ class MainContentFrame : public QWidget {
   UrlOpener* m_urlOpener;
   QStackedWidget* m_stack;
   std::vector<QuorvantaSection> m_order;
-  std::vector<bool> m_built;
+  std::vector<QWidget*> m_views;  // by place in m_order; null until first shown
 };
 
 // A section whose subsystem has not arrived yet says so plainly instead of pretending to work.
