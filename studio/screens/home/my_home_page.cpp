@@ -312,6 +312,9 @@ void MyHomePage::build() {
     m_pageStack->setCurrentWidget(m_splash);
     return;
   }
+  // The navigation first (the rail takes the loaded profile's items, the section is built), then the
+  // content comes out from behind the splash: it is laid out once, as it will be shown.
+  renderNavigation();
   m_pageStack->setCurrentWidget(m_signIn);
   // The streams and the cache warming speak for an author: they wait for a signed-in profile, and then
   // for the first home frame, which shows none of them; a page that is not on screen starts them at
@@ -320,7 +323,6 @@ void MyHomePage::build() {
     if (m_homePaintSeen || !isVisible()) startServices();
     else m_servicesAfterFirstFrame = true;
   }
-  renderNavigation();
 }
 
 void MyHomePage::startServices() {
