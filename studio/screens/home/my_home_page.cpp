@@ -92,6 +92,34 @@ TitleBarServices titleBarServices(std::shared_ptr<state::Ref> ref, UrlOpener* ur
   return services;
 }
 
+// The last widget of `root`'s subtree (root included) that takes the keyboard focus, or null.
+QWidget* lastFocusable(QWidget* root) {
+  QWidget* last = root->focusPolicy() != Qt::NoFocus ? root : nullptr;
+  for (QWidget* w = root->nextInFocusChain(); w != root && root->isAncestorOf(w); w = w->nextInFocusChain()) {
+    if (w->focusPolicy() != Qt::NoFocus) last = w;
+  }
+  return last;
+}
+
+// Moves the focusable widgets of `part`, a part built after the page, to the place in the Tab order
+// it would have had if built with the page: right after the last focusable widget of `before`.
+void placeInTabOrder(QWidget* part, std::initializer_list<QWidget*> before) {
+  QWidget* previous = nullptr;
+  for (QWidget* b : before) {
+    if (b && (previous = lastFocusable(b))) break;
+  }
+  if (!previous) return;
+  std::vector<QWidget*> focusable;
+  if (part->focusPolicy() != Qt::NoFocus) focusable.push_back(part);
+  for (QWidget* w = part->nextInFocusChain(); w != part && part->isAncestorOf(w); w = w->nextInFocusChain()) {
+    if (w->focusPolicy() != Qt::NoFocus) focusable.push_back(w);
+  }
+  for (QWidget* w : focusable) {
+    QWidget::setTabOrder(previous, w);
+    previous = w;
+  }
+}
+
 QCoro::Task<bool> noWizard() { co_return false; }
 
 // The first-run setup wizard as a dialog over the home page.
@@ -383,6 +411,7 @@ void MyHomePage::ensureMobileBar() {
   m_mobileBar = bar;
   auto* column = static_cast<QBoxLayout*>(m_column->layout());
   column->insertWidget(column->indexOf(m_titleBar) + 1, bar);
+  placeInTabOrder(bar, {m_titleBar});
   connect(bar, &MobileTopBar::navigationRequested, this, &MyHomePage::openDrawer);
 }
 
@@ -392,6 +421,7 @@ void MyHomePage::ensureImpersonationBanner() {
   m_impersonationBanner = new ImpersonationBanner(*m_ref, m_column);
   auto* column = static_cast<QBoxLayout*>(m_column->layout());
   column->insertWidget(column->indexOf(m_offlineBanner) + 1, m_impersonationBanner);
+  placeInTabOrder(m_impersonationBanner, {m_offlineBanner, m_updateBanner, m_mobileBar, m_titleBar});
 }
 
 void MyHomePage::openDrawer() {

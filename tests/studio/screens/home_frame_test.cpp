@@ -74,6 +74,17 @@ struct SignedInStudio : RootViewFixture {
   }
 };
 
+// Where in the window's Tab order the first and the last focusable widget of `part` are.
+std::pair<int, int> tabPlaces(QWidget* window, QWidget* part) {
+  int first = -1, last = -1, i = 0;
+  for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain(), ++i) {
+    if (w->focusPolicy() == Qt::NoFocus || (w != part && !part->isAncestorOf(w))) continue;
+    if (first < 0) first = i;
+    last = i;
+  }
+  return {first, last};
+}
+
 TEST(HomeFrame, CtrlSpaceOpensOnePaletteAtATime) {
   SignedInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
@@ -124,6 +135,11 @@ TEST(HomeFrame, TheStripsSitUnderTheTitleBarAndImpersonationShowsEvenWithoutDist
   QWidget* impersonation = s.page()->impersonationBanner();
   QLayout* column = offline->parentWidget()->layout();
   EXPECT_EQ(column->indexOf(offline) + 1, column->indexOf(impersonation));
+  // Its exit button comes where the strip sits: after the title bar, before the rail and the content.
+  const int exitPlace = tabPlaces(s.app.get(), impersonation).first;
+  ASSERT_GE(exitPlace, 0);
+  EXPECT_LT(tabPlaces(s.app.get(), s.app->findChild<TopWindowBar*>()).second, exitPlace);
+  EXPECT_LT(exitPlace, tabPlaces(s.app.get(), s.app->findChild<QuorvantaNavigationRail*>()).first);
   EXPECT_TRUE(static_cast<ImpersonationBanner*>(impersonation)->fullText().contains("Mara"));
   EXPECT_EQ(await(s.container->future(authorProfileProvider)).id, viewed.id);
   EXPECT_EQ(s.session->appContext.profile->id, viewed.id);
@@ -278,6 +294,13 @@ TEST(HomeFrame, BelowSixHundredPixelsTheNarrowBarReplacesTitleBarAndRail) {
     EXPECT_EQ(bar->isVisible(), !c.narrow);
     EXPECT_EQ(rail->isVisible(), !c.narrow);
   }
+  // Built late, it still takes its place in the Tab order: after the title bar, before the rail and
+  // the content.
+  auto* mobile = s.app->findChild<MobileTopBar*>();
+  const auto [mobileFirst, mobileLast] = tabPlaces(s.app.get(), mobile);
+  ASSERT_GE(mobileFirst, 0);
+  EXPECT_LT(tabPlaces(s.app.get(), bar).second, mobileFirst);
+  EXPECT_LT(mobileLast, tabPlaces(s.app.get(), rail).first);
   // Its drawer button opens the navigation drawer over the page.
   auto* drawerButton = s.app->findChild<MobileTopBar*>()->findChild<QToolButton*>();
   ASSERT_NE(drawerButton, nullptr);
