@@ -230,8 +230,10 @@ StudioWindow::StudioWindow(Options options, QWidget* parent)
   // Keyboard focus shows as a frame in the accent colour wherever it lands.
   m_focusRing = new FocusRing(this);
   studio_window::warmUpLibraries(assetsDirectory());
-  setPage(new SplashScreen);
+  // Opening the disk cache usually finishes at once and hands over to the bootstrap, which shows its
+  // own splash: this one is only for a start that has to wait.
   startBackground(QStringLiteral("starting the studio"), start());
+  if (!m_page) setPage(new SplashScreen);
 }
 
 StudioWindow::~StudioWindow() {

@@ -20,18 +20,12 @@ NotificationBell::NotificationBell(state::Ref& ref, TitleBarServices services, Q
   setToolTip(QStringLiteral("Notifications"));
   setAutoRaise(true);
   setCursor(Qt::PointingHandCursor);
-  m_badge = new QLabel(this);
-  m_badge->setObjectName(QStringLiteral("unreadBadge"));
-  m_badge->setAlignment(Qt::AlignCenter);
-  m_badge->setMinimumSize(16, 16);
-  m_badge->setStyleSheet(QStringLiteral("background:#E05252;color:white;font-weight:bold;font-size:9px;"
-                                        "border-radius:8px;padding:0 3px;"));
   m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
   connect(this, &QToolButton::clicked, this, &NotificationBell::_toggle);
   render();
 }
 
-QString NotificationBell::badgeText() const { return m_badge->isHidden() ? QString() : m_badge->text(); }
+QString NotificationBell::badgeText() const { return !m_badge || m_badge->isHidden() ? QString() : m_badge->text(); }
 
 void NotificationBell::render() {
   const Theme& theme = themeOf(m_watcher->ref());
@@ -46,8 +40,21 @@ void NotificationBell::render() {
   setIcon(count > 0 ? materialIcon(QStringLiteral("notifications"), ink, side)
                     : materialIcon(QStringLiteral("notifications_none"), ink, side, IconStyle::outlined));
   setIconSize(QSize(side, side));
+  // The badge is made when something is first unread, and measured only while it shows.
+  if (text.isEmpty()) {
+    if (m_badge) m_badge->hide();
+    return;
+  }
+  if (!m_badge) {
+    m_badge = new QLabel(this);
+    m_badge->setObjectName(QStringLiteral("unreadBadge"));
+    m_badge->setAlignment(Qt::AlignCenter);
+    m_badge->setMinimumSize(16, 16);
+    m_badge->setStyleSheet(QStringLiteral("background:#E05252;color:white;font-weight:bold;font-size:9px;"
+                                          "border-radius:8px;padding:0 3px;"));
+  }
   m_badge->setText(text);
-  m_badge->setVisible(!text.isEmpty());
+  m_badge->show();
   m_badge->adjustSize();
   m_badge->move(width() - m_badge->width(), 0);
 }

@@ -28,7 +28,7 @@ class NotificationBell : public QToolButton {
   void render();
   state::ProviderWatcher* m_watcher;
   TitleBarServices m_services;
-  QLabel* m_badge;
+  QLabel* m_badge = nullptr;  // made when something is first unread
   QPointer<QWidget> m_panel;
 };
 

@@ -88,15 +88,6 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
   setFixedHeight(theme.scaled(32));
   setFixedWidth(theme.scaled(35));
 
-  m_panel = new QListWidget(nullptr);
-  m_panel->setObjectName(QStringLiteral("searchResults"));
-  m_panel->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
-  m_panel->setFixedWidth(300);
-  m_panel->setStyleSheet(QStringLiteral("QListWidget#searchResults { background: %1; color: #F2EBDD; border: 1px solid "
-                                        "rgba(255,255,255,0.08); font-size: 13px; }")
-                             .arg(theme.interfaceSecondary.name()));
-  m_panel->hide();
-
   m_expand = new QVariantAnimation(this);
   m_expand->setDuration(220);
   m_expand->setEasingCurve(QEasingCurve::OutCubic);
@@ -116,6 +107,20 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
   connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (text.isEmpty()) m_controller->clear();
   });
+  qApp->installEventFilter(this);
+}
+
+void SearchBar::ensurePanel() {
+  // A window of its own, made when the first reply is shown.
+  if (m_panel) return;
+  m_panel = new QListWidget(nullptr);
+  m_panel->setObjectName(QStringLiteral("searchResults"));
+  m_panel->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+  m_panel->setFixedWidth(300);
+  m_panel->setStyleSheet(QStringLiteral("QListWidget#searchResults { background: %1; color: #F2EBDD; border: 1px solid "
+                                        "rgba(255,255,255,0.08); font-size: 13px; }")
+                             .arg(themeOf(m_ref).interfaceSecondary.name()));
+  m_panel->hide();
   connect(m_panel, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     const QVariant index = item->data(kResultRole);
     if (!index.isValid()) return;
@@ -123,7 +128,6 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
     const int i = index.toInt();
     if (i >= 0 && i < int(results.size())) _onResultSelected(results[size_t(i)]);
   });
-  qApp->installEventFilter(this);
 }
 
 SearchBar::~SearchBar() { delete m_panel; }
@@ -167,7 +171,7 @@ bool SearchBar::eventFilter(QObject* watched, QEvent* event) {
     _collapse();
     return true;
   }
-  if (event->type() == QEvent::MouseButtonPress && m_panel->isVisible()) {
+  if (event->type() == QEvent::MouseButtonPress && m_panel && m_panel->isVisible()) {
     auto* w = qobject_cast<QWidget*>(watched);
     const bool inside = w && (w == m_panel || m_panel->isAncestorOf(w) || w == this || isAncestorOf(w));
     if (!inside) _collapse();  // the tap still acts on what it hit
@@ -186,11 +190,15 @@ void SearchBar::render() {
 
 void SearchBar::renderPanel() {
   const Theme& theme = themeOf(m_ref);
-  m_panel->clear();
   if (!m_controller->isPanelShown() || !isVisible()) {
-    m_panel->hide();
+    if (m_panel) {
+      m_panel->clear();
+      m_panel->hide();
+    }
     return;
   }
+  ensurePanel();
+  m_panel->clear();
   const auto& results = m_controller->results();
   for (const SearchGroup& group : groupSearchResults(results)) {
     auto* header = new QListWidgetItem(group.title.toUpper(), m_panel);

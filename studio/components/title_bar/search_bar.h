@@ -26,6 +26,7 @@ class SearchBar : public QWidget {
 
   SearchBarController& controller() const { return *m_controller; }
   QLineEdit* field() const { return m_field; }
+  // The hits' panel, once the first reply has been shown (none before).
   QListWidget* resultsPanel() const { return m_panel; }
   // The spinner that stands in for the magnifier while a search is pending.
   QWidget* busyMark() const { return m_busy; }
@@ -40,6 +41,7 @@ class SearchBar : public QWidget {
  private:
   void render();
   void renderPanel();
+  void ensurePanel();
 
   std::shared_ptr<state::Ref> m_ref;
   std::unique_ptr<SearchBarController> m_controller;
@@ -47,7 +49,7 @@ class SearchBar : public QWidget {
   QWidget* m_busyBox;
   QWidget* m_busy;
   QLineEdit* m_field;
-  QListWidget* m_panel;
+  QListWidget* m_panel = nullptr;
   QVariantAnimation* m_expand;
 };
 

@@ -153,41 +153,11 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   m_saveLabel = barLabel(QString(), status, 13);
   m_saveLabel->setStyleSheet(QStringLiteral("color:%1;").arg(theme.mist.name()));
   m_saveLabel->setObjectName(QStringLiteral("saveAgeLabel"));
-  m_caching = new QWidget(status);
-  m_caching->setObjectName(QStringLiteral("cachingMarker"));
-  auto* cachingRow = new QHBoxLayout(m_caching);
-  cachingRow->setContentsMargins(12, 0, 0, 0);
-  cachingRow->setSpacing(4);
-  // The caching marker's 11 px ring: the share of scenes done, or a turning arc while the total is
-  // not known.
-  QColor cachingGrey(0xFF9698B4);
-  cachingGrey.setAlphaF(0.6);
-  m_cachingRing = new BusyRing(cachingGrey, 11, 1.5, m_caching);
-  m_cachingRing->setTurningSpan(100);
-  cachingRow->addWidget(m_cachingRing);
-  QLabel* cachingWord = barLabel(QStringLiteral("Caching"), m_caching, 11);
-  cachingWord->setStyleSheet(
-      QStringLiteral("color:%1;").arg(readableOn(QColor::fromRgba(0xFF9698B4), theme.midnight).name()));
-  cachingRow->addWidget(cachingWord);
-  m_offline = new QWidget(status);
-  m_offline->setObjectName(QStringLiteral("offlineLabel"));
-  {
-    const QColor muted = QColor::fromRgba(0xFF9698B4);
-    auto* offlineRow = new QHBoxLayout(m_offline);
-    offlineRow->setContentsMargins(0, 0, 0, 0);
-    offlineRow->setSpacing(6);
-    auto* wifiOff = new QLabel(m_offline);
-    wifiOff->setPixmap(materialIconPixmap(QStringLiteral("wifi_off"), muted, 16, IconStyle::filled, devicePixelRatioF()));
-    offlineRow->addWidget(wifiOff);
-    QLabel* word = barLabel(QStringLiteral("Offline"), m_offline, 13);
-    word->setStyleSheet(QStringLiteral("color:%1;").arg(muted.name()));
-    offlineRow->addWidget(word);
-  }
   statusRow->addWidget(m_checkIcon);
   statusRow->addSpacing(4);
   statusRow->addWidget(m_saveLabel);
-  statusRow->addWidget(m_caching);
-  statusRow->addWidget(m_offline);
+  // The caching marker and the offline word follow the save age; each is built when it first shows.
+  m_statusRow = statusRow;
   row->addWidget(status);
   row->addStretch(1);
   auto [words, wordsRow] = groupRow(QStringLiteral("wordCountGroup"), QMargins(12, 0, 0, 0), 0);
@@ -220,28 +190,13 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   help->setStyleSheet(QStringLiteral("QToolButton#helpButton { background: rgba(255,255,255,0.04); border: 1px solid "
                                      "rgba(255,255,255,0.08); border-radius: 8px; padding: 2px 4px; }"
                                      "QToolButton#helpButton:hover { background: rgba(255,255,255,0.08); }"));
-  auto* menu = new QMenu(help);
-  menu->setObjectName(QStringLiteral("helpMenu"));
-  menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid rgba(255,255,255,0.06); padding: 4px 0; }"
-                                     "QMenu::item { color: %2; padding: 0 20px 0 12px; min-height: 48px; }"
-                                     "QMenu::item:selected { background: rgba(255,255,255,0.06); }"
-                                     "QMenu::icon { padding-left: 12px; }")
-                          .arg(theme.interfaceSecondary.name(), theme.mist.name()));
-  auto helpItem = [menu, &theme](const QString& icon, const QString& text) {
-    QAction* action = menu->addAction(materialIcon(icon, theme.mist, 18, IconStyle::outlined), text);
-    return action;
-  };
-  connect(helpItem(QStringLiteral("menu_book"), QStringLiteral("Documentation")), &QAction::triggered, this, [this] {
-    if (m_services.showDocumentation) m_services.showDocumentation(this);
+  // The menu, its style and its icons are made on the first press: most starts never open it.
+  connect(help, &QToolButton::clicked, this, [this, help] {
+    QMenu* menu = help->findChild<QMenu*>(QStringLiteral("helpMenu"), Qt::FindDirectChildrenOnly);
+    if (!menu) menu = buildHelpMenu(help);
+    // Shown directly under the pill without a nested event loop.
+    menu->popup(help->mapToGlobal(QPoint(0, help->height())));
   });
-  connect(helpItem(QStringLiteral("headset_mic"), QStringLiteral("Support")), &QAction::triggered, this, [this] {
-    if (m_services.showSupport) m_services.showSupport(this);
-  });
-  connect(helpItem(QStringLiteral("feedback"), QStringLiteral("Send Feedback")), &QAction::triggered, this, [this] {
-    if (m_services.showFeedback) m_services.showFeedback(this);
-  });
-  // Shown directly under the pill without a nested event loop.
-  connect(help, &QToolButton::clicked, menu, [help, menu] { menu->popup(help->mapToGlobal(QPoint(0, help->height()))); });
   row->addWidget(help);
   row->addSpacing(4);
   auto* endDivider = new QFrame(this);
@@ -269,6 +224,70 @@ TopWindowBar::~TopWindowBar() {
   if (m_poller) m_poller->stop();
 }
 
+QMenu* TopWindowBar::buildHelpMenu(QWidget* help) {
+  const Theme& theme = themeOf(m_ref);
+  auto* menu = new QMenu(help);
+  menu->setObjectName(QStringLiteral("helpMenu"));
+  menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid rgba(255,255,255,0.06); padding: 4px 0; }"
+                                     "QMenu::item { color: %2; padding: 0 20px 0 12px; min-height: 48px; }"
+                                     "QMenu::item:selected { background: rgba(255,255,255,0.06); }"
+                                     "QMenu::icon { padding-left: 12px; }")
+                          .arg(theme.interfaceSecondary.name(), theme.mist.name()));
+  auto helpItem = [menu, &theme](const QString& icon, const QString& text) {
+    QAction* action = menu->addAction(materialIcon(icon, theme.mist, 18, IconStyle::outlined), text);
+    return action;
+  };
+  connect(helpItem(QStringLiteral("menu_book"), QStringLiteral("Documentation")), &QAction::triggered, this, [this] {
+    if (m_services.showDocumentation) m_services.showDocumentation(this);
+  });
+  connect(helpItem(QStringLiteral("headset_mic"), QStringLiteral("Support")), &QAction::triggered, this, [this] {
+    if (m_services.showSupport) m_services.showSupport(this);
+  });
+  connect(helpItem(QStringLiteral("feedback"), QStringLiteral("Send Feedback")), &QAction::triggered, this, [this] {
+    if (m_services.showFeedback) m_services.showFeedback(this);
+  });
+  return menu;
+}
+
+void TopWindowBar::ensureCachingMarker() {
+  if (m_caching) return;
+  const Theme& theme = themeOf(m_ref);
+  m_caching = new QWidget(m_status);
+  m_caching->setObjectName(QStringLiteral("cachingMarker"));
+  auto* cachingRow = new QHBoxLayout(m_caching);
+  cachingRow->setContentsMargins(12, 0, 0, 0);
+  cachingRow->setSpacing(4);
+  // The caching marker's 11 px ring: the share of scenes done, or a turning arc while the total is
+  // not known.
+  QColor cachingGrey(0xFF9698B4);
+  cachingGrey.setAlphaF(0.6);
+  m_cachingRing = new BusyRing(cachingGrey, 11, 1.5, m_caching);
+  m_cachingRing->setTurningSpan(100);
+  cachingRow->addWidget(m_cachingRing);
+  QLabel* cachingWord = barLabel(QStringLiteral("Caching"), m_caching, 11);
+  cachingWord->setStyleSheet(
+      QStringLiteral("color:%1;").arg(readableOn(QColor::fromRgba(0xFF9698B4), theme.midnight).name()));
+  cachingRow->addWidget(cachingWord);
+  m_statusRow->insertWidget(m_statusRow->indexOf(m_saveLabel) + 1, m_caching);
+}
+
+void TopWindowBar::ensureOfflineMarker() {
+  if (m_offline) return;
+  m_offline = new QWidget(m_status);
+  m_offline->setObjectName(QStringLiteral("offlineLabel"));
+  const QColor muted = QColor::fromRgba(0xFF9698B4);
+  auto* offlineRow = new QHBoxLayout(m_offline);
+  offlineRow->setContentsMargins(0, 0, 0, 0);
+  offlineRow->setSpacing(6);
+  auto* wifiOff = new QLabel(m_offline);
+  wifiOff->setPixmap(materialIconPixmap(QStringLiteral("wifi_off"), muted, 16, IconStyle::filled, devicePixelRatioF()));
+  offlineRow->addWidget(wifiOff);
+  QLabel* word = barLabel(QStringLiteral("Offline"), m_offline, 13);
+  word->setStyleSheet(QStringLiteral("color:%1;").arg(muted.name()));
+  offlineRow->addWidget(word);
+  m_statusRow->addWidget(m_offline);  // the last of the group
+}
+
 void TopWindowBar::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (m_started) return;
@@ -286,10 +305,10 @@ void TopWindowBar::showEvent(QShowEvent* event) {
 
 QString TopWindowBar::saveLabelText() const { return m_saveLabel->text(); }
 QString TopWindowBar::wordCountText() const { return m_words->text(); }
-bool TopWindowBar::isOfflineShown() const { return !m_offline->isHidden(); }
+bool TopWindowBar::isOfflineShown() const { return m_offline && !m_offline->isHidden(); }
 bool TopWindowBar::isSaveLabelShown() const { return !m_saveLabel->isHidden(); }
-bool TopWindowBar::isCachingShown() const { return !m_caching->isHidden(); }
-QString TopWindowBar::cachingToolTip() const { return m_caching->toolTip(); }
+bool TopWindowBar::isCachingShown() const { return m_caching && !m_caching->isHidden(); }
+QString TopWindowBar::cachingToolTip() const { return m_caching ? m_caching->toolTip() : QString(); }
 
 void TopWindowBar::render() {
   // A change of account drops the old state with the account's data; the bar follows the new one.
@@ -310,10 +329,15 @@ void TopWindowBar::render() {
   m_checkIcon->setProperty("iconColor", check);
   m_checkIcon->setVisible(online);
   m_saveLabel->setVisible(online);
-  m_offline->setVisible(!online);
-  m_caching->setVisible(online && warming.active);
-  m_caching->setToolTip(cachingTooltip(warming.done, warming.total));
-  m_cachingRing->setProgress(cachingProgress(warming.done, warming.total));
+  if (!online) ensureOfflineMarker();
+  if (m_offline) m_offline->setVisible(!online);
+  const bool caching = online && warming.active;
+  if (caching) ensureCachingMarker();
+  if (m_caching) {
+    m_caching->setVisible(caching);
+    m_caching->setToolTip(cachingTooltip(warming.done, warming.total));
+    m_cachingRing->setProgress(cachingProgress(warming.done, warming.total));
+  }
 
   m_words->setText(QString::number(m_state->wordCount()) + QStringLiteral(" words"));
   const auto& profile = m_watcher->watch(sessionAuthorProvider);

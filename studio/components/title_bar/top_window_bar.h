@@ -8,7 +8,9 @@
 
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
+class QMenu;
 
 namespace qv {
 
@@ -53,6 +55,11 @@ class TopWindowBar : public QWidget {
   void render();
   // Shows as many of the bar's groups as the width allows, dropping the least needed first.
   void fitToWidth();
+  // The help pill's menu, made on its first press.
+  QMenu* buildHelpMenu(QWidget* help);
+  // The caching marker and the offline word, each built the first time it shows.
+  void ensureCachingMarker();
+  void ensureOfflineMarker();
 
   std::shared_ptr<state::Ref> m_ref;
   TitleBarServices m_services;
@@ -71,9 +78,10 @@ class TopWindowBar : public QWidget {
   SearchBar* m_search;
   QLabel* m_checkIcon;
   QLabel* m_saveLabel;
-  QWidget* m_caching;
-  BusyRing* m_cachingRing;
-  QWidget* m_offline;
+  QHBoxLayout* m_statusRow = nullptr;
+  QWidget* m_caching = nullptr;
+  BusyRing* m_cachingRing = nullptr;
+  QWidget* m_offline = nullptr;
   QLabel* m_words;
   BusyRing* m_ring;
   double m_goalValue = 0.0;

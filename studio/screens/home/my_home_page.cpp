@@ -62,6 +62,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -88,6 +90,34 @@ TitleBarServices titleBarServices(std::shared_ptr<state::Ref> ref, UrlOpener* ur
     if (auto r = weak.lock()) showSupportDialog(anchor, *r, urlOpener);
   };
   return services;
+}
+
+// The last widget of `root`'s subtree (root included) that takes the keyboard focus, or null.
+QWidget* lastFocusable(QWidget* root) {
+  QWidget* last = root->focusPolicy() != Qt::NoFocus ? root : nullptr;
+  for (QWidget* w = root->nextInFocusChain(); w != root && root->isAncestorOf(w); w = w->nextInFocusChain()) {
+    if (w->focusPolicy() != Qt::NoFocus) last = w;
+  }
+  return last;
+}
+
+// Moves the focusable widgets of `part`, a part built after the page, to the place in the Tab order
+// it would have had if built with the page: right after the last focusable widget of `before`.
+void placeInTabOrder(QWidget* part, std::initializer_list<QWidget*> before) {
+  QWidget* previous = nullptr;
+  for (QWidget* b : before) {
+    if (b && (previous = lastFocusable(b))) break;
+  }
+  if (!previous) return;
+  std::vector<QWidget*> focusable;
+  if (part->focusPolicy() != Qt::NoFocus) focusable.push_back(part);
+  for (QWidget* w = part->nextInFocusChain(); w != part && part->isAncestorOf(w); w = w->nextInFocusChain()) {
+    if (w->focusPolicy() != Qt::NoFocus) focusable.push_back(w);
+  }
+  for (QWidget* w : focusable) {
+    QWidget::setTabOrder(previous, w);
+    previous = w;
+  }
 }
 
 QCoro::Task<bool> noWizard() { co_return false; }
@@ -145,14 +175,13 @@ MainContentFrame::MainContentFrame(state::Ref& ref, QWidget* parent, UrlOpener* 
   m_stack = new QStackedWidget(this);
   layout->addWidget(m_stack);
   // The frame's order: dashboard, projects, workspace, tasks, collaboration, social, tools,
-  // import/export, settings, quests, activity log. Each place holds an empty widget until its section
-  // is first shown: the start-up builds only the one on screen.
+  // import/export, settings, quests, activity log. A section's view joins the stack when it is first
+  // shown: the start-up builds only the one on screen, and no stand-in for the others.
   m_order = {QuorvantaSection::dashboard,     QuorvantaSection::projects, QuorvantaSection::workspace,
              QuorvantaSection::tasks,         QuorvantaSection::collaboration, QuorvantaSection::social,
              QuorvantaSection::tools,         QuorvantaSection::importExport,  QuorvantaSection::settings,
              QuorvantaSection::quests,        QuorvantaSection::activityLog};
-  m_built.assign(m_order.size(), false);
-  for (std::size_t i = 0; i < m_order.size(); ++i) m_stack->addWidget(new QWidget(m_stack));
+  m_views.assign(m_order.size(), nullptr);
 }
 
 QWidget* MainContentFrame::build(int index) {
@@ -183,24 +212,22 @@ QWidget* MainContentFrame::build(int index) {
 
 QWidget* MainContentFrame::sectionView(int index) {
   if (index < 0 || index >= int(m_order.size())) return nullptr;
-  if (!m_built[std::size_t(index)]) {
-    m_built[std::size_t(index)] = true;
-    QWidget* placeholder = m_stack->widget(index);
-    const bool current = m_stack->currentIndex() == index;
-    QWidget* view = build(index);
-    m_stack->insertWidget(index, view);
-    m_stack->removeWidget(placeholder);
-    delete placeholder;
-    if (current) m_stack->setCurrentIndex(index);
+  QWidget*& view = m_views[std::size_t(index)];
+  if (!view) {
+    view = build(index);
+    m_stack->addWidget(view);
   }
-  return m_stack->widget(index);
+  return view;
 }
 
 void MainContentFrame::setIndex(int index) {
-  sectionView(index);
-  m_stack->setCurrentIndex(index);
+  if (QWidget* view = sectionView(index)) m_stack->setCurrentWidget(view);
 }
-int MainContentFrame::index() const { return m_stack->currentIndex(); }
+
+int MainContentFrame::index() const {
+  const auto at = std::find(m_views.begin(), m_views.end(), m_stack->currentWidget());
+  return at == m_views.end() || !*at ? -1 : int(at - m_views.begin());
+}
 
 // --- page ---
 
@@ -225,8 +252,7 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   outer->setContentsMargins(0, 0, 0, 0);
   m_pageStack = new QStackedWidget(this);
   outer->addWidget(m_pageStack);
-  m_splash = new SplashScreen;
-  m_pageStack->addWidget(m_splash);
+  // The splash covers the page only while a profile loads; it is built the first time one does.
 
   m_column = new QWidget;
   auto* column = new QVBoxLayout(m_column);
@@ -249,10 +275,9 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   const TitleBarServices barServices = titleBarServices(m_ref, m_services.urlOpener);
   m_titleBar = new TopWindowBar(ref, barServices, m_column);
   column->addWidget(m_titleBar);
-  auto* mobileBar = new MobileTopBar(ref, barServices, m_column);
-  m_mobileBar = mobileBar;
-  column->addWidget(m_mobileBar);
-  connect(mobileBar, &MobileTopBar::navigationRequested, this, &MyHomePage::openDrawer);
+  // The narrow bar takes the title bar's place below 600 px; it is built when a window first gets that
+  // narrow.
+  m_barServices = barServices;
   // The update banner first, then the offline and impersonation strips. It asks for an update check
   // once it is first shown and then every six hours.
   m_updateBanner = new UpdateBanner(*ref.read(updateProvider), *ref.read(clockProvider), *m_services.urlOpener, m_column);
@@ -268,8 +293,7 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   auto* writeQueue = new WriteQueueAdapter(ref, this);
   m_offlineBanner = new OfflineBanner(ref, *ref.read(clockProvider), writeQueue, m_column);
   column->addWidget(m_offlineBanner);
-  m_impersonationBanner = new ImpersonationBanner(ref, m_column);
-  column->addWidget(m_impersonationBanner);
+  // The impersonation strip goes under the offline one when someone first views another author.
   auto* row = new QHBoxLayout;
   row->setSpacing(0);
   m_rail = new QuorvantaNavigationRail(ref, QuorvantaNavigationRail::Mode::rail, m_section,
@@ -301,19 +325,24 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
 
 MyHomePage::~MyHomePage() { qApp->removeEventFilter(this); }
 
-bool MyHomePage::isShowingSplash() const { return m_pageStack->currentWidget() == m_splash; }
+bool MyHomePage::isShowingSplash() const { return m_splash && m_pageStack->currentWidget() == m_splash; }
 
 void MyHomePage::build() {
   const auto& profile = m_watcher->watch(authorProfileProvider);
   const bool impersonating = m_watcher->watch(impersonatedProfileProvider).has_value();
+  if (impersonating) ensureImpersonationBanner();
   if (profile.hasData()) {
     if (const auto& session = m_ref->read(appSessionProvider)) session->appContext.profile = *profile.value;
     if (!impersonating) offerSetupWizard(int(profile.value->setupStep));
   }
   if (!impersonating && profile.isLoading() && !profile.hasValue()) {
+    if (!m_splash) m_pageStack->addWidget(m_splash = new SplashScreen);
     m_pageStack->setCurrentWidget(m_splash);
     return;
   }
+  // The navigation first (the rail takes the loaded profile's items, the section is built), then the
+  // content comes out from behind the splash: it is laid out once, as it will be shown.
+  renderNavigation();
   m_pageStack->setCurrentWidget(m_signIn);
   // The streams and the cache warming speak for an author: they wait for a signed-in profile, and then
   // for the first home frame, which shows none of them; a page that is not on screen starts them at
@@ -322,7 +351,6 @@ void MyHomePage::build() {
     if (m_homePaintSeen || !isVisible()) startServices();
     else m_servicesAfterFirstFrame = true;
   }
-  renderNavigation();
 }
 
 void MyHomePage::startServices() {
@@ -349,14 +377,51 @@ void MyHomePage::styleUpdateBanner() {
 
 void MyHomePage::renderNavigation() {
   const bool distractionFree = m_watcher->watch(distractionFreeModeProvider);
-  const bool narrow = isMobileWidth(width());
-  m_titleBar->setVisible(!distractionFree && !narrow);
-  m_mobileBar->setVisible(!distractionFree && narrow);
-  m_rail->setVisible(!distractionFree && !narrow);
-  m_railDivider->setVisible(!distractionFree && !narrow);
+  // A page that has not had its first size yet (its parent's layout gives it one when it first shows,
+  // and the resize renders again) lays out wide: it does not build the narrow bar for a width it never
+  // shows at.
+  const bool narrow = testAttribute(Qt::WA_Resized) && isMobileWidth(width());
+  const bool mobileBar = !distractionFree && narrow;
+  if (mobileBar) ensureMobileBar();
+  for (const auto& [part, shown] : {std::pair{m_titleBar, !distractionFree && !narrow}, std::pair{m_mobileBar, mobileBar},
+                                    std::pair{static_cast<QWidget*>(m_rail), !distractionFree && !narrow},
+                                    std::pair{m_railDivider, !distractionFree && !narrow}}) {
+    if (part) setPartShown(part, shown);
+  }
   m_rail->setSelectedSection(m_section);
   if (m_drawer && (distractionFree || !narrow)) m_drawer->deleteLater();
   m_frame->setIndex(frameIndexOf(m_section));
+}
+
+void MyHomePage::setPartShown(QWidget* part, bool shown) {
+  // A part that was never hidden, in a page not shown yet, shows with the page. Showing it explicitly
+  // before then would lay it out at once, at the size it has before the page has its own.
+  const bool explicitlyHidden = part->isHidden() && part->testAttribute(Qt::WA_WState_ExplicitShowHide);
+  if (!shown) {
+    if (!explicitlyHidden) part->hide();
+    return;
+  }
+  const bool showsWithParent = !explicitlyHidden && !part->parentWidget()->isVisible();
+  if (part->isHidden() && !showsWithParent) part->show();
+}
+
+void MyHomePage::ensureMobileBar() {
+  if (m_mobileBar) return;
+  auto* bar = new MobileTopBar(*m_ref, m_barServices, m_column);
+  m_mobileBar = bar;
+  auto* column = static_cast<QBoxLayout*>(m_column->layout());
+  column->insertWidget(column->indexOf(m_titleBar) + 1, bar);
+  placeInTabOrder(bar, {m_titleBar});
+  connect(bar, &MobileTopBar::navigationRequested, this, &MyHomePage::openDrawer);
+}
+
+void MyHomePage::ensureImpersonationBanner() {
+  if (m_impersonationBanner) return;
+  // It shows and hides itself with the impersonation from now on.
+  m_impersonationBanner = new ImpersonationBanner(*m_ref, m_column);
+  auto* column = static_cast<QBoxLayout*>(m_column->layout());
+  column->insertWidget(column->indexOf(m_offlineBanner) + 1, m_impersonationBanner);
+  placeInTabOrder(m_impersonationBanner, {m_offlineBanner, m_updateBanner, m_mobileBar, m_titleBar});
 }
 
 void MyHomePage::openDrawer() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async/task_fwd.h"
+#include "studio/components/title_bar/title_bar_services.h"
 #include "studio/screens/home/home_sections.h"
 #include "studio/screens/palette/command_palette_launcher.h"
 
@@ -54,7 +55,7 @@ class MainContentFrame : public QWidget {
   UrlOpener* m_urlOpener;
   QStackedWidget* m_stack;
   std::vector<QuorvantaSection> m_order;
-  std::vector<bool> m_built;
+  std::vector<QWidget*> m_views;  // by place in m_order; null until first shown
 };
 
 // A section whose subsystem has not arrived yet says so plainly instead of pretending to work.
@@ -85,6 +86,7 @@ class MyHomePage : public QWidget {
   OAuthConsentGate* consentGate() const { return m_consentGate; }
   UpdateBanner* updateBanner() const { return m_updateBanner; }
   OfflineBanner* offlineBanner() const { return m_offlineBanner; }
+  // Built when another author is first viewed (none before).
   ImpersonationBanner* impersonationBanner() const { return m_impersonationBanner; }
   bool isShowingSplash() const;
   bool isCommandPaletteOpen() const { return m_paletteOpen; }
@@ -102,10 +104,16 @@ class MyHomePage : public QWidget {
  private:
   void build();
   void renderNavigation();
+  // Shows or hides a part of the page (title bar, narrow bar, rail), leaving alone one already so.
+  static void setPartShown(QWidget* part, bool shown);
   // Starts the streams (presence, live reload, notifications, release updates) and the cache warming, once.
   void startServices();
   // The accent colour and the palette's surfaces of the moment.
   void styleUpdateBanner();
+  // Builds the narrow layout's bar, once, in its place under the title bar.
+  void ensureMobileBar();
+  // Builds the impersonation strip, once, under the offline strip.
+  void ensureImpersonationBanner();
   void openDrawer();
   void offerSetupWizard(int setupStep);
   QCoro::Task<void> runSetupWizard(int setupStep);
@@ -120,11 +128,12 @@ class MyHomePage : public QWidget {
   std::unique_ptr<SetupWizardLauncher> m_ownWizard;  // the setup wizard dialog, when the caller brings none
   state::ProviderWatcher* m_watcher;
   QStackedWidget* m_pageStack;
-  SplashScreen* m_splash;
+  SplashScreen* m_splash = nullptr;  // built when a profile first loads under the page
   SignInScreen* m_signIn;
   QWidget* m_column;
   QWidget* m_titleBar;
-  QWidget* m_mobileBar;
+  QWidget* m_mobileBar = nullptr;  // built when the window first gets narrow
+  TitleBarServices m_barServices;
   QuorvantaNavigationRail* m_rail;
   QPointer<QWidget> m_drawer;
   QWidget* m_railDivider;
@@ -132,7 +141,7 @@ class MyHomePage : public QWidget {
   OAuthConsentGate* m_consentGate;
   UpdateBanner* m_updateBanner;
   OfflineBanner* m_offlineBanner;
-  ImpersonationBanner* m_impersonationBanner;
+  ImpersonationBanner* m_impersonationBanner = nullptr;
   QuorvantaSection m_section = QuorvantaSection::dashboard;
   bool m_paletteOpen = false;
   bool m_wizardOffered = false;

@@ -377,20 +377,12 @@ SignInScreen::SignInScreen(state::Ref& ref, QWidget* child, UrlOpener& opener, Q
   m_stack = new QStackedWidget(this);
   outer->addWidget(m_stack);
 
-  m_checkingPage = new QWidget;
-  m_checkingPage->setObjectName(QStringLiteral("signInChecking"));
-  m_checkingPage->setAttribute(Qt::WA_StyledBackground, true);
-  auto* checking = new QVBoxLayout(m_checkingPage);
-  checking->addWidget(new BusyRing(QColor::fromRgba(0xFF6366F1), 32, 3, m_checkingPage), 0, Qt::AlignCenter);
-  m_stack->addWidget(m_checkingPage);
+  // The content is the first page, so a studio that starts signed in shows it without switching
+  // pages; the checking page, the form and the window buttons are built when first needed.
   m_stack->addWidget(child);
   // No page may hold the window wider than it is: below 600 px the narrow layouts take over, which
   // they could never do if the desktop layouts' minimum widths (kept by hidden pages too) held.
-  for (QWidget* page : {m_checkingPage, child}) {
-    page->setSizePolicy(QSizePolicy::Ignored, page->sizePolicy().verticalPolicy());
-  }
-
-  m_windowButtons = new WindowButtons(this);
+  child->setSizePolicy(QSizePolicy::Ignored, child->sizePolicy().verticalPolicy());
 
   connect(&m_session, &SignInManager::signInChanged, this, &SignInScreen::_onAuthChanged);
   m_watcher->listen(authorProfileProvider, [this](const auto*, const auto&) { onProfileLoaded(); }, true);
@@ -431,10 +423,22 @@ void SignInScreen::ensureFormPage() {
 
 }
 
+void SignInScreen::ensureCheckingPage() {
+  if (m_checkingPage) return;
+  m_checkingPage = new QWidget;
+  m_checkingPage->setObjectName(QStringLiteral("signInChecking"));
+  m_checkingPage->setAttribute(Qt::WA_StyledBackground, true);
+  auto* checking = new QVBoxLayout(m_checkingPage);
+  checking->addWidget(new BusyRing(QColor::fromRgba(0xFF6366F1), 32, 3, m_checkingPage), 0, Qt::AlignCenter);
+  m_checkingPage->setSizePolicy(QSizePolicy::Ignored, m_checkingPage->sizePolicy().verticalPolicy());
+  m_stack->addWidget(m_checkingPage);
+}
+
 void SignInScreen::render() {
   if (_signedIn) {
     m_stack->setCurrentWidget(m_child);
   } else if (_checking) {
+    ensureCheckingPage();
     m_stack->setCurrentWidget(m_checkingPage);
   } else {
     ensureFormPage();
@@ -444,8 +448,12 @@ void SignInScreen::render() {
     m_branding->setVisible(!isMobileWidth(width()));
     m_formPanel->setFixedWidth(qMin(kFormPanelWidth, qMax(1, width())));
   }
-  m_windowButtons->setVisible(!_signedIn);
-  placeWindowButtons();
+  // The content brings its own window buttons; the sign-in's own are built when first shown.
+  if (!_signedIn && !m_windowButtons) m_windowButtons = new WindowButtons(this);
+  if (m_windowButtons) {
+    m_windowButtons->setVisible(!_signedIn);
+    placeWindowButtons();
+  }
 }
 
 void SignInScreen::resizeEvent(QResizeEvent* event) {

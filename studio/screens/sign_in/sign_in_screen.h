@@ -115,6 +115,7 @@ class SignInScreen : public QWidget {
   void _showSnack(const QString& text);
   void render();
   void ensureFormPage();
+  void ensureCheckingPage();
   void placeWindowButtons();
 
   std::shared_ptr<state::Ref> m_ref;
@@ -126,9 +127,9 @@ class SignInScreen : public QWidget {
   QWidget* m_formPage = nullptr;
   QWidget* m_branding = nullptr;
   SignInFormPanel* m_formPanel = nullptr;
-  QWidget* m_checkingPage;
+  QWidget* m_checkingPage = nullptr;
   QWidget* m_child;
-  WindowButtons* m_windowButtons;
+  WindowButtons* m_windowButtons = nullptr;
   bool _signedIn = false;
   bool _checking = false;
   bool m_passwordDialogOpen = false;

@@ -15,6 +15,7 @@
 #include "studio/events/app_event_bus.h"
 #include "studio/screens/startup_screens.h"
 #include "tests/support/await_task.h"
+#include "tests/support/held_gate.h"
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/server_double/fake_server.h"
 #include "platform/json/json.h"
@@ -104,6 +105,38 @@ TEST(StudioStart, AnUnreachableCacheDirectoryShowsTheErrorScreenAndRetryStartsOn
   // A bootstrap that gets through starts the activity logger on the event bus.
   ASSERT_TRUE(pumpUntil([&] { return window.bootstrap()->phase() == AppBootstrap::Phase::done; }));
   EXPECT_EQ(appEventBus().subscriberCount(), listeners + 1);
+}
+
+// The window's own splash covers only a disk cache that is slow to open; a cache that opens at once
+// hands straight over to the bootstrap, whose splash is the one shown.
+TEST(StudioStart, TheWindowsSplashShowsOnlyWhileTheCacheIsOpening) {
+  QTemporaryDir root;
+  DataHome dataHome(root.filePath("data"));
+  QtClock clock;
+  MemoryPreferences prefs;
+  const auto windowSplashes = [](StudioWindow& window) {
+    return window.findChildren<SplashScreen*>(QString(), Qt::FindDirectChildrenOnly).size();
+  };
+  {
+    StudioWindow window(windowOptions(clock, prefs));
+    ASSERT_NE(window.bootstrap(), nullptr) << "the cache opened at once";
+    EXPECT_EQ(windowSplashes(window), 0);
+    EXPECT_NE(window.bootstrap()->findChild<SplashScreen*>(), nullptr);
+  }
+  HeldGate gate;
+  StudioWindow::Options options = windowOptions(clock, prefs);
+  options.openCache = [&gate]() -> QCoro::Task<CacheStore> {
+    co_await gate.passage();
+    co_return co_await CacheStore::open();
+  };
+  StudioWindow window(options);
+  EXPECT_EQ(window.bootstrap(), nullptr);
+  ASSERT_EQ(windowSplashes(window), 1);
+  auto* splash = window.findChild<SplashScreen*>(QString(), Qt::FindDirectChildrenOnly);
+  EXPECT_FALSE(splash->isHidden());
+  gate.open();
+  ASSERT_TRUE(pumpUntil([&] { return window.bootstrap() != nullptr; }));
+  EXPECT_TRUE(pumpUntil([&] { return windowSplashes(window) == 0; })) << "the waiting splash goes";
 }
 
 // The seams the start-up fills, as the window's own provider scope resolves them. Every seam whose

@@ -43,6 +43,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <coroutine>
 #include <optional>
@@ -72,6 +73,17 @@ struct SignedInStudio : RootViewFixture {
     return page()->signInScreen()->isSignedIn() && page()->signInScreen()->child()->isVisible();
   }
 };
+
+// Where in the window's Tab order the first and the last focusable widget of `part` are.
+std::pair<int, int> tabPlaces(QWidget* window, QWidget* part) {
+  int first = -1, last = -1, i = 0;
+  for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain(), ++i) {
+    if (w->focusPolicy() == Qt::NoFocus || (w != part && !part->isAncestorOf(w))) continue;
+    if (first < 0) first = i;
+    last = i;
+  }
+  return {first, last};
+}
 
 TEST(HomeFrame, CtrlSpaceOpensOnePaletteAtATime) {
   SignedInStudio s;
@@ -109,11 +121,9 @@ TEST(HomeFrame, TheStripsSitUnderTheTitleBarAndImpersonationShowsEvenWithoutDist
   SignedInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
   QWidget* offline = s.page()->offlineBanner();
-  QWidget* impersonation = s.page()->impersonationBanner();
-  ASSERT_TRUE(offline && impersonation);
-  QLayout* column = offline->parentWidget()->layout();
-  EXPECT_EQ(column->indexOf(offline) + 1, column->indexOf(impersonation));
-  EXPECT_TRUE(impersonation->isHidden());
+  ASSERT_TRUE(offline);
+  // Nobody viewed by impersonation yet: the strip is not built.
+  EXPECT_EQ(s.page()->impersonationBanner(), nullptr);
 
   AuthorProfile viewed{};
   viewed.id = Uuid::mint();
@@ -121,7 +131,16 @@ TEST(HomeFrame, TheStripsSitUnderTheTitleBarAndImpersonationShowsEvenWithoutDist
   viewed.penName = QStringLiteral("Mara");
   s.container->ref().notifier(distractionFreeModeProvider).toggle();
   await(startImpersonation(s.container->ref().shared_from_this(), viewed));
-  ASSERT_TRUE(pumpUntil([&] { return impersonation->isVisible(); }));
+  ASSERT_TRUE(pumpUntil([&] { return s.page()->impersonationBanner() && s.page()->impersonationBanner()->isVisible(); }));
+  QWidget* impersonation = s.page()->impersonationBanner();
+  QLayout* column = offline->parentWidget()->layout();
+  EXPECT_EQ(column->indexOf(offline) + 1, column->indexOf(impersonation));
+  // Its exit button comes where the strip sits: after the title bar, before the rail and the content.
+  const int exitPlace = tabPlaces(s.app.get(), impersonation).first;
+  ASSERT_GE(exitPlace, 0);
+  EXPECT_LT(tabPlaces(s.app.get(), s.app->findChild<TopWindowBar*>()).second, exitPlace);
+  EXPECT_LT(exitPlace, tabPlaces(s.app.get(), s.app->findChild<QuorvantaNavigationRail*>()).first);
+  EXPECT_TRUE(static_cast<ImpersonationBanner*>(impersonation)->fullText().contains("Mara"));
   EXPECT_EQ(await(s.container->future(authorProfileProvider)).id, viewed.id);
   EXPECT_EQ(s.session->appContext.profile->id, viewed.id);
 
@@ -131,6 +150,11 @@ TEST(HomeFrame, TheStripsSitUnderTheTitleBarAndImpersonationShowsEvenWithoutDist
     const auto& profile = s.container->ref().read(authorProfileProvider);
     return profile.hasData() && profile.value->id != viewed.id;
   }));
+
+  // A second impersonation shows the same strip again.
+  await(startImpersonation(s.container->ref().shared_from_this(), viewed));
+  ASSERT_TRUE(pumpUntil([&] { return impersonation->isVisible(); }));
+  EXPECT_EQ(s.page()->findChildren<ImpersonationBanner*>().size(), 1);
 }
 
 // A setup wizard that records where it was opened and answers at once.
@@ -251,19 +275,61 @@ TEST(HomeFrame, BelowSixHundredPixelsTheNarrowBarReplacesTitleBarAndRail) {
   SignedInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
   auto* bar = s.app->findChild<TopWindowBar*>();
-  auto* mobile = s.app->findChild<MobileTopBar*>();
   auto* rail = railOf(s.page());
+  // A wide window never builds the narrow bar; the first narrow width does, under the title bar.
+  EXPECT_EQ(s.app->findChild<MobileTopBar*>(), nullptr);
   struct Case { int width; bool narrow; };
-  for (const Case c : {Case{599, true}, Case{600, false}}) {
+  for (const Case c : {Case{599, true}, Case{600, false}, Case{420, true}}) {
     SCOPED_TRACE(c.width);
     s.app->resize(c.width, 800);
     ASSERT_TRUE(pumpUntil([&] { return s.page()->width() == c.width; })) << "min " << s.app->minimumSizeHint().width();
     flushEvents();
     ASSERT_EQ(s.page()->width(), c.width) << "min " << s.app->minimumSizeHint().width();
+    auto* mobile = s.app->findChild<MobileTopBar*>();
+    ASSERT_NE(mobile, nullptr);
+    EXPECT_EQ(s.app->findChildren<MobileTopBar*>().size(), 1) << "built once";
+    QLayout* column = mobile->parentWidget()->layout();
+    EXPECT_EQ(column->indexOf(bar) + 1, column->indexOf(mobile));
     EXPECT_EQ(mobile->isVisible(), c.narrow);
     EXPECT_EQ(bar->isVisible(), !c.narrow);
     EXPECT_EQ(rail->isVisible(), !c.narrow);
   }
+  // Built late, it still takes its place in the Tab order: after the title bar, before the rail and
+  // the content.
+  auto* mobile = s.app->findChild<MobileTopBar*>();
+  const auto [mobileFirst, mobileLast] = tabPlaces(s.app.get(), mobile);
+  ASSERT_GE(mobileFirst, 0);
+  EXPECT_LT(tabPlaces(s.app.get(), bar).second, mobileFirst);
+  EXPECT_LT(mobileLast, tabPlaces(s.app.get(), rail).first);
+  // Its drawer button opens the navigation drawer over the page.
+  auto* drawerButton = s.app->findChild<MobileTopBar*>()->findChild<QToolButton*>();
+  ASSERT_NE(drawerButton, nullptr);
+  QTest::mouseClick(drawerButton, Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] {
+    for (auto* r : s.page()->findChildren<QuorvantaNavigationRail*>(QString(), Qt::FindDirectChildrenOnly))
+      if (r->isVisible()) return true;
+    return false;
+  }));
+}
+
+// A window that starts narrow shows the narrow bar in its first home frame already.
+TEST(HomeFrame, AWindowStartedNarrowShowsTheNarrowBarInItsFirstFrame) {
+  struct Narrow : RootViewFixture {
+    RecordingUrlOpener opener;
+    Narrow() { start({.opener = &opener, .size = QSize(480, 800), .restoredEmail = DemoServer::kDemoEmail}); }
+    ~Narrow() { stop(); }
+  } s;
+  MyHomePage* page = s.app->homePage();
+  std::optional<bool> mobileAtFirstFrame;
+  std::optional<bool> titleBarAtFirstFrame;
+  QObject::connect(page, &MyHomePage::homeFramePainted, page, [&] {
+    auto* mobile = s.app->findChild<MobileTopBar*>();
+    mobileAtFirstFrame = mobile && mobile->isVisible();
+    titleBarAtFirstFrame = s.app->findChild<TopWindowBar*>()->isVisible();
+  });
+  ASSERT_TRUE(pumpUntil([&] { return mobileAtFirstFrame.has_value(); }));
+  EXPECT_TRUE(*mobileAtFirstFrame);
+  EXPECT_FALSE(*titleBarAtFirstFrame);
 }
 
 TEST(HomeFrame, TheSetupWizardOpensOnceAtTheProfilesStepAndItsFinishShowsTheWorkspace) {

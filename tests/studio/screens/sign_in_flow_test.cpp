@@ -15,6 +15,7 @@
 #include "studio/screens/sign_in/force_password_change_dialog.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/services/url_opener.h"
+#include "studio/components/window_buttons.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "tests/studio/screens/sign_in_studio.h"
 #include "tests/support/await_task.h"
@@ -53,7 +54,12 @@ TEST(SignInFlow, TheRightPasswordShowsTheHomeFrameWithTheDashboard) {
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
   EXPECT_EQ(s.app->homePage()->currentSection(), QuorvantaSection::dashboard);
   // The splash covers the page while the new author's profile loads, then the frame shows.
-  EXPECT_TRUE(pumpUntil([&] { return s.screen()->child()->isVisible(); }));
+  bool splashShown = false;
+  EXPECT_TRUE(pumpUntil([&] {
+    splashShown = splashShown || s.app->homePage()->isShowingSplash();
+    return s.screen()->child()->isVisible() && !s.app->homePage()->isShowingSplash();
+  }));
+  EXPECT_TRUE(splashShown);
   EXPECT_EQ(s.demo.passwordChanges(), 0);
 }
 
@@ -154,6 +160,36 @@ TEST(SignInFlow, ASessionEndingUnderTheHomeFrameSaysSoAndTheFormSignsInAgainWith
 
   s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
   EXPECT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
+}
+
+// A studio that starts over a stored sign-in builds no form, no checking page and no window buttons of
+// its own; signing out then shows the form with the window buttons in the top right corner, and the
+// next sign-in waits on the checking page before the home frame comes back.
+TEST(SignInFlow, ARestoredStudioSignedOutShowsTheFormWithItsWindowButtonsAndSignsInAgain) {
+  SignInStudio s(DemoServer::kDemoEmail);
+  ASSERT_TRUE(pumpUntil([&] { return s.screen()->child()->isVisible(); }));
+  EXPECT_EQ(s.screen()->formPanel(), nullptr);
+  EXPECT_EQ(s.screen()->findChild<QWidget*>(QStringLiteral("signInChecking")), nullptr);
+  EXPECT_EQ(s.screen()->findChild<WindowButtons*>(QString(), Qt::FindDirectChildrenOnly), nullptr);
+
+  await(s.session->signIn->signOutDevice());
+  ASSERT_TRUE(pumpUntil([&] { return s.screen()->formPanel() && s.screen()->formPanel()->isVisible(); }));
+  EXPECT_FALSE(s.screen()->child()->isVisible());
+  auto* buttons = s.screen()->findChild<WindowButtons*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(buttons, nullptr);
+  EXPECT_TRUE(buttons->isVisible());
+  EXPECT_EQ(buttons->geometry().topRight(), QPoint(s.screen()->width() - 1, 0));
+
+  bool checkingShown = false;
+  QWidget* checking = nullptr;
+  s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
+  ASSERT_TRUE(pumpUntil([&] {
+    if (!checking) checking = s.screen()->findChild<QWidget*>(QStringLiteral("signInChecking"));
+    if (checking && checking->isVisible()) checkingShown = true;
+    return s.screen()->isSignedIn() && s.screen()->child()->isVisible();
+  }));
+  EXPECT_TRUE(checkingShown) << "the checking page showed while the sign-in completed";
+  EXPECT_FALSE(buttons->isVisible()) << "the home frame brings its own";
 }
 
 TEST(SignInFlow, EnterNeedsBothFieldsAndCreatingAnAccountOpensTheWebSite) {

@@ -56,7 +56,7 @@ TEST(NotificationBell, BadgeReadsTheUnreadCountUpTo99) {
   const struct {
     int unread;
     QString badge;
-  } cases[] = {{0, QString()}, {7, "7"}, {99, "99"}, {100, "99+"}, {250, "99+"}};
+  } cases[] = {{0, QString()}, {7, "7"}, {99, "99"}, {100, "99+"}, {250, "99+"}, {0, QString()}, {3, "3"}};
   for (const auto& c : cases) {
     f.unread = c.unread;
     f.container.invalidate(notificationsProvider);
@@ -144,6 +144,9 @@ TEST(TitleBar, CachingMarkerShowsOnlyWhileOnlineAndWarming) {
   TopWindowBar bar(f.container.ref(), {});
   flushEvents();
   EXPECT_FALSE(bar.isCachingShown());
+  // Online and not warming: neither marker is built yet.
+  EXPECT_EQ(bar.findChild<QWidget*>(QStringLiteral("cachingMarker")), nullptr);
+  EXPECT_EQ(bar.findChild<QWidget*>(QStringLiteral("offlineLabel")), nullptr);
   f.container.notifier(cacheWarmingProvider).setState(WarmingState{.total = 10, .done = 3, .active = true});
   ASSERT_TRUE(pumpUntil([&] { return bar.isCachingShown(); }));
   EXPECT_TRUE(bar.isSaveLabelShown());

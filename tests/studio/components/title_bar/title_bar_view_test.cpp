@@ -8,6 +8,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -58,6 +60,52 @@ TEST(TitleBar, DoubleClickTogglesMaximisedAndTheLabelAgesOnItsOwn) {
   EXPECT_EQ(bar->saveLabelText(), QStringLiteral("Auto-saved just now"));
   f.clock.advance(31s);  // crossed 60 s; the 30 s rebuild picks it up without a report
   EXPECT_EQ(bar->saveLabelText(), QStringLiteral("Auto-saved 1 min ago"));
+}
+
+// The help pill's menu is made on its first press, offers the three ways to get help, and each one
+// reaches what the home page gave the bar; later presses open the same menu again.
+TEST(TitleBar, TheHelpPillOpensItsMenuOnTheFirstPressAndEachItemReachesItsService) {
+  FrameFixture f;
+  QStringList asked;
+  TitleBarServices services;
+  services.showDocumentation = [&](QWidget*) { asked << "documentation"; };
+  services.showSupport = [&](QWidget*) { asked << "support"; };
+  services.showFeedback = [&](QWidget*) { asked << "feedback"; };
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* bar = new TopWindowBar(f.container.ref(), services, &window);
+  column->addWidget(bar);
+  column->addStretch(1);
+  window.resize(1400, 800);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* help = bar->findChild<QToolButton*>(QStringLiteral("helpButton"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(bar->findChild<QMenu*>(QStringLiteral("helpMenu")), nullptr) << "nothing made before the first press";
+
+  const struct {
+    const char* item;
+    const char* service;
+  } cases[] = {{"Documentation", "documentation"}, {"Support", "support"}, {"Send Feedback", "feedback"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    help->click();
+    auto* menu = bar->findChild<QMenu*>(QStringLiteral("helpMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return menu->isVisible(); }));
+    QStringList items;
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+      items << action->text();
+      if (action->text() == QString::fromLatin1(c.item)) chosen = action;
+    }
+    EXPECT_EQ(items, (QStringList{"Documentation", "Support", "Send Feedback"}));
+    ASSERT_NE(chosen, nullptr);
+    chosen->trigger();
+    menu->hide();
+    EXPECT_EQ(asked.back(), QString::fromLatin1(c.service));
+  }
+  EXPECT_EQ(bar->findChildren<QMenu*>(QStringLiteral("helpMenu")).size(), 1);
 }
 
 TEST(TitleBar, OfflineHidesTheSaveLabelAndTheStateGoesWithTheBar) {

@@ -72,7 +72,7 @@ TEST(SearchBarView, SearchesAfterThePauseGroupsInTheFixedOrderAndRoutesAChosenHi
   EXPECT_TRUE(f.server.callsOf("search", "search").isEmpty());
   EXPECT_TRUE(bar->busyMark()->isVisible());  // the spinner shows while the search is pending
   f.clock.advance(50ms);
-  ASSERT_TRUE(pumpUntil([&] { return bar->resultsPanel()->isVisible(); }));
+  ASSERT_TRUE(pumpUntil([&] { return bar->resultsPanel() && bar->resultsPanel()->isVisible(); }));
   EXPECT_FALSE(bar->busyMark()->isVisible());
   const auto calls = f.server.callsOf("search", "search");
   ASSERT_EQ(calls.size(), 1);
@@ -102,7 +102,7 @@ TEST(SearchBarView, EscapeBeforeThePauseSendsNothing) {
   f.clock.advance(1s);
   ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_TRUE(f.server.callsOf("search", "search").isEmpty());
-  EXPECT_FALSE(bar->resultsPanel()->isVisible());
+  EXPECT_EQ(bar->resultsPanel(), nullptr) << "no reply, no panel";
   ASSERT_TRUE(pumpUntil([&] { return !bar->controller().isOpen(); }));
   EXPECT_TRUE(bar->field()->text().isEmpty());
 }
@@ -151,7 +151,7 @@ TEST(SearchBarView, TheOpenFieldShowsItsTextWholeAndAReplyOfUnlistedKindsAnEmpty
 
   QTest::keyClicks(field, "hidden");
   f.clock.advance(350ms);
-  ASSERT_TRUE(pumpUntil([&] { return bar->resultsPanel()->isVisible(); }));
+  ASSERT_TRUE(pumpUntil([&] { return bar->resultsPanel() && bar->resultsPanel()->isVisible(); }));
   EXPECT_EQ(bar->resultsPanel()->count(), 0);
   EXPECT_GE(bar->resultsPanel()->height(), 48);
 }
