@@ -1,0 +1,193 @@
+#include "studio/theme/cached_font_faces.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
+namespace qv {
+namespace {
+
+constexpr QLatin1StringView kFolderPrefix("faces-");
+
+struct Face {
+  QByteArray source;    // absolute path of the font file
+  QString linkName;     // its name in the links folder; the number keeps the callers' order
+  bool served = false;  // fontconfig took it from the links folder
+};
+
+// The file set's name: every file's path, size, change times and inode, so that a file replaced or
+// rewritten since (even with its old modification time) names another folder.
+QString keyOf(const QList<Face>& faces, const QList<struct stat>& stats) {
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  for (qsizetype i = 0; i < faces.size(); ++i) {
+    const struct stat& st = stats[i];
+    hash.addData(faces[i].source);
+    const std::array<qint64, 7> fields{qint64(st.st_size),         qint64(st.st_mtim.tv_sec),
+                                       qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec),
+                                       qint64(st.st_ctim.tv_nsec), qint64(st.st_ino),
+                                       qint64(st.st_dev)};
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(fields.data()), sizeof fields));
+  }
+  return QString::fromLatin1(hash.result().toHex().left(24));
+}
+
+bool linksPointAtSources(const QString& folder, const QList<Face>& faces) {
+  const QByteArray base = QFile::encodeName(folder) + '/';
+  for (const Face& face : faces) {
+    std::array<char, 4096> target{};
+    const QByteArray link = base + QFile::encodeName(face.linkName);
+    const ssize_t length = ::readlink(link.constData(), target.data(), target.size());
+    if (length <= 0 || QByteArrayView(target.data(), length) != face.source) return false;
+  }
+  return true;
+}
+
+void removeFolder(const QString& folder) {
+  // fontconfig's cache of a folder is a file in its own cache folders, named after the folder's path.
+  FcDirCacheUnlink(reinterpret_cast<const FcChar8*>(QFile::encodeName(folder).constData()), nullptr);
+  QDir(folder).removeRecursively();
+}
+
+// The folder of links for `faces`, made if missing. Empty when it cannot be made.
+QString linksFolder(const QString& cacheFolder, const QString& key, const QList<Face>& faces) {
+  const QString folder = cacheFolder + QLatin1Char('/') + kFolderPrefix + key;
+  if (linksPointAtSources(folder, faces)) return folder;
+  if (!QDir().mkpath(cacheFolder)) return {};
+  if (QFileInfo::exists(folder)) removeFolder(folder);  // a folder someone changed: made again below
+  // Made beside and moved in at once, so that a start running alongside never reads half a folder.
+  const QString building = folder + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
+  QDir(building).removeRecursively();
+  bool made = QDir().mkdir(building);
+  for (qsizetype i = 0; made && i < faces.size(); ++i) {
+    made = QFile::link(QFile::decodeName(faces[i].source), building + QLatin1Char('/') + faces[i].linkName);
+  }
+  if (!made || !QDir().rename(building, folder)) {
+    QDir(building).removeRecursively();
+    // Another start may have moved the same folder in first.
+    return linksPointAtSources(folder, faces) ? folder : QString();
+  }
+  // The folders of earlier file sets, and their caches, are of no more use.
+  const QDir parent(cacheFolder);
+  for (const QString& name : parent.entryList({kFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (name != kFolderPrefix + key) removeFolder(parent.filePath(name));
+  }
+  return folder;
+}
+
+void appendOnce(QStringList& list, const QString& value) {
+  if (!list.contains(value)) list.append(value);
+}
+
+// The folders whose faces this process added, for the hook below.
+QStringList& addedFolders() {
+  static QStringList folders;
+  return folders;
+}
+
+bool folderInApplicationSet(const QByteArray& folder) {
+  const FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+        QByteArrayView(reinterpret_cast<const char*>(file)).startsWith(folder)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// When the font database is rebuilt (a removed application font drops all of them from fontconfig), Qt
+// adds back only the faces it added itself: this adds the folders' faces back before the rebuild.
+void keepFoldersThroughRebuilds() {
+  static bool connected = false;
+  if (connected || !qGuiApp) return;
+  connected = true;
+  QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] {
+    for (const QString& folder : addedFolders()) {
+      const QByteArray path = QFile::encodeName(folder);
+      if (!folderInApplicationSet(path + '/')) {
+        FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(path.constData()));
+      }
+    }
+  }, Qt::DirectConnection);
+}
+
+
+}  // namespace
+
+QStringList addCachedApplicationFonts(const QStringList& files, const QString& cacheFolder) {
+  QList<Face> faces;
+  QList<struct stat> stats;
+  for (const QString& file : files) {
+    Face face;
+    face.source = QFile::encodeName(QFileInfo(file).absoluteFilePath());
+    struct stat st {};
+    if (::stat(face.source.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    face.linkName = QStringLiteral("%1-%2").arg(faces.size(), 2, 10, QLatin1Char('0')).arg(QFileInfo(file).fileName());
+    faces.append(face);
+    stats.append(st);
+  }
+  if (faces.isEmpty()) return {};
+
+  QStringList families;
+  const QString folder = cacheFolder.isEmpty() ? QString() : linksFolder(cacheFolder, keyOf(faces, stats), faces);
+  if (!folder.isEmpty()) {
+    FcConfig* config = FcConfigGetCurrent();
+    const FcFontSet* before = FcConfigGetFonts(config, FcSetApplication);
+    const int first = before ? before->nfont : 0;
+    const QByteArray path = QFile::encodeName(folder);
+    FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(path.constData()));
+    const FcFontSet* set = FcConfigGetFonts(config, FcSetApplication);
+    QStringList servedFamilies;
+    for (int i = first; set && i < set->nfont; ++i) {
+      FcChar8* file = nullptr;
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+          FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) {
+        continue;
+      }
+      const QString name = QFileInfo(QFile::decodeName(reinterpret_cast<const char*>(file))).fileName();
+      for (Face& face : faces) {
+        if (face.linkName == name) face.served = true;
+      }
+      appendOnce(servedFamilies, QString::fromUtf8(reinterpret_cast<const char*>(family)));
+    }
+    appendOnce(addedFolders(), folder);
+    keepFoldersThroughRebuilds();
+    // The database reads fontconfig's fonts once: a database read before this call does not show them.
+    // The names come from fontconfig as they are, so the list is asked without resolving aliases.
+    const QStringList known = servedFamilies.isEmpty() ? QStringList() : QFontDatabase::families();
+    for (const QString& family : servedFamilies) {
+      if (known.contains(family, Qt::CaseInsensitive)) {
+        appendOnce(families, family);
+      } else {
+        for (Face& face : faces) face.served = false;
+        break;
+      }
+    }
+  }
+  for (const Face& face : faces) {
+    if (face.served) continue;
+    const int id = QFontDatabase::addApplicationFont(QFile::decodeName(face.source));
+    for (const QString& family : QFontDatabase::applicationFontFamilies(id)) appendOnce(families, family);
+  }
+  return families;
+}
+
+QString fontFacesCacheFolder() {
+  const QString root = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  return root.isEmpty() ? QString() : root + QStringLiteral("/font-faces");
+}
+
+}  // namespace qv
