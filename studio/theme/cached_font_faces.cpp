@@ -89,40 +89,94 @@ void appendOnce(QStringList& list, const QString& value) {
   if (!list.contains(value)) list.append(value);
 }
 
-// The folders whose faces this process added, for the hook below.
-QStringList& addedFolders() {
-  static QStringList folders;
-  return folders;
+bool isStaticFace(FcPattern* pattern) {
+  FcBool variable = FcFalse;
+  int index = 0;
+  FcPatternGetBool(pattern, FC_VARIABLE, 0, &variable);
+  FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+  return !variable && index < 0x10000;
 }
 
-bool folderInApplicationSet(const QByteArray& folder) {
+// Adds the faces that fontconfig's cache of `folder` describes to its application fonts, under their own
+// files' paths: the same descriptions, in the same order, as QFontDatabase::addApplicationFont makes by
+// measuring the files. A face of a variable font is left to that. Marks the faces added; returns their
+// families.
+QStringList addFromCache(const QString& folder, QList<Face>& faces) {
+  FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
+  if (!set) {
+    // fontconfig makes the set with its first application font: one that does not exist makes it too.
+    FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(":/non-existent"));
+    set = FcConfigGetFonts(nullptr, FcSetApplication);
+    if (!set) return {};
+  }
+  // A valid cache is read; else the folder is scanned and the cache written for the next start.
+  FcCache* cache = FcDirCacheRead(reinterpret_cast<const FcChar8*>(QFile::encodeName(folder).constData()),
+                                  FcFalse, nullptr);
+  if (!cache) return {};
+  FcFontSet* cached = FcCacheCopySet(cache);
+  QStringList families;
+  for (Face& face : faces) {
+    const QByteArray name = '/' + QFile::encodeName(face.linkName);
+    QList<FcPattern*> described;
+    bool usable = true;
+    for (int i = 0; cached && i < cached->nfont; ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(cached->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+      const QByteArrayView path(reinterpret_cast<const char*>(file));
+      if (!path.endsWith(name)) continue;
+      described.append(cached->fonts[i]);
+      usable = usable && isStaticFace(cached->fonts[i]);
+    }
+    if (described.isEmpty() || !usable) continue;
+    for (FcPattern* description : described) {
+      FcPattern* pattern = FcPatternDuplicate(description);
+      FcPatternDel(pattern, FC_FILE);
+      FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(face.source.constData()));
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) == FcResultMatch) {
+        appendOnce(families, QString::fromUtf8(reinterpret_cast<const char*>(family)));
+      }
+      if (!FcFontSetAdd(set, pattern)) FcPatternDestroy(pattern);
+    }
+    face.served = true;
+  }
+  if (cached) FcFontSetDestroy(cached);
+  FcDirCacheUnload(cache);
+  return families;
+}
+
+bool inApplicationSet(const QByteArray& file) {
   const FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
   for (int i = 0; set && i < set->nfont; ++i) {
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
-        QByteArrayView(reinterpret_cast<const char*>(file)).startsWith(folder)) {
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &path) == FcResultMatch &&
+        file == reinterpret_cast<const char*>(path)) {
       return true;
     }
   }
   return false;
 }
 
-// When the font database is rebuilt (a removed application font drops all of them from fontconfig), Qt
-// adds back only the faces it added itself: this adds the folders' faces back before the rebuild.
-void keepFoldersThroughRebuilds() {
-  static bool connected = false;
-  if (connected || !qGuiApp) return;
-  connected = true;
+struct AddedFaces {
+  QString folder;
+  QList<Face> faces;
+};
+
+// When the font database is rebuilt (removing an application font makes fontconfig drop all of them),
+// Qt adds back only the faces it added itself: this adds back those added from the caches, before the
+// rebuild reads fontconfig's list.
+void keepThroughRebuilds(const AddedFaces& added) {
+  static QList<AddedFaces> all;
+  all.append(added);
+  if (all.size() > 1 || !qGuiApp) return;
   QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] {
-    for (const QString& folder : addedFolders()) {
-      const QByteArray path = QFile::encodeName(folder);
-      if (!folderInApplicationSet(path + '/')) {
-        FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(path.constData()));
+    for (AddedFaces& faces : all) {
+      if (!faces.faces.isEmpty() && !inApplicationSet(faces.faces.first().source)) {
+        addFromCache(faces.folder, faces.faces);
       }
     }
   }, Qt::DirectConnection);
 }
-
 
 }  // namespace
 
@@ -143,32 +197,16 @@ QStringList addCachedApplicationFonts(const QStringList& files, const QString& c
   QStringList families;
   const QString folder = cacheFolder.isEmpty() ? QString() : linksFolder(cacheFolder, keyOf(faces, stats), faces);
   if (!folder.isEmpty()) {
-    FcConfig* config = FcConfigGetCurrent();
-    const FcFontSet* before = FcConfigGetFonts(config, FcSetApplication);
-    const int first = before ? before->nfont : 0;
-    const QByteArray path = QFile::encodeName(folder);
-    FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(path.constData()));
-    const FcFontSet* set = FcConfigGetFonts(config, FcSetApplication);
-    QStringList servedFamilies;
-    for (int i = first; set && i < set->nfont; ++i) {
-      FcChar8* file = nullptr;
-      FcChar8* family = nullptr;
-      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
-          FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) {
-        continue;
-      }
-      const QString name = QFileInfo(QFile::decodeName(reinterpret_cast<const char*>(file))).fileName();
-      for (Face& face : faces) {
-        if (face.linkName == name) face.served = true;
-      }
-      appendOnce(servedFamilies, QString::fromUtf8(reinterpret_cast<const char*>(family)));
+    const QStringList served = addFromCache(folder, faces);
+    AddedFaces added{folder, {}};
+    for (const Face& face : faces) {
+      if (face.served) added.faces.append(face);
     }
-    appendOnce(addedFolders(), folder);
-    keepFoldersThroughRebuilds();
+    if (!added.faces.isEmpty()) keepThroughRebuilds(added);
     // The database reads fontconfig's fonts once: a database read before this call does not show them.
     // The names come from fontconfig as they are, so the list is asked without resolving aliases.
-    const QStringList known = servedFamilies.isEmpty() ? QStringList() : QFontDatabase::families();
-    for (const QString& family : servedFamilies) {
+    const QStringList known = served.isEmpty() ? QStringList() : QFontDatabase::families();
+    for (const QString& family : served) {
       if (known.contains(family, Qt::CaseInsensitive)) {
         appendOnce(families, family);
       } else {

@@ -7,7 +7,8 @@ namespace qv {
 
 // Adds font files to the application's fonts, as QFontDatabase::addApplicationFont does, but through a
 // folder of links under `cacheFolder` that fontconfig keeps an on-disk cache of: a later start reads each
-// face's description from that cache instead of opening the file and measuring its characters. The
+// face's description from that cache instead of opening the file and measuring its characters; the
+// faces keep their own files' paths, so fontconfig and the database see what they see without it. The
 // folder is named after the files' paths, sizes, change times and inodes, so a changed file gets a fresh
 // folder and is read again; folders of earlier file sets are removed.
 //

@@ -106,18 +106,19 @@ TEST(CachedFontFaces, EachStartReadsTheFilesAsTheyAreNowAndLaterStartsFindFontco
       if (cacheValid(folder)) cachedBefore << folder;
     }
     QStringList families;
-    QList<ReadFace> read = facesReadBy([&] { families = addCachedApplicationFonts({file}, folders.cache); });
+    const QList<ReadFace> read = facesReadBy([&] { families = addCachedApplicationFonts({file}, folders.cache); });
     // The database of this process may have been read before: the face then also goes through Qt.
-    read.removeIf([&](const ReadFace& face) { return !face.file.startsWith(folders.cache); });
-    ASSERT_EQ(read.size(), 1);
-    EXPECT_EQ(read[0].family, start.family);
-    EXPECT_EQ(read[0].style, start.style);
+    ASSERT_FALSE(read.isEmpty());
+    for (const ReadFace& face : read) {
+      EXPECT_EQ(face.family, start.family);
+      EXPECT_EQ(face.style, start.style);
+      EXPECT_EQ(face.file, file);  // the face keeps its own file's path, as from QFontDatabase
+    }
     EXPECT_EQ(families, QStringList{start.family});
     EXPECT_TRUE(QFontDatabase::families().contains(start.family));
     // One folder of links stays, and fontconfig has written its cache for the next start.
     const QStringList foldersAfter = folders.linksFolders();
     ASSERT_EQ(foldersAfter.size(), 1);
-    EXPECT_TRUE(read[0].file.startsWith(foldersAfter.first() + QLatin1Char('/'))) << read[0].file.toStdString();
     EXPECT_EQ(cachedBefore.contains(foldersAfter.first()), start.cachedBefore);
     EXPECT_TRUE(cacheValid(foldersAfter.first()));
     for (const QString& earlier : cachedBefore) {
@@ -167,16 +168,14 @@ TEST(CachedFontFaces, TheFacesOutliveARebuildOfTheFontDatabase) {
   const int other = QFontDatabase::addApplicationFont(folders.put("CourierPrime_700Bold.ttf", "Other.ttf"));
   ASSERT_GE(other, 0);
   ASSERT_TRUE(QFontDatabase::removeApplicationFont(other));
-  const QString links = folders.linksFolders().value(0);
-  ASSERT_FALSE(links.isEmpty());
-  bool linksListed = false;
+  bool listed = false;
   const FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
   for (int i = 0; set && i < set->nfont; ++i) {
     FcChar8* file = nullptr;
     FcPatternGetString(set->fonts[i], FC_FILE, 0, &file);
-    linksListed |= file && QString::fromUtf8(reinterpret_cast<const char*>(file)).startsWith(links);
+    listed |= file && QString::fromUtf8(reinterpret_cast<const char*>(file)) == benne;
   }
-  EXPECT_TRUE(linksListed);
+  EXPECT_TRUE(listed);
   EXPECT_TRUE(QFontDatabase::hasFamily(QStringLiteral("Benne")));
   EXPECT_TRUE(QFontDatabase::styles(QStringLiteral("Benne")).contains(QStringLiteral("Regular")));
 }
