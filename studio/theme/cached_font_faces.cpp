@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 
 namespace qv {
 namespace {
@@ -53,18 +54,45 @@ bool linksPointAtSources(const QString& folder, const QList<Face>& faces) {
   return true;
 }
 
-void removeFolder(const QString& folder) {
-  // fontconfig's cache of a folder is a file in its own cache folders, named after the folder's path.
-  FcDirCacheUnlink(reinterpret_cast<const FcChar8*>(QFile::encodeName(folder).constData()), nullptr);
+// A fontconfig set-up of its own for the folders' caches: without the user's rules, so that a face is
+// described as QFontDatabase describes it when it measures the file, and with the caches kept in
+// `cacheFolder`/fontconfig, beside the folders, instead of in the user's fontconfig cache.
+class CacheConfig {
+ public:
+  explicit CacheConfig(const QString& cacheFolder) : m_config(FcConfigCreate()) {
+    const QByteArray xml = "<?xml version=\"1.0\"?><fontconfig><cachedir>" +
+                           QFile::encodeName((cacheFolder + QStringLiteral("/fontconfig")).toHtmlEscaped()) +
+                           "</cachedir></fontconfig>";
+    if (m_config &&
+        !FcConfigParseAndLoadFromMemory(m_config, reinterpret_cast<const FcChar8*>(xml.constData()), FcFalse)) {
+      FcConfigDestroy(m_config);
+      m_config = nullptr;
+    }
+  }
+  ~CacheConfig() {
+    if (m_config) FcConfigDestroy(m_config);
+  }
+  CacheConfig(const CacheConfig&) = delete;
+  CacheConfig& operator=(const CacheConfig&) = delete;
+  FcConfig* get() const { return m_config; }
+
+ private:
+  FcConfig* m_config;
+};
+
+void removeFolder(const QString& folder, const CacheConfig& config) {
+  // fontconfig's cache of a folder is a file in the cache folder, named after the folder's path.
+  FcDirCacheUnlink(reinterpret_cast<const FcChar8*>(QFile::encodeName(folder).constData()), config.get());
   QDir(folder).removeRecursively();
 }
 
 // The folder of links for `faces`, made if missing. Empty when it cannot be made.
-QString linksFolder(const QString& cacheFolder, const QString& key, const QList<Face>& faces) {
+QString linksFolder(const QString& cacheFolder, const QString& key, const QList<Face>& faces,
+                    const CacheConfig& config) {
   const QString folder = cacheFolder + QLatin1Char('/') + kFolderPrefix + key;
   if (linksPointAtSources(folder, faces)) return folder;
   if (!QDir().mkpath(cacheFolder)) return {};
-  if (QFileInfo::exists(folder)) removeFolder(folder);  // a folder someone changed: made again below
+  if (QFileInfo::exists(folder)) removeFolder(folder, config);  // a folder someone changed: made again below
   // Made beside and moved in at once, so that a start running alongside never reads half a folder.
   const QString building = folder + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
   QDir(building).removeRecursively();
@@ -80,7 +108,7 @@ QString linksFolder(const QString& cacheFolder, const QString& key, const QList<
   // The folders of earlier file sets, and their caches, are of no more use.
   const QDir parent(cacheFolder);
   for (const QString& name : parent.entryList({kFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
-    if (name != kFolderPrefix + key) removeFolder(parent.filePath(name));
+    if (name != kFolderPrefix + key) removeFolder(parent.filePath(name), config);
   }
   return folder;
 }
@@ -101,7 +129,7 @@ bool isStaticFace(FcPattern* pattern) {
 // files' paths: the same descriptions, in the same order, as QFontDatabase::addApplicationFont makes by
 // measuring the files. A face of a variable font is left to that. Marks the faces added; returns their
 // families.
-QStringList addFromCache(const QString& folder, QList<Face>& faces) {
+QStringList addFromCache(const QString& folder, QList<Face>& faces, const CacheConfig& config) {
   FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
   if (!set) {
     // fontconfig makes the set with its first application font: one that does not exist makes it too.
@@ -111,7 +139,7 @@ QStringList addFromCache(const QString& folder, QList<Face>& faces) {
   }
   // A valid cache is read; else the folder is scanned and the cache written for the next start.
   FcCache* cache = FcDirCacheRead(reinterpret_cast<const FcChar8*>(QFile::encodeName(folder).constData()),
-                                  FcFalse, nullptr);
+                                  FcFalse, config.get());
   if (!cache) return {};
   FcFontSet* cached = FcCacheCopySet(cache);
   QStringList families;
@@ -158,7 +186,7 @@ bool inApplicationSet(const QByteArray& file) {
 }
 
 struct AddedFaces {
-  QString folder;
+  QString cacheFolder, folder;
   QList<Face> faces;
 };
 
@@ -172,7 +200,8 @@ void keepThroughRebuilds(const AddedFaces& added) {
   QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] {
     for (AddedFaces& faces : all) {
       if (!faces.faces.isEmpty() && !inApplicationSet(faces.faces.first().source)) {
-        addFromCache(faces.folder, faces.faces);
+        const CacheConfig config(faces.cacheFolder);
+        if (config.get()) addFromCache(faces.folder, faces.faces, config);
       }
     }
   }, Qt::DirectConnection);
@@ -195,10 +224,13 @@ QStringList addCachedApplicationFonts(const QStringList& files, const QString& c
   if (faces.isEmpty()) return {};
 
   QStringList families;
-  const QString folder = cacheFolder.isEmpty() ? QString() : linksFolder(cacheFolder, keyOf(faces, stats), faces);
+  const std::optional<CacheConfig> config =
+      cacheFolder.isEmpty() ? std::nullopt : std::make_optional<CacheConfig>(cacheFolder);
+  const QString folder =
+      config && config->get() ? linksFolder(cacheFolder, keyOf(faces, stats), faces, *config) : QString();
   if (!folder.isEmpty()) {
-    const QStringList served = addFromCache(folder, faces);
-    AddedFaces added{folder, {}};
+    const QStringList served = addFromCache(folder, faces, *config);
+    AddedFaces added{cacheFolder, folder, {}};
     for (const Face& face : faces) {
       if (face.served) added.faces.append(face);
     }

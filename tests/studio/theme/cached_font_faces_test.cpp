@@ -41,23 +41,27 @@ QList<ReadFace> facesReadBy(const std::function<void()>& call) {
   return faces;
 }
 
-bool cacheValid(const QString& folder) {
-  return FcDirCacheValid(reinterpret_cast<const FcChar8*>(QFile::encodeName(folder).constData()));
+// Whether fontconfig holds a valid cache of `folder`, where later starts look for it: in the fontconfig
+// folder of the cache folder.
+bool cacheValid(const QString& cacheFolder, const QString& folder) {
+  FcConfig* config = FcConfigCreate();
+  const QByteArray xml =
+      "<fontconfig><cachedir>" + QFile::encodeName(cacheFolder) + "/fontconfig</cachedir></fontconfig>";
+  FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.constData()), FcTrue);
+  FcCache* cache =
+      FcDirCacheLoad(reinterpret_cast<const FcChar8*>(QFile::encodeName(folder).constData()), config, nullptr);
+  if (cache) FcDirCacheUnload(cache);
+  FcConfigDestroy(config);
+  return cache != nullptr;
 }
 
-// A fonts folder of copied faces and a cache folder beside it. fontconfig keeps its caches of the
-// links folders in its own cache folders: they go with the test.
+// A fonts folder of copied faces and a cache folder beside it.
 struct FontFolders {
   QTemporaryDir dir;
   QString fonts = dir.filePath(QStringLiteral("fonts"));
   QString cache = dir.filePath(QStringLiteral("cache"));
 
   FontFolders() { QDir().mkpath(fonts); }
-  ~FontFolders() {
-    for (const QString& folder : linksFolders()) {
-      FcDirCacheUnlink(reinterpret_cast<const FcChar8*>(QFile::encodeName(folder).constData()), nullptr);
-    }
-  }
   // Copies the asset `face` over `name` in the fonts folder, as an update of the assets would.
   QString put(const char* face, const QString& name) const {
     const QString target = fonts + QLatin1Char('/') + name;
@@ -67,7 +71,7 @@ struct FontFolders {
   }
   QStringList linksFolders() const {
     QStringList folders;
-    for (const QString& name : QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& name : QDir(cache).entryList({QStringLiteral("faces-*")}, QDir::Dirs)) {
       folders << QDir(cache).filePath(name);
     }
     return folders;
@@ -103,7 +107,7 @@ TEST(CachedFontFaces, EachStartReadsTheFilesAsTheyAreNowAndLaterStartsFindFontco
     start.before();
     QStringList cachedBefore;
     for (const QString& folder : folders.linksFolders()) {
-      if (cacheValid(folder)) cachedBefore << folder;
+      if (cacheValid(folders.cache, folder)) cachedBefore << folder;
     }
     QStringList families;
     const QList<ReadFace> read = facesReadBy([&] { families = addCachedApplicationFonts({file}, folders.cache); });
@@ -120,10 +124,10 @@ TEST(CachedFontFaces, EachStartReadsTheFilesAsTheyAreNowAndLaterStartsFindFontco
     const QStringList foldersAfter = folders.linksFolders();
     ASSERT_EQ(foldersAfter.size(), 1);
     EXPECT_EQ(cachedBefore.contains(foldersAfter.first()), start.cachedBefore);
-    EXPECT_TRUE(cacheValid(foldersAfter.first()));
+    EXPECT_TRUE(cacheValid(folders.cache, foldersAfter.first()));
     for (const QString& earlier : cachedBefore) {
       if (earlier != foldersAfter.first()) {
-        EXPECT_FALSE(cacheValid(earlier)) << earlier.toStdString();
+        EXPECT_FALSE(cacheValid(folders.cache, earlier)) << earlier.toStdString();
       }
     }
   }
