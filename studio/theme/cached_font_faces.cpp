@@ -236,10 +236,9 @@ QStringList addCachedApplicationFonts(const QStringList& files, const QString& c
     }
     if (!added.faces.isEmpty()) keepThroughRebuilds(added);
     // The database reads fontconfig's fonts once: a database read before this call does not show them.
-    // The names come from fontconfig as they are, so the list is asked without resolving aliases.
-    const QStringList known = served.isEmpty() ? QStringList() : QFontDatabase::families();
+    // The names come from fontconfig as they are, so each is looked up without resolving aliases.
     for (const QString& family : served) {
-      if (known.contains(family, Qt::CaseInsensitive)) {
+      if (!QFontDatabase::styles(family).isEmpty()) {
         appendOnce(families, family);
       } else {
         for (Face& face : faces) face.served = false;
