@@ -24,7 +24,7 @@ constexpr QLatin1StringView kFolderPrefix("faces-");
 struct Face {
   QByteArray source;    // absolute path of the font file
   QString linkName;     // its name in the links folder; the number keeps the callers' order
-  bool served = false;  // fontconfig took it from the links folder
+  bool served = false;  // added from the folder's cache
 };
 
 // The file set's name: every file's path, size, change times and inode, so that a file replaced or
@@ -230,11 +230,6 @@ QStringList addCachedApplicationFonts(const QStringList& files, const QString& c
       config && config->get() ? linksFolder(cacheFolder, keyOf(faces, stats), faces, *config) : QString();
   if (!folder.isEmpty()) {
     const QStringList served = addFromCache(folder, faces, *config);
-    AddedFaces added{cacheFolder, folder, {}};
-    for (const Face& face : faces) {
-      if (face.served) added.faces.append(face);
-    }
-    if (!added.faces.isEmpty()) keepThroughRebuilds(added);
     // The database reads fontconfig's fonts once: a database read before this call does not show them.
     // The names come from fontconfig as they are, so each is looked up without resolving aliases.
     for (const QString& family : served) {
@@ -242,9 +237,15 @@ QStringList addCachedApplicationFonts(const QStringList& files, const QString& c
         appendOnce(families, family);
       } else {
         for (Face& face : faces) face.served = false;
+        families.clear();
         break;
       }
     }
+    AddedFaces added{cacheFolder, folder, {}};
+    for (const Face& face : faces) {
+      if (face.served) added.faces.append(face);
+    }
+    if (!added.faces.isEmpty()) keepThroughRebuilds(added);
   }
   for (const Face& face : faces) {
     if (face.served) continue;

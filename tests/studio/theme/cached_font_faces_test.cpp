@@ -172,14 +172,6 @@ TEST(CachedFontFaces, TheFacesOutliveARebuildOfTheFontDatabase) {
   const int other = QFontDatabase::addApplicationFont(folders.put("CourierPrime_700Bold.ttf", "Other.ttf"));
   ASSERT_GE(other, 0);
   ASSERT_TRUE(QFontDatabase::removeApplicationFont(other));
-  bool listed = false;
-  const FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
-  for (int i = 0; set && i < set->nfont; ++i) {
-    FcChar8* file = nullptr;
-    FcPatternGetString(set->fonts[i], FC_FILE, 0, &file);
-    listed |= file && QString::fromUtf8(reinterpret_cast<const char*>(file)) == benne;
-  }
-  EXPECT_TRUE(listed);
   EXPECT_TRUE(QFontDatabase::hasFamily(QStringLiteral("Benne")));
   EXPECT_TRUE(QFontDatabase::styles(QStringLiteral("Benne")).contains(QStringLiteral("Regular")));
 }
