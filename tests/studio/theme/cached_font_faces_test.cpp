@@ -141,6 +141,10 @@ TEST(CachedFontFaces, FacesTheCacheCannotServeStillReachTheFontDatabase) {
   QFile blocker(folders.dir.filePath(QStringLiteral("a-file")));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
+  QFile notAFont(folders.fonts + QStringLiteral("/Notes.ttf"));
+  ASSERT_TRUE(notAFont.open(QIODevice::WriteOnly));
+  notAFont.write("not a font");
+  notAFont.close();
   struct Case {
     const char* what;
     QStringList files;
@@ -154,6 +158,8 @@ TEST(CachedFontFaces, FacesTheCacheCannotServeStillReachTheFontDatabase) {
       {"a missing file beside a present one", {folders.fonts + QStringLiteral("/Missing.ttf"), benne},
        folders.cache, {QStringLiteral("Benne")}},
       {"only missing files", {folders.fonts + QStringLiteral("/Missing.ttf")}, folders.cache, {}},
+      {"a file that is not a font beside a face", {notAFont.fileName(), courier}, folders.cache,
+       {QStringLiteral("Courier Prime")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
