@@ -28,59 +28,85 @@ std::vector<int> boxWidths(double sigma) {
   return widths;
 }
 
-// One box blur along each row, in place, with running sums so that its cost does not grow with the
-// width; pixels beyond the edge count as transparent. A shadow's canvas is mostly transparent: where the
-// window holds nothing, the run up to the next visible pixel is cleared at once; where it slides along
-// one colour, the mean is copied on.
-void boxPassRows(QImage& image, int width) {
-  const int radius = width / 2;
-  if (radius <= 0) return;
-  const int w = image.width();
-  const int h = image.height();
-  // Rounded to the nearest, the same way on both sides of a symmetric input. Looked up rather than
-  // divided: four divisions a pixel were most of the blur's time.
-  const int window = 2 * radius + 1;
+// The mean of a box `width` pixels wide for every sum it can hold, rounded to the nearest the same way
+// on both sides of a symmetric input. Looked up rather than divided: four divisions a pixel were most of
+// the blur's time.
+std::vector<std::uint8_t> boxMeans(int width) {
+  const int window = 2 * (width / 2) + 1;
   std::vector<std::uint8_t> means(static_cast<std::size_t>(255 * window + 1));
   for (std::size_t sum = 0; sum < means.size(); ++sum) {
     means[sum] = static_cast<std::uint8_t>((2 * int(sum) + width) / (2 * width));
   }
+  return means;
+}
+
+// One box blur along a row of `w` pixels, from `line` into `row`, with running sums so that its cost
+// does not grow with the width; pixels beyond the edge count as transparent. A shadow's canvas is mostly
+// transparent: where the window holds nothing, the run up to the next visible pixel is cleared at once;
+// where it slides along one colour, the mean is copied on.
+void boxPassRow(const QRgb* line, QRgb* row, int w, int width, const std::uint8_t* means) {
+  const int radius = width / 2;
+  int a = 0, r = 0, g = 0, b = 0;
+  auto add = [&](int i, int sign) {
+    const QRgb p = line[i];
+    a += sign * qAlpha(p);
+    r += sign * qRed(p);
+    g += sign * qGreen(p);
+    b += sign * qBlue(p);
+  };
+  // The sums hold the pixels from x - radius to x + radius - 1 at the top of each step.
+  for (int i = 0; i < std::min(radius, w); ++i) add(i, 1);
+  int x = 0;
+  while (x < w) {
+    if ((a | r | g | b) == 0) {
+      int next = x + radius;
+      while (next < w && line[next] == 0) ++next;
+      const int end = std::min(next - radius, w);
+      if (end > x) {
+        std::fill(row + x, row + end, QRgb(0));
+        x = end;
+        continue;
+      }
+    }
+    if (x + radius < w) add(x + radius, 1);
+    const QRgb mean = qRgba(means[r], means[g], means[b], means[a]);
+    row[x] = mean;
+    // While the pixel entering the window at the next step equals the one leaving it at this one, the
+    // sums, and so the mean, stay as they are: along a band of one colour the pass only copies.
+    while (x - radius >= 0 && x + 1 + radius < w && line[x + 1 + radius] == line[x - radius]) {
+      row[++x] = mean;
+    }
+    if (x - radius >= 0) add(x - radius, -1);
+    ++x;
+  }
+}
+
+// The box passes of `widths` along each row, in place, one after the other. A row the same as the one
+// above it comes out the same too, so it takes the row above's result: a shadow's canvas repeats most
+// of its rows, and, turned, most of its columns.
+void boxPassesRows(QImage& image, const std::vector<int>& widths) {
+  const int w = image.width();
+  const int h = image.height();
+  if (w <= 0 || h <= 0) return;
+  std::vector<std::vector<std::uint8_t>> means;
+  for (int width : widths) means.push_back(width / 2 > 0 ? boxMeans(width) : std::vector<std::uint8_t>());
+  std::vector<QRgb> above(static_cast<std::size_t>(w));
   std::vector<QRgb> line(static_cast<std::size_t>(w));
+  const QRgb* aboveResult = nullptr;
   for (int y = 0; y < h; ++y) {
     QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    std::copy(row, row + w, line.begin());
-    int a = 0, r = 0, g = 0, b = 0;
-    auto add = [&](int i, int sign) {
-      const QRgb p = line[size_t(i)];
-      a += sign * qAlpha(p);
-      r += sign * qRed(p);
-      g += sign * qGreen(p);
-      b += sign * qBlue(p);
-    };
-    // The sums hold the pixels from x - radius to x + radius - 1 at the top of each step.
-    for (int i = 0; i < std::min(radius, w); ++i) add(i, 1);
-    int x = 0;
-    while (x < w) {
-      if ((a | r | g | b) == 0) {
-        int next = x + radius;
-        while (next < w && line[size_t(next)] == 0) ++next;
-        const int end = std::min(next - radius, w);
-        if (end > x) {
-          std::fill(row + x, row + end, QRgb(0));
-          x = end;
-          continue;
-        }
-      }
-      if (x + radius < w) add(x + radius, 1);
-      const QRgb mean = qRgba(means[size_t(r)], means[size_t(g)], means[size_t(b)], means[size_t(a)]);
-      row[x] = mean;
-      // While the pixel entering the window at the next step equals the one leaving it at this one, the
-      // sums, and so the mean, stay as they are: along a band of one colour the pass only copies.
-      while (x - radius >= 0 && x + 1 + radius < w && line[size_t(x + 1 + radius)] == line[size_t(x - radius)]) {
-        row[++x] = mean;
-      }
-      if (x - radius >= 0) add(x - radius, -1);
-      ++x;
+    if (aboveResult && std::equal(row, row + w, above.begin())) {
+      std::copy(aboveResult, aboveResult + w, row);
+      aboveResult = row;
+      continue;
     }
+    std::copy(row, row + w, above.begin());
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+      if (widths[i] / 2 <= 0) continue;
+      std::copy(row, row + w, line.begin());
+      boxPassRow(line.data(), row, w, widths[i], means[i].data());
+    }
+    aboveResult = row;
   }
 }
 
@@ -138,9 +164,9 @@ QImage gaussianBlur(const QImage& source, double sigma) {
   // sigma (the rail's frame is blurred while the first frame paints).
   // The columns are blurred as the rows of the transposed image.
   const std::vector<int> widths = boxWidths(sigma);
-  for (int width : widths) boxPassRows(out, width);
+  boxPassesRows(out, widths);
   QImage columns = transposed(out);
-  for (int width : widths) boxPassRows(columns, width);
+  boxPassesRows(columns, widths);
   return transposed(columns);
 }
 

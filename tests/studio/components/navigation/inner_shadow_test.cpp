@@ -111,6 +111,61 @@ TEST(GaussianBlur, BandsOfOneColourAndScatteredPixelsBlurAsSummedAfresh) {
   }
 }
 
+// Canvases like a shadow's (rows and columns that repeat, a hole, an edge one pixel off) and scattered
+// colours, over sizes down to a single pixel and narrower than the box: every pixel as summed afresh.
+TEST(GaussianBlur, RepeatedRowsAndColumnsBlurAsSummedAfresh) {
+  enum class Pattern { ring, nearlyRepeated, scattered };
+  const auto paint = [](QSize size, Pattern pattern) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const int w = size.width(), h = size.height();
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        QRgb p = 0;
+        switch (pattern) {
+          case Pattern::ring:  // a frame with a hole off its centre, as the rail's shadow is drawn
+            if (x >= w / 4 && y >= h / 4 && (y < h / 4 + 3 || x >= w - w / 4 - 5) && x < w - w / 4 && y < h - h / 4)
+              p = qRgba(0, 0, 0, 0x77);
+            break;
+          case Pattern::nearlyRepeated:  // bands of equal rows, one pixel changed in a row now and then
+            p = (y / 5) % 2 ? qRgba(30, 60, 90, 120) : qRgba(0, 0, 0, 0);
+            if (x == w / 2 && y % 7 == 3) p = qRgba(255, 255, 255, 255);
+            if (x == 0 && y % 11 == 6) p = qRgba(10, 0, 0, 10);
+            break;
+          case Pattern::scattered: {
+            const unsigned v = unsigned(x * 7919 + y * 104729) * 2654435761u;
+            const int alpha = int(v >> 24);
+            if ((v >> 8) % 3 == 0) p = qRgba(alpha * int((v >> 4) & 15) / 15, alpha / 2, alpha * int(v & 15) / 15, alpha);
+            break;
+          }
+        }
+        image.setPixel(x, y, p);
+      }
+    }
+    return image;
+  };
+  struct Case { QSize size; Pattern pattern; double sigma; std::vector<int> widths; };
+  const std::vector<Case> cases = {
+      {{60, 90}, Pattern::ring, 8.0, {15, 15, 17}},       {{48, 30}, Pattern::ring, 3.0, {5, 5, 7}},
+      {{7, 50}, Pattern::ring, 8.0, {15, 15, 17}},        {{1, 1}, Pattern::ring, 2.0, {3, 3, 5}},
+      {{40, 66}, Pattern::nearlyRepeated, 2.0, {3, 3, 5}}, {{33, 70}, Pattern::nearlyRepeated, 12.0, {23, 23, 25}},
+      {{1, 40}, Pattern::nearlyRepeated, 1.0, {1, 1, 3}}, {{40, 1}, Pattern::nearlyRepeated, 0.6, {1, 1, 3}},
+      {{45, 37}, Pattern::scattered, 1.0, {1, 1, 3}},     {{45, 37}, Pattern::scattered, 5.0, {9, 9, 11}},
+      {{9, 9}, Pattern::scattered, 12.0, {23, 23, 25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " pattern " << int(c.pattern)
+                                    << " sigma " << c.sigma);
+    const QImage image = paint(c.size, c.pattern);
+    const QImage expected = naiveBoxBlur(image, c.widths);
+    const QImage blurred = gaussianBlur(image, c.sigma);
+    ASSERT_EQ(blurred.size(), image.size());
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) ASSERT_EQ(blurred.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
 TEST(InnerShadow, TransparentColourPaintsNothing) {
   EXPECT_TRUE(innerShadowImage(QSize(40, 40), {4, 4, 4, 4}, QColor(0, 0, 0, 0), 6, QPointF(0, 1.5)).isNull());
 }
