@@ -112,7 +112,8 @@ TEST(GaussianBlur, BandsOfOneColourAndScatteredPixelsBlurAsSummedAfresh) {
 }
 
 // Canvases like a shadow's (rows and columns that repeat, a hole, an edge one pixel off) and scattered
-// colours, over sizes down to a single pixel and narrower than the box: every pixel as summed afresh.
+// colours, over sizes down to a single pixel and narrower than the box, whole or in part: every pixel
+// as summed afresh.
 TEST(GaussianBlur, RepeatedRowsAndColumnsBlurAsSummedAfresh) {
   enum class Pattern { ring, nearlyRepeated, scattered };
   const auto paint = [](QSize size, Pattern pattern) {
@@ -126,6 +127,7 @@ TEST(GaussianBlur, RepeatedRowsAndColumnsBlurAsSummedAfresh) {
           case Pattern::ring:  // a frame with a hole off its centre, as the rail's shadow is drawn
             if (x >= w / 4 && y >= h / 4 && (y < h / 4 + 3 || x >= w - w / 4 - 5) && x < w - w / 4 && y < h - h / 4)
               p = qRgba(0, 0, 0, 0x77);
+            if ((y == 0 && x == w / 2) || (y == h - 1 && x == w / 3)) p = qRgba(0, 0, 0, 40);  // lone specks
             break;
           case Pattern::nearlyRepeated:  // bands of equal rows, one pixel changed in a row now and then
             p = (y / 5) % 2 ? qRgba(30, 60, 90, 120) : qRgba(0, 0, 0, 0);
@@ -148,6 +150,7 @@ TEST(GaussianBlur, RepeatedRowsAndColumnsBlurAsSummedAfresh) {
   const std::vector<Case> cases = {
       {{60, 90}, Pattern::ring, 8.0, {15, 15, 17}},       {{48, 30}, Pattern::ring, 3.0, {5, 5, 7}},
       {{7, 50}, Pattern::ring, 8.0, {15, 15, 17}},        {{1, 1}, Pattern::ring, 2.0, {3, 3, 5}},
+      {{120, 40}, Pattern::ring, 1.0, {1, 1, 3}},
       {{40, 66}, Pattern::nearlyRepeated, 2.0, {3, 3, 5}}, {{33, 70}, Pattern::nearlyRepeated, 12.0, {23, 23, 25}},
       {{1, 40}, Pattern::nearlyRepeated, 1.0, {1, 1, 3}}, {{40, 1}, Pattern::nearlyRepeated, 0.6, {1, 1, 3}},
       {{45, 37}, Pattern::scattered, 1.0, {1, 1, 3}},     {{45, 37}, Pattern::scattered, 5.0, {9, 9, 11}},
@@ -158,10 +161,22 @@ TEST(GaussianBlur, RepeatedRowsAndColumnsBlurAsSummedAfresh) {
                                     << " sigma " << c.sigma);
     const QImage image = paint(c.size, c.pattern);
     const QImage expected = naiveBoxBlur(image, c.widths);
-    const QImage blurred = gaussianBlur(image, c.sigma);
-    ASSERT_EQ(blurred.size(), image.size());
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) ASSERT_EQ(blurred.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+    // The whole image, a part away from every edge, a part at the far corner, and one pixel.
+    const QRect whole = image.rect();
+    const QRect inner = whole.adjusted(c.size.width() / 5, c.size.height() / 7, -(c.size.width() / 4),
+                                       -(c.size.height() / 6));
+    const QRect corner(whole.center(), whole.bottomRight());
+    for (const QRect& area : {QRect(), inner, corner, QRect(whole.center(), QSize(1, 1))}) {
+      SCOPED_TRACE(testing::Message() << "area " << area.x() << "," << area.y() << " " << area.width() << "x"
+                                      << area.height());
+      const QRect part = area.isNull() ? whole : area;
+      const QImage blurred = gaussianBlur(image, c.sigma, area);
+      ASSERT_EQ(blurred.size(), part.size());
+      for (int y = 0; y < part.height(); ++y) {
+        for (int x = 0; x < part.width(); ++x) {
+          ASSERT_EQ(blurred.pixel(x, y), expected.pixel(part.topLeft() + QPoint(x, y))) << x << "," << y;
+        }
+      }
     }
   }
 }
