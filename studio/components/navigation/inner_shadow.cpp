@@ -285,10 +285,27 @@ class ShadowOverlay : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     if (color.alpha() == 0) return;
-    const QImage image = innerShadowImage(size(), radii, color, blur, offset);
-    if (image.isNull()) return;
-    QPainter(this).drawImage(0, 0, image);
+    // Kept while the look and the size stay: the item under it repaints at every step of its hover glide.
+    const Look look{size(), radii, color, blur, offset};
+    if (!(look == m_drawn)) {
+      m_image = innerShadowImage(look.size, radii, color, blur, offset);
+      m_drawn = look;
+    }
+    if (m_image.isNull()) return;
+    QPainter(this).drawImage(0, 0, m_image);
   }
+
+ private:
+  struct Look {
+    QSize size;
+    CornerRadii radii{};
+    QColor color;
+    double blur = 0;
+    QPointF offset;
+    bool operator==(const Look&) const = default;
+  };
+  Look m_drawn;
+  QImage m_image;
 };
 
 }  // namespace

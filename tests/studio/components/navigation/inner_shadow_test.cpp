@@ -211,3 +211,31 @@ TEST(InnerShadowContainer, FillsTheBackgroundAndShadowsTheRightAndTopEdges) {
   EXPECT_LT(right.blue(), left.blue());  // darker on the right edge than on the left
   EXPECT_LT(image.pixelColor(100, 1).blue(), image.pixelColor(100, 298).blue());
 }
+
+TEST(InnerShadow, OverlayDrawsTheShadowOfItsPresentLookAndSize) {
+  // The overlay keeps the image it drew; every change of look or size must show in the next paint.
+  InnerShadow wrap(new QWidget, {4, 4, 4, 4}, QColor(0, 0, 0, 0), 6, QPointF(0, 1.5));
+  struct Step { QSize size; CornerRadii radii; QColor color; double blur; QPointF offset; };
+  const std::vector<Step> steps = {
+      {{60, 40}, {4, 4, 4, 4}, QColor(0, 0, 0, 102), 6, {0, 1.5}},
+      {{60, 40}, {4, 4, 4, 4}, QColor(20, 0, 60, 160), 6, {0, 1.5}},  // colour
+      {{84, 40}, {4, 4, 4, 4}, QColor(20, 0, 60, 160), 6, {0, 1.5}},  // size
+      {{84, 40}, {12, 12, 12, 12}, QColor(20, 0, 60, 160), 6, {0, 1.5}},  // corners
+      {{84, 40}, {12, 12, 12, 12}, QColor(20, 0, 60, 160), 3, {0, 1.5}},  // blur
+      {{84, 40}, {12, 12, 12, 12}, QColor(20, 0, 60, 160), 3, {2, -1}},   // offset
+      {{60, 40}, {4, 4, 4, 4}, QColor(0, 0, 0, 102), 6, {0, 1.5}},    // back to the first look
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Step& s = steps[i];
+    wrap.resize(s.size);
+    wrap.setShadow(s.radii, s.color, s.blur, s.offset);
+    const QImage drawn = wrap.overlay()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage expected = innerShadowImage(s.size, s.radii, s.color, s.blur, s.offset);
+    ASSERT_EQ(drawn.size(), expected.size());
+    EXPECT_EQ(drawn, expected);
+  }
+  wrap.setShadow({4, 4, 4, 4}, QColor(0, 0, 0, 0), 6, QPointF(0, 1.5));
+  const QImage cleared = wrap.overlay()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(cleared.pixel(30, 1), 0u);
+}
