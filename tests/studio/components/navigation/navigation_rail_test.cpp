@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qv;
 using namespace qvtest;
 
@@ -133,6 +135,50 @@ TEST(NavigationRail, ASelectionChangeKeepsTheItemsAndEndsWithOneSelectedLook) {
     if (item->isChecked()) selected << item->label();
   }
   EXPECT_EQ(selected, (QStringList{"Social", "Discussions"}));
+}
+
+TEST(NavigationRail, AChangedListOfSectionsKeepsTheItemsThatStayInItsOrder) {
+  FrameFixture f;
+  QuorvantaNavigationRail rail(f.container.ref(), QuorvantaNavigationRail::Mode::rail, QuorvantaSection::social, {});
+  rail.resize(260, 800);
+  rail.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rail));
+  const auto shownOrder = [&] {
+    std::vector<RailItemButton*> items;
+    for (RailItemButton* item : liveRailItems(rail))
+      if (item->parentWidget() != nullptr && item->property("railLabel").isValid()) items.push_back(item);
+    std::sort(items.begin(), items.end(),
+              [&](RailItemButton* a, RailItemButton* b) { return a->mapTo(&rail, QPoint()).y() < b->mapTo(&rail, QPoint()).y(); });
+    QStringList labels;
+    for (RailItemButton* item : items) labels << item->label();
+    return labels;
+  };
+  const QStringList before{"Dashboard", "Projects", "Workspace", "Tasks", "Collaboration", "Social", "Authors",
+                           "Discussions", "My Blog", "Quests", "Import / Export", "Settings"};
+  ASSERT_TRUE(pumpUntil([&] { return shownOrder() == before; })) << shownOrder().join(", ").toStdString();
+  QPointer<QToolButton> dashboard = rail.itemButton("Dashboard");
+  QPointer<QToolButton> social = rail.itemButton("Social");
+  QPointer<QToolButton> settings = rail.itemButton("Settings");
+  QPointer<QToolButton> quests = rail.itemButton("Quests");
+
+  // Quests go and tools come: the other items stay as they are, the new one takes its place in the list.
+  auto profile = profileNamed(kMeId, "Me");
+  profile.questsEnabled = false;
+  profile.aiEnabled = true;
+  f.signIn(profile);
+  const QStringList after{"Dashboard", "Projects", "Workspace", "Tasks", "Collaboration", "Social", "Authors",
+                          "Discussions", "My Blog", "Tools", "Import / Export", "Settings"};
+  const auto questsGone = [&] { return quests.isNull() || (quests->property("dead").toBool() && !quests->isVisibleTo(&rail)); };
+  ASSERT_TRUE(pumpUntil([&] { return questsGone() && shownOrder() == after; }))
+      << shownOrder().join(", ").toStdString();
+  EXPECT_EQ(rail.itemButton("Dashboard"), dashboard.data());
+  EXPECT_EQ(rail.itemButton("Social"), social.data());
+  EXPECT_EQ(rail.itemButton("Settings"), settings.data());
+  EXPECT_TRUE(rail.itemButton("Social")->isChecked());
+  EXPECT_EQ(rail.itemButton("Quests"), nullptr);
+  rail.itemButton("Tools")->click();
+  EXPECT_TRUE(rail.itemButton("Tools")->isChecked());
+  EXPECT_FALSE(rail.itemButton("Social")->isChecked());
 }
 
 TEST(NavigationRail, DeletedWhileItsItemsAnimate) {
