@@ -35,9 +35,18 @@ namespace {
 const QString kCollapsedKey = QStringLiteral("nav_rail_collapsed");
 
 // The rail's body: the vertical gradient from the interface blue at the top to storm at the bottom.
+// While both colours are opaque it covers whatever lies behind it, and says so: the shadowed frame
+// around it is then not painted where the body hides it (on the first home frame, nowhere). The
+// theme's changes are followed before the next paint.
 class RailGradientBody : public QWidget {
  public:
-  RailGradientBody(std::shared_ptr<state::Ref> ref, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {}
+  RailGradientBody(std::shared_ptr<state::Ref> ref, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {
+    coverBehind(themeOf(m_ref));
+    m_themeChange = m_ref->listen(themeProvider, [this](const Theme*, const Theme& next) {
+      coverBehind(next);
+      update();
+    });
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -50,7 +59,12 @@ class RailGradientBody : public QWidget {
   }
 
  private:
+  void coverBehind(const Theme& theme) {
+    setAttribute(Qt::WA_OpaquePaintEvent, theme.interfaceBlue.alpha() == 255 && theme.storm.alpha() == 255);
+  }
+
   std::shared_ptr<state::Ref> m_ref;
+  state::Subscription m_themeChange;
 };
 
 QLabel* railText(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent) {
