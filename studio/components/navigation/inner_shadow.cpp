@@ -110,18 +110,21 @@ void boxPassRow(const QRgb* line, const Changes& changes, QRgb* row, Changes& ro
   }
 }
 
-// The box passes one after the other along a line of `n` pixels, from `in` into `out`, through two
-// scratch lines of at least `n`; `outChanges` receives the result's changes.
+// One box pass: its width and the means of its sums.
 struct BoxPass {
   int width;
   std::vector<std::uint8_t> means;
 };
 
+// Two lines of at least the longest line's length, with their changes, for the passes between the
+// first and the last.
 struct PassScratch {
   std::vector<QRgb> lineA, lineB;
   Changes changesA, changesB;
 };
 
+// The box passes one after the other along a line of `n` pixels, from `in` into `out`;
+// `outChanges` receives the result's changes.
 void boxPasses(const QRgb* in, const Changes& inChanges, QRgb* out, Changes& outChanges, int n,
                const std::vector<BoxPass>& passes, PassScratch& scratch) {
   if (passes.empty()) {
