@@ -40,31 +40,13 @@ std::vector<std::uint8_t> boxMeans(int width) {
   return means;
 }
 
-// Where a line may change value: ascending positions p with line[p] perhaps not line[p - 1]; every
-// position where it does change is there. Between two of them the line holds one value.
-using Changes = std::vector<int>;
-
-// The end of the stretch of one value that holds position `i` of a line of `n`.
-int stretchEnd(const Changes& changes, int i, int n) {
-  const auto next = std::upper_bound(changes.begin(), changes.end(), i);
-  return next == changes.end() ? n : *next;
-}
-
 // One box blur along a line of `w` pixels, from `line` into `row` (apart), with running sums so that
-// its cost does not grow with the width; pixels beyond the ends count as transparent. `changes` are the
-// line's, and `rowChanges` receives the result's. A shadow's lines hold long stretches of one value:
-// where the window holds nothing, the run up to the next visible pixel is cleared at once; where it
-// slides along one colour, the mean is copied on; both leap from stretch to stretch.
-void boxPassRow(const QRgb* line, const Changes& changes, QRgb* row, Changes& rowChanges, int w, int width,
-                const std::uint8_t* means) {
+// its cost does not grow with the width; pixels beyond the ends count as transparent. A shadow's canvas
+// is mostly transparent: where the window holds nothing, the run up to the next visible pixel is
+// cleared at once; where it slides along one colour, the mean is copied on.
+void boxPassRow(const QRgb* line, QRgb* row, int w, int width, const std::uint8_t* means) {
   const int radius = width / 2;
   const int window = 2 * radius + 1;
-  rowChanges.clear();
-  // Fills row[from, to) with one value, noting a change where it differs from the pixel before.
-  auto put = [&](int from, int to, QRgb value) {
-    if (from > 0 && row[from - 1] != value) rowChanges.push_back(from);
-    std::fill(row + from, row + to, value);
-  };
   int a = 0, r = 0, g = 0, b = 0;
   auto add = [&](int i, int sign) {
     const QRgb p = line[i];
@@ -79,69 +61,51 @@ void boxPassRow(const QRgb* line, const Changes& changes, QRgb* row, Changes& ro
   while (x < w) {
     if ((a | r | g | b) == 0) {
       int next = x + radius;
-      while (next < w && line[next] == 0) next = stretchEnd(changes, next, w);
+      while (next < w && line[next] == 0) ++next;
       const int end = std::min(next - radius, w);
       if (end > x) {
-        put(x, end, QRgb(0));
+        std::fill(row + x, row + end, QRgb(0));
         x = end;
         continue;
       }
     }
     if (x + radius < w) add(x + radius, 1);
     const QRgb mean = qRgba(means[r], means[g], means[b], means[a]);
+    row[x] = mean;
     // While the pixel entering the window at the next step equals the one leaving it at this one, the
     // sums, and so the mean, stay as they are: along a band of one colour the pass only copies.
-    int copies = 0;
     if (x - radius >= 0) {
-      // `leaving` stays below w - window, so that a pixel still enters after it leaves. Both it and the
-      // pixel a window on keep their values to the ends of their stretches.
+      // `leaving` stays below w - window, so that a pixel still enters after it leaves.
       int leaving = x - radius;
       const int from = leaving;
-      while (leaving < w - window && line[leaving + window] == line[leaving]) {
-        leaving = std::min({stretchEnd(changes, leaving, w), stretchEnd(changes, leaving + window, w) - window,
-                            w - window});
-      }
-      copies = leaving - from;
+      while (leaving < w - window && line[leaving + window] == line[leaving]) ++leaving;
+      const int copies = leaving - from;
+      std::fill(row + x + 1, row + x + 1 + copies, mean);
+      x += copies;
     }
-    put(x, x + 1 + copies, mean);
-    x += copies;
     if (x - radius >= 0) add(x - radius, -1);
     ++x;
   }
 }
 
-// One box pass: its width and the means of its sums.
+// The box passes one after the other along a line of `n` pixels, from `in` into `out`, through two
+// scratch lines of at least `n`.
 struct BoxPass {
   int width;
   std::vector<std::uint8_t> means;
 };
 
-// Two lines of at least the longest line's length, with their changes, for the passes between the
-// first and the last.
-struct PassScratch {
-  std::vector<QRgb> lineA, lineB;
-  Changes changesA, changesB;
-};
-
-// The box passes one after the other along a line of `n` pixels, from `in` into `out`;
-// `outChanges` receives the result's changes.
-void boxPasses(const QRgb* in, const Changes& inChanges, QRgb* out, Changes& outChanges, int n,
-               const std::vector<BoxPass>& passes, PassScratch& scratch) {
+void boxPasses(const QRgb* in, QRgb* out, int n, const std::vector<BoxPass>& passes, QRgb* scratchA,
+               QRgb* scratchB) {
   if (passes.empty()) {
     std::copy(in, in + n, out);
-    outChanges = inChanges;
     return;
   }
   const QRgb* from = in;
-  const Changes* fromChanges = &inChanges;
   for (std::size_t i = 0; i < passes.size(); ++i) {
-    const bool last = i + 1 == passes.size();
-    const bool intoA = from != scratch.lineA.data();
-    QRgb* to = last ? out : (intoA ? scratch.lineA.data() : scratch.lineB.data());
-    Changes& toChanges = last ? outChanges : (intoA ? scratch.changesA : scratch.changesB);
-    boxPassRow(from, *fromChanges, to, toChanges, n, passes[i].width, passes[i].means.data());
+    QRgb* to = i + 1 == passes.size() ? out : (from == scratchA ? scratchB : scratchA);
+    boxPassRow(from, to, n, passes[i].width, passes[i].means.data());
     from = to;
-    fromChanges = &toChanges;
   }
 }
 
@@ -150,7 +114,7 @@ void boxPasses(const QRgb* in, const Changes& inChanges, QRgb* out, Changes& out
 // once those are blurred, and its result repeats most of its rows again: each line is worked out once
 // and the lines the same as their neighbour take its result. A row the same as the one above blurs the
 // same; a column the same as the one left of it, in every distinct blurred row, blurs the same; a
-// result row where no distinct blurred column changes is a copy of the one above.
+// result row the same as the one above in every distinct blurred column is a copy of it.
 QImage boxBlurred(const QImage& source, const std::vector<int>& widths, const QRect& area) {
   QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return out;
@@ -161,13 +125,10 @@ QImage boxBlurred(const QImage& source, const std::vector<int>& widths, const QR
     if (width / 2 > 0) passes.push_back({width, boxMeans(width)});
   }
   const std::size_t longest = static_cast<std::size_t>(std::max(w, h));
-  PassScratch scratch{std::vector<QRgb>(longest), std::vector<QRgb>(longest), {}, {}};
-  Changes lineChanges, blurredChanges;
+  std::vector<QRgb> scratchA(longest), scratchB(longest);
 
-  // The distinct rows, blurred along, which of them each source row is, and where a row starts
-  // another.
+  // The distinct rows, blurred along, and which of them each source row is.
   std::vector<int> rowOf(static_cast<std::size_t>(h));
-  Changes rowStarts;
   std::vector<QRgb> rows;
   int rowCount = 0;
   const QRgb* previous = nullptr;
@@ -177,26 +138,19 @@ QImage boxBlurred(const QImage& source, const std::vector<int>& widths, const QR
       rowOf[size_t(y)] = rowCount - 1;
       continue;
     }
-    if (y > 0) rowStarts.push_back(y);
-    lineChanges.clear();
-    for (int x = 1; x < w; ++x) {
-      if (line[x] != line[x - 1]) lineChanges.push_back(x);
-    }
     rows.resize(rows.size() + size_t(w));
-    boxPasses(line, lineChanges, rows.data() + size_t(rowCount) * size_t(w), blurredChanges, w, passes, scratch);
+    boxPasses(line, rows.data() + size_t(rowCount) * size_t(w), w, passes, scratchA.data(), scratchB.data());
     rowOf[size_t(y)] = rowCount++;
     previous = line;
   }
 
-  // The distinct columns over the area, blurred down, runs of columns that take the same one, and the
-  // rows where some blurred column changes.
+  // The distinct columns over the area, blurred down, and runs of columns that take the same one.
   struct Run {
     int from, to, column;
   };
   std::vector<Run> runs;
   std::vector<QRgb> columns;
   std::vector<QRgb> column(static_cast<std::size_t>(h));
-  std::vector<char> resultChanges(static_cast<std::size_t>(h), 0);
   int columnCount = 0;
   for (int x = area.left(); x <= area.right(); ++x) {
     bool same = x > area.left();
@@ -208,23 +162,21 @@ QImage boxBlurred(const QImage& source, const std::vector<int>& widths, const QR
       runs.back().to = x - area.left() + 1;
       continue;
     }
-    // A column changes only where the rows start another distinct row.
-    for (std::size_t i = 0; i <= rowStarts.size(); ++i) {
-      const int from = i == 0 ? 0 : rowStarts[i - 1];
-      const int to = i == rowStarts.size() ? h : rowStarts[i];
-      std::fill(column.begin() + from, column.begin() + to,
-                rows[size_t(rowOf[size_t(from)]) * size_t(w) + size_t(x)]);
-    }
+    for (int y = 0; y < h; ++y) column[size_t(y)] = rows[size_t(rowOf[size_t(y)]) * size_t(w) + size_t(x)];
     columns.resize(columns.size() + size_t(h));
-    boxPasses(column.data(), rowStarts, columns.data() + size_t(columnCount) * size_t(h), blurredChanges, h, passes,
-              scratch);
-    for (int y : blurredChanges) resultChanges[size_t(y)] = 1;
+    boxPasses(column.data(), columns.data() + size_t(columnCount) * size_t(h), h, passes, scratchA.data(),
+              scratchB.data());
     runs.push_back({x - area.left(), x - area.left() + 1, columnCount++});
   }
 
   for (int y = area.top(); y <= area.bottom(); ++y) {
     QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y - area.top()));
-    if (y > area.top() && !resultChanges[size_t(y)]) {
+    bool same = y > area.top();
+    for (int c = 0; same && c < columnCount; ++c) {
+      const QRgb* blurred = columns.data() + size_t(c) * size_t(h);
+      same = blurred[y] == blurred[y - 1];
+    }
+    if (same) {
       const QRgb* above = reinterpret_cast<const QRgb*>(out.constScanLine(y - 1 - area.top()));
       std::copy(above, above + area.width(), row);
       continue;
