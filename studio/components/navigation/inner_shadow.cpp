@@ -88,13 +88,14 @@ void boxPassRow(const QRgb* line, QRgb* row, int w, int width, const std::uint8_
   }
 }
 
-// The box passes one after the other along a line of `n` pixels, from `in` into `out`, through two
-// scratch lines of at least `n`.
+// One box pass: its width and the means of its sums.
 struct BoxPass {
   int width;
   std::vector<std::uint8_t> means;
 };
 
+// The box passes one after the other along a line of `n` pixels, from `in` into `out`, through two
+// scratch lines of at least `n`.
 void boxPasses(const QRgb* in, QRgb* out, int n, const std::vector<BoxPass>& passes, QRgb* scratchA,
                QRgb* scratchB) {
   if (passes.empty()) {
