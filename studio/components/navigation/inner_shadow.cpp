@@ -28,71 +28,163 @@ std::vector<int> boxWidths(double sigma) {
   return widths;
 }
 
-// One box blur along each row, in place, with running sums so that its cost does not grow with the
-// width; pixels beyond the edge count as transparent. A shadow's canvas is mostly transparent: where the
-// window holds nothing, the run up to the next visible pixel is cleared at once; where it slides along
-// one colour, the mean is copied on.
-void boxPassRows(QImage& image, int width) {
-  const int radius = width / 2;
-  if (radius <= 0) return;
-  const int w = image.width();
-  const int h = image.height();
-  // Rounded to the nearest, the same way on both sides of a symmetric input. Looked up rather than
-  // divided: four divisions a pixel were most of the blur's time.
-  const int window = 2 * radius + 1;
+// The mean of a box `width` pixels wide for every sum it can hold, rounded to the nearest the same way
+// on both sides of a symmetric input. Looked up rather than divided: four divisions a pixel were most of
+// the blur's time.
+std::vector<std::uint8_t> boxMeans(int width) {
+  const int window = 2 * (width / 2) + 1;
   std::vector<std::uint8_t> means(static_cast<std::size_t>(255 * window + 1));
   for (std::size_t sum = 0; sum < means.size(); ++sum) {
     means[sum] = static_cast<std::uint8_t>((2 * int(sum) + width) / (2 * width));
   }
-  std::vector<QRgb> line(static_cast<std::size_t>(w));
-  for (int y = 0; y < h; ++y) {
-    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    std::copy(row, row + w, line.begin());
-    int a = 0, r = 0, g = 0, b = 0;
-    auto add = [&](int i, int sign) {
-      const QRgb p = line[size_t(i)];
-      a += sign * qAlpha(p);
-      r += sign * qRed(p);
-      g += sign * qGreen(p);
-      b += sign * qBlue(p);
-    };
-    // The sums hold the pixels from x - radius to x + radius - 1 at the top of each step.
-    for (int i = 0; i < std::min(radius, w); ++i) add(i, 1);
-    int x = 0;
-    while (x < w) {
-      if ((a | r | g | b) == 0) {
-        int next = x + radius;
-        while (next < w && line[size_t(next)] == 0) ++next;
-        const int end = std::min(next - radius, w);
-        if (end > x) {
-          std::fill(row + x, row + end, QRgb(0));
-          x = end;
-          continue;
-        }
+  return means;
+}
+
+// One box blur along a line of `w` pixels, from `line` into `row` (apart), with running sums so that
+// its cost does not grow with the width; pixels beyond the ends count as transparent. A shadow's canvas
+// is mostly transparent: where the window holds nothing, the run up to the next visible pixel is
+// cleared at once; where it slides along one colour, the mean is copied on.
+void boxPassRow(const QRgb* line, QRgb* row, int w, int width, const std::uint8_t* means) {
+  const int radius = width / 2;
+  const int window = 2 * radius + 1;
+  int a = 0, r = 0, g = 0, b = 0;
+  auto add = [&](int i, int sign) {
+    const QRgb p = line[i];
+    a += sign * qAlpha(p);
+    r += sign * qRed(p);
+    g += sign * qGreen(p);
+    b += sign * qBlue(p);
+  };
+  // The sums hold the pixels from x - radius to x + radius - 1 at the top of each step.
+  for (int i = 0; i < std::min(radius, w); ++i) add(i, 1);
+  int x = 0;
+  while (x < w) {
+    if ((a | r | g | b) == 0) {
+      int next = x + radius;
+      while (next < w && line[next] == 0) ++next;
+      const int end = std::min(next - radius, w);
+      if (end > x) {
+        std::fill(row + x, row + end, QRgb(0));
+        x = end;
+        continue;
       }
-      if (x + radius < w) add(x + radius, 1);
-      const QRgb mean = qRgba(means[size_t(r)], means[size_t(g)], means[size_t(b)], means[size_t(a)]);
-      row[x] = mean;
-      // While the pixel entering the window at the next step equals the one leaving it at this one, the
-      // sums, and so the mean, stay as they are: along a band of one colour the pass only copies.
-      while (x - radius >= 0 && x + 1 + radius < w && line[size_t(x + 1 + radius)] == line[size_t(x - radius)]) {
-        row[++x] = mean;
-      }
-      if (x - radius >= 0) add(x - radius, -1);
-      ++x;
     }
+    if (x + radius < w) add(x + radius, 1);
+    const QRgb mean = qRgba(means[r], means[g], means[b], means[a]);
+    row[x] = mean;
+    // While the pixel entering the window at the next step equals the one leaving it at this one, the
+    // sums, and so the mean, stay as they are: along a band of one colour the pass only copies.
+    if (x - radius >= 0) {
+      // `leaving` stays below w - window, so that a pixel still enters after it leaves.
+      int leaving = x - radius;
+      const int from = leaving;
+      while (leaving < w - window && line[leaving + window] == line[leaving]) ++leaving;
+      const int copies = leaving - from;
+      std::fill(row + x + 1, row + x + 1 + copies, mean);
+      x += copies;
+    }
+    if (x - radius >= 0) add(x - radius, -1);
+    ++x;
   }
 }
 
-QImage transposed(const QImage& image) {
-  QImage out(image.height(), image.width(), image.format());
-  const int w = image.width();
-  const int h = image.height();
-  uchar* bits = out.bits();
-  const qsizetype stride = out.bytesPerLine();
+// One box pass: its width and the means of its sums.
+struct BoxPass {
+  int width;
+  std::vector<std::uint8_t> means;
+};
+
+// The box passes one after the other along a line of `n` pixels, from `in` into `out`, through two
+// scratch lines of at least `n`.
+void boxPasses(const QRgb* in, QRgb* out, int n, const std::vector<BoxPass>& passes, QRgb* scratchA,
+               QRgb* scratchB) {
+  if (passes.empty()) {
+    std::copy(in, in + n, out);
+    return;
+  }
+  const QRgb* from = in;
+  for (std::size_t i = 0; i < passes.size(); ++i) {
+    QRgb* to = i + 1 == passes.size() ? out : (from == scratchA ? scratchB : scratchA);
+    boxPassRow(from, to, n, passes[i].width, passes[i].means.data());
+    from = to;
+  }
+}
+
+// The box passes of `widths` along the rows and then along the columns of a premultiplied ARGB image,
+// returning the part over `area`. A shadow's canvas repeats most of its rows, and most of its columns
+// once those are blurred, and its result repeats most of its rows again: each line is worked out once
+// and the lines the same as their neighbour take its result. A row the same as the one above blurs the
+// same; a column the same as the one left of it, in every distinct blurred row, blurs the same; a
+// result row the same as the one above in every distinct blurred column is a copy of it.
+QImage boxBlurred(const QImage& source, const std::vector<int>& widths, const QRect& area) {
+  QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return out;
+  const int w = source.width();
+  const int h = source.height();
+  std::vector<BoxPass> passes;
+  for (int width : widths) {
+    if (width / 2 > 0) passes.push_back({width, boxMeans(width)});
+  }
+  const std::size_t longest = static_cast<std::size_t>(std::max(w, h));
+  std::vector<QRgb> scratchA(longest), scratchB(longest);
+
+  // The distinct rows, blurred along, and which of them each source row is.
+  std::vector<int> rowOf(static_cast<std::size_t>(h));
+  std::vector<QRgb> rows;
+  int rowCount = 0;
+  const QRgb* previous = nullptr;
   for (int y = 0; y < h; ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < w; ++x) reinterpret_cast<QRgb*>(bits + x * stride)[y] = row[x];
+    const QRgb* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+    if (previous && std::equal(line, line + w, previous)) {
+      rowOf[size_t(y)] = rowCount - 1;
+      continue;
+    }
+    rows.resize(rows.size() + size_t(w));
+    boxPasses(line, rows.data() + size_t(rowCount) * size_t(w), w, passes, scratchA.data(), scratchB.data());
+    rowOf[size_t(y)] = rowCount++;
+    previous = line;
+  }
+
+  // The distinct columns over the area, blurred down, and runs of columns that take the same one.
+  struct Run {
+    int from, to, column;
+  };
+  std::vector<Run> runs;
+  std::vector<QRgb> columns;
+  std::vector<QRgb> column(static_cast<std::size_t>(h));
+  int columnCount = 0;
+  for (int x = area.left(); x <= area.right(); ++x) {
+    bool same = x > area.left();
+    for (int k = 0; same && k < rowCount; ++k) {
+      const QRgb* row = rows.data() + size_t(k) * size_t(w);
+      same = row[x] == row[x - 1];
+    }
+    if (same) {
+      runs.back().to = x - area.left() + 1;
+      continue;
+    }
+    for (int y = 0; y < h; ++y) column[size_t(y)] = rows[size_t(rowOf[size_t(y)]) * size_t(w) + size_t(x)];
+    columns.resize(columns.size() + size_t(h));
+    boxPasses(column.data(), columns.data() + size_t(columnCount) * size_t(h), h, passes, scratchA.data(),
+              scratchB.data());
+    runs.push_back({x - area.left(), x - area.left() + 1, columnCount++});
+  }
+
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y - area.top()));
+    bool same = y > area.top();
+    for (int c = 0; same && c < columnCount; ++c) {
+      const QRgb* blurred = columns.data() + size_t(c) * size_t(h);
+      same = blurred[y] == blurred[y - 1];
+    }
+    if (same) {
+      const QRgb* above = reinterpret_cast<const QRgb*>(out.constScanLine(y - 1 - area.top()));
+      std::copy(above, above + area.width(), row);
+      continue;
+    }
+    for (const Run& run : runs) {
+      std::fill(row + run.from, row + run.to, columns[size_t(run.column) * size_t(h) + size_t(y)]);
+    }
   }
   return out;
 }
@@ -124,24 +216,19 @@ QImage blurredFill(const QSize& size, const QPainterPath& ring, const QColor& co
     p.translate(margin, margin);
     p.fillPath(ring, color);
   }
-  const QImage blurred = gaussianBlur(canvas, blur);
-  return blurred.copy(margin, margin, size.width(), size.height());
+  return gaussianBlur(canvas, blur, QRect(QPoint(margin, margin), size));
 }
 
 }  // namespace
 
-QImage gaussianBlur(const QImage& source, double sigma) {
-  QImage out = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  if (sigma <= 0 || out.isNull()) return out;
-  out.detach();
+QImage gaussianBlur(const QImage& source, double sigma, const QRect& area) {
+  const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QRect part = area.isNull() ? image.rect() : area & image.rect();
+  if (image.isNull() || part.isEmpty()) return {};
+  if (sigma <= 0) return part == image.rect() ? image : image.copy(part);
   // Three box blurs each way: within a few levels of a true Gaussian, at a cost that does not grow with
   // sigma (the rail's frame is blurred while the first frame paints).
-  // The columns are blurred as the rows of the transposed image.
-  const std::vector<int> widths = boxWidths(sigma);
-  for (int width : widths) boxPassRows(out, width);
-  QImage columns = transposed(out);
-  for (int width : widths) boxPassRows(columns, width);
-  return transposed(columns);
+  return boxBlurred(image, boxWidths(sigma), part);
 }
 
 QImage innerShadowImage(const QSize& size, const CornerRadii& radii, const QColor& color, double blur,
@@ -199,10 +286,27 @@ class ShadowOverlay : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     if (color.alpha() == 0) return;
-    const QImage image = innerShadowImage(size(), radii, color, blur, offset);
-    if (image.isNull()) return;
-    QPainter(this).drawImage(0, 0, image);
+    // Kept while the look and the size stay: the item under it repaints at every step of its hover glide.
+    const Look look{size(), radii, color, blur, offset};
+    if (!(look == m_drawn)) {
+      m_image = innerShadowImage(look.size, radii, color, blur, offset);
+      m_drawn = look;
+    }
+    if (m_image.isNull()) return;
+    QPainter(this).drawImage(0, 0, m_image);
   }
+
+ private:
+  struct Look {
+    QSize size;
+    CornerRadii radii{};
+    QColor color;
+    double blur = 0;
+    QPointF offset;
+    bool operator==(const Look&) const = default;
+  };
+  Look m_drawn;
+  QImage m_image;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 #include <QWidget>
 
 #include <array>
@@ -15,8 +16,9 @@ namespace qv {
 // Top-left, top-right, bottom-right, bottom-left.
 using CornerRadii = std::array<double, 4>;
 
-// A separable Gaussian blur of a premultiplied ARGB image; sigma in pixels, 0 returns the input.
-QImage gaussianBlur(const QImage& source, double sigma);
+// A separable Gaussian blur of a premultiplied ARGB image; sigma in pixels, 0 returns the input. With
+// an area inside the image, only that part of the blurred image (blurred with all the image around it).
+QImage gaussianBlur(const QImage& source, double sigma, const QRect& area = QRect());
 
 // The shadow an InnerShadow paints over a w × h child; a null image when the colour is transparent.
 QImage innerShadowImage(const QSize& size, const CornerRadii& radii, const QColor& color, double blur,

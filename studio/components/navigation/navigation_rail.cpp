@@ -34,20 +34,19 @@ namespace {
 
 const QString kCollapsedKey = QStringLiteral("nav_rail_collapsed");
 
-void clearRailLayout(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();  // out of sight at once; deleted when the loop next turns
-      w->deleteLater();
-    }
-    delete item;
-  }
-}
-
 // The rail's body: the vertical gradient from the interface blue at the top to storm at the bottom.
+// While both colours are opaque it covers whatever lies behind it, and says so: the shadowed frame
+// around it is then not painted where the body hides it (on the first home frame, nowhere). The
+// theme's changes are followed before the next paint.
 class RailGradientBody : public QWidget {
  public:
-  RailGradientBody(std::shared_ptr<state::Ref> ref, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {}
+  RailGradientBody(std::shared_ptr<state::Ref> ref, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {
+    coverBehind(themeOf(m_ref));
+    m_themeChange = m_ref->listen(themeProvider, [this](const Theme*, const Theme& next) {
+      coverBehind(next);
+      update();
+    });
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -60,7 +59,12 @@ class RailGradientBody : public QWidget {
   }
 
  private:
+  void coverBehind(const Theme& theme) {
+    setAttribute(Qt::WA_OpaquePaintEvent, theme.interfaceBlue.alpha() == 255 && theme.storm.alpha() == 255);
+  }
+
   std::shared_ptr<state::Ref> m_ref;
+  state::Subscription m_themeChange;
 };
 
 QLabel* railText(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent) {
@@ -210,27 +214,53 @@ void QuorvantaNavigationRail::tapSection(QuorvantaSection section) {
 
 void QuorvantaNavigationRail::rebuildSections(const std::vector<RailEntry>& entries) {
   const Theme& theme = themeOf(m_ref);
-  for (auto* old : m_body->findChildren<QToolButton*>()) {
-    if (qobject_cast<RailItemButton*>(old)) old->setProperty("dead", true);
+  // The social sub-menu is laid out among the items: it goes, and the next render places it anew.
+  if (m_subMenu) {
+    for (const SubItem& item : m_subItems) item.button->setProperty("dead", true);
+    m_items->removeWidget(m_subMenu);
+    m_subMenu->hide();
+    m_subMenu->deleteLater();
+    m_subMenu = nullptr;
   }
-  clearRailLayout(m_items);
-  m_sectionItems.clear();
-  m_subMenu = nullptr;  // went with the layout
   m_subItems.clear();
   m_subKey.clear();
+  // Items whose section, label and icon stay are kept where the new list has them (the first start
+  // turns quests or tools on once the profile arrives); the others go, and new ones are made.
+  std::vector<SectionItem> old = std::move(m_sectionItems);
+  m_sectionItems.clear();
   m_sectionKey.clear();
   for (const RailEntry& entry : entries) {
-    auto* button = new RailItemButton(m_ref, entry.icon, entry.label, false, m_body);
-    button->setProperty("railLabel", entry.label);
-    const QuorvantaSection section = entry.section;
-    connect(button, &QToolButton::clicked, this, [this, section] { tapSection(section); });
-    // Every item carries the shadow; a transparent one costs no painting on unselected items.
-    const double r = button->cornerRadius();
-    auto* wrap = new InnerShadow(button, {r, r, r, r}, QColor(0, 0, 0, 0), 6 * theme.scale,
-                                 QPointF(0, 1.5 * theme.scale), m_body);
-    m_items->addWidget(wrap);
-    m_sectionItems.push_back({section, button, wrap});
+    const auto same = std::find_if(old.begin(), old.end(), [&](const SectionItem& item) {
+      return item.section == entry.section && item.button->label() == entry.label &&
+             item.button->iconName() == entry.icon;
+    });
+    if (same != old.end()) {
+      m_sectionItems.push_back(*same);
+      old.erase(same);
+    } else {
+      auto* button = new RailItemButton(m_ref, entry.icon, entry.label, false, m_body);
+      button->setProperty("railLabel", entry.label);
+      const QuorvantaSection section = entry.section;
+      connect(button, &QToolButton::clicked, this, [this, section] { tapSection(section); });
+      // Every item carries the shadow; a transparent one costs no painting on unselected items.
+      const double r = button->cornerRadius();
+      auto* wrap = new InnerShadow(button, {r, r, r, r}, QColor(0, 0, 0, 0), 6 * theme.scale,
+                                   QPointF(0, 1.5 * theme.scale), m_body);
+      m_sectionItems.push_back({section, button, wrap});
+    }
     m_sectionKey << entry.label;
+  }
+  for (const SectionItem& gone : old) {
+    gone.button->setProperty("dead", true);
+    m_items->removeWidget(gone.wrap);
+    gone.wrap->hide();  // out of sight at once; deleted when the loop next turns
+    gone.wrap->deleteLater();
+  }
+  for (std::size_t i = 0; i < m_sectionItems.size(); ++i) {
+    InnerShadow* wrap = m_sectionItems[i].wrap;
+    if (m_items->indexOf(wrap) == int(i)) continue;
+    m_items->removeWidget(wrap);
+    m_items->insertWidget(int(i), wrap);
   }
 }
 

@@ -111,6 +111,76 @@ TEST(GaussianBlur, BandsOfOneColourAndScatteredPixelsBlurAsSummedAfresh) {
   }
 }
 
+// Canvases like a shadow's (rows and columns that repeat, a hole, an edge one pixel off) and scattered
+// colours, over sizes down to a single pixel and narrower than the box, whole or in part: every pixel
+// as summed afresh.
+TEST(GaussianBlur, RepeatedRowsAndColumnsBlurAsSummedAfresh) {
+  enum class Pattern { ring, nearlyRepeated, scattered };
+  const auto paint = [](QSize size, Pattern pattern) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const int w = size.width(), h = size.height();
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        QRgb p = 0;
+        switch (pattern) {
+          case Pattern::ring:  // a frame with a hole off its centre, as the rail's shadow is drawn
+            if (x >= w / 4 && y >= h / 4 && (y < h / 4 + 3 || x >= w - w / 4 - 5) && x < w - w / 4 && y < h - h / 4)
+              p = qRgba(0, 0, 0, 0x77);
+            if ((y == 0 && x == w / 2) || (y == h - 1 && x == w / 3)) p = qRgba(0, 0, 0, 40);  // lone specks
+            break;
+          case Pattern::nearlyRepeated:  // bands of equal rows, one pixel changed in a row now and then
+            p = (y / 5) % 2 ? qRgba(30, 60, 90, 120) : qRgba(0, 0, 0, 0);
+            if (x == w / 2 && y % 7 == 3) p = qRgba(255, 255, 255, 255);
+            if (x == 0 && y % 11 == 6) p = qRgba(10, 0, 0, 10);
+            break;
+          case Pattern::scattered: {
+            const unsigned v = unsigned(x * 7919 + y * 104729) * 2654435761u;
+            const int alpha = int(v >> 24);
+            if ((v >> 8) % 3 == 0) p = qRgba(alpha * int((v >> 4) & 15) / 15, alpha / 2, alpha * int(v & 15) / 15, alpha);
+            break;
+          }
+        }
+        image.setPixel(x, y, p);
+      }
+    }
+    return image;
+  };
+  struct Case { QSize size; Pattern pattern; double sigma; std::vector<int> widths; };
+  const std::vector<Case> cases = {
+      {{60, 90}, Pattern::ring, 8.0, {15, 15, 17}},       {{48, 30}, Pattern::ring, 3.0, {5, 5, 7}},
+      {{7, 50}, Pattern::ring, 8.0, {15, 15, 17}},        {{1, 1}, Pattern::ring, 2.0, {3, 3, 5}},
+      {{120, 40}, Pattern::ring, 1.0, {1, 1, 3}},
+      {{40, 66}, Pattern::nearlyRepeated, 2.0, {3, 3, 5}}, {{33, 70}, Pattern::nearlyRepeated, 12.0, {23, 23, 25}},
+      {{1, 40}, Pattern::nearlyRepeated, 1.0, {1, 1, 3}}, {{40, 1}, Pattern::nearlyRepeated, 0.6, {1, 1, 3}},
+      {{45, 37}, Pattern::scattered, 1.0, {1, 1, 3}},     {{45, 37}, Pattern::scattered, 5.0, {9, 9, 11}},
+      {{9, 9}, Pattern::scattered, 12.0, {23, 23, 25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " pattern " << int(c.pattern)
+                                    << " sigma " << c.sigma);
+    const QImage image = paint(c.size, c.pattern);
+    const QImage expected = naiveBoxBlur(image, c.widths);
+    // The whole image, a part away from every edge, a part at the far corner, and one pixel.
+    const QRect whole = image.rect();
+    const QRect inner = whole.adjusted(c.size.width() / 5, c.size.height() / 7, -(c.size.width() / 4),
+                                       -(c.size.height() / 6));
+    const QRect corner(whole.center(), whole.bottomRight());
+    for (const QRect& area : {QRect(), inner, corner, QRect(whole.center(), QSize(1, 1))}) {
+      SCOPED_TRACE(testing::Message() << "area " << area.x() << "," << area.y() << " " << area.width() << "x"
+                                      << area.height());
+      const QRect part = area.isNull() ? whole : area;
+      const QImage blurred = gaussianBlur(image, c.sigma, area);
+      ASSERT_EQ(blurred.size(), part.size());
+      for (int y = 0; y < part.height(); ++y) {
+        for (int x = 0; x < part.width(); ++x) {
+          ASSERT_EQ(blurred.pixel(x, y), expected.pixel(part.topLeft() + QPoint(x, y))) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(InnerShadow, TransparentColourPaintsNothing) {
   EXPECT_TRUE(innerShadowImage(QSize(40, 40), {4, 4, 4, 4}, QColor(0, 0, 0, 0), 6, QPointF(0, 1.5)).isNull());
 }
@@ -140,4 +210,32 @@ TEST(InnerShadowContainer, FillsTheBackgroundAndShadowsTheRightAndTopEdges) {
   const QColor left = image.pixelColor(1, 150);
   EXPECT_LT(right.blue(), left.blue());  // darker on the right edge than on the left
   EXPECT_LT(image.pixelColor(100, 1).blue(), image.pixelColor(100, 298).blue());
+}
+
+TEST(InnerShadow, OverlayDrawsTheShadowOfItsPresentLookAndSize) {
+  // The overlay keeps the image it drew; every change of look or size must show in the next paint.
+  InnerShadow wrap(new QWidget, {4, 4, 4, 4}, QColor(0, 0, 0, 0), 6, QPointF(0, 1.5));
+  struct Step { QSize size; CornerRadii radii; QColor color; double blur; QPointF offset; };
+  const std::vector<Step> steps = {
+      {{60, 40}, {4, 4, 4, 4}, QColor(0, 0, 0, 102), 6, {0, 1.5}},
+      {{60, 40}, {4, 4, 4, 4}, QColor(20, 0, 60, 160), 6, {0, 1.5}},  // colour
+      {{84, 40}, {4, 4, 4, 4}, QColor(20, 0, 60, 160), 6, {0, 1.5}},  // size
+      {{84, 40}, {12, 12, 12, 12}, QColor(20, 0, 60, 160), 6, {0, 1.5}},  // corners
+      {{84, 40}, {12, 12, 12, 12}, QColor(20, 0, 60, 160), 3, {0, 1.5}},  // blur
+      {{84, 40}, {12, 12, 12, 12}, QColor(20, 0, 60, 160), 3, {2, -1}},   // offset
+      {{60, 40}, {4, 4, 4, 4}, QColor(0, 0, 0, 102), 6, {0, 1.5}},    // back to the first look
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Step& s = steps[i];
+    wrap.resize(s.size);
+    wrap.setShadow(s.radii, s.color, s.blur, s.offset);
+    const QImage drawn = wrap.overlay()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage expected = innerShadowImage(s.size, s.radii, s.color, s.blur, s.offset);
+    ASSERT_EQ(drawn.size(), expected.size());
+    EXPECT_EQ(drawn, expected);
+  }
+  wrap.setShadow({4, 4, 4, 4}, QColor(0, 0, 0, 0), 6, QPointF(0, 1.5));
+  const QImage cleared = wrap.overlay()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(cleared.pixel(30, 1), 0u);
 }

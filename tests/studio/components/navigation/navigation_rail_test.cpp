@@ -1,8 +1,13 @@
 #include "studio/components/navigation/navigation_rail.h"
 
+#include "studio/components/navigation/inner_shadow.h"
 #include "studio/components/navigation/rail_buttons.h"
 
+#include "studio/providers/appearance_notifiers.h"
 #include "studio/providers/navigation_providers.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/settings/appearance/quorvanta_palette.h"
+#include "tests/support/await_task.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"
 
 #include <QApplication>
@@ -14,6 +19,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace qv;
 using namespace qvtest;
@@ -133,6 +140,96 @@ TEST(NavigationRail, ASelectionChangeKeepsTheItemsAndEndsWithOneSelectedLook) {
     if (item->isChecked()) selected << item->label();
   }
   EXPECT_EQ(selected, (QStringList{"Social", "Discussions"}));
+}
+
+TEST(NavigationRail, AChangedListOfSectionsKeepsTheItemsThatStayInItsOrder) {
+  FrameFixture f;
+  QuorvantaNavigationRail rail(f.container.ref(), QuorvantaNavigationRail::Mode::rail, QuorvantaSection::social, {});
+  rail.resize(260, 800);
+  rail.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rail));
+  const auto shownOrder = [&] {
+    std::vector<RailItemButton*> items;
+    for (RailItemButton* item : liveRailItems(rail))
+      if (item->parentWidget() != nullptr && item->property("railLabel").isValid()) items.push_back(item);
+    std::sort(items.begin(), items.end(),
+              [&](RailItemButton* a, RailItemButton* b) { return a->mapTo(&rail, QPoint()).y() < b->mapTo(&rail, QPoint()).y(); });
+    QStringList labels;
+    for (RailItemButton* item : items) labels << item->label();
+    return labels;
+  };
+  const QStringList before{"Dashboard", "Projects", "Workspace", "Tasks", "Collaboration", "Social", "Authors",
+                           "Discussions", "My Blog", "Quests", "Import / Export", "Settings"};
+  ASSERT_TRUE(pumpUntil([&] { return shownOrder() == before; })) << shownOrder().join(", ").toStdString();
+  QPointer<QToolButton> dashboard = rail.itemButton("Dashboard");
+  QPointer<QToolButton> social = rail.itemButton("Social");
+  QPointer<QToolButton> settings = rail.itemButton("Settings");
+  QPointer<QToolButton> quests = rail.itemButton("Quests");
+
+  // Quests go and tools come: the other items stay as they are, the new one takes its place in the list.
+  auto profile = profileNamed(kMeId, "Me");
+  profile.questsEnabled = false;
+  profile.aiEnabled = true;
+  f.signIn(profile);
+  const QStringList after{"Dashboard", "Projects", "Workspace", "Tasks", "Collaboration", "Social", "Authors",
+                          "Discussions", "My Blog", "Tools", "Import / Export", "Settings"};
+  const auto questsGone = [&] { return quests.isNull() || (quests->property("dead").toBool() && !quests->isVisibleTo(&rail)); };
+  ASSERT_TRUE(pumpUntil([&] { return questsGone() && shownOrder() == after; }))
+      << shownOrder().join(", ").toStdString();
+  EXPECT_EQ(rail.itemButton("Dashboard"), dashboard.data());
+  EXPECT_EQ(rail.itemButton("Social"), social.data());
+  EXPECT_EQ(rail.itemButton("Settings"), settings.data());
+  EXPECT_TRUE(rail.itemButton("Social")->isChecked());
+  EXPECT_EQ(rail.itemButton("Quests"), nullptr);
+  rail.itemButton("Tools")->click();
+  EXPECT_TRUE(rail.itemButton("Tools")->isChecked());
+  EXPECT_FALSE(rail.itemButton("Social")->isChecked());
+}
+
+TEST(NavigationRail, TheShadowedFrameShowsThroughTheBodyOnlyWhileItsColoursAreTranslucent) {
+  FrameFixture f;
+  QuorvantaNavigationRail rail(f.container.ref(), QuorvantaNavigationRail::Mode::rail, QuorvantaSection::settings, {});
+  rail.resize(260, 800);
+  rail.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rail));
+  auto* frame = rail.findChild<InnerShadowContainer*>();
+  ASSERT_NE(frame, nullptr);
+  QWidget* body = frame->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(body, nullptr);
+  // As wide as it asks to be, the frame is all body.
+  rail.resize(rail.sizeHint().width(), 800);
+  ASSERT_TRUE(pumpUntil([&] { return frame->size() == body->size(); }));
+  // Inside the body, below the items, at the height of the empty stretch: the frame's shadow lies
+  // along the right edge.
+  const auto edgeAndMiddle = [&] {
+    const QImage shot = rail.grab().toImage();
+    const QRect r(body->mapTo(&rail, QPoint()), body->size());
+    const int y = r.top() + r.height() * 7 / 10;
+    return std::pair{shot.pixel(r.right() - 1, y), shot.pixel(r.center().x(), y)};
+  };
+  const auto opaque = edgeAndMiddle();
+  EXPECT_EQ(opaque.first, opaque.second);  // the gradient runs top to bottom and hides the frame
+
+  QuorvantaPalette see = QuorvantaPalette::byId(QStringLiteral("forestInk"));
+  see.id = QStringLiteral("0b5e7d3a-41c2-4f88-9a6e-7c1d2e3f4a5b");
+  see.interfaceBlue = (see.interfaceBlue & 0x00FFFFFFu) | 0x80000000u;
+  see.storm = (see.storm & 0x00FFFFFFu) | 0x80000000u;
+  qvtest::await(f.container.notifier(themePaletteProvider).setPalette(see));
+  ASSERT_TRUE(pumpUntil([&] { return f.container.read(themeProvider).interfaceBlue.alpha() == 0x80; }));
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto translucent = edgeAndMiddle();
+    return translucent.first != translucent.second;
+  }));
+
+  QuorvantaPalette back = see;
+  back.id = QStringLiteral("5c9a1e2b-73d4-4e6f-8a0b-9d8c7b6a5f4e");
+  back.interfaceBlue |= 0xFF000000u;
+  back.storm |= 0xFF000000u;
+  qvtest::await(f.container.notifier(themePaletteProvider).setPalette(back));
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto covered = edgeAndMiddle();
+    return covered.first == covered.second;
+  }));
 }
 
 TEST(NavigationRail, DeletedWhileItsItemsAnimate) {
