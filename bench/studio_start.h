@@ -10,8 +10,8 @@
 #include "studio/screens/home/my_home_page.h"
 #include "tests/support/memory_secure_store.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -48,18 +48,22 @@ inline bool openStudioOnce(const StudioStart& start, std::unique_ptr<qv::StudioW
     return store;
   };
   bool painted = false;
+  // Waits in an event loop, as the studio does, so that its other threads and the server get the cores
+  // whenever it has nothing to do.
+  QEventLoop loop;
   auto mark = [stages](const char* stage) {
     if (stages) stages->emplace_back(stage, millisSinceProcessStart());
   };
   window = std::make_unique<StudioWindow>(options);
   mark("the window and its disk cache");
   StudioWindow* w = window.get();
-  auto watchHome = [&painted, w, mark, shot] {
+  auto watchHome = [&painted, &loop, w, mark, shot] {
     QObject::connect(w->bootstrap()->rootView()->homePage(), &MyHomePage::homeFramePainted, w,
-                     [&painted, mark, w, shot] {
+                     [&painted, &loop, mark, w, shot] {
                        if (!painted) mark("the first home frame");
                        if (!painted && !shot.isEmpty()) w->grab().save(shot);
                        painted = true;
+                       loop.quit();
                      });
   };
   auto watchBootstrap = [w, watchHome, mark] {
@@ -77,9 +81,10 @@ inline bool openStudioOnce(const StudioStart& start, std::unique_ptr<qv::StudioW
   if (w->bootstrap()) watchBootstrap();
   else QObject::connect(w, &StudioWindow::bootstrapStarted, w, watchBootstrap);
   window->showStudio();
-  QElapsedTimer limit;
-  limit.start();
-  while (!painted && limit.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  if (!painted) {
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
   return painted;
 }
 

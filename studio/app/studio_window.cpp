@@ -70,6 +70,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -195,18 +196,28 @@ state::Override tabContentBuilders() {
   });
 }
 
-// Libraries the home page's construction would load on this thread, loaded on the other core while
-// this one builds the window: the TLS library and its plugin, which the first websocket loads even for
-// a plain address; every image plugin, which the first image read by content type loads (the search
-// field's clear button is one); and the network-information plugins the offline banner's source picks
-// from. Only loaded here: each is still set up where it is used.
+// Libraries the studio would otherwise load on this thread, loaded by a thread of its own while this one
+// builds the window, in the order they are needed: the network-information plugins the offline banner's
+// source picks from (the home page's title bar asks whether the studio is online); the TLS library and
+// its plugin, which a secure address needs for the first call and the first websocket loads even for a
+// plain one; every image plugin, which the first image read by content type loads (the search field's
+// clear button is one). The thread runs only when no other work wants the core: at any other priority
+// the server's answers and the network thread waited behind it. Only loaded here: each is still set up
+// where it is used.
 void warmUpLibraries(const QString& assets) {
-  QThreadPool::globalInstance()->start([assets] {
+  // One thread of its own, waited for when the application goes.
+  static QPointer<QThreadPool> pool;
+  if (!pool) {
+    pool = new QThreadPool(QCoreApplication::instance());
+    pool->setMaxThreadCount(1);
+    pool->setThreadPriority(QThread::IdlePriority);
+  }
+  pool->start([assets] {
+    const QDir network(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/networkinformation"));
+    for (const QString& file : network.entryList(QDir::Files)) QPluginLoader(network.filePath(file)).load();
     (void)QSslConfiguration::defaultConfiguration();
     QImageReader probe(assets + QStringLiteral("/images/logo_new.png"));
     (void)probe.canRead();
-    const QDir network(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/networkinformation"));
-    for (const QString& file : network.entryList(QDir::Files)) QPluginLoader(network.filePath(file)).load();
   });
 }
 

@@ -69,7 +69,6 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
   m_field->setStyleSheet(QStringLiteral("QLineEdit#searchField { background: transparent; border: none; padding: 0 2px; "
                                         "margin: 0; color: #F2EBDD; font-size: %1px; }")
                              .arg(theme.scaled(13)));
-  m_field->setClearButtonEnabled(true);
   m_field->installEventFilter(this);
   // While a search is pending a small spinner takes the magnifier's place, in a box of the same width.
   m_busyBox = new QWidget(this);
@@ -135,6 +134,9 @@ SearchBar::~SearchBar() { delete m_panel; }
 void SearchBar::_open() {
   if (m_controller->isOpen()) return;
   m_controller->open();
+  // Qt reads the clear button's picture through every image plugin it has: done when the field first
+  // opens rather than while the window's first frame is built, with the field still hidden.
+  m_field->setClearButtonEnabled(true);
   m_field->show();
   m_expand->setDirection(QAbstractAnimation::Forward);
   m_expand->start();

@@ -53,6 +53,7 @@ TEST(SearchBarView, SearchesAfterThePauseGroupsInTheFixedOrderAndRoutesAChosenHi
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   bar->_open();
+  EXPECT_TRUE(bar->field()->isClearButtonEnabled()) << "the open field offers to clear what was typed";
 
   // One character, or one between blanks, never reaches the server.
   QTest::keyClicks(bar->field(), " o ");
