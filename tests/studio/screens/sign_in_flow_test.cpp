@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +37,23 @@
 namespace qvtest {
 namespace {
 using namespace qv;
+
+// Notes whether a widget of the given name was ever shown, however briefly: a page shown and hidden
+// again between two looks of a polling wait is still seen.
+class ShownWatch : public QObject {
+ public:
+  explicit ShownWatch(QString name) : m_name(std::move(name)) { qApp->installEventFilter(this); }
+  bool shown = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->objectName() == m_name) shown = true;
+    return false;
+  }
+
+ private:
+  QString m_name;
+};
 
 TEST(SignInFlow, AWrongPasswordKeepsTheFormAndSaysWhy) {
   SignInStudio s;
@@ -180,15 +199,10 @@ TEST(SignInFlow, ARestoredStudioSignedOutShowsTheFormWithItsWindowButtonsAndSign
   EXPECT_TRUE(buttons->isVisible());
   EXPECT_EQ(buttons->geometry().topRight(), QPoint(s.screen()->width() - 1, 0));
 
-  bool checkingShown = false;
-  QWidget* checking = nullptr;
+  ShownWatch checking(QStringLiteral("signInChecking"));
   s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
-  ASSERT_TRUE(pumpUntil([&] {
-    if (!checking) checking = s.screen()->findChild<QWidget*>(QStringLiteral("signInChecking"));
-    if (checking && checking->isVisible()) checkingShown = true;
-    return s.screen()->isSignedIn() && s.screen()->child()->isVisible();
-  }));
-  EXPECT_TRUE(checkingShown) << "the checking page showed while the sign-in completed";
+  ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn() && s.screen()->child()->isVisible(); }));
+  EXPECT_TRUE(checking.shown) << "the checking page showed while the sign-in completed";
   EXPECT_FALSE(buttons->isVisible()) << "the home frame brings its own";
 }
 
