@@ -8,17 +8,12 @@
 #include "shared_library_names.h"
 #include "tests/export/pdf/pdf_test_support.h"
 #include "tests/support/error_message.h"
+#include "tests/support/missing_library.h"
 #include "tests/support/required_asset.h"
 
-#include <QFile>
 #include <QPainterPath>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 namespace qv::test {
 namespace {
@@ -97,42 +92,15 @@ TEST(PdfCanvasTest, FillsClipsRotationGroupsAndPicturesLandWhereTheyWereDrawn) {
 }
 
 // cairo is opened when the first PDF is drawn, not with the program. Where it cannot be opened, the
-// export fails with words saying what is missing instead of the program failing to start or crashing.
-// The loader keeps a library once it is loaded, so the case runs again in a fresh copy of this program
-// that finds an unusable file in cairo's place before the real one.
+// export fails with words saying what is missing, instead of the program failing to start or crashing.
 TEST(PdfCanvasTest, ACairoThatCannotBeOpenedFailsTheExportInWords) {
-  const char* const marker = "QV_TEST_CAIRO_REPLACED";
-  if (qEnvironmentVariableIsSet(marker)) {
-    ASSERT_EQ(dlopen(QV_CAIRO_SONAME, RTLD_LAZY | RTLD_NOLOAD), nullptr) << "cairo was loaded before the first PDF";
-    for (int attempt = 0; attempt < 2; ++attempt) {  // a failed open is tried again, and fails the same way
-      const QString message = qvtest::messageOf<Error>([] { PdfCanvas canvas(PdfDocumentInfo{QStringLiteral("Salt Roads"), {}}); });
-      EXPECT_TRUE(message.startsWith(QStringLiteral("A library the studio needs is missing from this computer")))
-          << message.toStdString();
-      EXPECT_TRUE(message.contains(QStringLiteral(QV_CAIRO_SONAME))) << message.toStdString();
-    }
-    return;
+  if (!qvtest::inCopyWithoutLibrary(QV_CAIRO_SONAME)) return;
+  for (int attempt = 0; attempt < 2; ++attempt) {  // a failed open is tried again, and fails the same way
+    const QString message = qvtest::messageOf<Error>([] { PdfCanvas canvas(PdfDocumentInfo{QStringLiteral("Salt Roads"), {}}); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("A library the studio needs is missing from this computer")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral(QV_CAIRO_SONAME))) << message.toStdString();
   }
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  QFile unusable(folder.filePath(QStringLiteral(QV_CAIRO_SONAME)));
-  ASSERT_TRUE(unusable.open(QIODevice::WriteOnly));  // empty: no library the loader can use
-  unusable.close();
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QString::fromLatin1(marker), QStringLiteral("1"));
-  environment.insert(QStringLiteral("LD_LIBRARY_PATH"), folder.path());
-  environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));  // this run's shard need not hold the case
-  environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-  QProcess child;
-  child.setProcessEnvironment(environment);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  const ::testing::TestInfo* const self = ::testing::UnitTest::GetInstance()->current_test_info();
-  child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
-              {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(self->test_suite_name()), QString::fromUtf8(self->name()))});
-  ASSERT_TRUE(child.waitForFinished(120000)) << "the fresh copy did not finish";
-  const QString output = QString::fromUtf8(child.readAll());
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 }  // namespace
