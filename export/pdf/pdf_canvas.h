@@ -48,6 +48,8 @@ struct PdfDocumentInfo {
 
 class PdfCanvas {
  public:
+  // The first canvas opens cairo (export/pdf/cairo_functions.h). Throws Error, naming the library,
+  // when cairo cannot be opened on this computer.
   explicit PdfCanvas(const PdfDocumentInfo& info);
   ~PdfCanvas();
   PdfCanvas(const PdfCanvas&) = delete;

@@ -1,5 +1,6 @@
 #include "export/pdf/pdf_font.h"
 
+#include "export/pdf/cairo_functions.h"
 #include "platform/core/errors.h"
 
 #include <QFontDatabase>
@@ -129,7 +130,8 @@ PdfFont::PdfFont(QString fileName, QByteArray bytes)
 }
 
 PdfFont::~PdfFont() {
-  if (m_native->face) cairo_font_face_destroy(m_native->face);
+  // A face was made only once cairo had been opened.
+  if (m_native->face) cairoFunctions().cairo_font_face_destroy(m_native->face);
 }
 
 QFont PdfFont::qtFont(double sizePt, double letterSpacingPt) const {
@@ -155,6 +157,7 @@ bool PdfFont::supportsCharacter(char32_t c) const {
 void* PdfFont::cairoFace() const {
   QMutexLocker lock(&m_native->mutex);
   if (m_native->face) return m_native->face;
+  const CairoFunctions& lib = cairoFunctions();
   auto ft = std::make_unique<pdf_font::FreeTypeFace>();
   ft->bytes = m_bytes;
   const QString failed = QStringLiteral("The font file \"%1\" could not be opened for drawing.").arg(m_fileName);
@@ -163,11 +166,11 @@ void* PdfFont::cairoFace() const {
                          FT_Long(ft->bytes.size()), 0, &ft->face) != 0) {
     throw Error(failed);
   }
-  cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft->face, FT_LOAD_NO_HINTING);
-  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
-      cairo_font_face_set_user_data(face, &pdf_font::freeTypeKey, ft.get(), pdf_font::releaseFreeType) !=
+  cairo_font_face_t* face = lib.cairo_ft_font_face_create_for_ft_face(ft->face, FT_LOAD_NO_HINTING);
+  if (lib.cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
+      lib.cairo_font_face_set_user_data(face, &pdf_font::freeTypeKey, ft.get(), pdf_font::releaseFreeType) !=
           CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(face);
+    lib.cairo_font_face_destroy(face);
     throw Error(failed);
   }
   ft.release();

@@ -1,7 +1,10 @@
 #include "platform/richtext/html_document.h"
 
+#include "platform/core/errors.h"
+#include "platform/core/shared_library.h"
 #include "platform/json/json.h"
 #include "platform/richtext/attributes.h"
+#include "shared_library_names.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,13 +21,31 @@ namespace qv {
 namespace html_document {
 namespace {
 
+// gumbo's functions and default options, looked up when the first HTML is read (pasting formatted
+// text): nothing at start needs the parser.
+struct LibGumbo {
+  SharedLibrary library{QV_GUMBO_SONAME};
+#define QV_GUMBO_FUNCTION(name) const decltype(&::name) name = library.function<decltype(&::name)>(#name)
+  QV_GUMBO_FUNCTION(gumbo_parse_with_options);
+  QV_GUMBO_FUNCTION(gumbo_destroy_output);
+  QV_GUMBO_FUNCTION(gumbo_normalized_tagname);
+#undef QV_GUMBO_FUNCTION
+  const GumboOptions& defaultOptions = *library.function<const GumboOptions*>("kGumboDefaultOptions");
+};
+
+// Opened once; a failed open throws and is tried again by the next read.
+const LibGumbo& libgumbo() {
+  static const LibGumbo loaded;
+  return loaded;
+}
+
 // gumbo frees its tree recursively: parsing and freeing run on a thread whose stack fits any tree
 // that an input of kMaxLength can build. The stack is reserved, not used, until a deep tree needs it.
 constexpr uint kParseStackBytes = 512u * 1024u * 1024u;
 
-QString tagName(const GumboElement& element) {
+QString tagName(const LibGumbo& lib, const GumboElement& element) {
   if (element.tag == GUMBO_TAG_UNKNOWN) return QStringLiteral("#unknown");
-  return QString::fromLatin1(gumbo_normalized_tagname(element.tag));
+  return QString::fromLatin1(lib.gumbo_normalized_tagname(element.tag));
 }
 
 struct Copy {
@@ -33,7 +54,7 @@ struct Copy {
 };
 
 // Copies gumbo's tree into the flat list without recursion.
-Copy copyTree(const GumboNode* document) {
+Copy copyTree(const LibGumbo& lib, const GumboNode* document) {
   Copy out;
   struct Pending {
     const GumboNode* node;
@@ -58,7 +79,7 @@ Copy copyTree(const GumboNode* document) {
       }
       HtmlNode node;
       node.kind = HtmlNode::Kind::element;
-      node.tag = tagName(element);
+      node.tag = tagName(lib, element);
       node.parent = p.parent;
       for (unsigned i = 0; i < element.attributes.length; ++i) {
         const auto* a = static_cast<const GumboAttribute*>(element.attributes.data[i]);
@@ -87,14 +108,15 @@ Copy copyTree(const GumboNode* document) {
 }
 
 Copy parseOnLargeStack(const QByteArray& html) {
+  const LibGumbo& lib = libgumbo();
   Copy result;
-  auto work = [&html, &result] {
-    GumboOptions options = kGumboDefaultOptions;
+  auto work = [&lib, &html, &result] {
+    GumboOptions options = lib.defaultOptions;
     options.max_errors = 0;
-    GumboOutput* output = gumbo_parse_with_options(&options, html.constData(), std::size_t(html.size()));
+    GumboOutput* output = lib.gumbo_parse_with_options(&options, html.constData(), std::size_t(html.size()));
     if (!output) return;
-    result = copyTree(output->document);
-    gumbo_destroy_output(&options, output);
+    result = copyTree(lib, output->document);
+    lib.gumbo_destroy_output(&options, output);
   };
   std::unique_ptr<QThread> thread(QThread::create(work));
   thread->setStackSize(kParseStackBytes);
@@ -316,6 +338,15 @@ struct Converter {
 
 }  // namespace
 }  // namespace html_document
+
+bool HtmlDocument::readerAvailable() {
+  try {
+    (void)html_document::libgumbo();
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
 
 HtmlDocument HtmlDocument::parse(const QString& html) {
   HtmlDocument doc;

@@ -31,7 +31,11 @@ class HtmlDocument {
   // Longer HTML is not parsed (an empty document).
   static constexpr qsizetype kMaxLength = 8 * 1024 * 1024;
 
-  // Never fails: text that is not HTML gives whatever an HTML parser makes of it.
+  // Whether HTML can be read here: the parser's library is opened by the first call (or the first
+  // parse) and stays open. False when it is missing from this computer.
+  static bool readerAvailable();
+  // Text that is not HTML gives whatever an HTML parser makes of it. Throws Error, naming what is
+  // missing, only when the parser's library cannot be opened (readerAvailable() is false).
   static HtmlDocument parse(const QString& html);
 
   // The body element, or -1.

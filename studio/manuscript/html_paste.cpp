@@ -188,7 +188,7 @@ Delta convertPastedHtml(const QString& html) {
 
 std::optional<Delta> pasteHTML(const QMimeData* mime) {
   const auto html = html_paste::clipboardHtml(mime);
-  if (!html) return std::nullopt;
+  if (!html || !HtmlDocument::readerAvailable()) return std::nullopt;
   return html_paste::convertPastedHtml(*html);
 }
 
@@ -207,7 +207,9 @@ QCoro::Task<void> landLargePaste(QPointer<RichTextEditor> editor, RichTextEditor
 
 std::optional<Delta> pasteHTMLInto(const QMimeData* mime, RichTextEditor& editor, int at) {
   auto html = html_paste::clipboardHtml(mime);
-  if (!html) return std::nullopt;
+  // Without the HTML reader (missing from this computer) the formatting cannot be kept: the editor
+  // pastes the clipboard's plain text, as it would without a handler.
+  if (!html || !HtmlDocument::readerAvailable()) return std::nullopt;
   if (html->size() < html_paste::kWorkerPasteChars) return html_paste::convertPastedHtml(*html);
   startBackground(QStringLiteral("pasting formatted text"),
                   html_paste::landLargePaste(QPointer<RichTextEditor>(&editor), editor.holdPlace(at), std::move(*html)));

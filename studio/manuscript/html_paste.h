@@ -47,7 +47,8 @@ Delta convertPastedHtml(const QString& html);
 
 }  // namespace html_paste
 
-// The clipboard's HTML as a Delta, converted here and now, or none.
+// The clipboard's HTML as a Delta, converted here and now, or none (also when HTML cannot be read on
+// this computer).
 std::optional<Delta> pasteHTML(const QMimeData* mime);
 
 namespace html_paste {
@@ -56,7 +57,7 @@ inline constexpr qsizetype kWorkerPasteChars = 64 * 1024;
 }  // namespace html_paste
 
 // The paste handler of editable rich-text fields: the clipboard's HTML as a Delta, or none (the editor
-// then pastes as it would without a handler). A large paste is converted on a worker: the editor
+// then pastes as it would without a handler; so too when HTML cannot be read on this computer). A large paste is converted on a worker: the editor
 // holds the place it was made at and the text lands there (moved along by what the author typed
 // meanwhile) once it is ready.
 std::optional<Delta> pasteHTMLInto(const QMimeData* mime, RichTextEditor& editor, int at);

@@ -4,7 +4,11 @@
 
 #include "export/pdf/pdf_canvas.h"
 
+#include "platform/core/errors.h"
+#include "shared_library_names.h"
 #include "tests/export/pdf/pdf_test_support.h"
+#include "tests/support/error_message.h"
+#include "tests/support/missing_library.h"
 #include "tests/support/required_asset.h"
 
 #include <QPainterPath>
@@ -85,6 +89,18 @@ TEST(PdfCanvasTest, FillsClipsRotationGroupsAndPicturesLandWhereTheyWereDrawn) {
   EXPECT_EQ(at(250, 20), QColor(Qt::magenta));
   EXPECT_EQ(at(285, 55), QColor(Qt::white));
   EXPECT_EQ(at(140, 80), QColor(Qt::black));
+}
+
+// cairo is opened when the first PDF is drawn, not with the program. Where it cannot be opened, the
+// export fails with words saying what is missing, instead of the program failing to start or crashing.
+TEST(PdfCanvasTest, ACairoThatCannotBeOpenedFailsTheExportInWords) {
+  if (!qvtest::inCopyWithoutLibrary(QV_CAIRO_SONAME)) return;
+  for (int attempt = 0; attempt < 2; ++attempt) {  // a failed open is tried again, and fails the same way
+    const QString message = qvtest::messageOf<Error>([] { PdfCanvas canvas(PdfDocumentInfo{QStringLiteral("Salt Roads"), {}}); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("A library the studio needs is missing from this computer")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral(QV_CAIRO_SONAME))) << message.toStdString();
+  }
 }
 
 }  // namespace

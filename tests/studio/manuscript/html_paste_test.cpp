@@ -7,7 +7,11 @@
 #include "platform/richtext/html_document.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/manuscript/html_paste.h"
+#include "platform/core/errors.h"
+#include "shared_library_names.h"
 #include "tests/support/await_task.h"
+#include "tests/support/error_message.h"
+#include "tests/support/missing_library.h"
 
 #include <nlohmann/json.hpp>
 
@@ -183,6 +187,31 @@ TEST(HtmlPaste, WithoutHtmlTheEditorPastesAsItWouldAndAnHtmlFileOnTheClipboardIs
   plainField.paste();
   RichTextEditor::setDefaultPasteHandler({});
   EXPECT_EQ(plainField.delta(), Delta().insert("Soft", Attributes().with("italic", Json(true))).insert("\n\n"));
+}
+
+// The HTML reader is opened on the first paste of formatted text. Without it, pasting still brings the
+// clipboard's text in, unformatted, small or large; reading HTML directly fails in words.
+TEST(HtmlPaste, WithoutTheHtmlReaderThePlainTextIsPasted) {
+  if (!qvtest::inCopyWithoutLibrary(QV_GUMBO_SONAME)) return;
+  EXPECT_FALSE(HtmlDocument::readerAvailable());
+  const QString message = qvtest::messageOf<Error>([] { (void)HtmlDocument::parse(QStringLiteral("<p>Tern</p>")); });
+  EXPECT_TRUE(message.contains(QStringLiteral(QV_GUMBO_SONAME))) << message.toStdString();
+
+  RichTextEditor editor;
+  installRichPaste(editor);
+  const QString large = QStringLiteral("Gull ").repeated(html_paste::kWorkerPasteChars / 5 + 1);
+  for (const QString& words : {QStringLiteral("Bold start Second"), large}) {
+    editor.load(Delta().insert("\n"));
+    auto* mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<p><b>%1</b></p>").arg(words));
+    mime->setText(words);
+    QApplication::clipboard()->setMimeData(mime);
+    editor.paste();
+    EXPECT_EQ(editor.delta(), Delta().insert(words + u'\n')) << words.size();
+  }
+  QMimeData html;
+  html.setHtml(QStringLiteral("<p>Only HTML</p>"));
+  EXPECT_FALSE(pasteHTML(&html).has_value());
 }
 
 TEST(HtmlPaste, ALargePasteIsConvertedOffTheUiThreadAndLandsWhereItWasMade) {
