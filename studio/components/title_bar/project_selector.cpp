@@ -77,7 +77,9 @@ ProjectSelector::ProjectSelector(state::Ref& ref, QWidget* parent) : QWidget(par
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   m_combo = new project_selector::ProjectSelectorBox(ref.shared_from_this(), this);
-  m_combo->setIconSize(QSize(16, 16));
+  // Setting the size builds the box's list, which otherwise waits until the list first opens: set only
+  // where the style's own size for small icons is another.
+  if (m_combo->iconSize() != QSize(16, 16)) m_combo->setIconSize(QSize(16, 16));
   // A compact box with a faint white fill and border; the open list on the interface blue.
   m_combo->setFixedHeight(theme.scaled(28));
   m_combo->setStyleSheet(
