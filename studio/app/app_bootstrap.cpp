@@ -75,6 +75,8 @@ AppBootstrap::AppBootstrap(state::Ref& ref, BootstrapServices services, QWidget*
   layout->setContentsMargins(0, 0, 0, 0);
   m_stack = new QStackedWidget(this);
   layout->addWidget(m_stack);
+  m_splash = new SplashScreen;
+  m_stack->addWidget(m_splash);
   // Every editable rich-text field pastes formatted text from the clipboard.
   RichTextEditor::setDefaultPasteHandler(&pasteHTMLInto);
   startBackground(QStringLiteral("starting the studio"), run());
@@ -96,10 +98,6 @@ QCoro::Task<void> AppBootstrap::run() {
   QPointer<AppBootstrap> self(this);
   const int thisRun = ++m_run;
   m_phase = Phase::running;
-  // The stored sign-in is on its way to the server before the splash is built: the splash is made
-  // while the answer is awaited.
-  QCoro::Task<std::shared_ptr<AppSession>> starting = _bootstrap();
-  if (!m_splash) m_splash = new SplashScreen;
   show(m_splash);
   if (m_error) {
     m_error->deleteLater();
@@ -110,7 +108,7 @@ QCoro::Task<void> AppBootstrap::run() {
   QString failure;
   bool failed = false;
   try {
-    session = co_await std::move(starting);
+    session = co_await _bootstrap();
   } catch (...) {
     failed = true;
     failure = describeException(std::current_exception());

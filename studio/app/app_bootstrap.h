@@ -65,7 +65,7 @@ class AppBootstrap : public QWidget {
   std::shared_ptr<state::Ref> m_ref;
   BootstrapServices m_services;
   QStackedWidget* m_stack;
-  SplashScreen* m_splash = nullptr;
+  SplashScreen* m_splash;
   StartupErrorScreen* m_error = nullptr;
   MyApp* m_root = nullptr;
   Phase m_phase = Phase::running;
