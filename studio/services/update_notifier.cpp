@@ -7,6 +7,7 @@
 #include "studio/services/release_version.h"
 #include "studio/services/url_opener.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace qv {
@@ -23,17 +24,20 @@ UpdateNotifier::UpdateNotifier(ReleaseSource& releases, Preferences& preferences
                                                 : [] { return detectLinuxPackageFormat(); }) {}
 
 QCoro::Task<void> UpdateNotifier::checkForUpdate() {
+  // The notifier goes with the studio's session while an answer may still be on its way.
+  QPointer<UpdateNotifier> self(this);
   std::optional<LatestRelease> latest;
   LinuxDownloadLinks links;
   bool fetched = false;
   try {
     latest = co_await m_releases.getLatestRelease(m_detectPackageFormat());
+    if (!self) co_return;
     links = co_await m_releases.getDownloadLinks();
     fetched = true;
   } catch (...) {
     // A failed check changes nothing; the next trigger tries again.
   }
-  if (fetched) offer(latest, links);
+  if (self && fetched) offer(latest, links);
 }
 
 void UpdateNotifier::offer(const std::optional<LatestRelease>& latest,

@@ -5,9 +5,12 @@
 #include "studio/services/url_opener.h"
 #include "tests/support/recording_url_opener.h"
 
+#include <QAction>
 #include <QList>
 #include <QStringList>
 #include <QUrl>
+
+#include <qcoro/qcorosignal.h>
 
 #include <stdexcept>
 
@@ -21,15 +24,20 @@ class FakeReleaseSource : public ReleaseSource {
   bool failLatest = false;
   bool failLinks = false;
   QList<std::optional<QString>> askedFormats;
+  int linksAsked = 0;
+  // While set, the latest release is answered only once it is triggered.
+  QAction* holdLatest = nullptr;
 
   QCoro::Task<std::optional<LatestRelease>> getLatestRelease(
       std::optional<QString> linuxPackage) override {
     askedFormats.append(linuxPackage);
+    if (holdLatest) co_await qCoro(holdLatest, &QAction::triggered);
     if (failLatest) throw std::runtime_error("server down");
     // A copy: g++ 12 moves a member named in co_return.
     co_return std::optional<LatestRelease>(latest);
   }
   QCoro::Task<LinuxDownloadLinks> getDownloadLinks() override {
+    ++linksAsked;
     if (failLinks) throw std::runtime_error("server down");
     co_return LinuxDownloadLinks(links);
   }

@@ -3,10 +3,14 @@
 #include "platform/core/errors.h"
 #include "platform/prefs/memory_preferences.h"
 #include "tests/studio/services/update_fakes.h"
+#include "tests/support/await_task.h"
 
+#include <QAction>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace qv {
 namespace {
@@ -74,6 +78,25 @@ TEST(UpdateNotifier, LeavesTheStateAloneWhenNothingIsOffered) {
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(f.notifier.state(), UpdateState{});
   }
+}
+
+// The notifier goes with the studio's session; an answer that arrives after it ends the check there.
+TEST(UpdateNotifier, AnAnswerArrivingAfterTheNotifierWentEndsTheCheck) {
+  FakeReleaseSource releases;
+  releases.latest = LatestRelease{"1.5.0", 20, "", false};
+  releases.links.linuxDebUrl = "https://downloads.example.org/studio_1.5.0.deb";
+  QAction answer;
+  releases.holdLatest = &answer;
+  MemoryPreferences prefs;
+  FakeUrlOpener opener;
+  auto notifier = std::make_unique<UpdateNotifier>(releases, prefs, opener, RunningBuild{"1.4.0", "11"},
+                                                   [] { return std::optional<QString>(QStringLiteral("deb")); });
+  auto task = notifier->checkForUpdate();
+  ASSERT_FALSE(task.isReady());
+  notifier.reset();
+  answer.trigger();
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return task.isReady(); }));
+  EXPECT_EQ(releases.linksAsked, 0) << "nothing more is asked for the gone notifier";
 }
 
 TEST(UpdateNotifier, ADismissedVersionReturnsWhenRequiredOrSuperseded) {
