@@ -51,14 +51,18 @@ inline bool openStudioOnce(const StudioStart& start, std::unique_ptr<qv::StudioW
   // Waits in an event loop, as the studio does, so that its other threads and the server get the cores
   // whenever it has nothing to do.
   QEventLoop loop;
+  // The connections below end with this call: the window outlives it, and the first frame, the loop
+  // and the stages are this call's.
+  QObject watching;
+  QObject* const context = &watching;
   auto mark = [stages](const char* stage) {
     if (stages) stages->emplace_back(stage, millisSinceProcessStart());
   };
   window = std::make_unique<StudioWindow>(options);
   mark("the window and its disk cache");
   StudioWindow* w = window.get();
-  auto watchHome = [&painted, &loop, w, mark, shot] {
-    QObject::connect(w->bootstrap()->rootView()->homePage(), &MyHomePage::homeFramePainted, w,
+  auto watchHome = [&painted, &loop, context, w, mark, shot] {
+    QObject::connect(w->bootstrap()->rootView()->homePage(), &MyHomePage::homeFramePainted, context,
                      [&painted, &loop, mark, w, shot] {
                        if (!painted) mark("the first home frame");
                        if (!painted && !shot.isEmpty()) w->grab().save(shot);
@@ -66,12 +70,12 @@ inline bool openStudioOnce(const StudioStart& start, std::unique_ptr<qv::StudioW
                        loop.quit();
                      });
   };
-  auto watchBootstrap = [w, watchHome, mark] {
+  auto watchBootstrap = [context, w, watchHome, mark] {
     if (w->bootstrap()->rootView()) {
       mark("the restored sign-in on loopback");
       return watchHome();
     }
-    QObject::connect(w->bootstrap(), &AppBootstrap::phaseChanged, w, [watchHome, mark](AppBootstrap::Phase phase) {
+    QObject::connect(w->bootstrap(), &AppBootstrap::phaseChanged, context, [watchHome, mark](AppBootstrap::Phase phase) {
       if (phase != AppBootstrap::Phase::done) return;
       mark("the restored sign-in on loopback");
       watchHome();
@@ -79,7 +83,7 @@ inline bool openStudioOnce(const StudioStart& start, std::unique_ptr<qv::StudioW
   };
   // Opening the cache may finish inside the constructor, and with it the hand-over to the bootstrap.
   if (w->bootstrap()) watchBootstrap();
-  else QObject::connect(w, &StudioWindow::bootstrapStarted, w, watchBootstrap);
+  else QObject::connect(w, &StudioWindow::bootstrapStarted, context, watchBootstrap);
   window->showStudio();
   if (!painted) {
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);

@@ -70,10 +70,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSslConfiguration>
-#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace qv {
 
@@ -201,18 +206,22 @@ state::Override tabContentBuilders() {
 // source picks from (the home page's title bar asks whether the studio is online); the TLS library and
 // its plugin, which a secure address needs for the first call and the first websocket loads even for a
 // plain one; every image plugin, which the first image read by content type loads (the search field's
-// clear button is one). The thread runs only when no other work wants the core: at any other priority
-// the server's answers and the network thread waited behind it. Only loaded here: each is still set up
-// where it is used.
+// clear button is one). The thread yields its core to other work: at the same priority the server's
+// answers and the network thread waited behind it. It is lowered, not made idle: this thread may have to
+// wait on the loader while the warm-up opens a library, and an idle thread on a busy computer would get
+// no time to finish. Only loaded here: each is still set up where it is used.
 void warmUpLibraries(const QString& assets) {
   // One thread of its own, waited for when the application goes.
   static QPointer<QThreadPool> pool;
   if (!pool) {
     pool = new QThreadPool(QCoreApplication::instance());
     pool->setMaxThreadCount(1);
-    pool->setThreadPriority(QThread::IdlePriority);
   }
   pool->start([assets] {
+#ifdef Q_OS_LINUX
+    // Linux gives each thread a nice value of its own; this pool's thread keeps it.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
+#endif
     const QDir network(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/networkinformation"));
     for (const QString& file : network.entryList(QDir::Files)) QPluginLoader(network.filePath(file)).load();
     (void)QSslConfiguration::defaultConfiguration();
