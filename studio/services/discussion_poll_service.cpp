@@ -21,6 +21,7 @@
 #include "studio/providers/server_client_provider.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 namespace qv {
 
@@ -95,12 +96,15 @@ bool DiscussionPollService::_online() const {
 
 QCoro::Task<void> DiscussionPollService::_runStartupChecks() {
   if (!_online()) co_return;
+  // The service goes with the title bar while an answer may still be on its way.
+  const QPointer<QObject> alive(m_context.get());
   auto ref = m_ref;
   const AuthorProfile author = *appContextAuthor(*ref);
   Client* client = ref->read(serverClientProvider);
   try {
     QCoro::Task<std::vector<Task>> loading = client->task.getTasks(author.id);
     const std::vector<Task> tasks = co_await std::move(loading);
+    if (!alive) co_return;
     const Timestamp now = m_clock.now();
     for (const Task& task : tasks) {
       if (!isDueToday(task, now)) continue;
@@ -123,38 +127,44 @@ QCoro::Task<void> DiscussionPollService::_poll() {
       _runCheck(CommentsOnMyPosts, client, author, m_lastPoll[CommentsOnMyPosts]),
       _runCheck(BugReportComments, client, author, m_lastPoll[BugReportComments]),
       _runCheck(SupportTicketComments, client, author, m_lastPoll[SupportTicketComments])};
+  const QPointer<QObject> alive(m_context.get());
   for (int check = 0; check < 4; ++check) {
     const bool succeeded = co_await std::move(running[check]);
     // A stop and start meanwhile set a new start that must stay.
-    if (succeeded && m_lastPoll[check] < pollTime) m_lastPoll[check] = pollTime;
+    if (alive && succeeded && m_lastPoll[check] < pollTime) m_lastPoll[check] = pollTime;
   }
-  m_busy = false;
+  if (alive) m_busy = false;
 }
 
 QCoro::Task<bool> DiscussionPollService::_runCheck(Check check, Client* client, AuthorProfile author,
                                                    Timestamp since) {
+  const QPointer<QObject> alive(m_context.get());
   auto ref = m_ref;
   try {
     switch (check) {
       case NewPosts: {
         QCoro::Task<std::vector<DiscussionPost>> loading = client->discussion.getPosts(std::nullopt, std::nullopt);
         const auto posts = co_await std::move(loading);
+        if (!alive) co_return false;
         for (const DiscussionPost& post : posts) {
           if (post.status != DiscussionStatus::approved || post.authorId == author.id || !after(post.createdAt, since))
             continue;
           QCoro::Task<void> notifying = notify(ref, client, author, QStringLiteral("New discussion post: ") + quoted(post.title),
                           EventComponent::collaboration, m_clock.now());
           co_await std::move(notifying);
+          if (!alive) co_return false;
         }
         break;
       }
       case CommentsOnMyPosts: {
         QCoro::Task<std::vector<DiscussionPost>> loading = client->discussion.getMyPosts(author.id);
         const auto posts = co_await std::move(loading);
+        if (!alive) co_return false;
         for (const DiscussionPost& post : posts) {
           if (post.status != DiscussionStatus::approved) continue;
           QCoro::Task<std::vector<DiscussionComment>> loadingComments = client->discussion.getComments(post.id);
           const auto comments = co_await std::move(loadingComments);
+          if (!alive) co_return false;
           int count = 0;
           for (const DiscussionComment& comment : comments) {
             if (comment.status == DiscussionStatus::approved && comment.authorId != author.id &&
@@ -165,6 +175,7 @@ QCoro::Task<bool> DiscussionPollService::_runCheck(Check check, Client* client, 
             QCoro::Task<void> notifying = notify(ref, client, author, commentsOnPostTitle(count, post.title), EventComponent::collaboration,
                             m_clock.now());
             co_await std::move(notifying);
+            if (!alive) co_return false;
           }
         }
         break;
@@ -172,10 +183,12 @@ QCoro::Task<bool> DiscussionPollService::_runCheck(Check check, Client* client, 
       case BugReportComments: {
         QCoro::Task<std::vector<BugReport>> loading = client->bugReport.listMyReports();
         const auto reports = co_await std::move(loading);
+        if (!alive) co_return false;
         for (const BugReport& report : reports) {
           if (report.status == u"resolved") continue;
           QCoro::Task<std::vector<BugReportComment>> loadingComments = client->bugReport.listComments(report.id);
           const auto comments = co_await std::move(loadingComments);
+          if (!alive) co_return false;
           int count = 0;
           for (const BugReportComment& comment : comments) {
             if (comment.createdAt > since) ++count;
@@ -184,6 +197,7 @@ QCoro::Task<bool> DiscussionPollService::_runCheck(Check check, Client* client, 
             QCoro::Task<void> notifying = notify(ref, client, author, bugReportResponsesTitle(count, report), EventComponent::task,
                             m_clock.now());
             co_await std::move(notifying);
+            if (!alive) co_return false;
           }
         }
         break;
@@ -191,10 +205,12 @@ QCoro::Task<bool> DiscussionPollService::_runCheck(Check check, Client* client, 
       case SupportTicketComments: {
         QCoro::Task<std::vector<SupportTicket>> loading = client->supportTicket.listMyTickets();
         const auto tickets = co_await std::move(loading);
+        if (!alive) co_return false;
         for (const SupportTicket& ticket : tickets) {
           if (ticket.status == u"closed") continue;
           QCoro::Task<std::vector<SupportTicketComment>> loadingComments = client->supportTicket.listComments(ticket.id);
           const auto comments = co_await std::move(loadingComments);
+          if (!alive) co_return false;
           int count = 0;
           for (const SupportTicketComment& comment : comments) {
             if (comment.isStaffReply && comment.createdAt > since) ++count;
@@ -203,6 +219,7 @@ QCoro::Task<bool> DiscussionPollService::_runCheck(Check check, Client* client, 
             QCoro::Task<void> notifying = notify(ref, client, author, supportRepliesTitle(count, ticket.subject), EventComponent::task,
                             m_clock.now());
             co_await std::move(notifying);
+            if (!alive) co_return false;
           }
         }
         break;

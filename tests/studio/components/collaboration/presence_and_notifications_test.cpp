@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace qvtest {
 namespace {
 using namespace qv;
@@ -233,6 +235,28 @@ TEST(DiscussionPoll, AFailedCheckLooksAtItsPeriodAgainAndAnOfflinePollWaits) {
       R"("title":"New discussion post: \"Hello\"")"));
   EXPECT_EQ(service.periodStart(DiscussionPollService::NewPosts), f.clock.now());
   service.stop();
+}
+
+// The service goes with the title bar; answers that arrive after it ends the poll there.
+TEST(DiscussionPoll, AnswersArrivingAfterTheServiceWentEndThePoll) {
+  CollaborationFixture f;
+  f.signIn(profileNamed(kMeId, "Me"));
+  f.connectivity->report({"wifi"});
+  auto online = f.container.listen(connectivityProvider, [](const auto*, const auto&) {});
+  FakeServer::Reply later = FakeServer::Reply::json("[]");
+  later.delayMs = 50;
+  for (auto [endpoint, method] : {std::pair{"discussion", "getPosts"}, std::pair{"discussion", "getMyPosts"},
+                                  std::pair{"bugReport", "listMyReports"}, std::pair{"supportTicket", "listMyTickets"},
+                                  std::pair{"task", "getTasks"}})
+    f.server.handle(endpoint, method, [later](const FakeServer::Call&) { return later; });
+  auto service = std::make_unique<DiscussionPollService>(f.clock);
+  service->start(f.container.ref());
+  f.clock.setNow(Timestamp::fromMillis(f.clock.now().millis() + 300'000));
+  auto polling = service->_poll();
+  ASSERT_FALSE(polling.isReady());
+  service.reset();
+  ASSERT_TRUE(pumpUntil([&] { return polling.isReady(); }));
+  EXPECT_TRUE(callsAnswered(f.client));
 }
 
 }  // namespace
