@@ -9,6 +9,7 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
 #include <QDateTime>
@@ -272,7 +273,8 @@ void ActivityLogSection::buildHeader() {
   auto* titles = new QVBoxLayout;
   auto* title = new QLabel(QStringLiteral("Activity Log"), m_header);
   title->setObjectName(QStringLiteral("activityLogTitle"));
-  title->setStyleSheet(QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
+  title->setStyleSheet(QStringLiteral("font-family: \"%1\"; font-weight: 700; font-size: %2px; color: %3;")
+                           .arg(headingFontFamily())
                            .arg(m_narrow ? 20 : 26)
                            .arg(theme.ink.name()));
   titles->addWidget(title);

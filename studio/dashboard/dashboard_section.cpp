@@ -22,6 +22,7 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
 #include <QDateTime>
@@ -112,7 +113,7 @@ class DashStatCard : public QFrame {
     column->setSpacing(4);
     column->addWidget(iconTile(stat.icon, stat.iconStyle, stat.accent, compact ? 28 : 34, compact ? 16 : 20, this));
     auto* value = textLabel(stat.value, this, QStringLiteral("statValue"),
-                            {QStringLiteral("Plus Jakarta Sans"), compact ? 20 : 24, 700, false, ink(theme.ink)});
+                            {headingFontFamily(), compact ? 20 : 24, 700, false, ink(theme.ink)});
     column->addWidget(value);
     column->addWidget(textLabel(stat.label, this, QStringLiteral("statLabel"), {{}, 12, 0, false, ink(theme.softInk)}));
     if (stat.subLabel)
@@ -384,7 +385,7 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
   header->setSpacing(4);
   auto* titleRow = new QHBoxLayout;
   titleRow->addWidget(textLabel(QStringLiteral("Dashboard"), page, QStringLiteral("dashboardTitle"),
-                                {QStringLiteral("Plus Jakarta Sans"), narrow ? 22 : 28, 700, false, ink(theme.ink)}));
+                                {headingFontFamily(), narrow ? 22 : 28, 700, false, ink(theme.ink)}));
   if (m_loading) {
     auto* spinner = new BusyRing(kIndigo, 16, 2, page);
     spinner->setObjectName(QStringLiteral("dashboardSpinner"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "studio/theme/palette_color.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QColor>
 #include <QString>
@@ -16,7 +17,7 @@ struct HelpStyle {
   QColor beige = QColor::fromRgba(0xFFE4D9C8);
   QColor ink = paletteColor(&QuorvantaPalette::inkBlack);
   QColor softInk = paletteColor(&QuorvantaPalette::softInk);
-  QString headingFamily = QStringLiteral("Plus Jakarta Sans");
+  QString headingFamily = headingFontFamily();
   QString monospaceFamily = QStringLiteral("monospace");
 
   double selectedTileOpacity = 0.14;

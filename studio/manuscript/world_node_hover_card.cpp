@@ -5,6 +5,7 @@
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/document_text.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -241,7 +242,7 @@ WorldNodeHoverPanel::WorldNodeHoverPanel(std::vector<WorldNode> nodes, std::vect
   m_name->setObjectName(QStringLiteral("worldNodeName"));
   m_name->setTextFormat(Qt::PlainText);
   m_name->setWordWrap(true);
-  QFont nameFont(QStringLiteral("Plus Jakarta Sans"));
+  QFont nameFont(headingFontFamily());
   nameFont.setPixelSize(16);
   nameFont.setBold(true);
   m_name->setFont(nameFont);

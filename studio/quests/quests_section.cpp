@@ -11,6 +11,7 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
 #include <QDateTime>
@@ -272,7 +273,8 @@ void QuestsSection::renderHeader() {
   auto* row = new QHBoxLayout;
   row->addWidget(questIcon(QStringLiteral("emoji_events"), kDarkGold, m_narrow ? 22 : 26, m_header, IconStyle::outlined));
   row->addWidget(plainLabel(QStringLiteral("Quests"), m_header, QStringLiteral("questsTitle"),
-                            QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
+                            QStringLiteral("font-family: \"%1\"; font-weight: 700; font-size: %2px; color: %3;")
+                                .arg(headingFontFamily())
                                 .arg(m_narrow ? 22 : 26)
                                 .arg(theme.ink.name())));
   m_pills = nullptr;

@@ -185,7 +185,7 @@ void _AuthorDetailPanel::_buildProfile() {
   facts->setSpacing(6);
   auto* nameRow = new QHBoxLayout;
   auto* name = plainLabel(p.penName.value_or(QStringLiteral("Unknown Author")), QStringLiteral("profileName"), page);
-  name->setStyleSheet(QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-size: 24px; font-weight: 700;"));
+  name->setStyleSheet(QStringLiteral("font-family: \"%1\"; font-size: 24px; font-weight: 700;").arg(headingFontFamily()));
   nameRow->addWidget(name);
   m_star = new QToolButton(page);
   m_star->setObjectName(QStringLiteral("favoriteStar"));

@@ -18,6 +18,7 @@
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
 #include <QCheckBox>
@@ -128,7 +129,7 @@ _CreateBlogView::_CreateBlogView(state::Ref& ref, QWidget* parent) : QWidget(par
   column->addWidget(icon);
   auto* heading = plain(QStringLiteral("Start your blog"), card);
   heading->setAlignment(Qt::AlignCenter);
-  heading->setStyleSheet(QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-size: 20px; font-weight: 700;"));
+  heading->setStyleSheet(QStringLiteral("font-family: \"%1\"; font-size: 20px; font-weight: 700;").arg(headingFontFamily()));
   column->addWidget(heading);
   auto* line = plain(QStringLiteral("Share your writing journey, tips, and stories with the Quorvanta community."), card);
   line->setWordWrap(true);

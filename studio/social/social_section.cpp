@@ -180,7 +180,7 @@ _AuthorsTab::_AuthorsTab(state::Ref& ref, QWidget* helpButton, UrlOpener* opener
   headerRow->addWidget(headerIcon);
   auto* title = new QLabel(QStringLiteral("Author Directory"), m_header);
   title->setObjectName(QStringLiteral("authorsTitle"));
-  title->setStyleSheet(QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-size: 20px; font-weight: 700;"));
+  title->setStyleSheet(QStringLiteral("font-family: \"%1\"; font-size: 20px; font-weight: 700;").arg(headingFontFamily()));
   headerRow->addWidget(title);
   headerRow->addStretch(1);
   if (helpButton) {

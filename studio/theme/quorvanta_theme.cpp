@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
+#include <QFontDatabase>
 #include <QStyle>
 #include <QWidget>
 
@@ -84,7 +86,11 @@ QColor accentInk(const QColor& accent) {
   return readableOn(accent, tinted);
 }
 
-QString headingFontFamily() { return QStringLiteral("Plus Jakarta Sans"); }
+QString headingFontFamily() {
+  // Asked for by name where it is missing, every text in it would first look for fonts to fall back on.
+  const QString preferred = QStringLiteral("Plus Jakarta Sans");
+  return QFontDatabase::styles(preferred).isEmpty() ? QFont::substitute(preferred) : preferred;
+}
 
 QuorvantaTheme QuorvantaTheme::lightEditorial(const Theme& theme) {
   QuorvantaTheme t;

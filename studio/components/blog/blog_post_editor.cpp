@@ -155,7 +155,7 @@ void BlogPostEditor::_build(const BlogPost& post) {
   m_title->setPlaceholderText(QStringLiteral("Post title…"));
   m_title->setAccessibleName(QStringLiteral("Post title"));
   m_title->setFrame(false);
-  m_title->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; font-family: \"Plus Jakarta Sans\"; font-size: 22px; font-weight: 700; }"));
+  m_title->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; font-family: \"%1\"; font-size: 22px; font-weight: 700; }").arg(headingFontFamily()));
   titleColumn->addWidget(m_title);
   header->addLayout(titleColumn, 1);
   m_chip = new QLabel(page);

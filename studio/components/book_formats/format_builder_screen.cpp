@@ -78,8 +78,8 @@ FormatBuilderScreen::FormatBuilderScreen(state::Ref& ref, std::optional<BookForm
   auto* title = new QLabel(existing ? QStringLiteral("Edit formatting theme") : QStringLiteral("New formatting theme"), this);
   title->setObjectName(QStringLiteral("formatBuilderTitle"));
   title->setWordWrap(true);
-  title->setStyleSheet(QStringLiteral("QLabel#formatBuilderTitle { font-family:\"Plus Jakarta Sans\"; font-size:24px;"
-                                      " font-weight:700; }"));
+  title->setStyleSheet(QStringLiteral("QLabel#formatBuilderTitle { font-family:\"%1\"; font-size:24px;"
+                                      " font-weight:700; }").arg(headingFontFamily()));
   header->addWidget(title, 1);
   m_cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [this] { closeWithoutResult(); }, false);
   m_save = QuorvantaDialog::actionButton(QStringLiteral("Save theme"), [this] { _save(); });

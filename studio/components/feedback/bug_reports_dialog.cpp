@@ -151,14 +151,14 @@ BugReportsDialog::BugReportsDialog(state::Ref& ref, FeedbackDialogPlatform platf
   m_back->setToolTip(QStringLiteral("Back"));
   header->addWidget(m_back);
   auto* title = feedbackLabel(QStringLiteral("Feedback"), this);
-  QFont titleFont(QStringLiteral("Plus Jakarta Sans"));
+  QFont titleFont(headingFontFamily());
   titleFont.setPixelSize(26);
   titleFont.setBold(true);
   title->setFont(titleFont);
   // The application style sheet sizes every widget's text; the heading says its own size there too.
   title->setObjectName(QStringLiteral("feedbackTitle"));
-  title->setStyleSheet(QStringLiteral("QLabel#feedbackTitle { font-family: \"Plus Jakarta Sans\"; font-size: 26px; "
-                                      "font-weight: 700; }"));
+  title->setStyleSheet(QStringLiteral("QLabel#feedbackTitle { font-family: \"%1\"; font-size: 26px; "
+                                      "font-weight: 700; }").arg(headingFontFamily()));
   header->addWidget(title, 1);
   m_close = new QToolButton(this);
   m_close->setObjectName(QStringLiteral("feedbackClose"));

@@ -1,6 +1,7 @@
 #include "studio/providers/quest_provider.h"
 #include "studio/components/navigation/navigation_rail.h"
 #include "studio/providers/theme_provider.h"
+#include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
 #include "platform/prefs/preferences.h"
@@ -112,7 +113,7 @@ QuorvantaNavigationRail::QuorvantaNavigationRail(state::Ref& ref, Mode mode, Quo
     headerRow->addWidget(logo);
     QLabel* name = railText(QStringLiteral("Quorvanta"), 20, true, QColor::fromRgba(0xFFF2EBDD), header);
     QFont nameFont = name->font();
-    nameFont.setFamily(QStringLiteral("Plus Jakarta Sans"));
+    nameFont.setFamily(headingFontFamily());
     name->setFont(nameFont);
     headerRow->addWidget(name);
     QLabel* tag = railText(QStringLiteral("STUDIO"), 9, true, QColor::fromRgba(0xFF6366F1), header);

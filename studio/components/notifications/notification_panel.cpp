@@ -13,6 +13,7 @@
 #include "studio/providers/notification_provider.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
 #include <QEnterEvent>
@@ -238,7 +239,7 @@ NotificationPanel::NotificationPanel(state::Ref& ref, QWidget* parent, ConfirmDe
   header->setContentsMargins(16, 12, 8, 8);
   header->setSpacing(4);
   auto* title = new QLabel(QStringLiteral("Notifications"), this);
-  QFont display(QStringLiteral("Plus Jakarta Sans"));
+  QFont display(headingFontFamily());
   display.setPixelSize(17);
   display.setBold(true);
   title->setFont(display);

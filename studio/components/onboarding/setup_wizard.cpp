@@ -130,9 +130,9 @@ SetupWizardDialog::SetupWizardDialog(state::Ref& ref, int setupStep, QWidget* pa
   outer->addWidget(m_stepLabel);
   m_title = new QLabel(this);
   m_title->setObjectName(QStringLiteral("setupWizardTitle"));
-  m_title->setStyleSheet(QStringLiteral("QLabel#setupWizardTitle { font-family:\"Plus Jakarta Sans\"; font-size:24px;"
-                                        " font-weight:700; color:%1; }")
-                             .arg(cssColor(theme.inkBlack)));
+  m_title->setStyleSheet(QStringLiteral("QLabel#setupWizardTitle { font-family:\"%1\"; font-size:24px;"
+                                        " font-weight:700; color:%2; }")
+                             .arg(headingFontFamily(), cssColor(theme.inkBlack)));
   outer->addWidget(m_title);
   auto* bar = new QHBoxLayout;
   bar->setSpacing(6);

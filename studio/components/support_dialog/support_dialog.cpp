@@ -157,8 +157,8 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
   auto* header = new QHBoxLayout;
   auto* title = new QLabel(QStringLiteral("Support"), this);
   title->setObjectName(QStringLiteral("supportTitle"));
-  title->setStyleSheet(QStringLiteral("QLabel#supportTitle { font-family:\"Plus Jakarta Sans\"; font-size:24px;"
-                                      " font-weight:700; }"));
+  title->setStyleSheet(QStringLiteral("QLabel#supportTitle { font-family:\"%1\"; font-size:24px;"
+                                      " font-weight:700; }").arg(headingFontFamily()));
   header->addWidget(title, 1);
   m_close = new QToolButton(this);
   m_close->setIcon(materialIcon(QStringLiteral("close"), theme.ink, 20));

@@ -2,6 +2,7 @@
 
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
 #include "studio/components/title_bar/frame_sources.h"
@@ -31,7 +32,7 @@ MobileTopBar::MobileTopBar(state::Ref& ref, TitleBarServices services, QWidget* 
   connect(menuButton, &QToolButton::clicked, this, &MobileTopBar::navigationRequested);
   row->addWidget(menuButton);
   auto* name = new QLabel(QStringLiteral("Quorvanta"), this);
-  QFont font(QStringLiteral("Plus Jakarta Sans"));
+  QFont font(headingFontFamily());
   font.setPixelSize(18);
   font.setBold(true);
   name->setFont(font);

@@ -27,6 +27,7 @@
 #include "studio/providers/team_provider.h"
 #include "studio/services/discussion_poll_service.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
 #include "studio/theme/theme.h"
 
@@ -114,7 +115,7 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   row->addWidget(logo);
   auto [brandName, brandNameRow] = groupRow(QStringLiteral("brandNameGroup"), {}, 0);
   auto* name = barLabel(QStringLiteral("Quorvanta"), brandName, 20);
-  QFont nameFont(QStringLiteral("Plus Jakarta Sans"));
+  QFont nameFont(headingFontFamily());
   nameFont.setPixelSize(20);
   nameFont.setBold(true);
   name->setFont(nameFont);
