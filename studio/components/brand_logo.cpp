@@ -1,46 +1,121 @@
 #include "studio/components/brand_logo.h"
 
 #include "studio/theme/assets_directory.h"
+#include "studio/theme/file_state.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPixmapCache>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace qv {
 
 namespace brand_logo {
 namespace {
 
-// The logo as decoded from its file, kept beside the sizes made from it: the splash, the rail and the
-// title bar each ask for another size while the first home frame is built.
-QPixmap decodedLogo() {
-  const QString path = assetsDirectory() + QStringLiteral("/images/logo_new.png");
-  const QString key = QStringLiteral("qv-logo:") + path;
-  QPixmap logo;
-  if (QPixmapCache::find(key, &logo)) return logo;
-  // Read as the PNG it is: a reader left to guess asks every image plugin first, loading each of them
-  // before the splash can paint.
-  QImageReader reader(path, "png");
+constexpr quint32 kMagic = 0x51564C47;  // "QVLG"
+
+// Read as the PNG it is: a reader left to guess asks every image plugin first, loading each of them
+// before the splash can paint. In the form a pixmap keeps it in, so that it scales as a pixmap would.
+QImage decoded(const QString& file) {
+  QImageReader reader(file, "png");
   reader.setAutoDetectImageFormat(false);
-  logo = QPixmap::fromImageReader(&reader);
-  if (!logo.isNull()) QPixmapCache::insert(key, logo);
-  return logo;
+  return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage scaled(const QImage& image, int width, int height) {
+  return height > 0 ? image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                    : image.scaledToWidth(width, Qt::SmoothTransformation);
+}
+
+// The name of the folder that keeps the sizes made from `file` as it is now. Empty when it is missing.
+QString keyOf(const QString& file) {
+  struct stat st {};
+  const QByteArray path = QFile::encodeName(file);
+  if (::stat(path.constData(), &st) != 0) return {};
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  addFileState(hash, path, st);
+  return QString::fromLatin1(hash.result().toHex().left(24));
+}
+
+QImage readKept(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QDataStream in(&file);
+  quint32 magic = 0, format = 0;
+  qint32 width = 0, height = 0;
+  in >> magic >> format >> width >> height;
+  if (in.status() != QDataStream::Ok || magic != kMagic || width <= 0 || height <= 0 || width > 4096 ||
+      height > 4096 || format != quint32(QImage::Format_ARGB32_Premultiplied)) {
+    return {};
+  }
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  const qsizetype rowBytes = qsizetype(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    if (in.readRawData(reinterpret_cast<char*>(image.scanLine(y)), int(rowBytes)) != rowBytes) return {};
+  }
+  return in.atEnd() ? image : QImage();
+}
+
+void keep(const QString& path, const QImage& image) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  QDataStream out(&file);
+  out << kMagic << quint32(image.format()) << qint32(image.width()) << qint32(image.height());
+  for (int y = 0; y < image.height(); ++y)
+    out.writeRawData(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4);
+  if (out.status() == QDataStream::Ok) file.commit();
+}
+
+QString logoFile() { return assetsDirectory() + QStringLiteral("/images/logo_new.png"); }
+
+QString cacheFolder() {
+  const QString root = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  return root.isEmpty() ? QString() : root + QStringLiteral("/logo");
 }
 
 }  // namespace
 }  // namespace brand_logo
 
+QImage scaledImageCached(const QString& file, int width, int height, const QString& cacheFolder) {
+  using namespace brand_logo;
+  const QString key = cacheFolder.isEmpty() ? QString() : keyOf(file);
+  const QString folder = key.isEmpty() ? QString() : cacheFolder + QLatin1Char('/') + key;
+  // Qt's smooth scaling may change between versions: each keeps its own.
+  const QString kept = folder.isEmpty() ? QString()
+                                        : folder + QStringLiteral("/%1x%2-qt%3").arg(width).arg(height).arg(QLatin1StringView(qVersion()));
+  if (!kept.isEmpty()) {
+    if (QImage image = readKept(kept); !image.isNull()) return image;
+  }
+  if (!QFile::exists(file)) return {};
+  const QImage source = decoded(file);
+  if (source.isNull()) return {};
+  QImage image = scaled(source, width, height);
+  if (!folder.isEmpty() && !QFileInfo::exists(folder)) {
+    // The sizes of an earlier file are of no more use.
+    const QDir parent(cacheFolder);
+    for (const QString& name : parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) QDir(parent.filePath(name)).removeRecursively();
+  }
+  if (!kept.isEmpty() && QDir().mkpath(folder)) keep(kept, image);
+  return image;
+}
+
 QPixmap logoPixmap(int width, int height) {
-  // The start-up shows the logo on three splashes, the sign-in and the title bar: the file is decoded
-  // once, and each size scaled once.
+  // The start-up shows the logo on two splashes, the sign-in and the title bar: each size is made once
+  // a run, and read from the disk cache on a later start.
   const QString key = QStringLiteral("qv-logo-%1x%2").arg(width).arg(height);
-  QPixmap scaled;
-  if (QPixmapCache::find(key, &scaled)) return scaled;
-  const QPixmap logo = brand_logo::decodedLogo();
-  if (logo.isNull()) return logo;
-  scaled = height > 0 ? logo.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                      : logo.scaledToWidth(width, Qt::SmoothTransformation);
-  QPixmapCache::insert(key, scaled);
-  return scaled;
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  pixmap = QPixmap::fromImage(scaledImageCached(brand_logo::logoFile(), width, height, brand_logo::cacheFolder()));
+  if (!pixmap.isNull()) QPixmapCache::insert(key, pixmap);
+  return pixmap;
 }
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "studio/theme/cached_font_faces.h"
 
+#include "studio/theme/file_state.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -31,15 +33,7 @@ struct Face {
 // rewritten since (even with its old modification time) names another folder.
 QString keyOf(const QList<Face>& faces, const QList<struct stat>& stats) {
   QCryptographicHash hash(QCryptographicHash::Sha1);
-  for (qsizetype i = 0; i < faces.size(); ++i) {
-    const struct stat& st = stats[i];
-    hash.addData(faces[i].source);
-    const std::array<qint64, 7> fields{qint64(st.st_size),         qint64(st.st_mtim.tv_sec),
-                                       qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec),
-                                       qint64(st.st_ctim.tv_nsec), qint64(st.st_ino),
-                                       qint64(st.st_dev)};
-    hash.addData(QByteArrayView(reinterpret_cast<const char*>(fields.data()), sizeof fields));
-  }
+  for (qsizetype i = 0; i < faces.size(); ++i) addFileState(hash, faces[i].source, stats[i]);
   return QString::fromLatin1(hash.result().toHex().left(24));
 }
 
