@@ -32,27 +32,34 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
 
 namespace qvtest {
 namespace {
 using namespace qv;
 
-// Notes whether a widget of the given name was ever shown, however briefly: a page shown and hidden
-// again between two looks of a polling wait is still seen.
+// Notes whether a widget of the given name (inside `within`, when given) was ever shown, however
+// briefly: a page shown and hidden again between two looks of a polling wait is still seen.
 class ShownWatch : public QObject {
  public:
-  explicit ShownWatch(QString name) : m_name(std::move(name)) { qApp->installEventFilter(this); }
+  explicit ShownWatch(QString name, QWidget* within = nullptr) : m_name(std::move(name)), m_within(within) {
+    qApp->installEventFilter(this);
+  }
   bool shown = false;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched->objectName() == m_name) shown = true;
+    if (event->type() == QEvent::Show && watched->objectName() == m_name &&
+        (!m_within || (watched->isWidgetType() && m_within->isAncestorOf(static_cast<QWidget*>(watched))))) {
+      shown = true;
+    }
     return false;
   }
 
  private:
   QString m_name;
+  QPointer<QWidget> m_within;
 };
 
 TEST(SignInFlow, AWrongPasswordKeepsTheFormAndSaysWhy) {
@@ -69,16 +76,15 @@ TEST(SignInFlow, AWrongPasswordKeepsTheFormAndSaysWhy) {
 
 TEST(SignInFlow, TheRightPasswordShowsTheHomeFrameWithTheDashboard) {
   SignInStudio s;
+  ASSERT_TRUE(pumpUntil([&] { return !s.app->homePage()->isShowingSplash(); }));
+  // The splash covers the page while the new author's profile loads, then the frame shows. The profile
+  // may load between two looks of a polling wait: the splash's showing is noted as it happens.
+  ShownWatch splash(QStringLiteral("splashScreen"), s.app->homePage());
   s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
   EXPECT_EQ(s.app->homePage()->currentSection(), QuorvantaSection::dashboard);
-  // The splash covers the page while the new author's profile loads, then the frame shows.
-  bool splashShown = false;
-  EXPECT_TRUE(pumpUntil([&] {
-    splashShown = splashShown || s.app->homePage()->isShowingSplash();
-    return s.screen()->child()->isVisible() && !s.app->homePage()->isShowingSplash();
-  }));
-  EXPECT_TRUE(splashShown);
+  EXPECT_TRUE(pumpUntil([&] { return s.screen()->child()->isVisible() && !s.app->homePage()->isShowingSplash(); }));
+  EXPECT_TRUE(splash.shown);
   EXPECT_EQ(s.demo.passwordChanges(), 0);
 }
 
