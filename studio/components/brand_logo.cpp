@@ -45,6 +45,17 @@ QString keyOf(const QString& file) {
   return QString::fromLatin1(hash.result().toHex().left(24));
 }
 
+// Decoded once a run, however many sizes are made from it; `key` names the file as it is now.
+QImage decodedOnce(const QString& file, const QString& key) {
+  const QString name = QStringLiteral("qv-image-source:") + (key.isEmpty() ? file : key);
+  QPixmap kept;
+  // A pixmap of an image without transparency keeps it without an alpha channel.
+  if (QPixmapCache::find(name, &kept)) return kept.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage image = decoded(file);
+  if (!image.isNull()) QPixmapCache::insert(name, QPixmap::fromImage(image));
+  return image;
+}
+
 QImage readKept(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -86,18 +97,18 @@ QString cacheFolder() {
 
 QImage scaledImageCached(const QString& file, int width, int height, const QString& cacheFolder) {
   using namespace brand_logo;
-  const QString key = cacheFolder.isEmpty() ? QString() : keyOf(file);
-  const QString folder = key.isEmpty() ? QString() : cacheFolder + QLatin1Char('/') + key;
+  const QString key = keyOf(file);
+  const QString folder = key.isEmpty() || cacheFolder.isEmpty() ? QString() : cacheFolder + QLatin1Char('/') + key;
   // Qt's smooth scaling may change between versions: each keeps its own.
   const QString kept = folder.isEmpty() ? QString()
                                         : folder + QStringLiteral("/%1x%2-qt%3").arg(width).arg(height).arg(QLatin1StringView(qVersion()));
   if (!kept.isEmpty()) {
     if (QImage image = readKept(kept); !image.isNull()) return image;
   }
-  if (!QFile::exists(file)) return {};
-  const QImage source = decoded(file);
+  if (key.isEmpty()) return {};  // no such file
+  const QImage source = decodedOnce(file, key);
   if (source.isNull()) return {};
-  QImage image = scaled(source, width, height);
+  const QImage image = scaled(source, width, height).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   if (!folder.isEmpty() && !QFileInfo::exists(folder)) {
     // The sizes of an earlier file are of no more use.
     const QDir parent(cacheFolder);

@@ -25,6 +25,16 @@ QImage scaledAsAPixmap(const QString& file, int width, int height) {
       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+constexpr QRgb kPlanted = qRgba(0x7f, 0x7f, 0x7f, 0x7f);
+
+// Overwrites the last pixel of a kept size, so that a read of the kept copy shows.
+void plantLastPixel(const QString& kept) {
+  QFile copy(kept);
+  ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+  copy.seek(copy.size() - 4);
+  copy.write(QByteArray(4, '\x7f'));
+}
+
 // The kept sizes, each as the path of its file.
 QStringList keptCopies(const QString& cache) {
   QStringList files;
@@ -56,17 +66,10 @@ TEST(BrandLogo, EachSizeIsKeptForLaterStartsAndMadeAfreshWhenTheImageOrTheCopyCh
   for (const QString& path : keptCopies(cache)) QFile::remove(path);
   const QImage planted = scaledImageCached(file, 38, 24, cache).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   ASSERT_EQ(keptCopies(cache).size(), 1);
-  const QString kept = keptCopies(cache).value(0);
-  {
-    QFile copy(kept);
-    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
-    const QByteArray bytes = copy.readAll();
-    copy.seek(bytes.size() - 4);
-    copy.write(QByteArray(4, '\x7f'));
-  }
+  plantLastPixel(keptCopies(cache).value(0));
   const QImage read = scaledImageCached(file, 38, 24, cache);
   EXPECT_NE(read, planted);
-  EXPECT_EQ(read.pixel(read.width() - 1, read.height() - 1), qRgba(0x7f, 0x7f, 0x7f, 0x7f));
+  EXPECT_EQ(read.pixel(read.width() - 1, read.height() - 1), kPlanted);
 
   struct Change {
     const char* what;
@@ -90,6 +93,10 @@ TEST(BrandLogo, EachSizeIsKeptForLaterStartsAndMadeAfreshWhenTheImageOrTheCopyCh
     EXPECT_EQ(scaledImageCached(file, 38, 24, cache), scaledAsAPixmap(file, 38, 24)) << change.what;
     EXPECT_EQ(scaledImageCached(file, 38, 24, cache), scaledAsAPixmap(file, 38, 24)) << change.what << ", read back";
     EXPECT_EQ(keptCopies(cache).size(), 1) << change.what << ": the earlier image's sizes are gone";
+    // An opaque image (the cover) is kept as readably as the logo with its transparency.
+    plantLastPixel(keptCopies(cache).value(0));
+    const QImage again = scaledImageCached(file, 38, 24, cache);
+    EXPECT_EQ(again.pixel(again.width() - 1, again.height() - 1), kPlanted) << change.what << ": read from the kept copy";
   }
 }
 
