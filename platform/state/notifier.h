@@ -18,6 +18,9 @@ class NotifierBase {
 
  protected:
   Ref& ref() const { return *m_ref; }
+  // Expires with this notifier. A coroutine of a notifier checks it after each wait: the notifier, and
+  // the scope it belongs to, may be gone by the time an answer comes.
+  std::weak_ptr<const void> lifetime() const { return m_lifetime; }
   const void* currentErased() const { return m_token.currentValue(); }
   void publishErased(ErasedValue value, bool settled) const {
     m_token.publish(std::move(value), true, settled, /*anyGeneration=*/true);
@@ -26,6 +29,7 @@ class NotifierBase {
  private:
   std::shared_ptr<Ref> m_ref;
   NodeToken m_token;
+  std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 };
 
 template <class S>

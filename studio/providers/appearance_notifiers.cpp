@@ -154,12 +154,14 @@ QCoro::Task<void> AccentColorNotifier::syncFromProfile(Argb color) {
 QCoro::Task<void> CustomColorSchemesNotifier::load() {
   const auto target = profileTarget(ref());
   if (!target) co_return;
+  const auto alive = lifetime();
   std::vector<CustomColorScheme> schemes;
   try {
     schemes = co_await target->client->colorScheme.listMySchemes(target->authorId);
   } catch (...) {
     co_return;  // the list on screen stays; the next profile load tries again
   }
+  if (alive.expired()) co_return;
   std::vector<QuorvantaPalette> palettes;
   palettes.reserve(schemes.size());
   for (const auto& scheme : schemes) palettes.push_back(paletteFromCustom(scheme));
@@ -173,29 +175,34 @@ QCoro::Task<std::optional<CustomColorScheme>> CustomColorSchemesNotifier::save(Q
   const auto target = profileTarget(ref());
   if (!target) co_return std::nullopt;
   const CustomColorScheme record = customFromPalette(palette, target->authorId, existingId, isPublic, name);
+  const auto alive = lifetime();
   CustomColorScheme saved = co_await target->client->colorScheme.saveScheme(target->authorId, record);
+  std::optional<CustomColorScheme> result = saved;
+  if (alive.expired()) co_return result;
   co_await load();
+  if (alive.expired()) co_return result;
   auto& palettes = ref().notifier(themePaletteProvider);
   if (palettes.state().id == saved.id.toString()) {
     QuorvantaPalette fresh = paletteFromCustom(saved);
     co_await palettes.setPalette(fresh);
   }
-  std::optional<CustomColorScheme> result = std::move(saved);
   co_return result;
 }
 
 QCoro::Task<void> CustomColorSchemesNotifier::deleteScheme(Uuid schemeId) {
   const auto target = profileTarget(ref());
   if (!target) co_return;
+  const auto alive = lifetime();
   co_await target->client->colorScheme.deleteScheme(target->authorId, schemeId);
-  co_await load();
+  if (!alive.expired()) co_await load();
 }
 
 QCoro::Task<std::optional<CustomColorScheme>> CustomColorSchemesNotifier::saveCopy(Uuid sourceSchemeId) {
   const auto target = profileTarget(ref());
   if (!target) co_return std::nullopt;
+  const auto alive = lifetime();
   CustomColorScheme copy = co_await target->client->colorScheme.saveCopy(target->authorId, sourceSchemeId);
-  co_await load();
+  if (!alive.expired()) co_await load();
   std::optional<CustomColorScheme> result = std::move(copy);
   co_return result;
 }

@@ -24,15 +24,17 @@ std::optional<BookFormatsNotifier::Caller> BookFormatsNotifier::caller() {
 QCoro::Task<void> BookFormatsNotifier::deleteFormat(Uuid formatId) {
   const std::optional<Caller> call = caller();
   if (!call) co_return;
+  const auto alive = lifetime();
   co_await call->session->client->bookFormat.deleteFormat(call->authorId, formatId);
-  co_await load();
+  if (!alive.expired()) co_await load();
 }
 
 QCoro::Task<std::optional<BookFormat>> BookFormatsNotifier::saveCopy(Uuid sourceFormatId) {
   const std::optional<Caller> call = caller();
   if (!call) co_return std::nullopt;
+  const auto alive = lifetime();
   BookFormat copy = co_await call->session->client->bookFormat.saveCopy(call->authorId, sourceFormatId);
-  co_await load();
+  if (!alive.expired()) co_await load();
   co_return copy;
 }
 
@@ -40,8 +42,9 @@ QCoro::Task<std::optional<BookFormat>> BookFormatsNotifier::save(BookFormat form
   const std::optional<Caller> call = caller();
   if (!call) co_return std::nullopt;
   format.authorId = call->authorId;
+  const auto alive = lifetime();
   BookFormat stored = co_await call->session->client->bookFormat.saveFormat(call->authorId, format);
-  co_await load();
+  if (!alive.expired()) co_await load();
   co_return stored;
 }
 
@@ -50,12 +53,14 @@ QCoro::Task<void> BookFormatsNotifier::load() {
   const std::shared_ptr<AppSession> session = ref().read(appSessionProvider);
   if (!session || !session->appContext.profile || !session->client) co_return;
   const Uuid authorId = session->appContext.profile->id;
+  const auto alive = lifetime();
   std::vector<BookFormat> formats;
   try {
     formats = co_await session->client->bookFormat.listMyFormats(authorId);
   } catch (...) {
     co_return;  // the list stays; the next fresh profile tries again
   }
+  if (alive.expired()) co_return;  // the studio's scope closed meanwhile
   // Another author signed in meanwhile: these themes are not theirs.
   const std::shared_ptr<AppSession> now = ref().read(appSessionProvider);
   if (now != session || !now->appContext.profile || now->appContext.profile->id != authorId) co_return;

@@ -53,5 +53,46 @@ TEST(BookFormats, LoadsTheAuthorsThemesAndKeepsThemWhenALoadFails) {
   EXPECT_EQ(formats.state().size(), 1u) << "a failed load leaves the list";
 }
 
+// The studio's scope closes while the server is still answering: the load ends when its answer comes,
+// and a save still hands its caller the stored theme, without reloading a list that went with the scope.
+TEST(BookFormats, AnAnswerThatArrivesAfterTheScopeClosedEndsTheCall) {
+  FakeServer server;
+  QtClock clock;
+  auto session = std::make_shared<AppSession>();
+  session->client = std::make_unique<Client>(server.apiUrl().toString(), &clock);
+  AuthorProfile profile{};
+  profile.id = Uuid::mint();
+  session->appContext.profile = profile;
+  const auto scope = [&session] {
+    auto container = std::make_unique<state::Container>();
+    container->notifier(appSessionProvider).set(session);
+    return container;
+  };
+  BookFormat format{};
+  format.id = Uuid::mint();
+  format.authorId = profile.id;
+  format.name = QStringLiteral("Late Serif");
+  const auto late = [](QByteArray body) {
+    FakeServer::Reply reply = FakeServer::Reply::json(std::move(body));
+    reply.delayMs = 50;
+    return reply;
+  };
+
+  auto container = scope();
+  server.expect("bookFormat", "listMyFormats", late(dumpJson(Json::array({toJson(format)}))));
+  QCoro::Task<void> loading = container->notifier(bookFormatsProvider).load();
+  container.reset();
+  await(std::move(loading));
+
+  container = scope();
+  server.expect("bookFormat", "saveFormat", late(dumpJson(toJson(format))));
+  auto saving = container->notifier(bookFormatsProvider).save(format);
+  container.reset();
+  const std::optional<BookFormat> stored = await(std::move(saving));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->name, "Late Serif");
+  EXPECT_EQ(server.callsOf("bookFormat", "listMyFormats").size(), 1) << "no list is asked for a scope that is gone";
+}
+
 }  // namespace
 }  // namespace qvtest

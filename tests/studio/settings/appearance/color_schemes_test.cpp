@@ -162,5 +162,39 @@ TEST(ColorSchemes, AProfilePaletteUnknownHereAppliesWhenTheSchemesArrive) {
   EXPECT_EQ(w.palettes().state().id, "plumDusk");
 }
 
+// The studio's scope closes (a sign-out, the window) while the server is still answering: each call ends
+// when its answer comes, without touching the list or the palettes that went with the scope.
+TEST(ColorSchemes, AnAnswerThatArrivesAfterTheScopeClosedEndsTheCall) {
+  SchemeWorld w;
+  w.stored.push_back(toJson(customFromPalette(QuorvantaPalette::classic(), w.authorId(), std::nullopt, false,
+                                              QStringLiteral("Late"))));
+  const auto slowly = [&w](const char* method) {
+    w.server.expect(QStringLiteral("colorScheme"), QString::fromLatin1(method), [&] {
+      FakeServer::Reply reply = FakeServer::Reply::json(QByteArray::fromStdString(Json(w.stored).dump()));
+      reply.delayMs = 50;
+      return reply;
+    }());
+  };
+
+  slowly("listMySchemes");
+  QCoro::Task<void> loading = w.schemes().load();
+  w.container.reset();
+  await(std::move(loading));
+  EXPECT_EQ(w.listCalls, 0) << "the delayed answer stood in for the handler";
+
+  w.container = std::make_unique<state::Container>(
+      std::vector<state::Override>{preferencesProvider.overrideWithValue(&w.prefs)});
+  w.container->notifier(appSessionProvider).set(w.session);
+  FakeServer::Reply saved = FakeServer::Reply::json(QByteArray::fromStdString(w.stored.front().dump()));
+  saved.delayMs = 50;
+  w.server.expect(QStringLiteral("colorScheme"), QStringLiteral("saveScheme"), saved);
+  auto saving = w.schemes().save(QuorvantaPalette::classic(), std::nullopt, false, QStringLiteral("Late"));
+  w.container.reset();
+  const std::optional<CustomColorScheme> result = await(std::move(saving));
+  ASSERT_TRUE(result) << "the server saved it: the caller still learns what it saved";
+  EXPECT_EQ(result->name, "Late");
+  EXPECT_EQ(w.listCalls, 0) << "no list is asked for a scope that is gone";
+}
+
 }  // namespace
 }  // namespace qvtest
