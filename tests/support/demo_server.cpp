@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QUuid>
 
+#include <utility>
+
 namespace qvtest {
 
 using Reply = FakeServer::Reply;
@@ -210,6 +212,18 @@ void DemoServer::seed() {
     }
     return Reply::json(dump(list));
   });
+  // The demo authors keep no teams, own book formats or colour schemes: the studio asks for them as it
+  // starts, and a server answers with empty lists.
+  const std::pair<const char*, const char*> emptyLists[] = {{"team", "getTeamsIOwnWithMembers"},
+                                                             {"team", "getMyTeamMemberships"},
+                                                             {"team", "getTeamSharedProjects"},
+                                                             {"bookFormat", "listMyFormats"},
+                                                             {"colorScheme", "listMySchemes"}};
+  for (const auto& [endpoint, method] : emptyLists) {
+    m_server.handle(QString::fromLatin1(endpoint), QString::fromLatin1(method), [this](const FakeServer::Call& call) {
+      return accountForCall(call) ? Reply::json("[]") : Reply::statusOnly(401);
+    });
+  }
 
   // Password reset and registration: the code of every e-mail is kVerificationCode. A reset request
   // gets an id whether or not the address has an account, as a server that does not tell must.

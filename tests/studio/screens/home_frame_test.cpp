@@ -413,6 +413,20 @@ TEST(HomeFrame, TheStreamsAndTheCacheWarmingWaitForTheFirstHomeFrame) {
   studio.stop();
 }
 
+// The start-up bench runs the studio against this server: a call it leaves unanswered would have the
+// bench time a failure's path instead of the one a server's answer takes.
+TEST(HomeFrame, TheDemoServerAnswersEveryCallMadeBeforeTheFirstHomeFrame) {
+  RootViewFixture studio;
+  studio.start({.restoredEmail = DemoServer::kDemoEmail});
+  MyHomePage* page = studio.app->homePage();
+  std::optional<QStringList> unansweredAtFirstFrame;
+  QObject::connect(page, &MyHomePage::homeFramePainted, page,
+                   [&] { unansweredAtFirstFrame = studio.demo.server().unanswered(); });
+  ASSERT_TRUE(pumpUntil([&] { return unansweredAtFirstFrame.has_value(); }));
+  EXPECT_TRUE(unansweredAtFirstFrame->isEmpty()) << unansweredAtFirstFrame->join(u' ').toStdString();
+  studio.stop();
+}
+
 TEST(HomeFrame, SectionsAreBuiltWhenFirstShownAndThenKept) {
   SignedInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));

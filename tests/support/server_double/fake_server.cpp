@@ -149,6 +149,8 @@ void FakeServer::serve(Connection* connection, const QByteArray& path, const QHa
     reply = it->second(call);
   } else if (renewal && m_refresh) {
     reply = m_refresh(refreshToken);
+  } else {
+    m_unanswered << call.endpoint + QLatin1Char('.') + call.method;
   }
   QPointer<QTcpSocket> socket = connection->socket;
   if (reply.hang) return;

@@ -87,6 +87,8 @@ class FakeServer : public QObject {
   void onRefresh(std::function<Reply(const QString& refreshToken)> handler) { m_refresh = std::move(handler); }
 
   QList<Call> calls() const { return m_calls; }
+  // "endpoint.method" of each call that found neither a scripted reply nor a handler (and got 200 "null").
+  QStringList unanswered() const { return m_unanswered; }
   QList<Call> callsOf(const QString& endpoint, const QString& method) const;
   int tcpConnections() const { return m_tcpConnections; }
 
@@ -128,6 +130,7 @@ class FakeServer : public QObject {
   QWebSocketServer* m_wsServer;
   QPointer<QWebSocket> m_ws;
   QList<Call> m_calls;
+  QStringList m_unanswered;
   std::map<std::pair<QString, QString>, std::deque<Reply>> m_scripted;
   std::map<std::pair<QString, QString>, std::function<Reply(const Call&)>> m_handlers;
   QStringList m_validTokens;
