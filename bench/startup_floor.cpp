@@ -1,6 +1,8 @@
 // The floor under the studio's start-up: a bare Qt Widgets program that shows one window with a label,
-// offscreen like the start-up bench. Prints the milliseconds from process start to its first painted
-// frame; bench/startup runs it beside the studio and reports the ratio.
+// offscreen like the start-up bench and maximized as the studio's window opens (the backing store and
+// the first paint grow with the window, so the floor paints as many pixels as the studio does). Prints
+// the milliseconds from process start to its first painted frame; bench/startup runs it beside the
+// studio and reports the ratio.
 
 #include "process_clock.h"
 
@@ -32,8 +34,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   FloorLabel label(QStringLiteral("Quorvanta Studio"));
-  label.resize(640, 400);
-  label.show();
+  label.showMaximized();
   QTimer::singleShot(10000, &app, &QCoreApplication::quit);
   app.exec();
   if (label.paintedAt < 0) return 1;
