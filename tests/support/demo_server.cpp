@@ -212,13 +212,14 @@ void DemoServer::seed() {
     }
     return Reply::json(dump(list));
   });
-  // The demo authors keep no teams, own book formats or colour schemes: the studio asks for them as it
-  // starts, and a server answers with empty lists.
+  // The demo authors keep no teams, own book formats or colour schemes and have no recent activity: the
+  // studio asks for them as it starts, and a server answers with empty lists.
   const std::pair<const char*, const char*> emptyLists[] = {{"team", "getTeamsIOwnWithMembers"},
                                                              {"team", "getMyTeamMemberships"},
                                                              {"team", "getTeamSharedProjects"},
                                                              {"bookFormat", "listMyFormats"},
-                                                             {"colorScheme", "listMySchemes"}};
+                                                             {"colorScheme", "listMySchemes"},
+                                                             {"activityLog", "getActivitiesForAuthor"}};
   for (const auto& [endpoint, method] : emptyLists) {
     m_server.handle(QString::fromLatin1(endpoint), QString::fromLatin1(method), [this](const FakeServer::Call& call) {
       return accountForCall(call) ? Reply::json("[]") : Reply::statusOnly(401);
