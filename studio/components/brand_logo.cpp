@@ -10,10 +10,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPixmapCache>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
+
+#include <cstdio>
 
 namespace qv {
 
@@ -75,14 +76,21 @@ QImage readKept(const QString& path) {
   return in.atEnd() ? image : QImage();
 }
 
+// Written beside and renamed over, without waiting for the disk: a copy cut short by a crash is one
+// readKept refuses, and the size is made again.
 void keep(const QString& path, const QImage& image) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return;
+  const QString part = path + QStringLiteral(".part");
+  QFile file(part);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
   QDataStream out(&file);
   out << kMagic << quint32(image.format()) << qint32(image.width()) << qint32(image.height());
   for (int y = 0; y < image.height(); ++y)
     out.writeRawData(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4);
-  if (out.status() == QDataStream::Ok) file.commit();
+  file.close();
+  if (out.status() != QDataStream::Ok || file.error() != QFileDevice::NoError ||
+      std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+    QFile::remove(part);
+  }
 }
 
 QString logoFile() { return assetsDirectory() + QStringLiteral("/images/logo_new.png"); }
