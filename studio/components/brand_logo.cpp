@@ -3,6 +3,7 @@
 #include "studio/theme/assets_directory.h"
 #include "studio/theme/file_state.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
@@ -77,9 +78,10 @@ QImage readKept(const QString& path) {
 }
 
 // Written beside and renamed over, without waiting for the disk: a copy cut short by a crash is one
-// readKept refuses, and the size is made again.
+// readKept refuses, and the size is made again. The copy being written is this process's own, so two
+// studios starting at once never write into one file.
 void keep(const QString& path, const QImage& image) {
-  const QString part = path + QStringLiteral(".part");
+  const QString part = path + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
   QFile file(part);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
   QDataStream out(&file);
