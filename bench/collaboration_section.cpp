@@ -6,7 +6,7 @@
 
 #include "studio/collaboration/collaboration_section.h"
 #include "studio/providers/team_provider.h"
-#include "tests/studio/components/collaboration/collaboration_fixture.h"
+#include "tests/studio/collaboration_panels/collaboration_fixture.h"
 
 #include <QElapsedTimer>
 #include <QLayout>

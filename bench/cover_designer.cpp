@@ -4,7 +4,7 @@
 
 #include "bench/bench_targets.h"
 #include "export/cover/cover_composition.h"
-#include "studio/components/cover_designer/cover_composer_controller.h"
+#include "studio/cover_designer/cover_composer_controller.h"
 
 #include <benchmark/benchmark.h>
 

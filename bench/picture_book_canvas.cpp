@@ -6,7 +6,7 @@
 #include "bench/bench_targets.h"
 #include "bench/widgets_main.h"
 #include "platform/state/container.h"
-#include "studio/components/illustrations/illustration_images.h"
+#include "studio/illustrations/illustration_images.h"
 #include "studio/picture_book/picture_book_canvas.h"
 #include "studio/picture_book/spread_thumbnail_rail.h"
 #include "studio/services/http_get_service.h"

@@ -8,7 +8,7 @@
 #include "platform/core/uuid.h"
 #include "platform/state/ref.h"
 #ifndef Q_MOC_RUN
-#include "studio/components/workspace_tabs/workspace_tab_content.h"
+#include "studio/frame/workspace_tabs/workspace_tab_content.h"
 #endif
 #include "studio/comic_book/comic_book_studio_state.h"
 

@@ -17,8 +17,8 @@
 #include "platform/async/clock.h"
 #include "platform/state/shared_ref.h"
 #include "studio/components/canvas/layout_history.h"
-#include "studio/components/workspace_tabs/workspace_editors.h"
 #include "studio/components/editor_session/editor_save_session.h"
+#include "studio/frame/workspace_tabs/workspace_editors.h"
 
 #include <QObject>
 #include <QPointer>

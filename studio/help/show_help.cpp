@@ -2,8 +2,8 @@
 
 #include "platform/state/provider_watcher.h"
 #include "platform/state/ref.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
-#include "studio/components/title_bar/frame_sources.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
+#include "studio/frame/title_bar/frame_sources.h"
 #include "studio/help/help_topic_view.h"
 #include "studio/help/help_topics.h"
 #include "studio/theme/theme.h"

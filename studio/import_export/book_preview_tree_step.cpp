@@ -1,6 +1,6 @@
 #include "studio/import_export/book_preview_tree_step.h"
 
-#include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/frame/workspace_tabs/project_tree_services.h"
 #include "studio/import_export/book_preview_screen.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
 #include "studio/import_export/import_export_palette_commands.h"
 
 #include "client/protocol/definitions/project.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
 #include "studio/import_export/docx_import_dialog.h"
 #include "studio/import_export/export_dialogs.h"
 #include "studio/import_export/markdown_import_dialog.h"

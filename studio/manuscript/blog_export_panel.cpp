@@ -4,13 +4,13 @@
 #include "platform/async/user_action.h"
 #include "platform/state/ref.h"
 #include "studio/components/snack_bar_host.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/manuscript/document_editor_ref.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/services/text_clipboard.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 
 #include <QFontDatabase>
 #include <QLabel>

@@ -6,11 +6,11 @@
 
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/collaboration_panels/book_collaborator_role_color.h"
+#include "studio/collaboration_panels/collaboration_colors.h"
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/book_cover_image.h"
 #include "studio/components/busy_ring.h"
-#include "studio/components/collaboration/book_collaborator_role_color.h"
-#include "studio/components/collaboration/collaboration_colors.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/entity/edit_book_dialog.h"
 #include "studio/components/dialogs/entity/entity_seams.h"

@@ -7,7 +7,7 @@
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/book.h"
 #include "client/protocol/definitions/book_collaborator.h"
-#include "studio/components/workspace_tabs/workspace_tab_content.h"
+#include "studio/frame/workspace_tabs/workspace_tab_content.h"
 #endif
 #include "studio/components/dialogs/quorvanta_dialog.h"
 

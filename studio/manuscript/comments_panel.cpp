@@ -2,19 +2,19 @@
 
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
+#include "platform/state/clock_provider.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/snack_bar_host.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/manuscript/document_editor_ref.h"
 #include "studio/manuscript/document_editor_state.h"
-#include "platform/state/clock_provider.h"
 #include "studio/providers/manuscript_stores.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -3,11 +3,11 @@
 #include "platform/async/user_action.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/manuscript/document_editor_state.h"
-#include "studio/manuscript/manuscript_editor_seams.h"
-#include "studio/components/world_building/world_node_sources.h"
 #include "studio/manuscript/footnotes.h"
+#include "studio/manuscript/manuscript_editor_seams.h"
 #include "studio/manuscript/world_node_mention_scanner.h"
 #include "studio/theme/theme.h"
+#include "studio/world_building/world_node_sources.h"
 
 namespace qv {
 

@@ -3,8 +3,8 @@
 // The manuscript editor inside scene and chapter tabs: builders for the workspace's tab contents,
 // and the workspace's view of the editor's state.
 
-#include "studio/components/workspace_tabs/workspace_editors.h"
-#include "studio/components/workspace_tabs/workspace_tab_content.h"
+#include "studio/frame/workspace_tabs/workspace_editors.h"
+#include "studio/frame/workspace_tabs/workspace_tab_content.h"
 
 #include <QPointer>
 

@@ -4,7 +4,7 @@
 // manuscript search, spelling, AI assist, reading aloud, copy for blog and the style check. Start-up adds them
 // to the rail's panel builders.
 
-#include "studio/components/writing_tools/writing_tool_sources.h"
+#include "studio/writing_panels/writing_tool_sources.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 // What the manuscript feature gives the writing-tools rail: a scene's comment count, the scene and
 // project tags with their writes, and the snapshots panel.
 
-#include "studio/components/writing_tools/writing_tool_sources.h"
+#include "studio/writing_panels/writing_tool_sources.h"
 
 namespace qv {
 

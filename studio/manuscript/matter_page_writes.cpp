@@ -2,7 +2,7 @@
 
 #include "platform/core/errors.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
-#include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/frame/workspace_tabs/project_tree_services.h"
 #include "studio/providers/manuscript_stores.h"
 
 #include <qcoro/qcorotask.h>

@@ -3,7 +3,6 @@
 #include "platform/async/user_action.h"
 #include "platform/state/ref.h"
 #include "studio/components/snack_bar_host.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/manuscript/document_editor_ref.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/providers/theme_provider.h"
@@ -12,6 +11,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

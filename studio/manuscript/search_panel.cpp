@@ -6,7 +6,6 @@
 #include "platform/richtext/rich_text_editor.h"
 #include "platform/state/ref.h"
 #include "studio/components/busy_ring.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/manuscript/document_editor_ref.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/providers/project_loaders.h"
@@ -14,6 +13,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 
 #include <nlohmann/json.hpp>
 

@@ -9,7 +9,7 @@
 #include "client/protocol/definitions/book_collaborator.h"
 #include "client/protocol/definitions/chapter.h"
 #include "client/protocol/definitions/scene.h"
-#include "studio/components/workspace_tabs/workspace_panels.h"
+#include "studio/frame/workspace_tabs/workspace_panels.h"
 #endif
 #include "studio/manuscript/document_editor_ref.h"
 

@@ -3,7 +3,6 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/flow_layout.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/manuscript/document_editor_ref.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/providers/spell_underlines_notifier.h"
@@ -14,6 +13,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

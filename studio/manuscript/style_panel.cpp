@@ -1,15 +1,15 @@
 #include "studio/manuscript/style_panel.h"
 
+#include "platform/state/ref.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/flow_layout.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/manuscript/document_editor_ref.h"
 #include "studio/manuscript/document_editor_state.h"
-#include "platform/state/ref.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

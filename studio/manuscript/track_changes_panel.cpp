@@ -1,11 +1,11 @@
 #include "studio/manuscript/track_changes_panel.h"
 
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/manuscript/comments_panel.h"
 #include "studio/manuscript/document_editor_ref.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

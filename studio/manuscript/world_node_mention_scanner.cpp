@@ -1,22 +1,22 @@
 #include "studio/manuscript/world_node_mention_scanner.h"
 
 #include "client/protocol/client.h"
+#include "client/protocol/definitions/world_node_mention.h"
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
 #include "platform/richtext/document_text.h"
 #include "platform/richtext/rich_text_attributes.h"
 #include "platform/richtext/rich_text_editor.h"
+#include "platform/state/clock_provider.h"
 #include "platform/state/ref.h"
 #include "studio/manuscript/document_editor_state.h"
-#include "studio/components/world_building/world_node_sources.h"
 #include "studio/manuscript/world_node_hover_card.h"
 #include "studio/manuscript/world_node_mentions.h"
-#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
-#include "client/protocol/definitions/world_node_mention.h"
+#include "studio/world_building/world_node_sources.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
 #include "studio/manuscript/writing_tool_editor_access_install.h"
 
-#include "studio/components/writing_tools/writing_tool_editor_access.h"
 #include "studio/manuscript/document_editor_ref.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/manuscript/manuscript_tab_content.h"
+#include "studio/writing_panels/writing_tool_editor_access.h"
 
 namespace qv {
 

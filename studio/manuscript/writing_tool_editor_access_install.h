@@ -3,7 +3,7 @@
 // The manuscript editor as the writing-tools rail reaches it.
 
 #include "platform/state/provider_core.h"
-#include "studio/components/writing_tools/writing_tool_editor_access.h"
+#include "studio/writing_panels/writing_tool_editor_access.h"
 
 namespace qv {
 

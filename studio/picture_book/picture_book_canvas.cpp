@@ -2,7 +2,7 @@
 
 #include "platform/json/json.h"
 #include "studio/components/canvas/canvas_detail.h"
-#include "studio/components/illustrations/illustration_images.h"
+#include "studio/illustrations/illustration_images.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"

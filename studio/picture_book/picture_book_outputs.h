@@ -13,8 +13,8 @@
 #include "client/protocol/definitions/picture_book_spread.h"
 #endif
 #include "export/cover/cover_preflight.h"
-#include "studio/components/fixed_layout_export/comic_export_menus.h"
-#include "studio/components/fixed_layout_export/fixed_layout_output_flow.h"
+#include "studio/fixed_layout_export/comic_export_menus.h"
+#include "studio/fixed_layout_export/fixed_layout_output_flow.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,9 +3,9 @@
 #include "platform/async/user_action.h"
 #include "platform/state/clock_provider.h"
 #include "studio/components/snack_bar_host.h"
-#include "studio/components/story_assist/story_assist_flow.h"
 #include "studio/picture_book/picture_book_studio_state.h"
 #include "studio/services/story_assist/story_assist_accept.h"
+#include "studio/story_assist/story_assist_flow.h"
 
 #include <QPointer>
 

@@ -11,7 +11,7 @@
 #include "platform/core/uuid.h"
 #include "platform/state/ref.h"
 #ifndef Q_MOC_RUN
-#include "studio/components/workspace_tabs/workspace_tab_content.h"
+#include "studio/frame/workspace_tabs/workspace_tab_content.h"
 #endif
 #include "studio/picture_book/picture_book_studio_state.h"
 

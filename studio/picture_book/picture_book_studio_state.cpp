@@ -1,12 +1,12 @@
 #include "studio/picture_book/picture_book_studio_state.h"
 
+#include "export/fixed_layout/picture_book_editing.h"
+#include "export/fixed_layout/picture_book_preflight.h"
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
-#include "export/fixed_layout/picture_book_editing.h"
-#include "export/fixed_layout/picture_book_preflight.h"
 #include "platform/state/ref.h"
-#include "studio/components/workspace_tabs/picture_book_page_selection.h"
+#include "studio/frame/workspace_tabs/picture_book_page_selection.h"
 #include "studio/providers/picture_book_actions.h"
 #include "studio/providers/picture_book_providers.h"
 

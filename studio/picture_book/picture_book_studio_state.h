@@ -16,8 +16,8 @@
 #include "studio/components/canvas/canvas_view.h"
 #include "studio/components/canvas/layout_history.h"
 #include "studio/components/editor_session/editor_save_session.h"
-#include "studio/components/illustrations/batch_illustration_page.h"
-#include "studio/components/workspace_tabs/workspace_editors.h"
+#include "studio/frame/workspace_tabs/workspace_editors.h"
+#include "studio/illustrations/batch_illustration_page.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "studio/picture_book/picture_book_tree_steps.h"
 
 #include "studio/components/dialogs/entity/visual_book_dialogs.h"
-#include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/frame/workspace_tabs/project_tree_services.h"
 #include "studio/providers/picture_book_actions.h"
 
 namespace qv {

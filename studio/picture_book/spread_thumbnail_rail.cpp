@@ -4,7 +4,7 @@
 #include "platform/core/errors.h"
 #include "studio/components/activatable_tile.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
-#include "studio/components/illustrations/illustration_images.h"
+#include "studio/illustrations/illustration_images.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"

@@ -3,7 +3,7 @@
 // The corkboard inside corkboard tabs, whose target is the draft.
 
 #include "client/protocol/definitions/scene.h"
-#include "studio/components/workspace_tabs/workspace_tab_content.h"
+#include "studio/frame/workspace_tabs/workspace_tab_content.h"
 
 #include <functional>
 

@@ -14,14 +14,14 @@
 #include "studio/components/flow_layout.h"
 #include "studio/components/project_export_flow.h"
 #include "studio/components/snack_bar_host.h"
-#include "studio/components/title_bar/top_window_bar.h"
+#include "studio/frame/title_bar/top_window_bar.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/readable_color.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/readable_color.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

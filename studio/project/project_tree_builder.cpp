@@ -1,6 +1,6 @@
 #include "studio/project/project_tree_builder.h"
 
-#include "studio/components/workspace_tabs/workspace_panels.h"
+#include "studio/frame/workspace_tabs/workspace_panels.h"
 #include "studio/project/workspace_tree.h"
 
 namespace qv {

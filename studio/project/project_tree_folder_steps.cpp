@@ -1,7 +1,7 @@
 #include "studio/project/project_tree_folder_steps.h"
 
 #include "studio/components/dialogs/planning_name_dialogs.h"
-#include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/frame/workspace_tabs/project_tree_services.h"
 #include "studio/providers/planning_folder_provider.h"
 
 namespace qv {

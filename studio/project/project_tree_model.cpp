@@ -1,8 +1,8 @@
 #include "studio/project/project_tree_model.h"
 
 #include "export/format/book_matter_pages.h"
-#include "studio/components/workspace_tabs/planning_kind_looks.h"
-#include "studio/components/workspace_tabs/tree_kind_registry.h"
+#include "studio/frame/workspace_tabs/planning_kind_looks.h"
+#include "studio/frame/workspace_tabs/tree_kind_registry.h"
 
 #include <algorithm>
 #include <iterator>

@@ -19,8 +19,8 @@
 #include "client/protocol/definitions/world_node.h"
 #include "client/protocol/definitions/world_node_type.h"
 #endif
-#include "studio/components/workspace_tabs/project_tree_services.h"
-#include "studio/components/workspace_tabs/workspace_tab.h"
+#include "studio/frame/workspace_tabs/project_tree_services.h"
+#include "studio/frame/workspace_tabs/workspace_tab.h"
 
 #include <QString>
 

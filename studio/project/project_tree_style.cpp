@@ -1,7 +1,7 @@
 #include "studio/project/project_tree_style.h"
 
-#include "studio/components/workspace_tabs/planning_kind_looks.h"
-#include "studio/components/workspace_tabs/tree_kind_registry.h"
+#include "studio/frame/workspace_tabs/planning_kind_looks.h"
+#include "studio/frame/workspace_tabs/tree_kind_registry.h"
 #include "studio/theme/theme.h"
 
 #include <algorithm>

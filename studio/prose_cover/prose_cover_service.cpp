@@ -5,9 +5,9 @@
 #include "export/cover/cover_surface_rasterizer.h"
 #include "platform/async/clock.h"
 #include "platform/text/file_name_text.h"
-#include "studio/components/cover_designer/cover_composer_dialog.h"
-#include "studio/components/cover_designer/cover_operation_dialog.h"
-#include "studio/components/fixed_layout/fixed_layout_print_cover_preview_dialog.h"
+#include "studio/cover_designer/cover_composer_dialog.h"
+#include "studio/cover_designer/cover_operation_dialog.h"
+#include "studio/fixed_layout/fixed_layout_print_cover_preview_dialog.h"
 #include "studio/theme/theme.h"
 
 #include <QCryptographicHash>

@@ -2,7 +2,6 @@
 
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/components/avatar/avatar_circle.h"
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/busy_ring.h"
@@ -13,6 +12,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

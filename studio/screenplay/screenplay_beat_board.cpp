@@ -3,11 +3,11 @@
 #include "platform/async/user_action.h"
 #include "studio/components/elided_label.h"
 #include "studio/components/icon_tool_button.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

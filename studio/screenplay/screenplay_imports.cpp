@@ -8,7 +8,7 @@
 #include "platform/text/utf8_text.h"
 #include "studio/components/file_pick.h"
 #include "studio/components/snack_bar_host.h"
-#include "studio/components/workspace_tabs/workspace_tab_opener.h"
+#include "studio/frame/workspace_tabs/workspace_tab_opener.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/screenplay/screenplay_actions.h"
 

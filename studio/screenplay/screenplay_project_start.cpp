@@ -1,11 +1,11 @@
 #include "studio/screenplay/screenplay_project_start.h"
 
 #include "platform/async/user_action.h"
+#include "platform/text/font_size.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
-#include "studio/components/workspace_tabs/workspace_tab_opener.h"
+#include "studio/frame/workspace_tabs/workspace_tab_opener.h"
 #include "studio/screenplay/screenplay_imports.h"
 #include "studio/theme/material_icons.h"
-#include "platform/text/font_size.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,18 +4,18 @@
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
 #include "platform/state/provider_watcher.h"
+#include "platform/text/font_size.h"
 #include "platform/text/optional_text.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/icon_tool_button.h"
 #include "studio/components/snack_bar_host.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/providers/manuscript_stores.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/services/text_clipboard.h"
 #include "studio/theme/material_icons.h"
-#include "platform/text/font_size.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 
 #include <QDateTime>
 #include <QFontMetrics>

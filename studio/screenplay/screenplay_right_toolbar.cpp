@@ -1,17 +1,17 @@
 #include "studio/screenplay/screenplay_right_toolbar.h"
 
 #include "platform/async/clock.h"
+#include "platform/state/clock_provider.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/editor_right_toolbar/rail_animation.h"
 #include "studio/components/editor_right_toolbar/rail_widgets.h"
-#include "studio/components/navigation/inner_shadow.h"
+#include "studio/frame/navigation/inner_shadow.h"
 #include "studio/providers/appearance_notifiers.h"
-#include "platform/state/clock_provider.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/readable_color.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/readable_color.h"
 #include "studio/theme/theme.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "studio/screenplay/screenplay_tree_steps.h"
 
-#include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/frame/workspace_tabs/project_tree_services.h"
 #include "studio/screenplay/screenplay_actions.h"
 
 namespace qv {

@@ -15,7 +15,7 @@
 #include "export/screenplay/script_document.h"
 #include "platform/state/provider.h"
 #include "platform/state/ref.h"
-#include "studio/components/workspace_tabs/workspace_editors.h"
+#include "studio/frame/workspace_tabs/workspace_editors.h"
 #include "studio/screenplay/screenplay_right_toolbar.h"
 
 #include <QPointer>

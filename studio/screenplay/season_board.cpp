@@ -1,12 +1,12 @@
 #include "studio/screenplay/season_board.h"
 
+#include "platform/text/font_size.h"
 #include "platform/text/optional_text.h"
 #include "studio/components/elided_label.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
-#include "platform/text/font_size.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

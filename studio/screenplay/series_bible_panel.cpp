@@ -1,14 +1,14 @@
 #include "studio/screenplay/series_bible_panel.h"
 
 #include "platform/async/user_action.h"
+#include "platform/text/font_size.h"
 #include "platform/text/optional_text.h"
 #include "studio/components/busy_ring.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "platform/text/font_size.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

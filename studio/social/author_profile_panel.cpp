@@ -5,7 +5,7 @@
 #include "client/protocol/definitions/published_work.h"
 #include "client/protocol/endpoints/social_endpoints.h"
 #include "platform/async/user_action.h"
-#include "studio/components/blog/blog_looks.h"
+#include "studio/blog/blog_looks.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/elided_label.h"
 #include "studio/components/section_label.h"

@@ -1,11 +1,11 @@
 #include "studio/spell_check/spell_check_seams.h"
 
-#include "platform/state/ref.h"
-#include "studio/components/writing_tools/writing_tool_sources.h"
 #include "platform/state/clock_provider.h"
+#include "platform/state/ref.h"
 #include "studio/providers/spell_underlines_notifier.h"
 #include "studio/services/spell_check_providers.h"
 #include "studio/spell_check/quill_spell_checker.h"
+#include "studio/writing_panels/writing_tool_sources.h"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 #include "client/protocol/definitions/project.h"
 #include "client/protocol/definitions/scene.h"
 #include "platform/state/provider_watcher.h"
-#include "studio/components/workspace_tabs/workspace_panels.h"
+#include "studio/frame/workspace_tabs/workspace_panels.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"

@@ -1,6 +1,6 @@
 #include "studio/workspace/controller_tab_opener.h"
 
-#include "studio/components/workspace_tabs/workspace_tab_opener.h"
+#include "studio/frame/workspace_tabs/workspace_tab_opener.h"
 #include "studio/workspace/workspace_controller.h"
 
 namespace qv {

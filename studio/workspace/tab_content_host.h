@@ -5,7 +5,7 @@
 // other areas install (workspace_tab_content.h); a kind without a builder shows a placeholder.
 
 #include "platform/state/ref.h"
-#include "studio/components/workspace_tabs/workspace_tab_content.h"
+#include "studio/frame/workspace_tabs/workspace_tab_content.h"
 #include "studio/workspace/tab_content_builder.h"
 #include "studio/workspace/workspace_tab.h"
 

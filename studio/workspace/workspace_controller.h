@@ -7,8 +7,8 @@
 
 #include "platform/state/notifier.h"
 #include "platform/tabs/tab_layout.h"
-#include "studio/components/workspace_tabs/picture_book_page_selection.h"
-#include "studio/components/workspace_tabs/workspace_editors.h"
+#include "studio/frame/workspace_tabs/picture_book_page_selection.h"
+#include "studio/frame/workspace_tabs/workspace_editors.h"
 #include "studio/workspace/workspace_tab.h"
 
 #include <QHash>

@@ -4,7 +4,7 @@
 // Meta (either). Whether a shortcut "used" the key only answers the platform; the focused control
 // receives every key regardless.
 
-#include "studio/components/workspace_tabs/writing_tool_requests.h"
+#include "studio/frame/workspace_tabs/writing_tool_requests.h"
 
 #include <Qt>
 

@@ -2,4 +2,4 @@
 
 // WorkspaceTab lives with the other shared workspace types, so that feature areas can name the tabs
 // they open.
-#include "studio/components/workspace_tabs/workspace_tab.h"
+#include "studio/frame/workspace_tabs/workspace_tab.h"

@@ -1,14 +1,14 @@
 #include "studio/writing_tools/ai_chat_panel.h"
 
 #include "client/protocol/client.h"
+#include "client/protocol/definitions/ai_chat_message.h"
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
+#include "platform/state/clock_provider.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/editor_right_toolbar/rail_animation.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/providers/api_keys_provider.h"
-#include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/theme_provider.h"
@@ -17,8 +17,8 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 #include "studio/writing_tools/character_picker_sheet.h"
-#include "client/protocol/definitions/ai_chat_message.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 #include "client/protocol/definitions/world_node.h"
 #endif
 #include "platform/core/uuid.h"
-#include "studio/components/writing_tools/writing_tool_sources.h"
+#include "studio/writing_panels/writing_tool_sources.h"
 
 #include <QPointer>
 #include <QString>

@@ -6,10 +6,10 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
-#include "studio/components/writing_tools/writing_tool_sources.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
+#include "studio/writing_panels/writing_panel_looks.h"
+#include "studio/writing_panels/writing_tool_sources.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,6 +6,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/clock_provider.h"
 #include "platform/state/provider_watcher.h"
 #include "platform/text/number_text.h"
 #include "studio/components/busy_ring.h"
@@ -13,14 +14,13 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/events/app_event.h"
 #include "studio/events/manuscript_events.h"
-#include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/scene_word_count_overrides.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 #include "studio/writing_tools/scaled_panel_host.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

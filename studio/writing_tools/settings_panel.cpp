@@ -2,7 +2,7 @@
 
 #include "platform/state/provider_watcher.h"
 #include "studio/providers/navigation_providers.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -2,12 +2,12 @@
 
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
-#include "studio/components/writing_tools/writing_tool_sources.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/theme/theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
+#include "studio/writing_panels/writing_tool_sources.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

@@ -6,16 +6,16 @@
 #include "platform/richtext/delta.h"
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/document_text.h"
+#include "platform/state/clock_provider.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/editor_right_toolbar/rail_animation.h"
-#include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/theme/theme.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

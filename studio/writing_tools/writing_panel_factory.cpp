@@ -1,13 +1,13 @@
 #include "studio/writing_tools/writing_panel_factory.h"
 
 #include "platform/state/ref.h"
+#include "studio/writing_panels/writing_panel_looks.h"
 #include "studio/writing_tools/goals_panel.h"
 #include "studio/writing_tools/quest_tracker_panel.h"
 #include "studio/writing_tools/settings_panel.h"
 #include "studio/writing_tools/tags_panel.h"
 #include "studio/writing_tools/timeline_panel.h"
 #include "studio/writing_tools/world_nodes_panel.h"
-#include "studio/components/writing_tools/writing_panel_looks.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // The content of each writing tool's panel: the studio's own panels (goals, quests, tags, world
 // building, timeline, settings) and, for the others, the builders their features install.
 
-#include "studio/components/writing_tools/writing_tool_sources.h"
+#include "studio/writing_panels/writing_tool_sources.h"
 
 namespace qv {
 

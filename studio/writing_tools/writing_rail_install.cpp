@@ -1,7 +1,7 @@
 #include "studio/writing_tools/writing_rail_install.h"
 
-#include "studio/components/workspace_tabs/workspace_panels.h"
-#include "studio/components/writing_tools/writing_tool_editor_access.h"
+#include "studio/frame/workspace_tabs/workspace_panels.h"
+#include "studio/writing_panels/writing_tool_editor_access.h"
 #include "studio/writing_tools/writing_right_toolbar.h"
 
 #include <QPointer>

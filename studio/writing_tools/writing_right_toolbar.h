@@ -8,8 +8,8 @@
 
 #include "platform/core/uuid.h"
 #include "platform/state/ref.h"
-#include "studio/components/workspace_tabs/writing_tool_requests.h"
-#include "studio/components/writing_tools/writing_tool_sources.h"
+#include "studio/frame/workspace_tabs/writing_tool_requests.h"
+#include "studio/writing_panels/writing_tool_sources.h"
 
 #include <QMetaObject>
 #include <QObject>

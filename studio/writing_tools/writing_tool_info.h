@@ -4,7 +4,7 @@
 // panel content, and the text of a badge.
 
 #include "platform/core/uuid.h"
-#include "studio/components/workspace_tabs/writing_tool_requests.h"
+#include "studio/frame/workspace_tabs/writing_tool_requests.h"
 #include "studio/theme/material_icons.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 // A workspace editor registry that records the dirty-aware editors registered for each tab.
 
-#include "studio/components/workspace_tabs/workspace_editors.h"
+#include "studio/frame/workspace_tabs/workspace_editors.h"
 
 #include <QHash>
 #include <QString>

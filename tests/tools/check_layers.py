@@ -15,13 +15,16 @@ at run time by file name: it uses platform only, and nothing includes it.
 
 Inside studio/, from the top, the folders are ordered
 
-    app -> screens -> feature folders -> components -> services -> providers -> events -> local
-        -> theme -> settings
+    app -> screens -> feature folders -> shared features and the frame -> components -> services
+        -> providers -> events -> local -> theme -> settings
 
 A file may include its own folder and folders below it. Feature folders (every folder not named
-above; planning/<tool> counts as one feature each) do not include each other: they meet through a
-seam that a lower folder declares. Inside one folder, its sub-folders (components/navigation,
-screens/palette, ...) may use each other but not in a circle, and neither may the files of one folder
+here; planning/<tool> counts as one feature each) do not include each other: they meet through a
+seam that a lower folder declares. The shared features (SHARED_FEATURES: the cover designer, the
+illustrations, ...) are features that several sections open; they and the frame's sub-folders
+(frame/title_bar, frame/navigation, ...) sit on one level, where each may use another but not in a
+circle. components/ is the kit below them, which knows no feature. Inside one folder, its sub-folders
+(components/canvas, screens/palette, ...) may use each other but not in a circle, and neither may the files of one folder
 of studio/ (a header and its .cpp count as one file): the circles that stand today are listed in
 KNOWN_FILE_CIRCLES, a new one fails, and so does a listed one that is gone (take it off the list).
 Files directly in studio/ belong in a folder. Prints each offending include as file:line and exits 1
@@ -34,10 +37,18 @@ import os
 import re
 import sys
 
-ORDER = ["app", "screens", "<feature>", "components", "services", "providers", "events", "local",
-         "theme", "settings"]
+ORDER = ["app", "screens", "<feature>", "<shared>", "components", "services", "providers", "events",
+         "local", "theme", "settings"]
 RANK = {name: i for i, name in enumerate(ORDER)}
 FEATURE_RANK = RANK["<feature>"]
+SHARED_RANK = RANK["<shared>"]
+# Features that several sections open, each a folder of studio/ on the frame's level: a feature folder
+# may include them; they include no feature folder.
+SHARED_FEATURES = {"blog", "book_formats", "collaboration_panels", "cover_designer", "creative_progress",
+                   "feedback", "fixed_layout", "fixed_layout_export", "illustrations", "onboarding", "profile",
+                   "settings_controls", "story_assist", "support", "world_building", "writing_panels"}
+# The frame around every section: its sub-folders are units of the shared level.
+FRAME = "frame"
 # Folders whose second level names separate features.
 GROUPED_FEATURES = {"planning"}
 
@@ -64,6 +75,10 @@ def place(path):
     if len(parts) < 2:
         return None
     top = parts[0]
+    if top == FRAME:
+        return SHARED_RANK, None, "/".join(parts[:2]) if len(parts) > 2 else top
+    if top in SHARED_FEATURES:
+        return SHARED_RANK, None, top
     if top in RANK:
         unit = "/".join(parts[:2]) if len(parts) > 2 else top
         return RANK[top], None, unit
@@ -171,6 +186,14 @@ def circles(edges):
     return found
 
 
+def name(path):
+    """What the message calls the folder of a path inside studio/: its layer, or its shared feature."""
+    rank, _, unit = place(path)
+    if rank == SHARED_RANK:
+        return f"shared {unit}"
+    return ORDER[rank]
+
+
 def library_problem(rel, target):
     """Why a file may not include target between top folders, or None."""
     source_top, target_top = rel.split("/")[0], target.split("/")[0]
@@ -220,9 +243,9 @@ def check(root, known_file_circles=None):
             continue
         (from_rank, from_feature, from_unit), (to_rank, to_feature, to_unit) = source, to
         if to_rank < from_rank:
-            problems.append(f"{where}: includes {written}: {ORDER[to_rank]} lies above {ORDER[from_rank]}"
-                            if to_rank != FEATURE_RANK else
-                            f"{where}: includes {written}: feature {to_feature} lies above {ORDER[from_rank]}")
+            problems.append(f"{where}: includes {written}: feature {to_feature} lies above {name(rel)}"
+                            if to_rank == FEATURE_RANK else
+                            f"{where}: includes {written}: {name(target)} lies above {name(rel)}")
         elif from_feature and to_feature and from_feature != to_feature:
             problems.append(f"{where}: includes {written}: feature {from_feature} reaches into feature "
                             f"{to_feature} (declare a seam in a lower folder)")

@@ -1,8 +1,8 @@
 #include "studio/planning/mind_map/mind_map_commands.h"
 
 #include "client/protocol/definitions/mind_map.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
-#include "studio/components/workspace_tabs/planning_kind_registry.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
+#include "studio/frame/workspace_tabs/planning_kind_registry.h"
 #include "studio/planning/mind_map/mind_map_actions.h"
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 

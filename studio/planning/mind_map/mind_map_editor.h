@@ -10,8 +10,8 @@
 #endif
 #include "platform/state/ref.h"
 #include "studio/components/canvas_editor/canvas_save_controls.h"
-#include "studio/components/workspace_tabs/workspace_editors.h"
-#include "studio/components/workspace_tabs/workspace_tab_kind.h"
+#include "studio/frame/workspace_tabs/workspace_editors.h"
+#include "studio/frame/workspace_tabs/workspace_tab_kind.h"
 #include "studio/planning/mind_map/mind_map_widget.h"
 
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "studio/planning/mind_map/mind_map_widget.h"
 
 #include "platform/async/user_action.h"
-#include "studio/components/banners/update_banner_style.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/hairline_painter.h"
+#include "studio/frame/banners/update_banner_style.h"
 #include "studio/planning/mind_map/mind_map_export.h"
 #include "studio/planning/mind_map/mind_map_layout.h"
 #include "studio/providers/theme_provider.h"

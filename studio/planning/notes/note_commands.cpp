@@ -2,8 +2,8 @@
 
 #include "client/protocol/definitions/note.h"
 #include "studio/components/dialogs/planning_name_dialogs.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
-#include "studio/components/workspace_tabs/planning_kind_registry.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
+#include "studio/frame/workspace_tabs/planning_kind_registry.h"
 #include "studio/providers/note_provider.h"
 
 namespace qv {

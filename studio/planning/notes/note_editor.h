@@ -8,9 +8,9 @@
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/note.h"
-#include "studio/components/workspace_tabs/workspace_tab_content.h"
+#include "studio/frame/workspace_tabs/workspace_tab_content.h"
 #endif
-#include "studio/components/workspace_tabs/workspace_editors.h"
+#include "studio/frame/workspace_tabs/workspace_editors.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 // The plot grid inside plot-grid tabs, whose target is the draft.
 
-#include "studio/components/workspace_tabs/workspace_tab_content.h"
+#include "studio/frame/workspace_tabs/workspace_tab_content.h"
 
 namespace qv {
 

@@ -3,8 +3,8 @@
 #include "client/protocol/definitions/plot.h"
 #include "studio/components/dialogs/entity/new_plot_dialog.h"
 #include "studio/components/dialogs/entity/rename_plot_dialog.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
-#include "studio/components/workspace_tabs/planning_kind_registry.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
+#include "studio/frame/workspace_tabs/planning_kind_registry.h"
 #include "studio/providers/plot_actions.h"
 
 namespace qv {

@@ -17,7 +17,7 @@
 #include "studio/planning/plotting/plot_view_handlers.h"
 #endif
 #include "platform/state/provider_core.h"
-#include "studio/components/workspace_tabs/workspace_editors.h"
+#include "studio/frame/workspace_tabs/workspace_editors.h"
 #include "studio/planning/plotting/plot_editor_dialogs.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "studio/planning/plotting/plotting_tab_content.h"
 
 #include "platform/async/user_action.h"
-#include "studio/components/workspace_tabs/workspace_tab_widgets.h"
+#include "studio/frame/workspace_tabs/workspace_tab_widgets.h"
 #include "studio/planning/plotting/plotting_editor.h"
 #include "studio/providers/plot_provider.h"
 #include "studio/providers/project_loaders.h"

@@ -1,7 +1,7 @@
 // The plot editor inside plot tabs, whose target is the plot.
 #pragma once
 
-#include "studio/components/workspace_tabs/workspace_tab_content.h"
+#include "studio/frame/workspace_tabs/workspace_tab_content.h"
 
 namespace qv::plotting {
 

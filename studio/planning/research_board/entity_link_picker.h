@@ -12,8 +12,8 @@
 #endif
 #include "platform/state/ref.h"
 #include "platform/state/shared_ref.h"
-#include "studio/components/workspace_tabs/workspace_tab.h"
-#include "studio/components/workspace_tabs/workspace_tab_kind.h"
+#include "studio/frame/workspace_tabs/workspace_tab.h"
+#include "studio/frame/workspace_tabs/workspace_tab_kind.h"
 #include "studio/planning/research_board/research_board_entity_link.h"
 #include "studio/planning/research_board/research_board_models.h"
 

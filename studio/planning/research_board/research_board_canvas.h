@@ -11,7 +11,7 @@
 #include "studio/components/canvas/canvas_gestures.h"
 #include "studio/components/canvas/canvas_repaint.h"
 #include "studio/components/hairline_painter.h"
-#include "studio/components/workspace_tabs/workspace_tab.h"
+#include "studio/frame/workspace_tabs/workspace_tab.h"
 #include "studio/planning/research_board/board_image_source.h"
 #include "studio/planning/research_board/research_board_canvas_state.h"
 

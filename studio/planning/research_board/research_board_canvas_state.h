@@ -9,7 +9,7 @@
 // `BoardViewport`, so the operations run without widgets.
 
 #include "client/protocol/definitions/link_metadata.h"
-#include "studio/components/workspace_tabs/workspace_tab.h"
+#include "studio/frame/workspace_tabs/workspace_tab.h"
 #include "studio/planning/research_board/board_geometry.h"
 #include "studio/planning/research_board/research_board_entity_link.h"
 #include "studio/planning/research_board/research_board_models.h"

@@ -1,8 +1,8 @@
 #include "studio/planning/research_board/research_board_commands.h"
 
 #include "client/protocol/definitions/research_board.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
-#include "studio/components/workspace_tabs/planning_kind_registry.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
+#include "studio/frame/workspace_tabs/planning_kind_registry.h"
 #include "studio/planning/research_board/research_board_actions.h"
 #include "studio/planning/research_board/research_board_dialogs.h"
 #include "studio/providers/research_board_provider.h"

@@ -12,8 +12,8 @@
 #endif
 #include "platform/state/ref.h"
 #include "studio/components/canvas_editor/canvas_save_controls.h"
-#include "studio/components/workspace_tabs/workspace_editors.h"
-#include "studio/components/workspace_tabs/workspace_tab.h"
+#include "studio/frame/workspace_tabs/workspace_editors.h"
+#include "studio/frame/workspace_tabs/workspace_tab.h"
 #include "studio/planning/research_board/board_image_source.h"
 #include "studio/planning/research_board/research_board_canvas.h"
 

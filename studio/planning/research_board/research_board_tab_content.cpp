@@ -1,6 +1,6 @@
 #include "studio/planning/research_board/research_board_tab_content.h"
 
-#include "studio/components/workspace_tabs/listed_record_tab_host.h"
+#include "studio/frame/workspace_tabs/listed_record_tab_host.h"
 #include "studio/providers/research_board_provider.h"
 
 namespace qv {

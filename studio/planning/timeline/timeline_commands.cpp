@@ -2,9 +2,9 @@
 
 #include "platform/async/clock.h"
 #include "platform/state/clock_provider.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
-#include "studio/components/workspace_tabs/planning_kind_registry.h"
-#include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
+#include "studio/frame/workspace_tabs/planning_kind_registry.h"
+#include "studio/frame/workspace_tabs/project_tree_services.h"
 #include "studio/planning/timeline/timeline_dialogs.h"
 #include "studio/providers/timeline_provider.h"
 

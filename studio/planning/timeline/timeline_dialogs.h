@@ -10,7 +10,7 @@
 #include "client/protocol/definitions/timeline.h"
 #include "client/protocol/definitions/timeline_event.h"
 #include "client/protocol/definitions/timeline_lane.h"
-#include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/frame/workspace_tabs/project_tree_services.h"
 #endif
 #include "studio/components/dialogs/entity/entity_dialog.h"
 #include "studio/theme/theme.h"

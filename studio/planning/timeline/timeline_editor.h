@@ -16,7 +16,7 @@
 #include "studio/theme/theme.h"
 #endif
 #include "platform/state/ref.h"
-#include "studio/components/workspace_tabs/workspace_editors.h"
+#include "studio/frame/workspace_tabs/workspace_editors.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "studio/planning/timeline/timeline_tab_content.h"
 
-#include "studio/components/workspace_tabs/listed_record_tab_host.h"
+#include "studio/frame/workspace_tabs/listed_record_tab_host.h"
 #include "studio/planning/timeline/timeline_editor.h"
 #include "studio/providers/project_tree_lists.h"
 

@@ -4,7 +4,7 @@
 #include "platform/async/clock.h"
 #include "platform/state/clock_provider.h"
 #include "platform/state/ref.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
 #include "studio/planning/world/new_world_node_dialog.h"
 #include "studio/providers/world_node_store.h"
 

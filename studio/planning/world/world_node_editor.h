@@ -10,9 +10,9 @@
 #include "client/protocol/definitions/world_node.h"
 #include "client/protocol/definitions/world_node_template.h"
 #include "client/protocol/definitions/world_node_type.h"
-#include "studio/components/workspace_tabs/workspace_tab_content.h"
+#include "studio/frame/workspace_tabs/workspace_tab_content.h"
 #endif
-#include "studio/components/workspace_tabs/workspace_editors.h"
+#include "studio/frame/workspace_tabs/workspace_editors.h"
 
 #include <QPointer>
 #include <QWidget>

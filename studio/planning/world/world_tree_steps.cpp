@@ -1,7 +1,7 @@
 #include "studio/planning/world/world_tree_steps.h"
 
 #include "platform/core/errors.h"
-#include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/frame/workspace_tabs/project_tree_services.h"
 #include "studio/planning/world/new_world_node_dialog.h"
 #include "studio/planning/world/world_folder_dialogs.h"
 #include "studio/planning/world/world_node_template_manager.h"

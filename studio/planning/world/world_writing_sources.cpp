@@ -1,8 +1,8 @@
 #include "studio/planning/world/world_writing_sources.h"
 
 #include "platform/state/provider_watcher.h"
-#include "studio/components/writing_tools/writing_tool_sources.h"
 #include "studio/providers/world_node_store.h"
+#include "studio/writing_panels/writing_tool_sources.h"
 
 #include <qcoro/qcorotask.h>
 

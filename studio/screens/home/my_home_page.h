@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/async/task_fwd.h"
-#include "studio/components/title_bar/title_bar_services.h"
+#include "studio/frame/title_bar/title_bar_services.h"
 #include "studio/screens/home/home_sections.h"
 #include "studio/screens/palette/command_palette_launcher.h"
 

@@ -1,7 +1,7 @@
 #include "studio/screens/home/tasks_section.h"
 
 #include "platform/state/provider_watcher.h"
-#include "studio/components/title_bar/frame_sources.h"
+#include "studio/frame/title_bar/frame_sources.h"
 #include "studio/help/help_icon_button.h"
 #include "studio/planning/tasks/task_manager_screen.h"
 #include "studio/providers/project_loaders.h"

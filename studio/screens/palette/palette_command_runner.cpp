@@ -4,9 +4,9 @@
 #include "platform/async/user_action.h"
 #include "platform/core/not_available.h"
 #include "platform/state/container.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
-#include "studio/providers/project_loaders.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
 #include "studio/providers/navigation_providers.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/screens/palette/quick_creation_targets.h"
 
 namespace qv {

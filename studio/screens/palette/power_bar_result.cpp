@@ -3,7 +3,7 @@
 #include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/definitions/search_result.h"
 #include "client/protocol/definitions/world_node_type.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
 #include "studio/workspace/workspace_controller.h"
 
 #include <algorithm>

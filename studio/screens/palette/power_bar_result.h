@@ -4,7 +4,7 @@
 // rules that pick and order them. No widgets here, so tables of cases cover it.
 
 #include "client/protocol/definitions/search_result.h"
-#include "studio/components/palette_commands/palette_command.h"
+#include "studio/frame/palette_commands/palette_command.h"
 #include "studio/screens/palette/workspace_tab_kind.h"
 
 #include <QRgb>

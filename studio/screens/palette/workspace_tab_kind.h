@@ -6,7 +6,7 @@
 #include "client/protocol/definitions/world_node_type.h"
 #include "platform/core/uuid.h"
 #include "platform/state/provider.h"
-#include "studio/components/workspace_tabs/workspace_tab_kind.h"
+#include "studio/frame/workspace_tabs/workspace_tab_kind.h"
 
 #include <QString>
 

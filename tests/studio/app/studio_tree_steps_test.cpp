@@ -3,12 +3,12 @@
 // taken as done.
 
 #include "client/protocol/remote_call_exception.h"
-#include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
+#include "studio/components/dialogs/entity/visual_book_dialogs.h"
+#include "studio/frame/workspace_tabs/project_tree_services.h"
 #include "studio/manuscript/matter_page_writes.h"
 #include "studio/providers/project_tree_lists.h"
-#include "studio/components/dialogs/dialog_host.h"
-#include "studio/components/dialogs/entity/visual_book_dialogs.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 #include "tests/support/server_double/visual_book_server.h"
 

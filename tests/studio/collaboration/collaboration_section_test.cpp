@@ -13,7 +13,7 @@
 #include "studio/providers/collaboration_hub_provider.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/team_provider.h"
-#include "tests/studio/components/collaboration/collaboration_fixture.h"
+#include "tests/studio/collaboration_panels/collaboration_fixture.h"
 #include "tests/support/qstring_print.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #include "client/protocol/definitions/comic_book_page.h"
 #include "studio/comic_book/comic_studio_parts.h"
 #include "studio/components/dialogs/dialog_host.h"
-#include "studio/components/story_assist/story_assist_dialogs.h"
+#include "studio/story_assist/story_assist_dialogs.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 
 #include <QPlainTextEdit>

@@ -6,8 +6,8 @@
 #include "platform/richtext/document_text.h"
 #include "platform/richtext/rich_text_attributes.h"
 #include "platform/richtext/tracked_changes.h"
-#include "studio/components/writing_tools/writing_tool_editor_access.h"
 #include "studio/manuscript/writing_tool_editor_access_install.h"
+#include "studio/writing_panels/writing_tool_editor_access.h"
 #include "tests/studio/manuscript/world_node_fixture.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include "platform/json/json.h"
 #include "platform/richtext/delta_json.h"
-#include "studio/components/world_building/world_node_sources.h"
 #include "studio/manuscript/manuscript_editor_features.h"
 #include "studio/manuscript/world_node_mention_scanner.h"
+#include "studio/world_building/world_node_sources.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"
 
 namespace qv::test {

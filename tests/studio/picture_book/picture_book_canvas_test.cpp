@@ -2,7 +2,7 @@
 // text are read, and the widget under real mouse events.
 
 #include "platform/state/container.h"
-#include "studio/components/illustrations/illustration_images.h"
+#include "studio/illustrations/illustration_images.h"
 #include "studio/picture_book/picture_book_canvas.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/services/http_get_service.h"

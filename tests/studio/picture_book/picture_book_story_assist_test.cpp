@@ -3,11 +3,11 @@
 
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/snack_bar_host.h"
-#include "studio/components/story_assist/story_assist_dialogs.h"
 #include "studio/picture_book/picture_book_story_assist.h"
 #include "studio/picture_book/picture_book_studio_state.h"
 #include "studio/services/story_assist/layout_suggestion_engine.h"
 #include "studio/services/story_assist/story_assist_accept.h"
+#include "studio/story_assist/story_assist_dialogs.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 
 #include <QPlainTextEdit>

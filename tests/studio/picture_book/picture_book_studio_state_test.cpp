@@ -1,10 +1,10 @@
 // The picture book studio's working state on the fake clock against the book store behind the
 // server double: selection, editing commands, the 900 ms autosave, conflicts and closing.
 
-#include "platform/async/user_action.h"
 #include "export/fixed_layout/picture_book_preflight.h"
+#include "platform/async/user_action.h"
 #include "platform/json/json.h"
-#include "studio/components/workspace_tabs/picture_book_page_selection.h"
+#include "studio/frame/workspace_tabs/picture_book_page_selection.h"
 #include "studio/picture_book/picture_book_settings_dialog.h"
 #include "studio/picture_book/picture_book_studio_state.h"
 #include "studio/providers/picture_book_actions.h"

@@ -9,8 +9,8 @@
 #include "platform/state/provider.h"
 #include "platform/state/provider_watcher.h"
 #include "platform/state/ref.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
-#include "studio/components/workspace_tabs/tree_kind_registry.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
+#include "studio/frame/workspace_tabs/tree_kind_registry.h"
 #include "studio/providers/project_update_rules.h"
 
 #include <QStringList>

@@ -7,7 +7,7 @@
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/dialogs/entity/project_details_dialog.h"
 #include "studio/components/snack_bar_host.h"
-#include "studio/components/title_bar/top_window_bar.h"
+#include "studio/frame/title_bar/top_window_bar.h"
 #include "studio/help/help_icon_button.h"
 #include "studio/project/project_section_new.h"
 #include "tests/studio/providers/manuscript_fixture.h"

@@ -5,11 +5,11 @@
 
 #include "platform/async/fake_clock.h"
 #include "platform/prefs/memory_preferences.h"
+#include "platform/state/clock_provider.h"
 #include "platform/state/container.h"
-#include "studio/components/workspace_tabs/workspace_tab_opener.h"
+#include "studio/frame/workspace_tabs/workspace_tab_opener.h"
 #include "studio/project/project_tree_item_model.h"
 #include "studio/project/workspace_tree.h"
-#include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/project_tree_lists.h"

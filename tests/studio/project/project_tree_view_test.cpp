@@ -1,11 +1,11 @@
 #include "studio/project/workspace_tree.h"
 
-#include "studio/components/workspace_tabs/workspace_layout_store.h"
+#include "studio/frame/workspace_tabs/workspace_layout_store.h"
 #include "studio/project/project_tree_style.h"
 #include "studio/project/tree_expansion_service.h"
 #include "studio/providers/theme_provider.h"
-#include "studio/theme/theme.h"
 #include "studio/theme/readable_color.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/project/project_tree_view_fixture.h"
 #include "tests/support/studio_look_scope.h"
 

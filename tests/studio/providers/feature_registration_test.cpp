@@ -5,10 +5,10 @@
 
 #include "client/protocol/definitions/project_entity_update.h"
 #include "platform/core/not_available.h"
-#include "studio/components/workspace_tabs/planning_kind_registry.h"
-#include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
+#include "studio/frame/workspace_tabs/planning_kind_registry.h"
+#include "studio/frame/workspace_tabs/project_tree_services.h"
 #include "studio/providers/project_update_rules.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
 #include "studio/screens/palette/power_bar_result.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 

@@ -5,7 +5,7 @@
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
 #include "studio/components/file_pick.h"
 #include "studio/components/snack_bar_host.h"
-#include "studio/components/workspace_tabs/workspace_tab_opener.h"
+#include "studio/frame/workspace_tabs/workspace_tab_opener.h"
 #include "studio/screenplay/screenplay_project_start.h"
 #include "tests/studio/screenplay/screenplay_fixture.h"
 

@@ -3,12 +3,12 @@
 
 #include "studio/settings_section/settings_section.h"
 
-#include "studio/components/settings/appearance_pickers.h"
 #include "studio/providers/auto_save_delay_notifier.h"
+#include "studio/settings_controls/appearance_pickers.h"
 #include "studio/settings_section/api_keys_settings_card.h"
 #include "studio/settings_section/settings_accent_theme.h"
-#include "tests/studio/settings_section/settings_fixture.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "tests/studio/settings_section/settings_fixture.h"
 #include "tests/support/qstring_print.h"
 
 #include <QLabel>

@@ -1,13 +1,13 @@
 // Story Assist's dialogs offscreen, found by their control keys: the pasted source, the review's
 // summary, selection, accept and re-run, the source trace, and the whole run as a studio starts it.
 
-#include "studio/components/dialogs/dialog_host.h"
-#include "studio/components/snack_bar_host.h"
-#include "studio/components/story_assist/story_assist_flow.h"
-#include "studio/services/story_assist/layout_suggestion_engine.h"
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "platform/state/container.h"
+#include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/snack_bar_host.h"
+#include "studio/services/story_assist/layout_suggestion_engine.h"
+#include "studio/story_assist/story_assist_flow.h"
 #include "tests/support/await_task.h"
 
 #include <QCheckBox>

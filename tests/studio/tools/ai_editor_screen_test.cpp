@@ -3,7 +3,7 @@
 
 #include "studio/tools/ai_editor_screen.h"
 
-#include "studio/components/settings/tool_platform_dropdown.h"
+#include "studio/settings_controls/tool_platform_dropdown.h"
 #include "studio/theme/theme.h"
 #include "tests/studio/tools/tools_fixture.h"
 

@@ -1,7 +1,7 @@
 #include "studio/workspace/tab_content_host.h"
 
 #include "platform/core/errors.h"
-#include "studio/components/workspace_tabs/workspace_tab_widgets.h"
+#include "studio/frame/workspace_tabs/workspace_tab_widgets.h"
 #include "tests/studio/workspace/workspace_fixture.h"
 
 #include <QCoreApplication>

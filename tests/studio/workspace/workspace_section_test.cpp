@@ -2,10 +2,10 @@
 
 #include "platform/async/fake_clock.h"
 #include "platform/richtext/rich_text_editor.h"
+#include "platform/state/clock_provider.h"
 #include "platform/tabs/tab_layout_view.h"
 #include "studio/components/snack_bar_host.h"
-#include "studio/components/workspace_tabs/workspace_panels.h"
-#include "platform/state/clock_provider.h"
+#include "studio/frame/workspace_tabs/workspace_panels.h"
 #include "studio/providers/live_reload_notifier.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/workspace/context_toolbar.h"

@@ -3,7 +3,7 @@
 #include "client/protocol/client.h"
 #include "platform/state/provider_watcher.h"
 #include "platform/state/shared_ref.h"
-#include "studio/components/writing_tools/writing_tool_sources.h"
+#include "studio/writing_panels/writing_tool_sources.h"
 #include "studio/writing_tools/tags_panel.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 

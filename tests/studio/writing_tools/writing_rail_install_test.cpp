@@ -1,7 +1,7 @@
 // The rail as the workspace builds it through its builder seam: the tab's editor handle reaches the
 // editor's state, and new inputs go to the same rail.
 
-#include "studio/components/workspace_tabs/workspace_panels.h"
+#include "studio/frame/workspace_tabs/workspace_panels.h"
 #include "studio/manuscript/manuscript_tab_content.h"
 #include "studio/writing_tools/writing_rail_install.h"
 #include "tests/studio/writing_tools/rail_fixture.h"

@@ -3,8 +3,8 @@
 #include "platform/core/not_available.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
 #include "studio/components/dialogs/entity/visual_book_dialogs.h"
-#include "studio/components/dialogs/dialog_palette_commands.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
+#include "studio/frame/palette_commands/dialog_palette_commands.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
 #include "studio/screens/palette/power_bar_result.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 

@@ -1,10 +1,10 @@
 // The New Plot and Rename Plot dialogs against the server double's plots, online and offline.
 
 #include "studio/components/dialogs/entity/new_plot_dialog.h"
-#include "studio/planning/plotting/plot_commands.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
 #include "studio/components/dialogs/entity/rename_plot_dialog.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
 #include "studio/local/operation_queue.h"
+#include "studio/planning/plotting/plot_commands.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 #include "tests/studio/providers/plot_store/plot_fixture.h"
 

@@ -3,7 +3,7 @@
 
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/document_text.h"
-#include "studio/components/title_bar/top_window_bar.h"
+#include "studio/frame/title_bar/top_window_bar.h"
 #include "studio/providers/pending_scene_saves.h"
 #include "studio/providers/project_loaders.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"

@@ -2,7 +2,7 @@
 // the same text, and follow the author's typing before any save, through a save and offline.
 
 #include "platform/json/json.h"
-#include "studio/components/title_bar/top_window_bar.h"
+#include "studio/frame/title_bar/top_window_bar.h"
 #include "studio/manuscript/document_editor.h"
 #include "studio/writing_tools/goals_panel.h"
 #include "tests/studio/providers/manuscript_fixture.h"

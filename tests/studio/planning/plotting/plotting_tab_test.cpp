@@ -2,7 +2,7 @@
 // text for a plot the server does not have.
 
 #include "studio/components/dialogs/confirm_delete_dialog.h"
-#include "studio/components/workspace_tabs/workspace_tab_widgets.h"
+#include "studio/frame/workspace_tabs/workspace_tab_widgets.h"
 #include "studio/planning/plotting/plotting_tab_content.h"
 #include "tests/studio/planning/plotting/plot_editor_fixture.h"
 

@@ -5,10 +5,10 @@
 #include "platform/richtext/delta.h"
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/rich_text_editor.h"
-#include "studio/components/world_building/world_node_tag_editor.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/world_node_store.h"
+#include "studio/world_building/world_node_tag_editor.h"
 #include "tests/studio/planning/world/world_fixture.h"
 
 #include <QCheckBox>

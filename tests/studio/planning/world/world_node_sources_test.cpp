@@ -1,5 +1,5 @@
-#include "studio/components/world_building/world_node_links_visibility_picker.h"
-#include "studio/components/world_building/world_node_sources.h"
+#include "studio/world_building/world_node_links_visibility_picker.h"
+#include "studio/world_building/world_node_sources.h"
 
 #include "tests/studio/planning/world/world_fixture.h"
 

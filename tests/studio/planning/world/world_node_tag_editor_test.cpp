@@ -1,4 +1,4 @@
-#include "studio/components/world_building/world_node_tag_editor.h"
+#include "studio/world_building/world_node_tag_editor.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "studio/screens/palette/palette_command_runner.h"
 
 #include "platform/state/container.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
-#include "studio/providers/project_loaders.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
 #include "studio/providers/navigation_providers.h"
+#include "studio/providers/project_loaders.h"
 #include "tests/studio/screens/palette/palette_fakes.h"
 #include "tests/studio/screens/palette/project_tree_fixture.h"
 #include "tests/support/await_task.h"

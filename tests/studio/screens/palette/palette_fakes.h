@@ -4,7 +4,7 @@
 #include "client/protocol/definitions/world_node.h"
 #include "client/protocol/definitions/world_node_type.h"
 #include "platform/core/not_available.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
+#include "studio/frame/palette_commands/palette_command_registry.h"
 #include "studio/screens/palette/workspace_tab_kind.h"
 
 #include <QStringList>

@@ -1,0 +1,191 @@
+#include "studio/fixed_layout_export/print_cover_flows.h"
+
+#include "export/cover/cover_composition.h"
+#include "export/cover/cover_composition_pdf_generator.h"
+#include "export/cover/cover_render_document.h"
+#include "platform/core/errors.h"
+#include "studio/cover_designer/cover_composer_dialog.h"
+#include "studio/fixed_layout_export/fixed_layout_export_dialogs.h"
+#include "studio/theme/theme.h"
+
+namespace qv {
+
+namespace print_cover_flows {
+namespace {
+
+// What sets a comic's cover apart from a picture book's.
+template <class Document>
+struct BookRules;
+
+template <>
+struct BookRules<ComicBookDocument> {
+  static PrintCoverReadingDirection direction(const ComicBookDocument& document) {
+    return document.readingDirection == u"rightToLeft" ? PrintCoverReadingDirection::rightToLeft
+                                                       : PrintCoverReadingDirection::leftToRight;
+  }
+  static std::optional<CoverRenderDocument> render(const ComicBookDocument& document,
+                                                   const std::vector<ComicBookSpread>& spreads,
+                                                   const std::vector<IllustrationAsset>& assets,
+                                                   const QHash<QString, QByteArray>& bytes) {
+    return comicBookCoverRenderDocument(document, spreads, assets, bytes);
+  }
+  static QString fallbackName() { return QStringLiteral("comic-book"); }
+  static std::optional<QString> exported() { return std::nullopt; }
+};
+
+template <>
+struct BookRules<PictureBookDocument> {
+  static PrintCoverReadingDirection direction(const PictureBookDocument&) {
+    return PrintCoverReadingDirection::leftToRight;
+  }
+  static std::optional<CoverRenderDocument> render(const PictureBookDocument& document,
+                                                   const std::vector<PictureBookSpread>& spreads,
+                                                   const std::vector<IllustrationAsset>& assets,
+                                                   const QHash<QString, QByteArray>& bytes) {
+    return pictureBookCoverRenderDocument(document, spreads, assets, bytes);
+  }
+  static QString fallbackName() { return QStringLiteral("picture-book"); }
+  static std::optional<QString> exported() { return QStringLiteral("Print cover PDF exported."); }
+};
+
+template <class Spread>
+std::int64_t interiorPageCount(const std::vector<Spread>& spreads) {
+  std::int64_t count = 0;
+  for (const Spread& spread : spreads) count += spread.pages ? std::int64_t(spread.pages->size()) : 0;
+  return count;
+}
+
+QCoro::Task<bool> showPrintCoverPreview(FixedLayoutOutputServices services, QWidget* anchor, Theme theme, QByteArray pdf,
+                                        QString fileName, bool allowExport) {
+  QCoro::Task<bool> showing =
+      services.previewPrintCover(anchor, theme, std::move(pdf), std::move(fileName), allowExport);
+  co_return co_await std::move(showing);
+}
+
+}  // namespace
+}  // namespace print_cover_flows
+
+template <class Document, class Spread>
+QCoro::Task<void> editFixedLayoutPrintCover(std::shared_ptr<FixedLayoutBookStudio<Document, Spread>> studio,
+                                            std::vector<IllustrationAsset> assets,
+                                            std::optional<CoverCompositionIssue> initialIssue) {
+  using namespace print_cover_flows;
+  const Document record = studio->document();
+  std::optional<FixedLayoutPrintCoverValue> stored;
+  try {
+    stored = FixedLayoutPrintCoverValue::fromJsonString(record.printCoverJson);
+  } catch (const std::exception& failure) {
+    // Never a blank designer over a stored cover that does not read: saving it would replace the cover.
+    if (studio->isOpen()) studio->setStatus(QStringLiteral("Print cover failed: ") + fixed_layout_flow::errorText(failure));
+    co_return;
+  }
+  CoverComposerDialogInput input;
+  if (stored) input.initialComposition = stored->composition;
+  input.trimWidthPt = record.trimWidthPt;
+  input.trimHeightPt = record.trimHeightPt;
+  input.pageCount = interiorPageCount(studio->spreads());
+  input.readingDirection = BookRules<Document>::direction(record);
+  input.assets = std::move(assets);
+  input.title = record.title;
+  input.creator = record.creator;
+  input.initialIssue = std::move(initialIssue);
+  input.imageLoader = studio->pictureLoader();
+  input.theme = studio->theme();
+  QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(studio->anchor(), input);
+  const std::optional<CoverComposerEditResult> result = co_await std::move(designing);
+  if (!result || !studio->isOpen()) co_return;
+  Document changed = studio->document();
+  if (const auto* applied = std::get_if<ApplyCoverComposerEditResult>(&*result)) {
+    changed.printCoverJson = FixedLayoutPrintCoverValue{applied->composition}.toJsonString();
+  } else {
+    changed.printCoverJson.reset();
+  }
+  studio->changeDocument(std::move(changed));
+}
+
+template <class Document, class Spread>
+QCoro::Task<bool> confirmFixedLayoutPrintCoverIssues(std::shared_ptr<FixedLayoutBookStudio<Document, Spread>> studio,
+                                                     std::vector<IllustrationAsset> assets,
+                                                     std::vector<CoverCompositionIssue> issues, bool allowExport) {
+  if (issues.empty()) co_return true;
+  if (!studio->isOpen()) co_return false;
+  QCoro::Task<PrintCoverIssuesAnswer> asking = askAboutPrintCoverIssues(studio->anchor(), studio->theme(), std::move(issues), allowExport);
+  const PrintCoverIssuesAnswer answer = co_await std::move(asking);
+  if (answer.opened && studio->isOpen()) {
+    QCoro::Task<void> designing = editFixedLayoutPrintCover(studio, std::move(assets), answer.opened);
+    co_await std::move(designing);
+    co_return false;
+  }
+  co_return answer.onward;
+}
+
+template <class Document, class Spread>
+QCoro::Task<void> exportFixedLayoutPrintCover(std::shared_ptr<FixedLayoutBookStudio<Document, Spread>> studio,
+                                              std::vector<IllustrationAsset> assets, FixedLayoutOutputServices services,
+                                              bool allowExport) {
+  using namespace fixed_layout_flow;
+  using namespace print_cover_flows;
+  if (!studio->document().printCoverJson) {
+    QCoro::Task<void> designing = editFixedLayoutPrintCover(studio, std::move(assets));
+    co_await std::move(designing);
+    co_return;
+  }
+  QCoro::Task<bool> saving = savedFirst(studio);
+  if (!co_await std::move(saving)) co_return;
+  ExportingMark mark(studio);
+  const QString prefix =
+      allowExport ? QStringLiteral("Print cover export failed: ") : QStringLiteral("Print cover preview failed: ");
+  try {
+    const Document record = studio->document();
+    const std::optional<FixedLayoutPrintCoverValue> stored = FixedLayoutPrintCoverValue::fromJsonString(record.printCoverJson);
+    // A stored text that is there but blank reads as no cover: never export a blank cover over it.
+    if (!stored) throw Error(QStringLiteral("The stored print cover is empty."));
+    QSet<QString> used;
+    for (const QString& id : stored->composition.assetIds()) used.insert(id);
+    QCoro::Task<QHash<QString, QByteArray>> fetching = downloadIllustrationBytes(services.http, assets, used);
+    const QHash<QString, QByteArray> bytes = co_await std::move(fetching);
+    if (!studio->isOpen()) co_return;
+    const std::optional<CoverRenderDocument> cover =
+        BookRules<Document>::render(studio->document(), studio->spreads(), assets, bytes);
+    if (!cover) throw Error(QStringLiteral("The stored print cover is empty."));
+    QCoro::Task<bool> asking =
+        confirmFixedLayoutPrintCoverIssues(studio, assets, CoverCompositionPreflight::run(*cover), allowExport);
+    if (!co_await std::move(asking)) co_return;
+    QCoro::Task<QByteArray> generating = CoverCompositionPdfGenerator::generateWrap(*cover, services.fonts);
+    const QByteArray pdf = co_await std::move(generating);
+    const QString fileName = suggestedOutputFileName(record.title, BookRules<Document>::fallbackName()) +
+                             QStringLiteral("-print-cover.pdf");
+    auto preview = [services, pdf, fileName, allowExport, theme = studio->theme()](QWidget* anchor) {
+      return showPrintCoverPreview(services, anchor, theme, pdf, fileName, allowExport);
+    };
+    QCoro::Task<void> finishing =
+        previewAndSave(studio, services.files, preview, allowExport,
+                       OutputSaving{QStringLiteral("Save print cover PDF"), fileName, QStringLiteral("pdf"),
+                                    BookRules<Document>::exported()},
+                       pdf);
+    co_await std::move(finishing);
+  } catch (const std::exception& failure) {
+    reportFailure(studio, prefix, failure);
+  }
+}
+
+template QCoro::Task<void> editFixedLayoutPrintCover<ComicBookDocument, ComicBookSpread>(
+    std::shared_ptr<FixedLayoutBookStudio<ComicBookDocument, ComicBookSpread>>, std::vector<IllustrationAsset>,
+    std::optional<CoverCompositionIssue>);
+template QCoro::Task<bool> confirmFixedLayoutPrintCoverIssues<ComicBookDocument, ComicBookSpread>(
+    std::shared_ptr<FixedLayoutBookStudio<ComicBookDocument, ComicBookSpread>>, std::vector<IllustrationAsset>,
+    std::vector<CoverCompositionIssue>, bool);
+template QCoro::Task<void> exportFixedLayoutPrintCover<ComicBookDocument, ComicBookSpread>(
+    std::shared_ptr<FixedLayoutBookStudio<ComicBookDocument, ComicBookSpread>>, std::vector<IllustrationAsset>,
+    FixedLayoutOutputServices, bool);
+template QCoro::Task<void> editFixedLayoutPrintCover<PictureBookDocument, PictureBookSpread>(
+    std::shared_ptr<FixedLayoutBookStudio<PictureBookDocument, PictureBookSpread>>, std::vector<IllustrationAsset>,
+    std::optional<CoverCompositionIssue>);
+template QCoro::Task<bool> confirmFixedLayoutPrintCoverIssues<PictureBookDocument, PictureBookSpread>(
+    std::shared_ptr<FixedLayoutBookStudio<PictureBookDocument, PictureBookSpread>>, std::vector<IllustrationAsset>,
+    std::vector<CoverCompositionIssue>, bool);
+template QCoro::Task<void> exportFixedLayoutPrintCover<PictureBookDocument, PictureBookSpread>(
+    std::shared_ptr<FixedLayoutBookStudio<PictureBookDocument, PictureBookSpread>>, std::vector<IllustrationAsset>,
+    FixedLayoutOutputServices, bool);
+
+}  // namespace qv

@@ -1,0 +1,80 @@
+#include "studio/frame/banners/offline_banner_rows.h"
+
+#include "platform/async/clock.h"
+
+namespace qv {
+
+namespace {
+
+QString changes(int n) {
+  return QString::number(n) + (n == 1 ? QStringLiteral(" change") : QStringLiteral(" changes"));
+}
+
+}  // namespace
+
+QString offlineBannerIcon(OfflineBannerRow::Kind kind) {
+  using K = OfflineBannerRow::Kind;
+  switch (kind) {
+    case K::offline:
+      return QStringLiteral("wifi_off");
+    case K::failed:
+      return QStringLiteral("sync_problem");
+    case K::backOnline:
+      return QStringLiteral("wifi");
+    case K::syncing:
+    case K::none:
+      break;
+  }
+  return {};
+}
+
+OfflineBannerRow offlineBannerRow(bool online, const QueueSnapshot& queue, bool showBackOnline) {
+  using K = OfflineBannerRow::Kind;
+  if (!online) {
+    if (queue.pending == 0)
+      return {K::offline, 0xFF7A4E1E,
+              QStringLiteral("No internet connection \u2014 your changes will be saved when you reconnect."), false};
+    return {K::offline, 0xFF7A4E1E,
+            QStringLiteral("No internet connection \u2014 ") + changes(queue.pending) + QStringLiteral(" queued."),
+            false};
+  }
+  if (queue.syncing)
+    return {K::syncing, 0xFF1A4A6E, QStringLiteral("Syncing ") + changes(queue.pending) + QStringLiteral("..."),
+            false};
+  if (queue.hasError)
+    return {K::failed, 0xFF7A1E1E, QStringLiteral("Sync failed \u2014 will retry when reconnected."), true};
+  if (showBackOnline) return {K::backOnline, 0xFF1E4D2B, QStringLiteral("Back online."), false};
+  return {};
+}
+
+bool replayJustSucceeded(const QueueSnapshot* previous, const QueueSnapshot& next) {
+  return previous && previous->syncing && !next.syncing && !next.hasError && next.pending == 0 && !next.hasConflict;
+}
+
+bool conflictJustAppeared(const QueueSnapshot* previous, const QueueSnapshot& next) {
+  return next.hasConflict && (!previous || !previous->hasConflict);
+}
+
+BackOnlineTracker::BackOnlineTracker(Clock& clock, std::function<void()> changed)
+    : m_clock(clock), m_changed(std::move(changed)) {}
+
+BackOnlineTracker::~BackOnlineTracker() = default;
+
+void BackOnlineTracker::connectionChanged(bool wasOnline, bool isOnline) {
+  if (!wasOnline && isOnline) {
+    m_timer.reset();
+    m_show = true;
+    m_timer = m_clock.singleShot(kDuration, [this] {
+      m_show = false;
+      if (m_changed) m_changed();
+    });
+    if (m_changed) m_changed();
+  } else if (wasOnline && !isOnline) {
+    m_timer.reset();
+    const bool was = m_show;
+    m_show = false;
+    if (was && m_changed) m_changed();
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,128 @@
+#include "studio/providers/chat_provider.h"
+
+#include "client/protocol/streams/method_stream.h"
+#include "tests/studio/collaboration_panels/collaboration_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qvtest {
+namespace {
+using namespace qv;
+using namespace std::chrono_literals;
+
+QByteArray chatMessage(const char* id, const char* authorId, const Timestamp& sentAt, const char* content) {
+  return QStringLiteral(R"({"id":"%1","teamId":"%2","authorId":"%3","content":"%4","sentAt":"%5"})")
+      .arg(QString::fromLatin1(id), QString::fromLatin1(kTeamId), QString::fromLatin1(authorId),
+           QString::fromLatin1(content), sentAt.toIso())
+      .toUtf8();
+}
+
+struct ChatFixture : CollaborationFixture {
+  Uuid team = Uuid::parse(QString::fromLatin1(kTeamId));
+  state::Subscription watch;
+  std::vector<ChatState> states;
+
+  ChatNotifier& open(std::int64_t seed = 0) {
+    server.expect("chat", "getUnreadCount", FakeServer::Reply::json(QByteArray::number(seed)));
+    watch = container.listen(chatProvider(team), [this](const ChatState*, const ChatState& s) { states.push_back(s); });
+    signIn(profileNamed(kMeId, "Me"));
+    EXPECT_TRUE(pumpUntil([&] { return opensOf("chat").size() == 1; }));
+    return container.notifier(chatProvider(team));
+  }
+  const ChatState& state() { return container.read(chatProvider(team)); }
+};
+
+TEST(ChatNotifier, ListsReplayOnceAndCountsOnlyLiveMessagesOfOthers) {
+  ChatFixture f;
+  const Timestamp before = f.clock.now();
+  f.open(4);
+  EXPECT_EQ(f.state().unreadCount, 4);
+  EXPECT_FALSE(f.state().connected);
+  const auto chat = f.opensOf("chat").first();
+  EXPECT_EQ(chat.args, QStringLiteral(R"({"teamId":"%1"})").arg(kTeamId));
+
+  const Timestamp threshold = f.container.notifier(chatProvider(f.team)).liveThreshold();
+  EXPECT_EQ(threshold, before);
+  // Replayed history (before and at the threshold), then live messages: another author's, my echo.
+  f.server.push(chat, "ChatMessage", chatMessage("a0000000-0000-4000-8000-000000000001", kOtherId,
+                                                  Timestamp::fromMillis(before.millis() - 60000), "old"));
+  f.server.push(chat, "ChatMessage", chatMessage("a0000000-0000-4000-8000-000000000002", kOtherId, threshold, "edge"));
+  f.clock.advance(1s);
+  f.server.push(chat, "ChatMessage",
+                chatMessage("a0000000-0000-4000-8000-000000000003", kOtherId, f.clock.now(), "live"));
+  f.server.push(chat, "ChatMessage", chatMessage("a0000000-0000-4000-8000-000000000004", kMeId, f.clock.now(), "mine"));
+  // The same live message again, as after a reconnect.
+  f.server.push(chat, "ChatMessage",
+                chatMessage("a0000000-0000-4000-8000-000000000003", kOtherId, f.clock.now(), "live"));
+  ASSERT_TRUE(pumpUntil([&] { return f.states.size() >= 6; }));
+  ASSERT_TRUE(streamRoundTrip(f.server));
+  QStringList contents;
+  for (const auto& m : f.state().messages) contents << m.content;
+  EXPECT_EQ(contents, (QStringList{"old", "edge", "live", "mine"}));
+  EXPECT_EQ(f.state().unreadCount, 5);
+  EXPECT_TRUE(f.state().connected);
+
+  f.container.notifier(chatProvider(f.team)).markRead();
+  EXPECT_EQ(f.state().unreadCount, 0);
+  ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("chat", "markRead").size() == 1; }));
+  EXPECT_TRUE(f.server.callsOf("chat", "markRead")[0].raw.startsWith(QStringLiteral(R"({"teamId":"%1")").arg(kTeamId).toUtf8()));
+}
+
+TEST(ChatNotifier, SendsTrimmedTextsAndAnEmptyKeepAliveEvery30Seconds) {
+  ChatFixture f;
+  auto& chat = f.open();
+  EXPECT_FALSE(chat.send("   "));
+  EXPECT_TRUE(chat.send("  hello  "));
+  ASSERT_TRUE(pumpUntil([&] { return f.sentValues().size() == 1; }));
+  EXPECT_TRUE(f.sentValues()[0].contains(R"("o":{"className":"String","data":"hello"})")) << f.sentValues()[0].toStdString();
+  f.advance(29s);
+  EXPECT_EQ(f.sentValues().size(), 1);
+  f.advance(1s);
+  ASSERT_TRUE(pumpUntil([&] { return f.sentValues().size() == 2; }));
+  EXPECT_TRUE(f.sentValues()[1].contains(R"("o":{"className":"String","data":""})")) << f.sentValues()[1].toStdString();
+}
+
+TEST(ChatNotifier, ShowsTheFailureReconnectsWithBackOffAndRefusesToSendMeanwhile) {
+  ChatFixture f;
+  f.server.setOpenAnswer("endpointNotFound");
+  auto& chat = f.open();
+  ASSERT_TRUE(pumpUntil([&] { return f.state().error.has_value(); }));
+  EXPECT_FALSE(f.state().connected);
+  // The channel is closed: the text is not sent and the caller is told so.
+  EXPECT_FALSE(chat.send("are you there?"));
+  for (int wait : {1, 2, 4, 8, 16, 30, 30}) {
+    SCOPED_TRACE(wait);
+    const auto before = f.opensOf("chat").size();
+    f.advance(std::chrono::milliseconds(wait * 1000 - 1));
+    EXPECT_EQ(f.opensOf("chat").size(), before);
+    f.advance(1ms);
+    ASSERT_TRUE(pumpUntil([&] { return f.opensOf("chat").size() == before + 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return f.states.back().error.has_value(); }));
+  }
+  // A message resets the waiting to 1 s and clears the error strip.
+  f.server.setOpenAnswer("success");
+  f.advance(30s);
+  ASSERT_TRUE(pumpUntil([&] { return f.opensOf("chat").size() == 9; }));
+  ASSERT_TRUE(streamRoundTrip(f.server));
+  f.server.push(f.opensOf("chat").last(), "ChatMessage",
+                chatMessage("a0000000-0000-4000-8000-000000000009", kOtherId, f.clock.now(), "hi"));
+  ASSERT_TRUE(pumpUntil([&] { return f.state().connected; }));
+  EXPECT_FALSE(f.state().error.has_value());
+  f.server.closeStream(f.opensOf("chat").last(), "done");
+  ASSERT_TRUE(pumpUntil([&] { return !f.state().connected; }));
+  EXPECT_FALSE(f.state().error.has_value());
+  f.advance(1s);
+  ASSERT_TRUE(pumpUntil([&] { return f.opensOf("chat").size() == 10; }));
+}
+
+TEST(ChatNotifier, DisposingTheLastWatcherClosesTheStream) {
+  ChatFixture f;
+  f.open();
+  f.watch.close();
+  ASSERT_TRUE(pumpUntil([&] { return f.server.receivedOfType("cmsc").size() == 1; }));
+  f.advance(60s);
+  EXPECT_EQ(f.opensOf("chat").size(), 1);
+}
+
+}  // namespace
+}  // namespace qvtest

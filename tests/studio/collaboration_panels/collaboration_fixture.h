@@ -1,0 +1,87 @@
+#pragma once
+
+// A container wired to the server double and a fake clock, with an author profile the test sets.
+
+#include "client/protocol/client.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "platform/async/fake_clock.h"
+#include "platform/state/clock_provider.h"
+#include "platform/state/container.h"
+#include "platform/state/notifier.h"
+#include "studio/providers/collaboration_session.h"
+#include "studio/providers/connectivity_provider.h"
+#include "studio/providers/server_client_provider.h"
+#include "tests/support/await_task.h"
+#include "tests/support/server_double/fake_server.h"
+
+#include <optional>
+
+namespace qvtest {
+
+class TestProfileNotifier : public qv::state::Notifier<qv::state::AsyncValue<qv::AuthorProfile>> {
+ public:
+  qv::state::AsyncValue<qv::AuthorProfile> build(qv::state::Ref&) override {
+    return qv::state::AsyncValue<qv::AuthorProfile>::loading();
+  }
+  void set(qv::state::AsyncValue<qv::AuthorProfile> value) { setState(std::move(value)); }
+};
+inline const qv::state::NotifierProvider<TestProfileNotifier> testProfileProvider;
+
+class StaticConnectivity : public qv::ConnectivitySource {
+ public:
+  std::optional<QStringList> result;
+  std::optional<QStringList> check() override { return result; }
+  void report(const QStringList& kinds) {
+    result = kinds;
+    emit changed(kinds);
+  }
+};
+
+inline qv::AuthorProfile profileNamed(const char* id, const char* penName) {
+  qv::AuthorProfile p;
+  p.id = qv::Uuid::parse(QString::fromLatin1(id));
+  p.authUserId = qv::Uuid::parse(QStringLiteral("00000000-0000-4000-8000-000000000001"));
+  p.penName = QString::fromLatin1(penName);
+  return p;
+}
+
+inline constexpr const char* kMeId = "11111111-1111-4111-8111-111111111111";
+inline constexpr const char* kOtherId = "22222222-2222-4222-8222-222222222222";
+inline constexpr const char* kTeamId = "33333333-3333-4333-8333-333333333333";
+
+struct CollaborationFixture {
+  FakeServer server;
+  qv::FakeClock clock;
+  qv::Client client{server.apiUrl().toString(), &clock};
+  std::shared_ptr<StaticConnectivity> connectivity = std::make_shared<StaticConnectivity>();
+  std::optional<qv::AuthorProfile> appContextAuthor;
+  qv::state::Container container{{
+      qv::serverClientProvider.overrideWithValue(&client),
+      qv::clockProvider.overrideWithValue(&clock),
+      qv::sessionAuthorProvider.overrideWith([](qv::state::Ref& ref) { return ref.watch(testProfileProvider); }),
+      qv::appContextAuthorReaderProvider.overrideWithValue([this] { return appContextAuthor; }),
+      qv::connectivitySourceProvider.overrideWithValue(std::shared_ptr<qv::ConnectivitySource>(connectivity)),
+  }};
+
+  void signIn(const qv::AuthorProfile& profile) {
+    appContextAuthor = profile;
+    container.notifier(testProfileProvider).set(qv::state::AsyncValue<qv::AuthorProfile>::data(profile));
+  }
+  // The stream opens the double has seen for one endpoint.
+  QList<FakeServer::Open> opensOf(const QString& endpoint) const {
+    QList<FakeServer::Open> out;
+    for (const auto& open : server.opens())
+      if (open.en == endpoint) out << open;
+    return out;
+  }
+  // The values the studio sent on its outgoing channels ("msm" frames).
+  QStringList sentValues() const { return server.receivedOfType("msm"); }
+  // Lets time pass, running queued stream work before and after the timers fire.
+  void advance(std::chrono::milliseconds by) {
+    flushEvents();
+    clock.advance(by);
+    flushEvents();
+  }
+};
+
+}  // namespace qvtest

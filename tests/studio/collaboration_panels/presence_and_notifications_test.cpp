@@ -1,0 +1,263 @@
+#include "client/protocol/streams/method_stream.h"
+#include "studio/events/app_event.h"
+#include "studio/frame/notifications/notification_time.h"
+#include "studio/providers/notification_preferences_provider.h"
+#include "studio/providers/notification_provider.h"
+#include "studio/providers/notification_stream_provider.h"
+#include "studio/providers/presence_provider.h"
+#include "studio/services/discussion_poll_service.h"
+#include "tests/studio/collaboration_panels/collaboration_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qvtest {
+namespace {
+using namespace qv;
+using namespace std::chrono_literals;
+
+QStringList presenceSent(const CollaborationFixture& f) {
+  QStringList out;
+  for (const QString& frame : f.sentValues()) {
+    const int at = frame.indexOf(R"("o":)");
+    if (frame.contains(R"("en":"presence")")) out << frame.mid(at + 4).chopped(2);
+  }
+  return out;
+}
+
+// An event with whatever component and lines a case needs.
+class PlainEvent final : public AppEvent {
+ public:
+  PlainEvent(EventComponent component, QString text, QString second = {})
+      : AppEvent(component), m_text(std::move(text)), m_second(std::move(second)) {}
+  QString text() const override { return m_text; }
+  QString subDescription() const override { return m_second; }
+
+ private:
+  QString m_text;
+  QString m_second;
+};
+
+const QString kActiveFirst =
+    R"({"className":"PresenceMessage","data":{"__className__":"PresenceMessage","status":"active","platform":"linux"}})";
+const QString kPing = R"({"className":"PresenceMessage","data":{"__className__":"PresenceMessage","status":"ping"}})";
+const QString kIdle = R"({"className":"PresenceMessage","data":{"__className__":"PresenceMessage","status":"idle"}})";
+const QString kActive = R"({"className":"PresenceMessage","data":{"__className__":"PresenceMessage","status":"active"}})";
+
+TEST(Presence, FirstMessageNamesThePlatformThenOnlyIdleAndActiveSwitchesAndPings) {
+  CollaborationFixture f;
+  auto watch = f.container.listen(presenceProvider, [](const auto*, const auto&) {});
+  auto& presence = f.container.notifier(presenceProvider);
+  presence.reportActivity();  // no channel yet: nothing, and no idle timer
+  f.signIn(profileNamed(kMeId, "Me"));
+  ASSERT_TRUE(pumpUntil([&] { return presenceSent(f).size() == 1; }));
+  EXPECT_EQ(presenceSent(f), QStringList{kActiveFirst});
+  EXPECT_EQ(f.container.read(presenceProvider).ownStatus, "active");
+
+  f.advance(30s);
+  ASSERT_TRUE(pumpUntil([&] { return presenceSent(f).size() == 2; }));
+  EXPECT_EQ(presenceSent(f)[1], kPing);
+  presence.reportActivity();  // activity while active sends nothing
+  for (int i = 0; i < 59; ++i) f.advance(10s);  // the timer restarted at 30 s
+  f.advance(9s);
+  flushEvents();
+  EXPECT_EQ(f.container.read(presenceProvider).ownStatus, "active");
+  f.advance(1s);
+  ASSERT_TRUE(pumpUntil([&] { return f.container.read(presenceProvider).ownStatus == "idle"; }));
+  presence.reportActivity();
+  presence.reportActivity();
+  const auto switches = [&] {
+    QStringList out;
+    for (const QString& sent : presenceSent(f))
+      if (sent != kPing) out << sent;
+    return out;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return switches().size() == 3; })) << switches().join(", ").toStdString();
+  EXPECT_EQ(switches(), (QStringList{kActiveFirst, kIdle, kActive}));
+}
+
+TEST(Presence, KeepsOthersUntilTheyGoOfflineAndGoesOfflineOnAFailure) {
+  CollaborationFixture f;
+  auto watch = f.container.listen(presenceProvider, [](const auto*, const auto&) {});
+  f.signIn(profileNamed(kMeId, "Me"));
+  ASSERT_TRUE(pumpUntil([&] { return f.opensOf("presence").size() == 1; }));
+  const auto open = f.opensOf("presence").first();
+  const QString other = QString::fromLatin1(kOtherId);
+  auto push = [&](const char* status) {
+    f.server.push(open, "AuthorPresence",
+                  QStringLiteral(R"({"authorId":"%1","status":"%2","updatedAt":"2025-01-01T00:00:00.000Z"})")
+                      .arg(other, QString::fromLatin1(status))
+                      .toUtf8());
+  };
+  push("active");
+  ASSERT_TRUE(pumpUntil([&] { return f.container.read(presenceProvider).presences.count(other) == 1; }));
+  push("idle");
+  ASSERT_TRUE(pumpUntil([&] { return f.container.read(presenceProvider).presences.at(other).status == "idle"; }));
+  push("offline");
+  ASSERT_TRUE(pumpUntil([&] { return f.container.read(presenceProvider).presences.empty(); }));
+
+  f.server.closeStream(open, "error");
+  ASSERT_TRUE(pumpUntil([&] { return f.container.read(presenceProvider).ownStatus == "offline"; }));
+  f.advance(1s);
+  ASSERT_TRUE(pumpUntil([&] { return presenceSent(f).size() == 2; }));
+  EXPECT_EQ(presenceSent(f)[1], kActiveFirst);
+}
+
+QByteArray notificationJson(const char* id, const char* title) {
+  return QStringLiteral(R"({"id":"%1","authorId":"%2","component":"task","title":"%3","isRead":false,"createdAt":"2025-01-01T00:00:00.000Z"})")
+      .arg(QString::fromLatin1(id), QString::fromLatin1(kMeId), QString::fromLatin1(title))
+      .toUtf8();
+}
+
+TEST(Notifications, PushesGoFirstOnceAndTheStreamPingsEvery30Seconds) {
+  CollaborationFixture f;
+  f.signIn(profileNamed(kMeId, "Me"));
+  f.server.expect("notifications", "getNotifications",
+                  FakeServer::Reply::json("[" + notificationJson("b0000000-0000-4000-8000-000000000001", "old") + "]"));
+  auto list = f.container.listen(notificationsProvider, [](const auto*, const auto&) {});
+  auto stream = f.container.listen(notificationStreamProvider, [](const auto*, const auto&) {});
+  ASSERT_TRUE(pumpUntil([&] { return f.container.read(notificationsProvider).hasData(); }));
+  EXPECT_TRUE(f.server.callsOf("notifications", "getNotifications")[0].raw.startsWith(
+      QStringLiteral(R"({"authorProfileId":"%1","limit":20)").arg(kMeId).toUtf8()));
+  ASSERT_TRUE(pumpUntil([&] { return f.opensOf("notificationUpdates").size() == 1; }));
+  const auto open = f.opensOf("notificationUpdates").first();
+  f.server.push(open, "AppNotification", notificationJson("b0000000-0000-4000-8000-000000000002", "new"));
+  f.server.push(open, "AppNotification", notificationJson("b0000000-0000-4000-8000-000000000001", "old again"));
+  ASSERT_TRUE(pumpUntil([&] { return f.container.read(notificationsProvider).value->size() == 2; }));
+  ASSERT_TRUE(streamRoundTrip(f.server));
+  const auto& shown = *f.container.read(notificationsProvider).value;
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].title, "new");
+  EXPECT_EQ(shown[1].title, "old");
+
+  f.advance(30s);
+  ASSERT_TRUE(pumpUntil([&] { return !f.sentValues().isEmpty(); }));
+  EXPECT_TRUE(f.sentValues()[0].contains(R"("o":{"className":"String","data":"ping"})"));
+}
+
+TEST(Notifications, OnlyTaskAndCollaborationEventsBecomeNotifications) {
+  CollaborationFixture f;
+  f.signIn(profileNamed(kMeId, "Me"));
+  setupNotifications(f.container.ref());
+  AppEvent::fire(f.container.ref(), std::make_shared<const PlainEvent>(EventComponent::scene, "Edited scene"));
+  AppEvent::fire(f.container.ref(), std::make_shared<const PlainEvent>(EventComponent::collaboration, "Created team \"A\""));
+  AppEvent::fire(f.container.ref(), std::make_shared<const PlainEvent>(EventComponent::task, "Done", "second line"));
+  ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("notifications", "createNotification").size() == 2; }));
+  ASSERT_TRUE(callsAnswered(f.client));
+  const auto calls = f.server.callsOf("notifications", "createNotification");
+  ASSERT_EQ(calls.size(), 2);
+  EXPECT_TRUE(calls[0].raw.contains(R"("title":"Created team \"A\"")"));
+  EXPECT_FALSE(calls[0].raw.contains(R"("body")"));
+  EXPECT_TRUE(calls[1].raw.contains(R"("component":"task","title":"Done","body":"second line")"));
+  setAppEventHook(nullptr);
+}
+
+TEST(Notifications, RelativeTimes) {
+  const Timestamp now = Timestamp::fromMillis(1'762'300'000'000);  // 2025-11-04
+  struct Case {
+    std::int64_t agoSeconds;
+    const char* text;
+  };
+  const Case cases[] = {{-30, "Just now"},    {59, "Just now"},        {60, "1m ago"},   {5 * 60, "5m ago"},
+                        {86340, "23h ago"},   {6 * 86400 + 82800, "6d ago"}, {7 * 86400, "28/10/2025"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(_formatTime(Timestamp::fromMillis(now.millis() - c.agoSeconds * 1000), now), c.text);
+  }
+}
+
+TEST(NotificationPreferences, MergesWithBothAndRollsBackARefusedSave) {
+  CollaborationFixture f;
+  f.server.expect("notificationPreferences", "getPreferences",
+                  FakeServer::Reply::json(
+                      R"([{"id":"c0000000-0000-4000-8000-000000000001","authorId":"11111111-1111-4111-8111-111111111111","eventGroup":"backup","channel":"none"},)"
+                      R"({"id":"c0000000-0000-4000-8000-000000000002","authorId":"11111111-1111-4111-8111-111111111111","eventGroup":"teamMembership","channel":"email"},)"
+                      R"({"id":"c0000000-0000-4000-8000-000000000003","authorId":"11111111-1111-4111-8111-111111111111","eventGroup":"teamMembership","channel":"inApp"}])"));
+  auto watch = f.container.listen(notificationPreferencesProvider, [](const auto*, const auto&) {});
+  EXPECT_TRUE(f.container.read(notificationPreferencesProvider).value->empty());
+  f.signIn(profileNamed(kMeId, "Me"));
+  ASSERT_TRUE(pumpUntil([&] { return f.container.read(notificationPreferencesProvider).hasData() &&
+                                     !f.container.read(notificationPreferencesProvider).value->empty(); }));
+  const NotificationPreferenceMap expected{{NotificationEventGroup::teamMembership, NotificationChannel::inApp},
+                                           {NotificationEventGroup::bookCollaboration, NotificationChannel::both},
+                                           {NotificationEventGroup::taskAssignment, NotificationChannel::both},
+                                           {NotificationEventGroup::backup, NotificationChannel::none}};
+  EXPECT_EQ(*f.container.read(notificationPreferencesProvider).value, expected);
+
+  f.server.expect("notificationPreferences", "setPreference", FakeServer::Reply::statusOnly(500, "boom"));
+  auto save = f.container.notifier(notificationPreferencesProvider)
+                  .setPreference(NotificationEventGroup::backup, NotificationChannel::email);
+  EXPECT_EQ(f.container.read(notificationPreferencesProvider).value->back().second, NotificationChannel::email);
+  EXPECT_ANY_THROW(await(std::move(save)));
+  EXPECT_EQ(*f.container.read(notificationPreferencesProvider).value, expected);
+}
+
+TEST(DiscussionPoll, AFailedCheckLooksAtItsPeriodAgainAndAnOfflinePollWaits) {
+  CollaborationFixture f;
+  f.signIn(profileNamed(kMeId, "Me"));
+  f.connectivity->report({"wifi"});
+  auto online = f.container.listen(connectivityProvider, [](const auto*, const auto&) {});
+  for (auto [endpoint, method] : {std::pair{"discussion", "getMyPosts"}, std::pair{"bugReport", "listMyReports"},
+                                  std::pair{"supportTicket", "listMyTickets"}, std::pair{"task", "getTasks"}})
+    f.server.handle(endpoint, method, [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
+  DiscussionPollService service(f.clock);
+  const Timestamp started = f.clock.now();
+  service.start(f.container.ref());
+  f.clock.setNow(Timestamp::fromMillis(f.clock.now().millis() + 300'000));
+  const Timestamp firstPoll = f.clock.now();
+  f.server.expect("discussion", "getPosts", FakeServer::Reply::statusOnly(500, "down"));
+  await(service._poll());
+  EXPECT_EQ(service.periodStart(DiscussionPollService::NewPosts), started);
+  EXPECT_EQ(service.periodStart(DiscussionPollService::BugReportComments), firstPoll);
+
+  // Offline: nothing is asked and the periods stay.
+  f.connectivity->report({"none"});
+  flushEvents();
+  const auto asked = f.server.calls().size();
+  f.clock.setNow(Timestamp::fromMillis(f.clock.now().millis() + 300'000));
+  await(service._poll());
+  EXPECT_EQ(f.server.calls().size(), asked);
+  EXPECT_EQ(service.periodStart(DiscussionPollService::NewPosts), started);
+
+  // Back online, a post written during the failed period is still found.
+  f.connectivity->report({"wifi"});
+  flushEvents();
+  const Timestamp during = Timestamp::fromMillis(started.millis() + 100'000);
+  f.server.expect("discussion", "getPosts",
+                  FakeServer::Reply::json(QStringLiteral(
+                      R"([{"id":"d0000000-0000-4000-8000-000000000001","authorId":"%1","title":"Hello","body":"b","status":"approved","tags":[],"createdAt":"%2"}])")
+                                              .arg(kOtherId, during.toIso())
+                                              .toUtf8()));
+  await(service._poll());
+  ASSERT_TRUE(pumpUntil([&] { return !f.server.callsOf("notifications", "createNotification").isEmpty(); }));
+  EXPECT_TRUE(f.server.callsOf("notifications", "createNotification")[0].raw.contains(
+      R"("title":"New discussion post: \"Hello\"")"));
+  EXPECT_EQ(service.periodStart(DiscussionPollService::NewPosts), f.clock.now());
+  service.stop();
+}
+
+// The service goes with the title bar; answers that arrive after it ends the poll there.
+TEST(DiscussionPoll, AnswersArrivingAfterTheServiceWentEndThePoll) {
+  CollaborationFixture f;
+  f.signIn(profileNamed(kMeId, "Me"));
+  f.connectivity->report({"wifi"});
+  auto online = f.container.listen(connectivityProvider, [](const auto*, const auto&) {});
+  FakeServer::Reply later = FakeServer::Reply::json("[]");
+  later.delayMs = 50;
+  for (auto [endpoint, method] : {std::pair{"discussion", "getPosts"}, std::pair{"discussion", "getMyPosts"},
+                                  std::pair{"bugReport", "listMyReports"}, std::pair{"supportTicket", "listMyTickets"},
+                                  std::pair{"task", "getTasks"}})
+    f.server.handle(endpoint, method, [later](const FakeServer::Call&) { return later; });
+  auto service = std::make_unique<DiscussionPollService>(f.clock);
+  service->start(f.container.ref());
+  f.clock.setNow(Timestamp::fromMillis(f.clock.now().millis() + 300'000));
+  auto polling = service->_poll();
+  ASSERT_FALSE(polling.isReady());
+  service.reset();
+  ASSERT_TRUE(pumpUntil([&] { return polling.isReady(); }));
+  EXPECT_TRUE(callsAnswered(f.client));
+}
+
+}  // namespace
+}  // namespace qvtest

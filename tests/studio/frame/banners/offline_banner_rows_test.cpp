@@ -1,0 +1,98 @@
+#include "studio/frame/banners/offline_banner_rows.h"
+
+#include "platform/async/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace qv {
+namespace {
+
+using K = OfflineBannerRow::Kind;
+
+TEST(OfflineBannerRows, FirstMatchingRowWinsWithCountsInSingularOrPlural) {
+  struct Case {
+    const char* name;
+    bool online;
+    QueueSnapshot queue;
+    bool backOnline;
+    K kind;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"offline, nothing queued", false, {}, false, K::offline,
+       "No internet connection \u2014 your changes will be saved when you reconnect."},
+      {"offline, one queued", false, {1}, false, K::offline, "No internet connection \u2014 1 change queued."},
+      {"offline, three queued", false, {3}, false, K::offline, "No internet connection \u2014 3 changes queued."},
+      {"offline wins over everything", false, {2, true, true, true}, true, K::offline,
+       "No internet connection \u2014 2 changes queued."},
+      {"syncing one", true, {1, true}, false, K::syncing, "Syncing 1 change..."},
+      {"syncing two", true, {2, true, true}, true, K::syncing, "Syncing 2 changes..."},
+      {"failed, even while back online shows", true, {2, false, true}, true, K::failed,
+       "Sync failed \u2014 will retry when reconnected."},
+      {"back online", true, {}, true, K::backOnline, "Back online."},
+      {"online and idle", true, {}, false, K::none, ""},
+      {"a pending conflict alone shows nothing", true, {1, false, false, true}, false, K::none, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto row = offlineBannerRow(c.online, c.queue, c.backOnline);
+    EXPECT_EQ(row.kind, c.kind);
+    EXPECT_EQ(row.text, QString::fromUtf8(c.text));
+    EXPECT_EQ(row.hasRetry, c.kind == K::failed);
+  }
+  EXPECT_EQ(offlineBannerRow(false, {}, false).background, 0xFF7A4E1Eu);
+  EXPECT_EQ(offlineBannerRow(true, {1, true}, false).background, 0xFF1A4A6Eu);
+  EXPECT_EQ(offlineBannerRow(true, {0, false, true}, false).background, 0xFF7A1E1Eu);
+  EXPECT_EQ(offlineBannerRow(true, {}, true).background, 0xFF1E4D2Bu);
+}
+
+TEST(OfflineBannerRows, ReloadOnlyAfterAReplayThatEndedWellAndAskOncePerConflict) {
+  const QueueSnapshot syncing{2, true};
+  const QueueSnapshot done{};
+  EXPECT_TRUE(replayJustSucceeded(&syncing, done));
+  EXPECT_FALSE(replayJustSucceeded(nullptr, done));
+  EXPECT_FALSE(replayJustSucceeded(&done, done));
+  EXPECT_FALSE(replayJustSucceeded(&syncing, QueueSnapshot{0, false, true}));
+  EXPECT_FALSE(replayJustSucceeded(&syncing, QueueSnapshot{1}));
+  EXPECT_FALSE(replayJustSucceeded(&syncing, QueueSnapshot{0, false, false, true}));
+
+  const QueueSnapshot conflict{1, false, false, true};
+  EXPECT_TRUE(conflictJustAppeared(nullptr, conflict));
+  EXPECT_TRUE(conflictJustAppeared(&syncing, conflict));
+  EXPECT_FALSE(conflictJustAppeared(&conflict, conflict));
+  EXPECT_FALSE(conflictJustAppeared(nullptr, done));
+}
+
+TEST(BackOnlineTracker, ShowsForFourSecondsAndRestartsOnEachReturn) {
+  FakeClock clock;
+  int changes = 0;
+  BackOnlineTracker tracker(clock, [&] { ++changes; });
+  tracker.connectionChanged(true, true);
+  EXPECT_FALSE(tracker.showBackOnline());
+
+  tracker.connectionChanged(false, true);
+  EXPECT_TRUE(tracker.showBackOnline());
+  clock.advance(3999ms);
+  EXPECT_TRUE(tracker.showBackOnline());
+  clock.advance(1ms);
+  EXPECT_FALSE(tracker.showBackOnline());
+
+  // Dropping within the 4 s ends it at once; a later return starts a fresh 4 s.
+  tracker.connectionChanged(false, true);
+  clock.advance(2s);
+  tracker.connectionChanged(true, false);
+  EXPECT_FALSE(tracker.showBackOnline());
+  clock.advance(1s);
+  tracker.connectionChanged(false, true);
+  clock.advance(3s);
+  EXPECT_TRUE(tracker.showBackOnline());
+  clock.advance(1s);
+  EXPECT_FALSE(tracker.showBackOnline());
+  EXPECT_EQ(clock.pendingTimers(), 0);
+  EXPECT_GE(changes, 5);
+}
+
+}  // namespace
+}  // namespace qv

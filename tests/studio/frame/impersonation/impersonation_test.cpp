@@ -1,0 +1,225 @@
+#include "studio/frame/impersonation/impersonation.h"
+
+#include "client/protocol/client.h"
+#include "client/protocol/record_codec.h"
+#include "platform/async/fake_clock.h"
+#include "platform/json/json.h"
+#include "platform/state/clock_provider.h"
+#include "platform/state/container.h"
+#include "studio/components/dialogs/dialog_host.h"
+#include "studio/frame/impersonation/author_search_state.h"
+#include "studio/providers/author_profile_provider.h"
+#include "studio/providers/project_loaders.h"
+#include "studio/providers/server_client_provider.h"
+#include "tests/support/await_task.h"
+#include "tests/support/picture_host.h"
+#include "tests/support/server_double/fake_server.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace qv {
+namespace {
+
+using qvtest::FakeServer;
+using Reply = FakeServer::Reply;
+
+AuthorProfile authorWithLogin(std::optional<QString> penName) {
+  AuthorProfile p{};
+  p.id = Uuid::mint();
+  p.authUserId = Uuid::mint();
+  p.penName = std::move(penName);
+  return p;
+}
+
+int projectLoads = 0;
+QCoro::Task<std::optional<Project>> countedProject() {
+  ++projectLoads;
+  co_return std::nullopt;
+}
+
+class ImpersonationTest : public ::testing::Test {
+ protected:
+  FakeServer server;
+  FakeClock clock;
+  Client client{server.apiUrl().toString(), &clock};
+  state::Container container{{serverClientProvider.overrideWithValue(&client),
+                              clockProvider.overrideWithValue(&clock),
+                              initialLoadProvider.overrideWith([](state::Ref&) { return countedProject(); })}};
+  QWidget window;
+
+  void SetUp() override {
+    window.resize(900, 700);
+    qvtest::await(container.future(initialLoadProvider));
+  }
+  std::shared_ptr<state::Ref> ref() { return container.ref().shared_from_this(); }
+  const std::optional<AuthorProfile>& viewed() { return container.ref().read(impersonatedProfileProvider); }
+  void waitForProjectReload(int before) {
+    qvtest::await(container.future(initialLoadProvider));
+    EXPECT_EQ(projectLoads, before + 1);
+  }
+};
+
+TEST_F(ImpersonationTest, StartTellsTheServerButGoesAheadWhenThatFails) {
+  for (const int status : {200, 500}) {
+    SCOPED_TRACE(status);
+    server.expect("admin", "logImpersonationStart", Reply::json("null", status));
+    const AuthorProfile target = authorWithLogin(QStringLiteral("Mara"));
+    const int before = projectLoads;
+    const int calls = int(server.callsOf("admin", "logImpersonationStart").size());
+    qvtest::await(startImpersonation(ref(), target));
+
+    const auto logged = server.callsOf("admin", "logImpersonationStart");
+    ASSERT_EQ(int(logged.size()), calls + 1);
+    EXPECT_TRUE(logged.back().raw.contains(target.id.toString().toUtf8()));
+    ASSERT_TRUE(viewed());
+    EXPECT_EQ(viewed()->id, target.id);
+    // The profile in use is the viewed author's, and the current project reloads for them.
+    EXPECT_EQ(qvtest::await(container.future(authorProfileProvider)).id, target.id);
+    waitForProjectReload(before);
+  }
+}
+
+TEST_F(ImpersonationTest, StopReturnsToTheSignedInAuthorWithoutTellingTheServer) {
+  server.expect("admin", "logImpersonationStart", Reply::json("null"));
+  qvtest::await(startImpersonation(ref(), authorWithLogin(QStringLiteral("Mara"))));
+  qvtest::await(container.future(initialLoadProvider));
+  const int before = projectLoads;
+  const int serverCalls = int(server.calls().size());
+  stopImpersonation(container.ref());
+  EXPECT_FALSE(viewed());
+  waitForProjectReload(before);
+  EXPECT_EQ(int(server.calls().size()), serverCalls);
+}
+
+TEST_F(ImpersonationTest, BannerNamesTheViewedAuthorAndExitEndsIt) {
+  server.expect("admin", "logImpersonationStart", Reply::json("null"));
+  ImpersonationBanner banner(container.ref(), &window);
+  EXPECT_TRUE(banner.isHidden());
+
+  struct Case {
+    std::optional<QString> penName;
+    const char* shown;
+  };
+  // Pen names are the author's text: markup in one is shown as written.
+  const Case cases[] = {{QStringLiteral("Mara"), "Mara"},
+                        {std::nullopt, "(no pen name)"},
+                        {QString(), "(no pen name)"},
+                        {QStringLiteral("<i>Ann</i>"), "<i>Ann</i>"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    qvtest::await(startImpersonation(ref(), authorWithLogin(c.penName)));
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return !banner.isHidden() && banner.fullText().contains(QString::fromUtf8(c.shown)); }));
+    EXPECT_FALSE(banner.isHidden());
+    EXPECT_EQ(banner.fullText(), QStringLiteral("Viewing as ") + QString::fromUtf8(c.shown) +
+                                     QStringLiteral(" \u2014 changes are saved to their account."));
+    QTextDocument doc;
+    doc.setHtml(banner.textLabel()->text());
+    EXPECT_TRUE(doc.toPlainText().contains(QString::fromUtf8(c.shown))) << doc.toPlainText().toStdString();
+  }
+
+  QTest::mouseClick(banner.exitButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::pumpUntil([&] { return !viewed() && banner.isHidden(); }));
+  EXPECT_FALSE(viewed());
+  EXPECT_TRUE(banner.isHidden());
+}
+
+TEST_F(ImpersonationTest, BannerCutsALongSentenceWithAnEllipsis) {
+  server.expect("admin", "logImpersonationStart", Reply::json("null"));
+  ImpersonationBanner banner(container.ref(), &window);
+  banner.resize(300, 32);
+  qvtest::await(startImpersonation(ref(), authorWithLogin(QString(60, QChar('W')))));
+  ASSERT_TRUE(test::pumpUntil([&] { return banner.fullText().startsWith(QStringLiteral("Viewing as W")); }));
+  banner.resize(301, 32);
+  test::flushEvents();
+  QTextDocument doc;
+  doc.setHtml(banner.textLabel()->text());
+  EXPECT_TRUE(doc.toPlainText().startsWith(QStringLiteral("Viewing as W")));
+  EXPECT_TRUE(doc.toPlainText().endsWith(QChar(0x2026)));
+}
+
+TEST_F(ImpersonationTest, DialogSearchesAfterThePauseAndPickingAnAuthorImpersonatesAndCloses) {
+  const AuthorProfile nameless = authorWithLogin(std::nullopt);
+  const AuthorProfile mara = authorWithLogin(QStringLiteral("Mara"));
+  server.expect("admin", "searchAuthors",
+                Reply::json("[" + dumpJson(toJson(nameless)) + "," + dumpJson(toJson(mara)) + "]"));
+  server.expect("admin", "logImpersonationStart", Reply::json("null"));
+
+  auto* dialog = new ImpersonateAuthorDialog(container.ref());
+  QPointer<ImpersonateAuthorDialog> guard(dialog);
+  auto shown = showOverlayDialog(&window, dialog);
+  EXPECT_EQ(dialog->messageLabel()->text(), "Start typing to find an author.");
+
+  // Typed and cleared within the pause: nobody is asked.
+  QTest::keyClicks(dialog->searchField(), "ma");
+  dialog->searchField()->clear();
+  clock.advance(1s);
+  EXPECT_TRUE(server.callsOf("admin", "searchAuthors").isEmpty());
+
+  QTest::keyClicks(dialog->searchField(), " mara ");
+  EXPECT_EQ(dialog->messageLabel()->text(), "No authors found.");
+  clock.advance(300ms);
+  ASSERT_TRUE(test::pumpUntil([&] { return dialog->resultList()->count() == 2; }));
+  const auto calls = server.callsOf("admin", "searchAuthors");
+  ASSERT_EQ(calls.size(), 1);
+  const Json body = parseJson(calls[0].raw);
+  EXPECT_EQ(body.at("query"), "mara");  // trimmed
+  EXPECT_EQ(body.at("limit"), 25);
+  EXPECT_TRUE(dialog->resultList()->item(0)->text().contains("(no pen name)"));
+  EXPECT_TRUE(dialog->resultList()->item(1)->text().contains("Mara"));
+
+  const QRect row = dialog->resultList()->visualItemRect(dialog->resultList()->item(1));
+  QTest::mouseClick(dialog->resultList()->viewport(), Qt::LeftButton, {}, row.center());
+  qvtest::await(std::move(shown));
+  ASSERT_TRUE(viewed());
+  EXPECT_EQ(viewed()->id, mara.id);
+  ASSERT_TRUE(test::pumpUntil([&] { return !guard; }));
+  EXPECT_FALSE(guard);
+}
+
+TEST_F(ImpersonationTest, ResultRowsShowTheAuthorsPictureOnceItArrivesAndThePersonIconOtherwise) {
+  qvtest::PictureHost host(qvtest::pngBytes(Qt::red));
+  AuthorProfile pictured = authorWithLogin(QStringLiteral("Mara"));
+  pictured.avatarUrl = host.url("mara.png");
+  AuthorProfile plain = authorWithLogin(QStringLiteral("Nell"));
+  server.expect("admin", "searchAuthors",
+                Reply::json("[" + dumpJson(toJson(pictured)) + "," + dumpJson(toJson(plain)) + "]"));
+  auto* dialog = new ImpersonateAuthorDialog(container.ref());
+  auto shown = showOverlayDialog(&window, dialog);
+  QTest::keyClicks(dialog->searchField(), "ma");
+  clock.advance(300ms);
+  ASSERT_TRUE(test::pumpUntil([&] { return dialog->resultList()->count() == 2; }));
+  const auto middle = [&](int row) {
+    return QColor(dialog->resultList()->item(row)->icon().pixmap(36, 36).toImage().pixel(18, 18));
+  };
+  ASSERT_TRUE(test::pumpUntil([&] { return middle(0) == QColor(Qt::red); }));
+  EXPECT_NE(middle(1), QColor(Qt::red));
+  EXPECT_EQ(host.requests, 1);
+  dialog->closeWithoutResult();
+  qvtest::await(std::move(shown));
+}
+
+TEST_F(ImpersonationTest, DialogShowsASearchFailureInRed) {
+  server.expect("admin", "searchAuthors", Reply::statusOnly(500));
+  auto* dialog = new ImpersonateAuthorDialog(container.ref());
+  auto shown = showOverlayDialog(&window, dialog);
+  QTest::keyClicks(dialog->searchField(), "mara");
+  clock.advance(300ms);
+  ASSERT_TRUE(test::pumpUntil([&] { return dialog->messageLabel()->text().startsWith("Search failed: "); }));
+  EXPECT_TRUE(dialog->messageLabel()->styleSheet().contains("#CF7070"));
+  dialog->closeWithoutResult();
+  qvtest::await(std::move(shown));
+}
+
+}  // namespace
+}  // namespace qv

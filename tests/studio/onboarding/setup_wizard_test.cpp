@@ -1,0 +1,270 @@
+// The first-run wizard over the server double: where it opens, what each step sends and when, and
+// what a refused field, a second press or a failed call leave behind.
+
+#include "studio/onboarding/setup_wizard.h"
+
+#include "client/protocol/record_codec.h"
+#include "platform/json/json.h"
+#include "studio/components/snack_bar_host.h"
+#include "tests/studio/providers/manuscript_fixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using qvtest::FakeServer;
+using qvtest::pumpUntil;
+using Reply = FakeServer::Reply;
+
+struct WizardFixture {
+  ManuscriptFixture f;
+  QWidget window;
+  QPointer<SetupWizardDialog> wizard;
+  int projectsCreated = 0;
+  int booksCreated = 0;
+
+  explicit WizardFixture(bool withProject) {
+    f.appContext->penName = QStringLiteral("Ivo");
+    f.appContext->bio = QStringLiteral("Writes by the sea.");
+    f.appContext->isPublic = true;
+    f.server.handle("projects", "createProject", [this](const FakeServer::Call& call) {
+      ++projectsCreated;
+      // The tree server's project under the typed name, so its books can be added.
+      Project p = sampleProject();
+      p.books.reset();
+      p.name = jsonToQString(parseJson(call.raw).at("req").at("name").get<std::string>());
+      return Reply::json(dumpJson(toJson(p)));
+    });
+    if (withProject) f.loadProject();
+    window.resize(1000, 700);
+    window.show();
+  }
+
+  SetupWizardDialog& open(int setupStep) {
+    wizard = new SetupWizardDialog(f.ref(), setupStep, &window);
+    return *wizard;
+  }
+  QStringList sentSteps() const {
+    QStringList steps;
+    for (const auto& call : f.server.callsOf("author", "setSetupStep"))
+      steps << QString::number(parseJson(call.raw).at("step").get<int>());
+    return steps;
+  }
+  int bookCalls() const { return int(f.server.callsOf("projects", "createBook").size()); }
+  // Presses the primary button and waits for the press to end.
+  void next() {
+    wizard->primaryButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return !wizard || !wizard->isBusy(); }));
+  }
+};
+
+TEST(SetupWizard, OpensWhereTheSavedStepLeftOff) {
+  struct Case {
+    int saved;
+    bool project;
+    int start;
+  };
+  const Case cases[] = {{0, false, 0}, {1, false, 2}, {2, false, 3}, {3, true, 4}, {3, false, 3},
+                        {-1, false, 1}, {9, true, 4}, {0, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "saved " << c.saved << (c.project ? " with" : " without") << " a project");
+    EXPECT_EQ(setupWizardStartStep(c.saved, c.project), c.start);
+  }
+  // The dialog reads the project from the current load.
+  WizardFixture withProject(true);
+  EXPECT_EQ(withProject.open(3).currentStep(), 4);
+  EXPECT_EQ(withProject.wizard->stepLabel()->text(), "Step 5 of 6");
+  EXPECT_EQ(withProject.wizard->titleLabel()->text(), "Add your first book");
+  WizardFixture without(false);
+  EXPECT_EQ(without.open(3).currentStep(), 3);
+  // A profile stored without a step reads as finished, so the home page never opens the wizard for it.
+  EXPECT_EQ(fromJson<AuthorProfile>(parseJson(R"({"id":"11111111-1111-4111-8111-111111111111",)"
+                                              R"("authUserId":"00000000-0000-4000-8000-000000000009"})"))
+                .setupStep,
+            4);
+}
+
+TEST(SetupWizard, AKnownProjectIsKeptAndBackAndNextMakeOneBook) {
+  WizardFixture w(true);
+  SetupWizardDialog& wizard = w.open(2);
+  ASSERT_EQ(wizard.currentStep(), 3);
+  EXPECT_FALSE(wizard.projectNameField()->isEnabled());
+  EXPECT_FALSE(wizard.projectCreatedLine()->isHidden());
+  EXPECT_EQ(wizard.projectCreatedLine()->text(), "✓ Created \"Saga\".");
+  w.next();
+  EXPECT_EQ(wizard.currentStep(), 4);
+  EXPECT_EQ(w.projectsCreated, 0);
+  EXPECT_EQ(wizard.bookIntro()->text(), "Add your first book to \"Saga\". We'll set up an outline to get you started.");
+
+  wizard.bookTitleField()->setText(QStringLiteral("  The Tide Keeper  "));
+  w.next();
+  ASSERT_EQ(wizard.currentStep(), 5);
+  ASSERT_EQ(w.bookCalls(), 1);
+  EXPECT_EQ(parseJson(w.f.server.callsOf("projects", "createBook").last().raw).at("req").at("title"), "The Tide Keeper");
+
+  // Back writes nothing; on again the book of this run is kept.
+  const qsizetype callsBefore = w.f.server.calls().size();
+  wizard.backButton()->click();
+  EXPECT_EQ(wizard.currentStep(), 4);
+  EXPECT_EQ(w.f.server.calls().size(), callsBefore);
+  EXPECT_FALSE(wizard.bookTitleField()->isEnabled());
+  EXPECT_EQ(wizard.bookCreatedLine()->text(), "✓ Created \"The Tide Keeper\".");
+  w.next();
+  EXPECT_EQ(wizard.currentStep(), 5);
+  EXPECT_EQ(w.bookCalls(), 1);
+  EXPECT_EQ(w.sentSteps(), QStringList({"3", "4", "4"}));
+}
+
+TEST(SetupWizard, AWholeRunSendsTheTrimmedNamesAndTheAiChoiceAndGoingBackLowersTheStep) {
+  WizardFixture w(false);
+  SetupWizardDialog& wizard = w.open(0);
+  EXPECT_TRUE(wizard.backButton()->isHidden());
+  EXPECT_EQ(wizard.primaryButton()->text(), "Get started");
+  w.next();
+  ASSERT_EQ(wizard.currentStep(), 1);
+  EXPECT_EQ(wizard.penNameField()->text(), "Ivo");
+  wizard.penNameField()->setText(QStringLiteral("  Ivo Marsh "));
+  w.next();
+  ASSERT_EQ(wizard.currentStep(), 2);
+  const Json profile = parseJson(w.f.server.callsOf("author", "updateProfile").last().raw);
+  EXPECT_EQ(profile.at("penName"), "Ivo Marsh");
+  EXPECT_EQ(profile.at("bio"), "Writes by the sea.");
+  EXPECT_EQ(profile.at("isPublic"), true);
+  w.next();
+  wizard.projectNameField()->setText(QStringLiteral(" Harbour Lights "));
+  w.next();
+  ASSERT_EQ(wizard.currentStep(), 4);
+  EXPECT_EQ(w.projectsCreated, 1);
+  ASSERT_TRUE(wizard.knownProject());
+  EXPECT_EQ(wizard.knownProject()->name, "Harbour Lights");
+  wizard.bookTitleField()->setText(QStringLiteral("Low Water"));
+  w.next();
+  ASSERT_EQ(wizard.currentStep(), 5);
+  EXPECT_TRUE(wizard.skipButton()->isHidden());
+  EXPECT_EQ(wizard.primaryButton()->text(), "Finish");
+
+  // Back to the look of the studio: Next there saves 2 again, so a skip reopens at the project step.
+  for (int i = 0; i < 3; ++i) wizard.backButton()->click();
+  ASSERT_EQ(wizard.currentStep(), 2);
+  w.next();
+  EXPECT_EQ(w.sentSteps(), QStringList({"1", "2", "3", "4", "2"}));
+  EXPECT_EQ(setupWizardStartStep(2, true), 3);
+  w.next();
+  w.next();
+  ASSERT_EQ(wizard.currentStep(), 5);
+  EXPECT_EQ(w.projectsCreated, 1);
+  EXPECT_EQ(w.bookCalls(), 1);
+
+  wizard.aiSwitch()->setChecked(true);
+  w.next();
+  ASSERT_TRUE(pumpUntil([&] { return !w.wizard; }));
+  const auto ai = w.f.server.callsOf("author", "setAiEnabled");
+  ASSERT_EQ(ai.size(), 1);
+  EXPECT_EQ(parseJson(ai.last().raw).at("enabled"), true);
+}
+
+TEST(SetupWizard, BlankFieldsAreRefusedUnderTheFieldAndNothingIsSent) {
+  struct Case {
+    int saved;
+    int step;
+    const char* message;
+  };
+  const Case cases[] = {{-1, 1, "Please enter a pen name"}, {2, 3, "Please enter a name"}, {3, 4, "Please enter a title"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    WizardFixture w(c.step == 4);
+    SetupWizardDialog& wizard = w.open(c.saved);
+    ASSERT_EQ(wizard.currentStep(), c.step);
+    QLineEdit* field = c.step == 1 ? wizard.penNameField() : c.step == 3 ? wizard.projectNameField() : wizard.bookTitleField();
+    field->setText(QStringLiteral("   "));
+    const qsizetype before = w.f.server.calls().size();
+    w.next();
+    EXPECT_EQ(wizard.currentStep(), c.step);
+    EXPECT_FALSE(wizard.fieldError(c.step)->isHidden());
+    EXPECT_EQ(wizard.fieldError(c.step)->text(), c.message);
+    EXPECT_EQ(w.f.server.calls().size(), before);
+  }
+}
+
+TEST(SetupWizard, ADoublePressRunsOnceAndBusyBlocksEveryControl) {
+  WizardFixture w(false);
+  SetupWizardDialog& wizard = w.open(1);
+  ASSERT_EQ(wizard.currentStep(), 2);
+  // The look of the studio is chosen with the settings page's own pickers.
+  EXPECT_NE(wizard.themePicker(), nullptr);
+  EXPECT_NE(wizard.accentPicker(), nullptr);
+  Reply slow = Reply::json("null");
+  slow.delayMs = 150;
+  w.f.server.expect("author", "setSetupStep", slow);
+  wizard.primaryButton()->click();
+  wizard._next();
+  EXPECT_TRUE(wizard.isBusy());
+  EXPECT_FALSE(wizard.backButton()->isEnabled());
+  EXPECT_FALSE(wizard.skipButton()->isEnabled());
+  EXPECT_FALSE(wizard.penNameField()->isEnabled());
+  EXPECT_FALSE(wizard.aiSwitch()->isEnabled());
+  ASSERT_TRUE(pumpUntil([&] { return !wizard.isBusy(); }));
+  EXPECT_EQ(wizard.currentStep(), 3);
+  EXPECT_EQ(w.sentSteps(), QStringList({"2"}));
+}
+
+TEST(SetupWizard, FailuresKeepTheStepAndTheTypedText) {
+  {
+    WizardFixture w(false);
+    SnackBarHost::ClockScope clock(&w.f.clock);
+    SetupWizardDialog& wizard = w.open(2);
+    w.f.server.handle("projects", "createProject", [](const FakeServer::Call&) { return Reply::statusOnly(500, "disk full"); });
+    wizard.projectNameField()->setText(QStringLiteral("Harbour Lights"));
+    w.next();
+    EXPECT_EQ(wizard.currentStep(), 3);
+    EXPECT_EQ(wizard.projectNameField()->text(), "Harbour Lights");
+    EXPECT_TRUE(wizard.projectNameField()->isEnabled());
+    EXPECT_TRUE(SnackBarHost::of(&w.window)->currentText().startsWith("Error creating project: "));
+    EXPECT_TRUE(w.sentSteps().isEmpty());
+  }
+  {
+    WizardFixture w(true);
+    SnackBarHost::ClockScope clock(&w.f.clock);
+    SetupWizardDialog& wizard = w.open(3);
+    w.f.tree.failMethod(QStringLiteral("createBook"));
+    wizard.bookTitleField()->setText(QStringLiteral("Low Water"));
+    w.next();
+    EXPECT_EQ(wizard.currentStep(), 4);
+    EXPECT_TRUE(SnackBarHost::of(&w.window)->currentText().startsWith("Error creating book: "));
+    EXPECT_TRUE(wizard.bookTitleField()->isEnabled());
+  }
+  {
+    WizardFixture w(false);
+    SetupWizardDialog& wizard = w.open(1);
+    w.f.server.expect("author", "setSetupStep", Reply::statusOnly(500));
+    w.next();
+    EXPECT_EQ(wizard.currentStep(), 2);
+    EXPECT_FALSE(wizard.isBusy());
+  }
+}
+
+TEST(SetupWizard, SkipClosesWithFalseAndWritesNothingAndOutsideClicksDoNotClose) {
+  WizardFixture w(false);
+  SetupWizardDialog& wizard = w.open(-1);
+  EXPECT_FALSE(wizard.isDismissible());
+  bool answered = false;
+  std::optional<QVariant> result;
+  QObject::connect(&wizard, &OverlayDialog::finished, [&](const std::optional<QVariant>& r) {
+    answered = true;
+    result = r;
+  });
+  wizard.skipButton()->click();
+  ASSERT_TRUE(answered);
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result->toBool());
+  EXPECT_TRUE(w.sentSteps().isEmpty());
+}
+
+}  // namespace
+}  // namespace qv::test
