@@ -592,10 +592,10 @@ QByteArray ComicBookEpubGenerator::package(const ComicBookExportDocument& docume
   zip.add(QStringLiteral("mimetype"), QByteArrayLiteral("application/epub+zip"), ZipWriter::Compression::stored);
   zip.add(QStringLiteral("META-INF/container.xml"), _containerXml().toUtf8());
   zip.add(QStringLiteral("EPUB/styles/comic.css"), _stylesheet(true).toUtf8());
-  // PNG and JPEG are compressed already: deflating them again gains little and takes most of the time a
-  // book of full-page art needs to pack, so they are stored (which EPUB readers accept for any entry).
+  // Every entry but the mimetype is deflated, the pictures too: the checkers some stores run on an upload
+  // expect one method for all content entries.
   for (const auto& [assetId, image] : images.entries()) {
-    zip.add(QStringLiteral("EPUB/images/") + image.fileName, image.bytes, ZipWriter::Compression::stored);
+    zip.add(QStringLiteral("EPUB/images/") + image.fileName, image.bytes);
   }
   for (const ComicBookEpubFont& font : fonts) zip.add(QStringLiteral("EPUB/fonts/") + font.fileName, font.bytes);
   if (document.coverAssetId) {

@@ -39,6 +39,30 @@ quint16 le16(const QByteArray& bytes, int at) {
   return quint16(quint8(bytes[at])) | quint16(quint16(quint8(bytes[at + 1])) << 8);
 }
 
+quint32 le32(const QByteArray& bytes, int at) { return quint32(le16(bytes, at)) | (quint32(le16(bytes, at + 2)) << 16); }
+
+// Each entry's name and compression method, read from the archive's central directory.
+std::vector<std::pair<QString, int>> entryMethods(const QByteArray& zip) {
+  const int end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+  std::vector<std::pair<QString, int>> out;
+  if (end < 0) return out;
+  int at = int(le32(zip, end + 16));
+  for (int n = le16(zip, end + 10); n > 0 && zip.mid(at, 4) == QByteArray("PK\x01\x02", 4); --n) {
+    const int nameLength = le16(zip, at + 28);
+    out.emplace_back(QString::fromUtf8(zip.mid(at + 46, nameLength)), le16(zip, at + 10));
+    at += 46 + nameLength + le16(zip, at + 30) + le16(zip, at + 32);
+  }
+  return out;
+}
+
+TEST(ComicBookEpubGeneratorTest, DeflatesEveryEntryButTheMimetypePicturesToo) {
+  const auto methods = entryMethods(G::package(test::sampleComic(), fakeFonts(), kModified));
+  ASSERT_EQ(methods.size(), 15u);
+  for (const auto& [name, method] : methods) {
+    EXPECT_EQ(method, name == QStringLiteral("mimetype") ? 0 : 8) << name.toStdString();
+  }
+}
+
 TEST(ComicBookEpubGeneratorTest, WritesTheFilesInOrderWithTheMimetypeFirstAndStored) {
   const QByteArray epub = G::package(test::sampleComic(), fakeFonts(), kModified);
   // The first local header: stored (method 0), no extra field, the name and then the bare media type.
