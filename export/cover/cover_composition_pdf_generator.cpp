@@ -5,6 +5,7 @@
 #include "export/format/font_library.h"
 #include "export/pdf/pdf_canvas.h"
 #include "export/pdf/pdf_font_cache.h"
+#include "export/pdf/pdf_page_boxes.h"
 #include "export/pdf/pdf_text_setter.h"
 #include "platform/core/errors.h"
 
@@ -205,7 +206,10 @@ QCoro::Task<QByteArray> CoverCompositionPdfGenerator::generateWrap(CoverRenderDo
   drawElements(canvas, drawing, CoverSurface::front, rectOf(geometry.front));
   drawElements(canvas, drawing, CoverSurface::back, rectOf(geometry.back));
   drawElements(canvas, drawing, CoverSurface::spine, rectOf(geometry.spine));
-  co_return canvas.finish();
+  // The printer cuts along the trim box; the bleed around it is the page's media box.
+  co_return withPdfPrintBoxes(canvas.finish(),
+                              QRectF(geometry.bleedPt, geometry.bleedPt, geometry.fullWidthPt - 2 * geometry.bleedPt,
+                                     geometry.fullHeightPt - 2 * geometry.bleedPt));
 }
 
 QCoro::Task<QByteArray> CoverCompositionPdfGenerator::generateSurface(CoverRenderDocument document,

@@ -41,8 +41,8 @@ class CoverCompositionPdfGenerator {
  public:
   CoverCompositionPdfGenerator() = delete;
 
-  // The wrap as one page of the geometry's full size, titled with the document's title and authored by
-  // its creator. Throws the composition's ArgumentError when it does not validate, Error "Cover export
+  // The wrap as one page of the geometry's full size, its TrimBox inside the bleed and its BleedBox the
+  // whole page, titled with the document's title and authored by its creator. Throws the composition's ArgumentError when it does not validate, Error "Cover export
   // has blocking preflight issues." for any preflight error, Error "Cover artwork is corrupt." for
   // artwork that does not decode, and the loader's error for a font it cannot give.
   static QCoro::Task<QByteArray> generateWrap(CoverRenderDocument document, std::shared_ptr<FontBytesLoader> fonts);

@@ -130,6 +130,34 @@ TEST(CoverPdfTest, PagesHaveTheExactSizeTitleAuthorAndEmbeddedSubsets) {
   }
 }
 
+TEST(CoverPdfTest, TheWrapsTrimBoxLiesInsideTheBleedAndItsBleedBoxIsThePage) {
+  QV_REQUIRE_PDF_TOOLS();
+  struct Case {
+    const char* name;
+    double bleed;
+    QString trim, bleedBox;
+  };
+  const Case cases[] = {
+      {"a 9 pt bleed", 9, "9.00 9.00 905.43 657.00", "0.00 0.00 914.43 666.00"},
+      {"no bleed", 0, "0.00 0.00 896.43 648.00", "0.00 0.00 896.43 648.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CoverRenderDocument d = moonfallDocument();
+    d.composition.bleedPt = c.bleed;
+    const PdfFile file(wrapPdf(d));
+    const QString info = file.run("pdfinfo", {"-box", file.path()}).output;
+    QString trim, bleed;
+    for (const QString& line : info.split(u'\n')) {
+      const QString rest = line.section(u':', 1).simplified();
+      if (line.startsWith("TrimBox:")) trim = rest;
+      if (line.startsWith("BleedBox:")) bleed = rest;
+    }
+    EXPECT_EQ(trim, c.trim) << info.toStdString();
+    EXPECT_EQ(bleed, c.bleedBox) << info.toStdString();
+  }
+}
+
 TEST(CoverPdfTest, SurfaceColoursFillTheirBoxesWithTheBleedOnTheOuterSide) {
   QV_REQUIRE_PDF_TOOLS();
   const QColor back(kBackRed), spine(kSpineGreen), front(kFrontBlue);
