@@ -94,14 +94,29 @@ struct Run {
 };
 
 // A rough fit without font metrics: each character 0.55 of the size wide plus the letter spacing, each
-// line the size times the line height tall. A final line feed starts one more (empty) line.
+// line the size times the line height tall. A paragraph wraps at spaces to the frame's width, as the cover
+// is drawn, so only a word wider than the frame, or more lines than its height holds, overflow. A final
+// line feed starts one more (empty) line.
 bool textOverflows(const CoverTextElement& text, double availableWidth, double availableHeight) {
-  const QStringList lines = text.text.split(u'\n');
-  qsizetype longest = 0;
-  for (const QString& line : lines) longest = std::max(longest, line.size());
-  const double neededWidth = double(longest) * (0.55 * text.fontSizePt + text.letterSpacingPt);
-  const double neededHeight = double(lines.size()) * text.fontSizePt * text.lineHeight;
-  return neededWidth > availableWidth || neededHeight > availableHeight;
+  const double perCharacter = 0.55 * text.fontSizePt + text.letterSpacingPt;
+  const auto widthOf = [&](qsizetype characters) { return double(characters) * perCharacter; };
+  double lines = 0;
+  for (const QString& paragraph : text.text.split(u'\n')) {
+    qsizetype current = -1;  // characters on the line being filled; -1 before its first word
+    lines += 1;
+    for (const QString& word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+      if (widthOf(word.size()) > availableWidth) return true;
+      if (current < 0) {
+        current = word.size();
+      } else if (widthOf(current + 1 + word.size()) <= availableWidth) {
+        current += 1 + word.size();
+      } else {
+        lines += 1;
+        current = word.size();
+      }
+    }
+  }
+  return lines * text.fontSizePt * text.lineHeight > availableHeight;
 }
 
 }  // namespace

@@ -252,6 +252,11 @@ TEST(CoverPreflight, TextMustFitItsFrame) {
       {"ab\nabcd\n", 22, 36, 0, false},  {"ab\nabcd\n", 22, 35.9, 0, true}, {"ab\nabcd", 24, 22, 90, false},
       {"ab\nabcd", 24, 22, 270, false},  {"ab\nabcd", 24, 22, -90, false},  {"ab\nabcd", 24, 22, 0, true},
       {"ab\nabcd", 22, 24, 90, true},    {"ab\nabcd", 22, 24, 180, false},  {"ab\nabcd", 24, 22, 89.9, true},
+      // A paragraph wraps at spaces as the cover draws it: "ab cd ef" is three lines in 4 characters' width,
+      // two in 5 ("ab cd" and "ef") and one in 8.
+      {"ab cd ef", 22, 36, 0, false},    {"ab cd ef", 22, 35.9, 0, true},   {"ab cd ef", 27.5, 24, 0, false},
+      {"ab cd ef", 27.5, 23.9, 0, true}, {"ab cd ef", 44, 12, 0, false},
+      {"abcdef gh", 27.5, 100, 0, true},  // a word wider than the frame cannot wrap
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.text << " in " << c.widthPt << " x " << c.heightPt << " at " << c.rotation);
