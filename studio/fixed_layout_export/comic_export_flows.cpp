@@ -37,6 +37,14 @@ QSet<QString> shownAssetIds(const ComicBookExportDocument& outline) {
   return ids;
 }
 
+// The book's page ids in reading order, by which the findings dialog numbers its pages.
+std::vector<QString> pageIdsOf(const ComicBookExportDocument& document) {
+  std::vector<QString> ids;
+  ids.reserve(document.pages.size());
+  for (const ComicBookExportPage& page : document.pages) ids.push_back(page.id);
+  return ids;
+}
+
 // The shown pictures fetched and the book read into the export model; none when the studio closed
 // meanwhile. The writers pack every picture that has bytes, so fetching the whole library would put
 // drafts and rejected candidates into the book; the others travel without bytes.
@@ -80,7 +88,8 @@ QCoro::Task<void> exportComicPdf(std::shared_ptr<ComicExportStudio> studio, std:
     ComicBookDecodedImages decoded = std::move(checked->second);
     if (!issues.empty()) {
       if (!studio->isOpen()) co_return;
-      QCoro::Task<bool> asking = confirmComicExportIssues(studio->anchor(), studio->theme(), std::move(issues), allowExport);
+      QCoro::Task<bool> asking =
+          confirmComicExportIssues(studio->anchor(), studio->theme(), std::move(issues), pageIdsOf(document), allowExport);
       if (!co_await std::move(asking)) co_return;
     }
     const bool includeBleed = document.bleedPt > 0;
@@ -117,7 +126,8 @@ QCoro::Task<void> exportComicEpub(std::shared_ptr<ComicExportStudio> studio, std
         onWorkerThread([shared] { return ComicBookEpubPreflight::run(*shared); });
     std::vector<ComicBookIssue> issues = co_await std::move(checking);
     if (!studio->isOpen()) co_return;
-    QCoro::Task<bool> asking = confirmComicExportIssues(studio->anchor(), studio->theme(), std::move(issues), allowExport);
+    QCoro::Task<bool> asking =
+        confirmComicExportIssues(studio->anchor(), studio->theme(), std::move(issues), pageIdsOf(*shared), allowExport);
     if (!co_await std::move(asking)) co_return;
     // Both are made before the preview, in a preview too: the preview shows what would be written.
     QCoro::Task<QByteArray> generating = ComicBookEpubGenerator::generate(*shared, services.fonts, services.now());

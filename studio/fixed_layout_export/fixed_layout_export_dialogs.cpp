@@ -177,14 +177,19 @@ QString pictureBookPlace(const PictureBookPreflightIssue& issue) {
 }  // namespace fixed_layout_dialogs
 
 QCoro::Task<bool> confirmComicExportIssues(QWidget* anchor, Theme theme, std::vector<ComicBookIssue> issues,
-                                           bool allowExport) {
+                                           std::vector<QString> pageIds, bool allowExport) {
   using namespace fixed_layout_dialogs;
   if (issues.empty()) co_return true;
   if (!anchor) co_return false;
+  // The author knows a page by its number, never by the record's id.
+  const auto place = [&](const std::optional<QString>& pageId) {
+    const auto at = pageId ? std::find(pageIds.begin(), pageIds.end(), *pageId) : pageIds.end();
+    return at == pageIds.end() ? QStringLiteral("Document")
+                               : QStringLiteral("Page %1").arg(std::distance(pageIds.begin(), at) + 1);
+  };
   std::vector<FindingRow> rows;
   for (const ComicBookIssue& issue : issues) {
-    rows.push_back({issue.severity == ComicBookIssueSeverity::error, issue.message,
-                    issue.pageId ? QStringLiteral("Page ") + *issue.pageId : QStringLiteral("Document")});
+    rows.push_back({issue.severity == ComicBookIssueSeverity::error, issue.message, place(issue.pageId)});
   }
   QCoro::Task<std::optional<QVariant>> showing = showFindings(anchor, theme, std::move(rows), allowExport, false, 540);
   const std::optional<QVariant> answer = co_await std::move(showing);

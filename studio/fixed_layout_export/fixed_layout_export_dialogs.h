@@ -28,12 +28,13 @@ class FixedLayoutPagePainter;
 class PdfPagesView;
 
 // Asks about preflight findings. No findings: true at once, without a dialog. Otherwise the findings
-// one per row (an error or warning icon, the message, and "Document" or "Page " and the page's id);
+// one per row (an error or warning icon, the message, and "Document" or "Page " and the page's number,
+// its place among `pageIds`, the document's pages in order, counted from one);
 // "Back to editor" answers false and, only when no finding is an error, "Export anyway" (or "Preview
 // anyway") answers true. The title is "Export needs attention" ("Preview …") when any is an error,
 // else "Preflight warnings". Dismissing it, or `anchor` going away, is false.
 QCoro::Task<bool> confirmComicExportIssues(QWidget* anchor, Theme theme, std::vector<ComicBookIssue> issues,
-                                           bool allowExport);
+                                           std::vector<QString> pageIds, bool allowExport);
 
 // What the author answered about the print cover's findings: go on, or open the designer at a
 // finding (a row was clicked); neither means stop.

@@ -305,6 +305,8 @@ TEST_F(FlowFixture, WarningsAskFirstAndErrorsOnlyLeadBack) {
       return all;
     }();
     EXPECT_TRUE(titles.contains(c.title));
+    // The finding names the page by its number, never by the record's id.
+    EXPECT_TRUE(titles.contains(QStringLiteral("Page 1"))) << titles.join(u'|').toStdString();
     auto* onward = findings->findChild<QPushButton*>(QStringLiteral("exportIssuesOnward"));
     EXPECT_EQ(onward != nullptr, !c.onward.isEmpty());
     if (onward) {
