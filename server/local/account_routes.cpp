@@ -32,23 +32,25 @@ Json editProfile(CallContext& ctx, const char* idKey, Fn edit) {
 void installAccountRoutes(Router& router) {
   const QString E = QStringLiteral("emailIdp");
   router.on(E, QStringLiteral("login"), [](CallContext& ctx) {
-    return ctx.accounts.login(ctx.text("email"), ctx.text("password"));
+    return ctx.accounts.login(ctx.text("email"), ctx.text("password"), ctx.peer);
   }, true);
   router.on(E, QStringLiteral("startRegistration"), [](CallContext& ctx) {
-    return Json(ctx.accounts.startRegistration(ctx.text("email")).toStdString());
+    return Json(ctx.accounts.startRegistration(ctx.text("email"), ctx.peer).toStdString());
   }, true);
   router.on(E, QStringLiteral("verifyRegistrationCode"), [](CallContext& ctx) {
-    return Json(ctx.accounts.verifyRegistrationCode(ctx.uuid("accountRequestId"), ctx.text("verificationCode")).toStdString());
+    return Json(ctx.accounts.verifyRegistrationCode(ctx.uuid("accountRequestId"), ctx.text("verificationCode"), ctx.peer)
+                    .toStdString());
   }, true);
   router.on(E, QStringLiteral("finishRegistration"), [](CallContext& ctx) {
     return ctx.accounts.finishRegistration(ctx.text("registrationToken"), ctx.text("password"));
   }, true);
   router.on(E, QStringLiteral("startPasswordReset"), [](CallContext& ctx) {
-    return Json(ctx.accounts.startPasswordReset(ctx.text("email")).toStdString());
+    return Json(ctx.accounts.startPasswordReset(ctx.text("email"), ctx.peer).toStdString());
   }, true);
   router.on(E, QStringLiteral("verifyPasswordResetCode"), [](CallContext& ctx) {
-    return Json(
-        ctx.accounts.verifyPasswordResetCode(ctx.uuid("passwordResetRequestId"), ctx.text("verificationCode")).toStdString());
+    return Json(ctx.accounts
+                    .verifyPasswordResetCode(ctx.uuid("passwordResetRequestId"), ctx.text("verificationCode"), ctx.peer)
+                    .toStdString());
   }, true);
   router.on(E, QStringLiteral("finishPasswordReset"), [](CallContext& ctx) {
     ctx.accounts.finishPasswordReset(ctx.text("finishPasswordResetToken"), ctx.text("newPassword"));
@@ -92,7 +94,16 @@ void installAccountRoutes(Router& router) {
     });
   });
   router.on(A, QStringLiteral("setMyPassword"), [](CallContext& ctx) {
-    ctx.accounts.setPassword(ctx.me().accountId, ctx.text("newPassword"));
+    const QString newPassword = ctx.text("newPassword");
+    const std::optional<QString> current = ctx.optText("currentPassword");
+    // A session alone does not change the password: it takes the current one, except in the change
+    // forced right after a sign-in with a printed one-time password, which that sign-in has just proven.
+    const auto own = ctx.store.record(kAuthorProfile, ctx.me().profileId);
+    if (!own) throw CallError::unauthorized();
+    if (!current && !decode<AuthorProfile>(*own).mustChangePassword) {
+      throw CallError::badRequest(QStringLiteral("Enter your current password to choose a new one."));
+    }
+    ctx.accounts.changePassword(ctx.me(), current, newPassword, ctx.peer);
     return editProfile(ctx, nullptr, [](AuthorProfile& p) { p.mustChangePassword = false; });
   });
   router.on(A, QStringLiteral("setSetupStep"), [](CallContext& ctx) {

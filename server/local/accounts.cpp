@@ -3,6 +3,7 @@
 #include "server/local/call_error.h"
 #include "server/local/store.h"
 
+#include "client/protocol/auth/password_requirements.h"
 #include "client/protocol/auth/sign_in_records.h"
 #include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/record_codec.h"
@@ -11,15 +12,18 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
 
 namespace qv::server {
 
 namespace {
 
-qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 millis(std::chrono::seconds s) { return qint64(s.count()) * 1000; }
 
 QByteArray sha256(const QString& token) { return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256); }
 
@@ -49,16 +53,85 @@ CallError moduleFailure(const char* className, const char* reason = nullptr) {
   return CallError::record(400, dumpJson(envelope), QString::fromLatin1(className));
 }
 
-CallError loginFailure() { return moduleFailure("emailAuth.EmailLoginException", "invalidCredentials"); }
+CallError loginFailure(const char* reason = "invalidCredentials") {
+  return moduleFailure("emailAuth.EmailLoginException", reason);
+}
 CallError requestFailure(const QString& kind, const char* reason) {
   return moduleFailure(kind == u"register" ? "emailAuth.EmailAccountRequestException"
                                            : "emailAuth.EmailPasswordResetException",
                        reason);
 }
 
+const QString kPolicyText =
+    QStringLiteral("The password does not meet the requirements. Please choose a different password.");
+
 }  // namespace
 
-Accounts::Accounts(Store& store, AccountOptions options) : m_store(store), m_options(options) {}
+bool FailureBrake::holds(const QString& key, int free, qint64 now) const {
+  const auto it = m_entries.constFind(key);
+  return it != m_entries.cend() && it->failures > free && it->until > now;
+}
+
+void FailureBrake::failed(const QString& key, int free, qint64 now) {
+  forgetOld(now);
+  Entry& entry = m_entries[key];
+  if (entry.failures > 0 && now - entry.last > millis(m_options.failureMemory)) entry = Entry();
+  ++entry.failures;
+  entry.last = now;
+  if (entry.failures > free) {
+    // 1, 2, 4 ... times the first shut-out, without overflowing the shift.
+    const int doublings = std::min(entry.failures - free - 1, 30);
+    const qint64 wait = std::min(millis(m_options.firstShutOut) << doublings, millis(m_options.longestShutOut));
+    entry.until = now + wait;
+  }
+}
+
+void FailureBrake::forgetOld(qint64 now) {
+  // Someone trying many addresses must not grow the table without end.
+  if (m_entries.size() < 4096) return;
+  for (auto it = m_entries.begin(); it != m_entries.end();) {
+    if (now - it->last > millis(m_options.failureMemory) && it->until <= now) {
+      it = m_entries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool HourlyCount::take(const std::vector<std::pair<QString, int>>& keysAndLimits, qint64 now) {
+  constexpr qint64 kHour = 3600 * 1000;
+  if (now - m_lastSweep > kHour) {
+    m_lastSweep = now;
+    for (auto it = m_times.begin(); it != m_times.end();) {
+      if (it->empty() || now - it->back() >= kHour) {
+        it = m_times.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const auto& [key, limit] : keysAndLimits) {
+    std::vector<qint64>& times = m_times[key];
+    std::erase_if(times, [&](qint64 t) { return now - t >= kHour; });
+    if (int(times.size()) >= limit) return false;
+  }
+  for (const auto& [key, limit] : keysAndLimits) m_times[key].push_back(now);
+  return true;
+}
+
+Accounts::Accounts(Store& store, AccountOptions options) : m_store(store), m_options(std::move(options)) {}
+
+qint64 Accounts::now() const { return m_options.clock ? m_options.clock() : QDateTime::currentMSecsSinceEpoch(); }
+
+bool Accounts::held(const QString& what, const QString& account, const QString& peer, qint64 at) const {
+  if (m_brake.holds(what + u'\n' + account, m_options.freeFailuresPerAccount, at)) return true;
+  return !peer.isEmpty() && m_brake.holds(what + QStringLiteral("\n@") + peer, m_options.freeFailuresPerAddress, at);
+}
+
+void Accounts::failed(const QString& what, const QString& account, const QString& peer, qint64 at) {
+  m_brake.failed(what + u'\n' + account, m_options.freeFailuresPerAccount, at);
+  if (!peer.isEmpty()) m_brake.failed(what + QStringLiteral("\n@") + peer, m_options.freeFailuresPerAddress, at);
+}
 
 QString Accounts::randomToken() {
   return QString::fromLatin1(
@@ -82,7 +155,15 @@ QString Accounts::oneTimePassword(int length) {
 }
 
 QByteArray Accounts::derive(const QString& password, const QByteArray& salt, int iterations) const {
-  return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+  const QByteArray secret = password.toUtf8();
+  QByteArray out(32, Qt::Uninitialized);
+  if (iterations < 1 ||
+      PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                        int(salt.size()), iterations, EVP_sha256(), int(out.size()),
+                        reinterpret_cast<unsigned char*>(out.data())) != 1) {
+    throw StoreError(QStringLiteral("A password could not be hashed"));
+  }
+  return out;
 }
 
 bool Accounts::any() const { return m_store.run(QStringLiteral("SELECT 1 FROM accounts LIMIT 1")).next(); }
@@ -98,13 +179,13 @@ QString Accounts::create(const QString& email, const QString& password, bool mus
   profile.authUserId = Uuid::mint();
   profile.penName = address.section(u'@', 0, 0);
   profile.mustChangePassword = mustChangePassword;
-  profile.createdAt = Timestamp::fromMillis(nowMs());
+  profile.createdAt = Timestamp::fromMillis(now());
   const QString accountId = Uuid::mint().toString();
   const QString profileId = profile.id.toString();
   m_store.run(QStringLiteral("INSERT INTO accounts(id, email, salt, hash, iterations, auth_user_id, profile_id,"
                              " created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
               {accountId, address, salt, derive(password, salt, m_options.passwordIterations),
-               m_options.passwordIterations, profile.authUserId.toString(), profileId, nowMs()});
+               m_options.passwordIterations, profile.authUserId.toString(), profileId, now()});
   StoredRecord record;
   record.kind = QStringLiteral("AuthorProfile");
   record.id = profileId;
@@ -119,11 +200,11 @@ Json Accounts::newSession(const QString& accountId) {
   if (!q.next()) throw CallError::unauthorized();
   const QString access = randomToken();
   const QString refresh = randomToken();
-  const qint64 accessExpires = nowMs() + qint64(m_options.accessLifetime.count()) * 1000;
+  const qint64 accessExpires = now() + qint64(m_options.accessLifetime.count()) * 1000;
   m_store.run(QStringLiteral("INSERT INTO sessions(id, account_id, access_hash, access_expires, refresh_hash,"
                              " refresh_expires) VALUES (?, ?, ?, ?, ?, ?)"),
               {Uuid::mint().toString(), accountId, sha256(access), accessExpires, sha256(refresh),
-               nowMs() + qint64(m_options.refreshLifetime.count()) * 1000});
+               now() + qint64(m_options.refreshLifetime.count()) * 1000});
   SignInResult result;
   result.authStrategy = QStringLiteral("jwt");
   result.token = access;
@@ -133,17 +214,25 @@ Json Accounts::newSession(const QString& accountId) {
   return toJson(result);
 }
 
-Json Accounts::login(const QString& email, const QString& password) {
-  QSqlQuery q = m_store.run(QStringLiteral("SELECT id, salt, hash, iterations FROM accounts WHERE email = ?"),
-                            {email.trimmed().toLower()});
+Json Accounts::login(const QString& email, const QString& password, const QString& peer) {
+  const QString address = email.trimmed().toLower();
+  const QString what = QStringLiteral("login");
+  const qint64 at = now();
+  // Refused before any hashing: a held caller costs the server nothing.
+  if (held(what, address, peer, at)) throw loginFailure("tooManyAttempts");
+  QSqlQuery q = m_store.run(QStringLiteral("SELECT id, salt, hash, iterations FROM accounts WHERE email = ?"), {address});
   if (!q.next()) {
-    // The same work as for a known address, so the time taken does not tell which addresses exist.
+    // The same work and the same count as for a known address, so neither tells which addresses exist.
     derive(password, QByteArray(16, '\0'), m_options.passwordIterations);
+    failed(what, address, peer, at);
     throw loginFailure();
   }
   if (!sameBytes(derive(password, q.value(1).toByteArray(), q.value(3).toInt()), q.value(2).toByteArray())) {
+    failed(what, address, peer, at);
     throw loginFailure();
   }
+  // The address's count stays: one good account must not wipe out the guesses made at others.
+  m_brake.clear(what + u'\n' + address);
   return newSession(q.value(0).toString());
 }
 
@@ -156,7 +245,7 @@ Json Accounts::refresh(const QString& refreshToken) {
   const QString accountId = q.value(1).toString();
   // A refresh token is good once: the renewal replaces the whole session.
   m_store.run(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {sessionId});
-  if (q.value(2).toLongLong() < nowMs()) throw moduleFailure("authCore.RefreshTokenExpiredException");
+  if (q.value(2).toLongLong() < now()) throw moduleFailure("authCore.RefreshTokenExpiredException");
   Json result = newSession(accountId);
   // The renewed session keeps the device's identity, so what it wrote stays "its own".
   m_store.run(QStringLiteral("UPDATE sessions SET id = ? WHERE access_hash = ?"),
@@ -172,7 +261,7 @@ std::optional<Caller> Accounts::callerOf(const QByteArray& authorization) const 
   const auto row = m_store.firstRow(QStringLiteral("SELECT s.id, a.id, a.profile_id, a.auth_user_id FROM sessions s JOIN"
                                                    " accounts a ON a.id = s.account_id WHERE s.access_hash = ? AND"
                                                    " s.access_expires > ?"),
-                                    {sha256(token), nowMs()});
+                                    {sha256(token), now()});
   if (!row) return std::nullopt;
   return Caller{(*row)[1].toString(), (*row)[2].toString(), (*row)[3].toString(), (*row)[0].toString()};
 }
@@ -181,22 +270,52 @@ void Accounts::signOut(const QString& sessionId) {
   m_store.run(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {sessionId});
 }
 
-void Accounts::setPassword(const QString& accountId, const QString& password) {
-  if (password.size() < m_options.minPasswordLength) {
-    throw CallError::badRequest(QStringLiteral("The password needs at least %1 characters").arg(m_options.minPasswordLength));
+void Accounts::changePassword(const Caller& caller, const std::optional<QString>& currentPassword,
+                              const QString& newPassword, const QString& peer) {
+  QSqlQuery q = m_store.run(QStringLiteral("SELECT email, salt, hash, iterations FROM accounts WHERE id = ?"),
+                            {caller.accountId});
+  if (!q.next()) throw CallError::unauthorized();
+  if (!meetsPasswordRequirements(newPassword)) throw CallError::badRequest(kPolicyText);
+  if (currentPassword) {
+    // Guesses at the current password through a session are held like guesses at the sign-in.
+    const QString what = QStringLiteral("login");
+    const QString address = q.value(0).toString();
+    const qint64 at = now();
+    if (held(what, address, peer, at)) {
+      throw CallError::badRequest(QStringLiteral("Too many attempts with a wrong password. Please try again later."));
+    }
+    if (!sameBytes(derive(*currentPassword, q.value(1).toByteArray(), q.value(3).toInt()), q.value(2).toByteArray())) {
+      failed(what, address, peer, at);
+      throw CallError::badRequest(QStringLiteral("The current password is not correct."));
+    }
   }
+  setPassword(caller.accountId, newPassword);
+  // Whoever else holds a session of the account signs in again, with the new password.
+  m_store.run(QStringLiteral("DELETE FROM sessions WHERE account_id = ? AND id <> ?"), {caller.accountId, caller.sessionId});
+}
+
+void Accounts::setPassword(const QString& accountId, const QString& password) {
   const QByteArray salt = randomBytes(16);
   m_store.run(QStringLiteral("UPDATE accounts SET salt = ?, hash = ?, iterations = ? WHERE id = ?"),
               {salt, derive(password, salt, m_options.passwordIterations), m_options.passwordIterations, accountId});
 }
 
-QString Accounts::startRequest(const QString& kind, const QString& email) {
+QString Accounts::startRequest(const QString& kind, const QString& email, const QString& peer) {
   const QString address = email.trimmed().toLower();
   if (!address.contains(u'@')) throw requestFailure(kind, "invalid");
+  const qint64 at = now();
+  if (held(kind, address, peer, at)) throw requestFailure(kind, "tooManyAttempts");
+  std::vector<std::pair<QString, int>> counted{{kind + u'\n' + address, m_options.codesPerHourPerAccount}};
+  if (!peer.isEmpty()) counted.emplace_back(kind + QStringLiteral("\n@") + peer, m_options.codesPerHourPerAddress);
+  if (!m_codesSent.take(counted, at)) throw requestFailure(kind, "tooManyAttempts");
+  // Spent and expired requests go; so does an earlier one for the same address, so only one code at a
+  // time can be guessed at.
+  m_store.run(QStringLiteral("DELETE FROM account_requests WHERE expires < ? OR (kind = ? AND email = ?)"),
+              {at, kind, address});
   const QString code = QString::number(QRandomGenerator::system()->bounded(100000, 1000000));
   const QString id = Uuid::mint().toString();
   m_store.run(QStringLiteral("INSERT INTO account_requests(id, kind, email, code_hash, expires) VALUES (?, ?, ?, ?, ?)"),
-              {id, kind, address, sha256(code), nowMs() + qint64(m_options.requestLifetime.count()) * 1000});
+              {id, kind, address, sha256(code), now() + qint64(m_options.requestLifetime.count()) * 1000});
   // A reset for an address without an account gets a request all the same, so the answer does not tell
   // which addresses have accounts; no code goes out for it.
   const bool known = m_store.run(QStringLiteral("SELECT 1 FROM accounts WHERE email = ?"), {address}).next();
@@ -204,14 +323,25 @@ QString Accounts::startRequest(const QString& kind, const QString& email) {
   return id;
 }
 
-QString Accounts::verifyRequest(const QString& kind, const QString& requestId, const QString& code) {
-  QSqlQuery q = m_store.run(QStringLiteral("SELECT code_hash, expires, attempts FROM account_requests WHERE id = ? AND"
-                                           " kind = ?"),
+QString Accounts::verifyRequest(const QString& kind, const QString& requestId, const QString& code, const QString& peer) {
+  const qint64 at = now();
+  if (!peer.isEmpty() && m_brake.holds(kind + QStringLiteral("\n@") + peer, m_options.freeFailuresPerAddress, at)) {
+    throw requestFailure(kind, "tooManyAttempts");
+  }
+  QSqlQuery q = m_store.run(QStringLiteral("SELECT code_hash, expires, attempts, email FROM account_requests WHERE id = ?"
+                                           " AND kind = ?"),
                             {requestId, kind});
-  if (!q.next()) throw requestFailure(kind, "invalid");
-  if (q.value(1).toLongLong() < nowMs()) throw requestFailure(kind, "expired");
-  if (q.value(2).toInt() >= m_options.maxCodeAttempts) throw requestFailure(kind, "tooManyAttempts");
+  if (!q.next()) {
+    if (!peer.isEmpty()) m_brake.failed(kind + QStringLiteral("\n@") + peer, m_options.freeFailuresPerAddress, at);
+    throw requestFailure(kind, "invalid");
+  }
+  const QString address = q.value(3).toString();
+  if (q.value(1).toLongLong() < at) throw requestFailure(kind, "expired");
+  if (q.value(2).toInt() >= m_options.maxCodeAttempts || held(kind, address, peer, at)) {
+    throw requestFailure(kind, "tooManyAttempts");
+  }
   if (!sameBytes(sha256(code.trimmed()), q.value(0).toByteArray())) {
+    failed(kind, address, peer, at);
     m_store.run(QStringLiteral("UPDATE account_requests SET attempts = attempts + 1 WHERE id = ?"), {requestId});
     // The count must outlive the failed call's rollback.
     m_store.commit();
@@ -228,20 +358,22 @@ QString Accounts::finishRequest(const QString& kind, const QString& token) {
                                            " kind = ?"),
                             {sha256(token), kind});
   if (!q.next()) throw requestFailure(kind, "invalid");
-  if (q.value(2).toLongLong() < nowMs()) throw requestFailure(kind, "expired");
+  if (q.value(2).toLongLong() < now()) throw requestFailure(kind, "expired");
   m_store.run(QStringLiteral("DELETE FROM account_requests WHERE id = ?"), {q.value(0)});
   return q.value(1).toString();
 }
 
-QString Accounts::startRegistration(const QString& email) { return startRequest(QStringLiteral("register"), email); }
+QString Accounts::startRegistration(const QString& email, const QString& peer) {
+  return startRequest(QStringLiteral("register"), email, peer);
+}
 
-QString Accounts::verifyRegistrationCode(const QString& requestId, const QString& code) {
-  return verifyRequest(QStringLiteral("register"), requestId, code);
+QString Accounts::verifyRegistrationCode(const QString& requestId, const QString& code, const QString& peer) {
+  return verifyRequest(QStringLiteral("register"), requestId, code, peer);
 }
 
 Json Accounts::finishRegistration(const QString& registrationToken, const QString& password) {
   const QString kind = QStringLiteral("register");
-  if (password.size() < m_options.minPasswordLength) throw requestFailure(kind, "policyViolation");
+  if (!meetsPasswordRequirements(password)) throw requestFailure(kind, "policyViolation");
   const QString email = finishRequest(kind, registrationToken);
   if (m_store.run(QStringLiteral("SELECT 1 FROM accounts WHERE email = ?"), {email}).next()) {
     throw requestFailure(kind, "invalid");
@@ -252,15 +384,17 @@ Json Accounts::finishRegistration(const QString& registrationToken, const QStrin
   return newSession(q.value(0).toString());
 }
 
-QString Accounts::startPasswordReset(const QString& email) { return startRequest(QStringLiteral("reset"), email); }
+QString Accounts::startPasswordReset(const QString& email, const QString& peer) {
+  return startRequest(QStringLiteral("reset"), email, peer);
+}
 
-QString Accounts::verifyPasswordResetCode(const QString& requestId, const QString& code) {
-  return verifyRequest(QStringLiteral("reset"), requestId, code);
+QString Accounts::verifyPasswordResetCode(const QString& requestId, const QString& code, const QString& peer) {
+  return verifyRequest(QStringLiteral("reset"), requestId, code, peer);
 }
 
 void Accounts::finishPasswordReset(const QString& finishToken, const QString& password) {
   const QString kind = QStringLiteral("reset");
-  if (password.size() < m_options.minPasswordLength) throw requestFailure(kind, "policyViolation");
+  if (!meetsPasswordRequirements(password)) throw requestFailure(kind, "policyViolation");
   const QString email = finishRequest(kind, finishToken);
   QSqlQuery q = m_store.run(QStringLiteral("SELECT id FROM accounts WHERE email = ?"), {email});
   if (!q.next()) throw requestFailure(kind, "invalid");

@@ -29,6 +29,7 @@ struct CallContext {
   QString uploadsUrl;  // where stored uploads are served: "<API URL>uploads/"
   const Json& args;
   std::optional<Caller> caller;
+  QString peer;  // the caller's network address; empty when the call did not come over the network
 
   // The signed-in caller; 401 without one.
   const Caller& me() const;

@@ -122,6 +122,7 @@ void HttpFront::onReadable(const std::shared_ptr<Connection>& connection) {
     request.method = requestLine.value(0);
     request.path = requestLine.value(1);
     request.authorization = headers.value("authorization");
+    request.peer = socket->peerAddress();
     request.body = connection->buffer.mid(end + 4, length);
     connection->buffer.remove(0, end + 4 + length);
     if (request.method != "POST" && request.method != "GET") {

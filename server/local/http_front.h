@@ -29,6 +29,7 @@ struct HttpRequest {
   QByteArray path;    // "/projects"
   QByteArray authorization;
   QByteArray body;
+  QHostAddress peer;  // where the request came from
 };
 
 struct HttpReply {

@@ -24,6 +24,7 @@ struct LocalServer::TakenCall {
   const Router::Route* route;
   QByteArray authorization;
   std::function<void(HttpReply)> answer;
+  QString peer;
 };
 
 LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
@@ -75,7 +76,8 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
             return;
           }
         }
-        if (!m_options.callLog) return callThen(last, request.body, request.authorization, std::move(answer));
+        const QString peer = request.peer.toString();
+        if (!m_options.callLog) return callThen(last, request.body, request.authorization, std::move(answer), peer);
         callThen(last, request.body, request.authorization,
                  [this, last, body = request.body, answer = std::move(answer)](HttpReply reply) {
                    Json args;
@@ -86,7 +88,7 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
                    const QString method = args.is_object() ? jsonToQString(args.value("method", std::string())) : QString();
                    m_options.callLog(last + u'.' + method, reply.status);
                    answer(std::move(reply));
-                 });
+                 }, peer);
       },
       m_options.limits, tlsConfiguration(), this);
   connect(m_front, &HttpFront::webSocketOpened, m_hub, &StreamHub::adopt);
@@ -168,7 +170,7 @@ void LocalServer::runWaitingCalls() {
 }
 
 void LocalServer::callThen(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
-                           std::function<void(HttpReply)> answer) {
+                           std::function<void(HttpReply)> answer, const QString& peer) {
   Json args;
   try {
     args = parseJson(body);
@@ -181,7 +183,7 @@ void LocalServer::callThen(const QString& endpoint, const QByteArray& body, cons
   const QString method = jsonToQString(args["method"].get<std::string>());
   const Router::Route* route = m_router.find(endpoint, method);
   if (!route) return answer({400, (endpoint + u'.' + method + QStringLiteral(" is not available on this server")).toUtf8()});
-  TakenCall call{endpoint, method, std::move(args), route, authorization, std::move(answer)};
+  TakenCall call{endpoint, method, std::move(args), route, authorization, std::move(answer), peer};
   std::vector<TakenCall> calls;
   calls.push_back(std::move(call));
   if (route->onlyReads && m_reader) return runOn(*m_reader, *m_readerAccounts, std::move(calls));
@@ -233,7 +235,7 @@ void LocalServer::runOn(Store& store, Accounts& accounts, std::vector<TakenCall>
     TakenCall& call = calls[i];
     CallContext ctx{store, accounts, *m_hub, *m_uploads,
                     m_uploadsUrl.isEmpty() ? apiUrl().toString() + QStringLiteral("uploads/") : m_uploadsUrl,
-                    call.args, std::nullopt, {}, {}};
+                    call.args, std::nullopt, call.peer, {}, {}};
     try {
       if (together) store.mark();
       // The caller is looked up in the call's own transaction: one snapshot of the database for both.

@@ -62,7 +62,7 @@ class LocalServer : public QObject {
   HttpReply call(const QString& endpoint, const QByteArray& body, const QByteArray& authorization);
   // The same, answered once what it wrote is on disk: at once, or later from this thread's event loop.
   void callThen(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
-                std::function<void(HttpReply)> answer);
+                std::function<void(HttpReply)> answer, const QString& peer = {});
 
  private:
   std::optional<QSslConfiguration> tlsConfiguration() const;

@@ -58,12 +58,12 @@ TEST_F(Accounts, ANewAuthorSignsUpWithTheCodeAndGetsAProfile) {
   const QString token = await(client.emailIdp.verifyRegistrationCode(request, codes[email]));
   EXPECT_EQ(failureOf([&] { await(client.emailIdp.finishRegistration(token, QStringLiteral("short"))); }),
             EmailAccountRequestFailureReason::policyViolation);
-  const SignInResult result = await(client.emailIdp.finishRegistration(token, QStringLiteral("Long enough 42")));
+  const SignInResult result = await(client.emailIdp.finishRegistration(token, QStringLiteral("Long#Enough42")));
   // The token is good once.
-  EXPECT_EQ(failureOf([&] { await(client.emailIdp.finishRegistration(token, QStringLiteral("Long enough 42"))); }),
+  EXPECT_EQ(failureOf([&] { await(client.emailIdp.finishRegistration(token, QStringLiteral("Long#Enough42"))); }),
             EmailAccountRequestFailureReason::invalid);
 
-  auto wren = signIn(email, QStringLiteral("Long enough 42"));
+  auto wren = signIn(email, QStringLiteral("Long#Enough42"));
   EXPECT_EQ(wren->profile.authUserId, result.authUserId);
   EXPECT_EQ(wren->profile.penName, "wren");
   EXPECT_FALSE(wren->profile.mustChangePassword);
@@ -89,7 +89,7 @@ TEST_F(Accounts, APasswordResetEndsTheOldSessionsAndTheNewPasswordSignsIn) {
   Client client(server.apiUrl().toString());
   const Uuid request = await(client.emailIdp.startPasswordReset(QStringLiteral("ada@example.test")));
   const QString finish = await(client.emailIdp.verifyPasswordResetCode(request, codes[QStringLiteral("ada@example.test")]));
-  await(client.emailIdp.finishPasswordReset(finish, QStringLiteral("Brand new tide 9")));
+  await(client.emailIdp.finishPasswordReset(finish, QStringLiteral("Brand#New#Tide9")));
   try {
     await(ada->client->call<void>(QStringLiteral("author"), QStringLiteral("setSetupStep"),
                                   CallArguments().add("authorId", ada->profile.id).add("step", std::int64_t(4))));
@@ -97,7 +97,7 @@ TEST_F(Accounts, APasswordResetEndsTheOldSessionsAndTheNewPasswordSignsIn) {
   } catch (const RemoteCallException& e) {
     EXPECT_EQ(e.statusCode(), 401);
   }
-  EXPECT_NO_THROW(signIn(QStringLiteral("ada@example.test"), QStringLiteral("Brand new tide 9")));
+  EXPECT_NO_THROW(signIn(QStringLiteral("ada@example.test"), QStringLiteral("Brand#New#Tide9")));
 }
 
 TEST_F(Accounts, PasswordsAndTokensAreKeptOnlyAsHashes) {
@@ -128,9 +128,9 @@ TEST_F(Accounts, AForcedPasswordChangeIsDoneOnce) {
   server.store().commit();
   auto first = signIn(QStringLiteral("first@example.test"), QStringLiteral("one-time-secret"));
   EXPECT_TRUE(first->profile.mustChangePassword);
-  await(first->client->author.setMyPassword(QStringLiteral("My own harbour 3")));
+  await(first->client->author.setMyPassword(QStringLiteral("My#Own#Harbour3")));
   EXPECT_FALSE(await(first->client->author.getAuthorProfile(first->profile.authUserId))->mustChangePassword);
-  EXPECT_NO_THROW(signIn(QStringLiteral("first@example.test"), QStringLiteral("My own harbour 3")));
+  EXPECT_NO_THROW(signIn(QStringLiteral("first@example.test"), QStringLiteral("My#Own#Harbour3")));
 }
 
 // The first author's password is printed to be typed into the studio's sign-in form, whose password field

@@ -1,26 +1,11 @@
 #pragma once
 
+// The password rules live with the client, so the server applies the same ones.
+#include "client/protocol/auth/password_requirements.h"
+
 #include <QString>
 
-#include <vector>
-
 namespace qv {
-
-// One rule a new password must pass, with the label the form shows beside its mark.
-struct PasswordRequirement {
-  QString label;
-  bool (*passes)(const QString& password);
-};
-
-// The default rules, in display order.
-const std::vector<PasswordRequirement>& defaultPasswordRequirements();
-
-// The special characters a password may contain and one of which it needs.
-QString passwordSpecialCharacters();
-
-// Whether a character may be typed into a password field: letters A-Z and a-z, digits and the
-// special characters.
-bool isAllowedPasswordCharacter(QChar c);
 
 // Every rule passes, the password is not empty, and the confirmation is the same text.
 bool isValidNewPassword(const QString& password, const QString& confirmation);

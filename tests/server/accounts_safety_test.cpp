@@ -1,0 +1,268 @@
+// What stands between a stranger and an account: changing a password takes the current one and follows
+// the studio's password rules, guessing at passwords and codes is slowed down per account and per
+// address, codes expire and old requests go, and stored hashes keep verifying.
+
+#include "tests/server/server_fixture.h"
+#include "tests/support/qstring_print.h"
+
+#include "client/protocol/auth/sign_in_records.h"
+#include "client/protocol/call_arguments.h"
+#include "client/protocol/client_call.h"
+#include "client/protocol/remote_call_exception.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QPasswordDigestor>
+#include <QSqlQuery>
+
+#include <functional>
+#include <memory>
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+constexpr qint64 kSecond = 1000;
+constexpr qint64 kMinute = 60 * kSecond;
+constexpr qint64 kHour = 60 * kMinute;
+
+const QString kAda = QStringLiteral("ada@example.test");
+const QString kAdaPassword = QStringLiteral("Quiet#Harbour7");
+
+// The server's clock, moved by the test.
+server::LocalServerOptions clockedOptions(const std::shared_ptr<qint64>& now) {
+  auto options = memoryServerOptions();
+  options.accounts.clock = [now] { return *now; };
+  return options;
+}
+
+// What the author is told when the call fails; none when it succeeds.
+std::optional<QString> failureText(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RemoteCallException& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return signInFailureText(e);
+  }
+  return std::nullopt;
+}
+
+const QString kTooManyLogins = QStringLiteral("Too many failed login attempts. Please try again later.");
+const QString kWrongLogin = QStringLiteral("Invalid email or password. Please check your credentials and try again.");
+const QString kTooManyResets = QStringLiteral("Too many failed password reset attempts. Please try again later.");
+const QString kTooManyRegistrations = QStringLiteral("Too many failed registration attempts. Please try again later.");
+
+class AccountSafety : public LocalServerTest {
+ protected:
+  explicit AccountSafety(std::shared_ptr<qint64> clock = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch()))
+      : LocalServerTest(clockedOptions(clock)), now(std::move(clock)) {
+    server.accounts().setCodeSink([this](const QString& email, const QString& code) { codes[email] = code; });
+  }
+
+  std::optional<QString> login(const QString& email, const QString& password) {
+    return failureText([&] { await(bare.emailIdp.login(email, password)); });
+  }
+
+  std::optional<QString> setPassword(StudioSession& s, const QString& newPassword,
+                                     const std::optional<QString>& current = std::nullopt) {
+    CallArguments args;
+    args.add("newPassword", newPassword);
+    if (current) args.add("currentPassword", *current);
+    return failureText([&] { await(s.client->call<void>(QStringLiteral("author"), QStringLiteral("setMyPassword"), args)); });
+  }
+
+  bool signedIn(StudioSession& s) { return await(s.client->modules.authCore.status.isSignedIn()); }
+
+  void makeForcedAccount(const QString& email, const QString& password) {
+    server.store().begin();
+    server.accounts().create(email, password, true);
+    server.store().commit();
+  }
+
+  int requestRows(const QString& id) {
+    QSqlQuery q = server.store().run(QStringLiteral("SELECT COUNT(*) FROM account_requests WHERE id = ?"), {id});
+    q.next();
+    return q.value(0).toInt();
+  }
+
+  std::shared_ptr<qint64> now;
+  Client bare{server.apiUrl().toString()};
+  std::map<QString, QString> codes;
+};
+
+TEST_F(AccountSafety, AChangedPasswordNeedsTheCurrentOneAndEndsTheOtherSessions) {
+  auto desk = signUp(kAda, kAdaPassword);
+  auto laptop = signIn(kAda, kAdaPassword);
+  const QString next = QStringLiteral("Tidal#Lantern88");
+
+  // A session alone (say, a token left on a shared computer) does not change the password.
+  EXPECT_TRUE(setPassword(*desk, next).has_value());
+  EXPECT_EQ(setPassword(*desk, next, QStringLiteral("Wrong#Guess123")), QStringLiteral("Bad request: The current password is not correct."));
+  EXPECT_EQ(login(kAda, next), kWrongLogin);
+
+  EXPECT_EQ(setPassword(*desk, next, kAdaPassword), std::nullopt);
+  EXPECT_TRUE(signedIn(*desk));
+  EXPECT_FALSE(signedIn(*laptop));
+  EXPECT_EQ(login(kAda, kAdaPassword), kWrongLogin);
+  EXPECT_EQ(login(kAda, next), std::nullopt);
+}
+
+TEST_F(AccountSafety, AForcedChangeGoesWithoutTheCurrentPasswordButEndsTheOtherSessions) {
+  const QString oneTime = QStringLiteral("printedOnce4711");
+  makeForcedAccount(QStringLiteral("first@example.test"), oneTime);
+  auto desk = signIn(QStringLiteral("first@example.test"), oneTime);
+  auto laptop = signIn(QStringLiteral("first@example.test"), oneTime);
+  EXPECT_EQ(setPassword(*desk, QStringLiteral("Tidal#Lantern88")), std::nullopt);
+  EXPECT_FALSE(signedIn(*laptop));
+  // Once changed, the next change takes the current password.
+  EXPECT_TRUE(setPassword(*desk, QStringLiteral("Other#Lantern99")).has_value());
+}
+
+TEST_F(AccountSafety, TheServerAppliesTheStudiosPasswordRules) {
+  const QString policy =
+      QStringLiteral("Bad request: The password does not meet the requirements. Please choose a different password.");
+  const QString oneTime = QStringLiteral("printedOnce4711");
+  makeForcedAccount(QStringLiteral("first@example.test"), oneTime);
+  auto first = signIn(QStringLiteral("first@example.test"), oneTime);
+  struct Case {
+    const char* password;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"Short#Pass1", false},        // 11 characters
+                        Case{"alllower#case1", false},     // no capital
+                        Case{"ALLUPPER#CASE1", false},     // no small letter
+                        Case{"NoDigits#Here", false},      // no digit
+                        Case{"NoSpecialChar12", false},    // no special character
+                        Case{"Long enough 42", false},     // eight characters were once enough
+                        Case{"Twelve#Chars", false},       // twelve, but no digit
+                        Case{"Twelve#Char5", true}}) {     // twelve, every rule met
+    EXPECT_EQ(setPassword(*first, QString::fromLatin1(c.password)), c.accepted ? std::nullopt : std::optional(policy))
+        << c.password;
+  }
+  // Registration and reset apply the same rules.
+  const Uuid request = await(bare.emailIdp.startRegistration(QStringLiteral("wren@example.test")));
+  const QString token = await(bare.emailIdp.verifyRegistrationCode(request, codes[QStringLiteral("wren@example.test")]));
+  try {
+    await(bare.emailIdp.finishRegistration(token, QStringLiteral("Long enough 42")));
+    ADD_FAILURE() << "a weak password was taken at registration";
+  } catch (const RecordException<EmailAccountRequestException>& e) {
+    EXPECT_EQ(e.record().reason, EmailAccountRequestFailureReason::policyViolation);
+  }
+}
+
+TEST_F(AccountSafety, WrongPasswordsShutTheAccountOutForLongerAndLonger) {
+  signUp(kAda, kAdaPassword);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(login(kAda, QStringLiteral("guess-%1").arg(i)), kWrongLogin);
+  // Even the right password is refused while the account is shut out.
+  EXPECT_EQ(login(kAda, kAdaPassword), kTooManyLogins);
+  *now += kSecond + 1;
+  EXPECT_EQ(login(kAda, QStringLiteral("guess-again")), kWrongLogin);
+  // The next shut-out is twice as long.
+  *now += kSecond + 1;
+  EXPECT_EQ(login(kAda, kAdaPassword), kTooManyLogins);
+  *now += kSecond;
+  EXPECT_EQ(login(kAda, kAdaPassword), std::nullopt);
+  // A good sign-in clears the account's count.
+  EXPECT_EQ(login(kAda, QStringLiteral("one-slip")), kWrongLogin);
+  EXPECT_EQ(login(kAda, kAdaPassword), std::nullopt);
+  // An address without an account is held the same way, so the answers do not tell which exist.
+  for (int i = 0; i < 6; ++i) login(QStringLiteral("nobody@example.test"), QStringLiteral("guess"));
+  EXPECT_EQ(login(QStringLiteral("nobody@example.test"), QStringLiteral("guess")), kTooManyLogins);
+}
+
+TEST_F(AccountSafety, GuessesSpreadOverManyAccountsShutTheAddressOut) {
+  signUp(kAda, kAdaPassword);
+  // Four guesses each at six accounts: no account is held, the address is.
+  for (int account = 0; account < 6; ++account) {
+    for (int i = 0; i < 4; ++i) login(QStringLiteral("author%1@example.test").arg(account), QStringLiteral("guess"));
+  }
+  EXPECT_EQ(login(kAda, kAdaPassword), kTooManyLogins);
+  *now += kHour;
+  EXPECT_EQ(login(kAda, kAdaPassword), std::nullopt);
+}
+
+TEST_F(AccountSafety, OnlyAFewCodesGoOutPerHour) {
+  struct Kind {
+    std::function<void(const QString&)> start;
+    QString tooMany;
+  };
+  const std::vector<Kind> kinds{
+      {[&](const QString& email) { await(bare.emailIdp.startPasswordReset(email)); }, kTooManyResets},
+      {[&](const QString& email) { await(bare.emailIdp.startRegistration(email)); }, kTooManyRegistrations}};
+  for (const Kind& kind : kinds) {
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(failureText([&] { kind.start(kAda); }), std::nullopt);
+    EXPECT_EQ(failureText([&] { kind.start(kAda); }), kind.tooMany);
+    // One address asking for many accounts' codes runs out too.
+    for (int i = 0; i < 15; ++i) {
+      EXPECT_EQ(failureText([&] { kind.start(QStringLiteral("other%1@example.test").arg(i)); }), std::nullopt);
+    }
+    EXPECT_EQ(failureText([&] { kind.start(QStringLiteral("fresh@example.test")); }), kind.tooMany);
+    *now += kHour;
+    EXPECT_EQ(failureText([&] { kind.start(kAda); }), std::nullopt);
+  }
+}
+
+TEST_F(AccountSafety, WrongCodesAtOneAccountAreHeldAcrossNewCodes) {
+  signUp(kAda, kAdaPassword);
+  const auto verify = [&](const Uuid& request, const QString& code) {
+    return failureText([&] { await(bare.emailIdp.verifyPasswordResetCode(request, code)); });
+  };
+  const Uuid first = await(bare.emailIdp.startPasswordReset(kAda));
+  for (int i = 0; i < 5; ++i) verify(first, QStringLiteral("00000%1").arg(i));
+  EXPECT_EQ(verify(first, codes[kAda]), kTooManyResets);
+  // A new code does not bring back a fresh count of guesses.
+  const Uuid second = await(bare.emailIdp.startPasswordReset(kAda));
+  EXPECT_EQ(verify(second, QStringLiteral("000009")), QStringLiteral("Invalid verification code. Please check and try again."));
+  EXPECT_EQ(verify(second, codes[kAda]), kTooManyResets);
+  *now += kSecond + 1;
+  EXPECT_EQ(verify(second, codes[kAda]), std::nullopt);
+}
+
+TEST_F(AccountSafety, CodesExpireAndOldRequestsAreRemoved) {
+  signUp(kAda, kAdaPassword);
+  const Uuid replaced = await(bare.emailIdp.startPasswordReset(kAda));
+  const QString replacedCode = codes[kAda];
+  const Uuid request = await(bare.emailIdp.startPasswordReset(kAda));
+  // Only the newest code of an address can be used.
+  EXPECT_EQ(requestRows(replaced.toString()), 0);
+  if (replacedCode != codes[kAda]) {
+    EXPECT_TRUE(failureText([&] { await(bare.emailIdp.verifyPasswordResetCode(replaced, replacedCode)); }).has_value());
+  }
+  *now += 15 * kMinute + kSecond;
+  EXPECT_EQ(failureText([&] { await(bare.emailIdp.verifyPasswordResetCode(request, codes[kAda])); }),
+            QStringLiteral("The password reset code has expired. Please request a new one."));
+  // The next request of anyone clears the expired ones away.
+  await(bare.emailIdp.startRegistration(QStringLiteral("wren@example.test")));
+  EXPECT_EQ(requestRows(request.toString()), 0);
+}
+
+TEST_F(AccountSafety, AStoredHashStillVerifies) {
+  // A hash as stored before: Qt's PBKDF2-HMAC-SHA256, with the iteration count kept in its row.
+  const QString email = QStringLiteral("archive@example.test");
+  const QString password = QStringLiteral("Kept#Since2025");
+  const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+  const int iterations = 1500;
+  const QByteArray hash =
+      QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+  // And one pinned by value: the published PBKDF2-HMAC-SHA256 result for "passwd", "salt", one round.
+  EXPECT_EQ(QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "passwd", "salt", 1, 32).toHex(),
+            "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc");
+  server.store().begin();
+  server.accounts().create(email, QStringLiteral("Placeholder#01"), false);
+  server.store().run(QStringLiteral("UPDATE accounts SET salt = ?, hash = ?, iterations = ? WHERE email = ?"),
+                     {salt, hash, iterations, email});
+  server.store().commit();
+  EXPECT_EQ(login(email, password), std::nullopt);
+
+  server.store().begin();
+  server.store().run(QStringLiteral("UPDATE accounts SET salt = ?, hash = ?, iterations = 1 WHERE email = ?"),
+                     {QByteArray("salt"), QByteArray::fromHex("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"),
+                      email});
+  server.store().commit();
+  EXPECT_EQ(login(email, QStringLiteral("passwd")), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qvtest
