@@ -36,7 +36,8 @@ QByteArray statusText(int status) {
 
 void writeReply(QTcpSocket* socket, const HttpReply& reply, bool close) {
   QByteArray head = "HTTP/1.1 " + statusText(reply.status) + "\r\nContent-Type: " + reply.contentType + "\r\n" +
-                    "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+                    "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n" +
+                    "X-Content-Type-Options: nosniff\r\n";
   if (close) head += "Connection: close\r\n";
   socket->write(head + "\r\n" + reply.body);
   if (close) socket->disconnectFromHost();

@@ -5,8 +5,11 @@
 #include "platform/core/private_files.h"
 #include "platform/core/uuid.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -15,8 +18,24 @@ namespace qv::server {
 
 namespace {
 
-const QStringList kExtensions{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                              QStringLiteral("webp"), QStringLiteral("gif")};
+// The file name's extension for a picture of these bytes; empty when they do not decode as one of the
+// kinds kept here.
+QString pictureExtension(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return {};
+  QImageReader reader(&buffer);
+  const QByteArray format = reader.format();
+  QString extension;
+  if (format == "png") extension = QStringLiteral("png");
+  if (format == "jpeg" || format == "jpg") extension = QStringLiteral("jpg");
+  if (format == "gif") extension = QStringLiteral("gif");
+  if (format == "webp") extension = QStringLiteral("webp");
+  // The whole picture is decoded: a file that only begins like one is refused too.
+  QImage image;
+  if (extension.isEmpty() || !reader.read(&image) || image.isNull()) return {};
+  return extension;
+}
 
 }  // namespace
 
@@ -41,13 +60,15 @@ QByteArray Uploads::mediaTypeOf(const QString& name) {
   return "application/octet-stream";
 }
 
-QString Uploads::store(const QByteArray& bytes, const QString& originalName) {
+QString Uploads::store(const QByteArray& bytes, const QString& /*originalName*/) {
   if (bytes.size() > m_maxBytes) {
     throw CallError::badRequest(QStringLiteral("The file is larger than %1 MB").arg(m_maxBytes / (1024 * 1024)));
   }
-  // Only the extension of the sent name is kept, and only a picture's.
-  QString extension = QFileInfo(originalName).suffix().toLower();
-  if (!kExtensions.contains(extension)) extension = QStringLiteral("png");
+  const QString extension = pictureExtension(bytes);
+  if (extension.isEmpty()) {
+    throw CallError::badRequest(
+        QStringLiteral("This file is not a picture that can be used here. Please choose a PNG, JPEG, GIF or WebP image."));
+  }
   const QString name = Uuid::mint().toString() + u'.' + extension;
   QSaveFile file(m_folder + u'/' + name);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {

@@ -2,7 +2,9 @@
 
 // Uploaded files (pictures, covers, thumbnails) kept as files in one folder beside the database, each under
 // a fresh random name, and served back at "<server>/uploads/<name>". The random name is what guards a
-// file: it cannot be guessed, and nothing else reaches the folder.
+// file: it cannot be guessed, and nothing else reaches the folder. Only pictures are kept: the bytes must
+// decode as PNG, JPEG, GIF or WebP, and the kind they decode as (never the sent name) names the file and
+// the media type it is served with.
 
 #include <QByteArray>
 #include <QString>
@@ -20,8 +22,8 @@ class Uploads {
   Uploads(const QString& folder, qint64 maxBytes);
   ~Uploads();
 
-  // Stores the bytes and returns the file's name; throws CallError for a file too large or of a kind that
-  // is not a picture.
+  // Stores the bytes and returns the file's name; throws CallError for a file too large or one that is not
+  // a picture. The sent file name does not decide the kind.
   QString store(const QByteArray& bytes, const QString& originalName);
   // The bytes and media type of a stored file; none for a name this folder did not hand out.
   std::optional<std::pair<QByteArray, QByteArray>> read(const QString& name) const;
