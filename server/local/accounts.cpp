@@ -87,8 +87,9 @@ void FailureBrake::failed(const QString& key, int free, qint64 now) {
 }
 
 void FailureBrake::forgetOld(qint64 now) {
-  // Someone trying many addresses must not grow the table without end.
-  if (m_entries.size() < 4096) return;
+  // Someone trying many addresses must not grow the table without end; the sweep's threshold grows with
+  // what it keeps, so the sweeps stay rare however many are recent.
+  if (m_entries.size() < m_sweepAt) return;
   for (auto it = m_entries.begin(); it != m_entries.end();) {
     if (now - it->last > millis(m_options.failureMemory) && it->until <= now) {
       it = m_entries.erase(it);
@@ -96,6 +97,7 @@ void FailureBrake::forgetOld(qint64 now) {
       ++it;
     }
   }
+  m_sweepAt = std::max<qsizetype>(4096, 2 * m_entries.size());
 }
 
 bool HourlyCount::take(const std::vector<std::pair<QString, int>>& keysAndLimits, qint64 now) {

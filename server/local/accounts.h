@@ -76,6 +76,7 @@ class FailureBrake {
   void forgetOld(qint64 now);
   const AccountOptions& m_options;
   QHash<QString, Entry> m_entries;
+  qsizetype m_sweepAt = 4096;
 };
 
 // Events under keys counted over the last hour.
