@@ -223,7 +223,16 @@ void installTeamRoutes(Router& r) {
   const QString CO = QStringLiteral("collaborator");
   r.on(CO, QStringLiteral("getCollaboratorsForBook"), [](CallContext& ctx) {
     const StoredRecord book = Access::requireRecord(ctx, QStringLiteral("Book"), ctx.uuid("bookId"), Need::read);
-    return rowsJson(ctx.store.withField(kCollaborator, QStringLiteral("bookId"), book.id));
+    // The address an invitation went to is for whoever sent it and whoever it invites, not the other
+    // collaborators.
+    const QString& me = ctx.me().profileId;
+    Json out = Json::array();
+    for (const StoredRecord& row : ctx.store.withField(kCollaborator, QStringLiteral("bookId"), book.id)) {
+      Json json = row.json();
+      if (row.owner != me && jsonToQString(json.value("profileId", std::string())) != me) json.erase("inviteEmail");
+      out.push_back(std::move(json));
+    }
+    return out;
   });
   r.on(CO, QStringLiteral("inviteCollaborator"), [](CallContext& ctx) {
     const StoredRecord book = Access::requireRecord(ctx, QStringLiteral("Book"), ctx.uuid("bookId"), Need::write);
