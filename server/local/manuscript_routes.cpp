@@ -117,9 +117,12 @@ QByteArray bookText(const Store& store, const StoredRecord& row) {
   return withChildren(row, {{"drafts", arrayOf(drafts)}});
 }
 
-QByteArray projectTree(const Store& store, const StoredRecord& row) {
+// The project with its books; given a reader, only the books that author may read.
+QByteArray projectTree(const Store& store, const StoredRecord& row, const QString& reader = QString()) {
   std::vector<QByteArray> books;
-  for (const StoredRecord& b : store.children(kBook, row.id)) books.push_back(bookText(store, b));
+  for (const StoredRecord& b : store.children(kBook, row.id)) {
+    if (reader.isEmpty() || Access::mayUseBook(store, reader, b.id, Need::read)) books.push_back(bookText(store, b));
+  }
   return withChildren(row, {{"books", arrayOf(books)}});
 }
 
@@ -387,14 +390,16 @@ void installManuscriptRoutes(Router& router) {
     if (!profile.currentProjectId) return null();
     const QString projectId = profile.currentProjectId->toString();
     const auto row = ctx.store.record(kProject, projectId);
-    if (!row || !Access::mayUseProject(ctx.store, profileId, projectId, Need::read)) return null();
-    return ctx.answerEncoded(projectTree(ctx.store, *row));
+    if (!row || !Access::maySeeProject(ctx.store, profileId, projectId)) return null();
+    // A collaborator of some of its books sees those alone.
+    const bool whole = Access::mayUseProject(ctx.store, profileId, projectId, Need::read);
+    return ctx.answerEncoded(projectTree(ctx.store, *row, whole ? QString() : profileId));
   });
   router.on(P, QStringLiteral("setAuthorCurrentProject"), [](CallContext& ctx) {
     const AuthorProfile sent = argument<AuthorProfile>(ctx, "profile");
     requireSelf(ctx, sent.id.toString());
     const QString projectId = ctx.uuid("projectId");
-    Access::requireProject(ctx, projectId, Need::read);
+    Access::requireVisibleProject(ctx, projectId);
     const auto row = ctx.store.record(kProfile, sent.id.toString());
     if (!row) throw CallError::notFound();
     AuthorProfile profile = decode<AuthorProfile>(*row);

@@ -170,9 +170,7 @@ void StreamHub::open(Peer& peer, const Json& data) {
     stream.caller = *caller;
     if (stream.endpoint == u"projectUpdates") {
       stream.key = textOf(args, "projectId");
-      if (!Access::mayUseProject(m_store, caller->profileId, stream.key, Need::read)) {
-        res = QStringLiteral("authorizationDeclined");
-      }
+      if (!Access::maySeeProject(m_store, caller->profileId, stream.key)) res = QStringLiteral("authorizationDeclined");
     } else if (stream.endpoint == u"chat") {
       stream.key = textOf(args, "teamId");
       if (!Access::isTeamMember(m_store, caller->profileId, stream.key)) res = QStringLiteral("authorizationDeclined");
@@ -198,7 +196,10 @@ void StreamHub::open(Peer& peer, const Json& data) {
   const QString cid = stream.cid;
   const bool presence = stream.endpoint == u"presence";
   peer.streams[cid] = std::move(stream);
-  const Stream& opened = peer.streams[cid];
+  Stream& opened = peer.streams[cid];
+  if (opened.endpoint == u"projectUpdates") {
+    opened.booksOnly = !Access::mayUseProject(m_store, opened.caller.profileId, opened.key, Need::read);
+  }
   // A new presence stream learns where everyone else is at once; a chat stream gets the team's recent
   // messages again.
   if (presence) {
@@ -293,8 +294,18 @@ void StreamHub::projectChanged(const QString& projectId, const QString& entityTy
   update.projectId = Uuid::parse(projectId);
   update.updatedAt = now();
   const Json value = toJson(update);
+  // The changed record, looked up once for the streams that hear only of some books; a record that is
+  // gone is not told to them.
+  std::optional<std::optional<StoredRecord>> changed;
+  auto inSharedBook = [&](const Stream& s) {
+    if (!changed) changed = m_store.record(entityType.left(1).toUpper() + entityType.mid(1), entityId);
+    return *changed && (*changed)->project == projectId &&
+           Access::mayUseRecord(m_store, s.caller.profileId, **changed, Need::read);
+  };
   eachStream(QStringLiteral("projectUpdates"), [&](Peer& peer, const Stream& s) {
-    if (s.key == projectId && s.caller.sessionId != fromSession) push(peer, s, QStringLiteral("ProjectEntityUpdate"), value);
+    if (s.key != projectId || s.caller.sessionId == fromSession) return;
+    if (s.booksOnly && !inSharedBook(s)) return;
+    push(peer, s, QStringLiteral("ProjectEntityUpdate"), value);
   });
 }
 

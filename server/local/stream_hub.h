@@ -2,7 +2,7 @@
 
 // The server's side of the method streams: one websocket per studio, many streams on it by connection id.
 // It answers opens, pings and closes, and pushes what the calls change: project updates to the project's
-// other sessions, notifications to their author, presence to every signed-in author, chat to the team.
+// other sessions (of a book's collaborator, those about that book), notifications to their author, presence to every signed-in author, chat to the team.
 // Nothing is pushed on the release-update stream: a local server has no releases to announce.
 
 #include "server/local/accounts.h"
@@ -55,6 +55,9 @@ class StreamHub : public QObject {
     QString cid;
     Caller caller;
     QString key;  // project id, team id or profile id the stream is about
+    // A project stream of an author who collaborates on some of the project's books, without the whole
+    // project: it hears only of what lies in those books.
+    bool booksOnly = false;
   };
   struct Peer {
     QPointer<QWebSocket> socket;

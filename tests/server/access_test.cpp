@@ -1,6 +1,6 @@
 // Who may touch what: another author's token is refused on every record it may not touch, a shared book
-// opens its project to the collaborator (to read, or also to write by role), and streams follow the same
-// rules.
+// opens to the collaborator (to read, or also to write by role) without opening the rest of its project,
+// and streams follow the same rules.
 
 #include "tests/server/server_fixture.h"
 
@@ -113,7 +113,7 @@ TEST_F(Access, AnotherAuthorsTokenIsRefusedOnEveryRecordOfAnUnsharedProject) {
   EXPECT_FALSE(await(wren->client->author.getAuthorProfile(ada->profile.authUserId)).has_value());
 }
 
-TEST_F(Access, ASharedBookOpensItsProjectOnceAcceptedAndTheRoleDecidesWriting) {
+TEST_F(Access, ASharedBookOpensOnceAcceptedAndTheRoleDecidesWriting) {
   const BookCollaborator invite = await(
       ada->client->collaborator.inviteCollaborator(book.id, QStringLiteral("wren@example.test"), BookCollaboratorRole::viewer));
   // Not before the invitation is accepted.
@@ -122,7 +122,8 @@ TEST_F(Access, ASharedBookOpensItsProjectOnceAcceptedAndTheRoleDecidesWriting) {
   ASSERT_EQ(shared.size(), 1u);
   await(wren->client->collaborator.acceptInvite(invite.id));
   EXPECT_EQ(await(wren->client->projects.getSceneContent(scene.id)), QStringLiteral(R"([{"insert":"Secret\n"}])"));
-  EXPECT_EQ(await(wren->client->projects.getProjectsForAuthor(wren->profile)).size(), 1u);
+  // The book, not its project: the project stays out of the collaborator's own list.
+  EXPECT_TRUE(await(wren->client->projects.getProjectsForAuthor(wren->profile)).empty());
   try {
     await(wren->client->projects.saveSceneContent(scene.id, QStringLiteral("[]"), 0, 0, 0));
     ADD_FAILURE() << "a viewer wrote";

@@ -1,4 +1,7 @@
-// Sharing one book: the address an invitation went to stays with its sender and its invitee.
+// Sharing one book shares that book: its drafts, chapters, scenes and what hangs on them, by the
+// collaborator's role, and its project as the holder of that book alone. The other books, the notes and
+// the world of the project stay the owner's, and the address an invitation went to stays with its sender
+// and its invitee.
 
 #include "tests/server/server_fixture.h"
 
@@ -65,6 +68,107 @@ class SharingScope : public LocalServerTest {
   Note adaNote;
   WorldNode adaNode;
 };
+
+TEST_F(SharingScope, ACoAuthorWorksOnTheSharedBookAndOnNothingElseOfItsProject) {
+  Client& coAuthor = *wren->client;
+  EXPECT_EQ(await(coAuthor.projects.getDraftsForBook(shared.id)).size(), 1u);
+  const Draft draft = shared.drafts->front();
+  EXPECT_EQ(await(coAuthor.projects.getChaptersAndScenesForDraft(draft.id)).size(), 1u);
+  EXPECT_EQ(await(coAuthor.projects.getSceneContent(sharedScene.id)), kOpening);
+
+  const QString rewritten = QStringLiteral(R"([{"insert":"The ferry left at noon.\n"}])");
+  await(coAuthor.projects.saveSceneContent(sharedScene.id, rewritten, 1, 5, 23));
+  NewChapterRequest chapter;
+  chapter.draftId = draft.id;
+  chapter.title = QStringLiteral("The Crossing");
+  await(coAuthor.projects.createChapter(chapter));
+  SceneComment comment;
+  comment.sceneId = sharedScene.id;
+  comment.authorProfileId = wren->profile.id;
+  comment.body = QStringLiteral("Is it dawn or noon?");
+  comment.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+  await(coAuthor.comment.createComment(comment));
+  EXPECT_EQ(await(coAuthor.comment.getCommentsForScene(sharedScene.id)).size(), 1u);
+  EXPECT_TRUE(await(coAuthor.frontMatter.getPagesForBook(shared.id)).empty());
+  EXPECT_TRUE(await(coAuthor.sceneRevisions.getRevisionsForScene(sharedScene.id)).empty());
+
+  // The project opens as the holder of the shared book alone.
+  await(coAuthor.projects.setAuthorCurrentProject(wren->profile, project.id));
+  const auto seen = await(coAuthor.projects.getAuthorCurrentProject(wren->profile.id));
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(seen->id, project.id);
+  ASSERT_EQ(seen->books->size(), 1u);
+  EXPECT_EQ(seen->books->front().id, shared.id);
+
+  // The owner sees the co-author's work.
+  EXPECT_EQ(await(ada->client->projects.getSceneContent(sharedScene.id)), rewritten);
+  EXPECT_EQ(await(ada->client->projects.getChaptersAndScenesForDraft(draft.id)).size(), 2u);
+  EXPECT_EQ(await(ada->client->comment.getCommentsForScene(sharedScene.id)).size(), 1u);
+
+  // Everything else of the project stays closed.
+  const Draft otherDraft = other.drafts->front();
+  const std::vector<std::pair<const char*, std::function<void(Client&)>>> calls{
+      {"getDraftsForBook (other book)", [&](Client& c) { await(c.projects.getDraftsForBook(other.id)); }},
+      {"getChaptersAndScenesForDraft (other book)", [&](Client& c) { await(c.projects.getChaptersAndScenesForDraft(otherDraft.id)); }},
+      {"getSceneContent (other book)", [&](Client& c) { await(c.projects.getSceneContent(otherScene.id)); }},
+      {"saveSceneContent (other book)",
+       [&](Client& c) { await(c.projects.saveSceneContent(otherScene.id, QStringLiteral("[]"), 0, 0, 0)); }},
+      {"renameScene (other book)", [&](Client& c) { await(c.projects.renameScene(otherScene.id, QStringLiteral("Mine"))); }},
+      {"renameBook (other book)", [&](Client& c) { await(c.projects.renameBook(other.id, QStringLiteral("Mine"))); }},
+      {"createChapter (other book)", [&](Client& c) {
+         NewChapterRequest req;
+         req.draftId = otherDraft.id;
+         req.title = QStringLiteral("Intruder");
+         await(c.projects.createChapter(req));
+       }},
+      {"getBooksForProject", [&](Client& c) { await(c.projects.getBooksForProject(project.id)); }},
+      {"getProjectWordCount", [&](Client& c) { await(c.projects.getProjectWordCount(project.id)); }},
+      {"createBook", [&](Client& c) {
+         NewBookRequest req;
+         req.project = project;
+         req.title = QStringLiteral("Intruder");
+         await(c.projects.createBook(req));
+       }},
+      {"getNotesForProject", [&](Client& c) { await(c.note.getNotesForProject(project.id)); }},
+      {"updateNote", [&](Client& c) { await(c.note.updateNote(adaNote)); }},
+      {"createNote", [&](Client& c) {
+         Note note = adaNote;
+         note.id = Uuid::mint();
+         await(c.note.createNote(note));
+       }},
+      {"getAllNodes", [&](Client& c) { await(c.world.getAllNodes(project.id)); }},
+      {"updateNode", [&](Client& c) {
+         WorldNode node = adaNode;
+         node.name = QStringLiteral("Mine");
+         await(c.world.updateNode(node));
+       }},
+      {"deleteNode", [&](Client& c) { await(c.world.deleteNode(adaNode.id)); }},
+      {"getAllTags", [&](Client& c) { await(c.sceneTags.getAllTags(project.id)); }},
+  };
+  for (const auto& [name, call] : calls) {
+    try {
+      call(*wren->client);
+      ADD_FAILURE() << name << " was answered";
+    } catch (const RemoteCallException& e) {
+      EXPECT_TRUE(e.statusCode() == 404 || e.statusCode() == 403) << name << ": " << e.statusCode();
+    }
+  }
+  // Nor do the project's lists name it to the co-author.
+  EXPECT_TRUE(await(wren->client->projects.getProjectsForAuthor(wren->profile)).empty());
+  EXPECT_TRUE(await(wren->client->projects.getFullProjectsForAuthor(wren->profile.id)).empty());
+  EXPECT_TRUE(await(wren->client->search.search(wren->profile.id, QStringLiteral("Almanac"))).empty());
+
+  // Ada's work is as she left it.
+  EXPECT_EQ(await(ada->client->projects.getSceneContent(otherScene.id)), kUnshared);
+  const Project tree = *await(ada->client->projects.getAuthorCurrentProject(ada->profile.id));
+  EXPECT_EQ(tree.books->size(), 2u);
+  EXPECT_EQ(tree.books->at(1).title, other.title);
+  EXPECT_EQ(tree.books->at(1).drafts->front().chapters->size(), 1u);
+  EXPECT_EQ(await(ada->client->note.getNotesForProject(project.id)).size(), 1u);
+  const auto nodes = await(ada->client->world.getAllNodes(project.id));
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(nodes.front().name, adaNode.name);
+}
 
 TEST_F(SharingScope, InvitationAddressesGoOnlyToTheirSenderAndTheirInvitee) {
   auto viv = signUp(QStringLiteral("viv@example.test"));
