@@ -3,6 +3,7 @@
 #include "server/local/routes.h"
 
 #include "server/local/record_io.h"
+#include "server/local/stream_hub.h"
 #include "client/protocol/definitions/author_profile.h"
 
 #include <QSqlQuery>
@@ -64,6 +65,7 @@ void installAccountRoutes(Router& router) {
   router.on(S, QStringLiteral("isSignedIn"), [](CallContext& ctx) { return Json(ctx.caller.has_value()); }, true);
   router.on(S, QStringLiteral("signOutDevice"), [](CallContext& ctx) {
     if (ctx.caller) ctx.accounts.signOut(ctx.caller->sessionId);
+    if (ctx.caller) ctx.hub.sessionEnded(ctx.caller->sessionId);
     return Json();
   }, true);
 

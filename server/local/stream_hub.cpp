@@ -13,6 +13,7 @@
 #include "platform/json/json.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <QWebSocket>
 
 namespace qv::server {
@@ -197,14 +198,20 @@ void StreamHub::open(Peer& peer, const Json& data) {
   const bool presence = stream.endpoint == u"presence";
   peer.streams[cid] = std::move(stream);
   Stream& opened = peer.streams[cid];
+  opened.allowed = true;
   if (opened.endpoint == u"projectUpdates") {
     opened.booksOnly = !Access::mayUseProject(m_store, opened.caller.profileId, opened.key, Need::read);
   }
-  // A new presence stream learns where everyone else is at once; a chat stream gets the team's recent
-  // messages again.
+  // A new presence stream learns at once where the authors who share a team or a book with its author
+  // are; a chat stream gets the team's recent messages again.
   if (presence) {
-    for (const auto& [profileId, value] : m_presence) {
-      if (profileId != opened.caller.profileId) push(peer, opened, QStringLiteral("AuthorPresence"), value);
+    const auto found = Access::associatesOf(m_store, opened.caller.profileId);
+    opened.associates = {found.begin(), found.end()};
+    opened.associatesFresh = true;
+    for (const QString& profileId : opened.associates) {
+      if (const auto it = m_presence.find(profileId); it != m_presence.end()) {
+        push(peer, opened, QStringLiteral("AuthorPresence"), it->second);
+      }
     }
   } else if (opened.endpoint == u"chat") {
     auto messages = m_store.children(QStringLiteral("ChatMessage"), opened.key);
@@ -222,6 +229,10 @@ void StreamHub::incoming(Peer& peer, const Json& data) {
     close["cid"] = data.value("cid", "");
     close["cr"] = "error";
     send(peer, "cmsc", &close);
+    return;
+  }
+  if (!mayStay(it->second)) {
+    closeStream(peer, it->first);
     return;
   }
   const Stream stream = it->second;
@@ -258,8 +269,9 @@ void StreamHub::setPresence(const QString& profileId, const QString& status, con
   }
   const Json value = toJson(presence);
   m_presence[profileId] = value;
-  eachStream(QStringLiteral("presence"), [&](Peer& other, const Stream& s) {
-    if (s.caller.profileId != profileId) push(other, s, QStringLiteral("AuthorPresence"), value);
+  eachStream(QStringLiteral("presence"), [&](Peer& other, Stream& s) {
+    if (s.caller.profileId == profileId || !mayStay(s) || !associates(other, s).count(profileId)) return;
+    push(other, s, QStringLiteral("AuthorPresence"), value);
   });
 }
 
@@ -302,23 +314,121 @@ void StreamHub::projectChanged(const QString& projectId, const QString& entityTy
     return *changed && (*changed)->project == projectId &&
            Access::mayUseRecord(m_store, s.caller.profileId, **changed, Need::read);
   };
-  eachStream(QStringLiteral("projectUpdates"), [&](Peer& peer, const Stream& s) {
-    if (s.key != projectId || s.caller.sessionId == fromSession) return;
+  eachStream(QStringLiteral("projectUpdates"), [&](Peer& peer, Stream& s) {
+    if (s.key != projectId || s.caller.sessionId == fromSession || !mayStay(s)) return;
     if (s.booksOnly && !inSharedBook(s)) return;
     push(peer, s, QStringLiteral("ProjectEntityUpdate"), value);
   });
 }
 
 void StreamHub::notify(const QString& profileId, const Json& notification) {
-  eachStream(QStringLiteral("notificationUpdates"), [&](Peer& peer, const Stream& s) {
-    if (s.key == profileId) push(peer, s, QStringLiteral("AppNotification"), notification);
+  eachStream(QStringLiteral("notificationUpdates"), [&](Peer& peer, Stream& s) {
+    if (s.key == profileId && mayStay(s)) push(peer, s, QStringLiteral("AppNotification"), notification);
   });
 }
 
 void StreamHub::chatPosted(const QString& teamId, const Json& message) {
-  eachStream(QStringLiteral("chat"), [&](Peer& peer, const Stream& s) {
-    if (s.key == teamId) push(peer, s, QStringLiteral("ChatMessage"), message);
+  eachStream(QStringLiteral("chat"), [&](Peer& peer, Stream& s) {
+    if (s.key == teamId && mayStay(s)) push(peer, s, QStringLiteral("ChatMessage"), message);
   });
+}
+
+bool StreamHub::sessionActive(const QString& sessionId) const {
+  // Sign-out and a new password delete the session's row; a renewed token keeps its id.
+  return m_store.firstRow(QStringLiteral("SELECT 1 FROM sessions WHERE id = ?"), {sessionId}).has_value();
+}
+
+bool StreamHub::mayStay(Stream& stream) {
+  if (!stream.allowed) {
+    bool allowed = sessionActive(stream.caller.sessionId);
+    if (allowed && stream.endpoint == u"projectUpdates") {
+      stream.booksOnly = !Access::mayUseProject(m_store, stream.caller.profileId, stream.key, Need::read);
+      allowed = !stream.booksOnly || Access::maySeeProject(m_store, stream.caller.profileId, stream.key);
+    } else if (allowed && stream.endpoint == u"chat") {
+      allowed = Access::isTeamMember(m_store, stream.caller.profileId, stream.key);
+    }
+    stream.allowed = allowed;
+  }
+  return *stream.allowed;
+}
+
+const std::set<QString>& StreamHub::associates(Peer& peer, Stream& stream) {
+  if (stream.associatesFresh) return stream.associates;
+  const auto found = Access::associatesOf(m_store, stream.caller.profileId);
+  std::set<QString> current(found.begin(), found.end());
+  for (const QString& gone : stream.associates) {
+    if (current.count(gone) || !m_presence.count(gone)) continue;
+    // Nothing more of them, not even their pen name: only that they left this author's view.
+    AuthorPresence offline;
+    offline.authorId = Uuid::parse(gone);
+    offline.status = QStringLiteral("offline");
+    offline.updatedAt = now();
+    push(peer, stream, QStringLiteral("AuthorPresence"), toJson(offline));
+  }
+  for (const QString& added : current) {
+    if (stream.associates.count(added)) continue;
+    if (const auto it = m_presence.find(added); it != m_presence.end()) push(peer, stream, QStringLiteral("AuthorPresence"), it->second);
+  }
+  stream.associates = std::move(current);
+  stream.associatesFresh = true;
+  return stream.associates;
+}
+
+void StreamHub::closeStream(Peer& peer, QString cid) {
+  const auto it = peer.streams.find(cid);
+  if (it == peer.streams.end()) return;
+  Json data = Json::object();
+  data["en"] = it->second.endpoint.toStdString();
+  data["m"] = "connect";
+  data["cid"] = cid.toStdString();
+  data["cr"] = "error";
+  send(peer, "cmsc", &data);
+  const bool presence = it->second.endpoint == u"presence";
+  const QString profileId = it->second.caller.profileId;
+  peer.streams.erase(it);
+  if (presence) leftPresence(profileId);
+}
+
+void StreamHub::accessChanged() {
+  for (auto& peer : m_peers) {
+    for (auto& [cid, stream] : peer->streams) {
+      stream.allowed.reset();
+      stream.associatesFresh = false;
+    }
+  }
+  // Asked once the call that changed access is done, so that what it kept is what counts.
+  if (m_recheckPending) return;
+  m_recheckPending = true;
+  QTimer::singleShot(0, this, [this] {
+    m_recheckPending = false;
+    recheck();
+  });
+}
+
+void StreamHub::recheck() {
+  // Closing tells the others of an author gone offline, which asks their streams in turn: collect first.
+  std::vector<std::pair<Peer*, QString>> closing;
+  for (auto& peer : m_peers) {
+    for (auto& [cid, stream] : peer->streams) {
+      if (!mayStay(stream)) closing.emplace_back(peer.get(), cid);
+    }
+  }
+  for (const auto& [peer, cid] : closing) closeStream(*peer, cid);
+  for (auto& peer : m_peers) {
+    for (auto& [cid, stream] : peer->streams) {
+      if (stream.endpoint == u"presence") associates(*peer, stream);
+    }
+  }
+}
+
+void StreamHub::sessionEnded(const QString& sessionId) {
+  std::vector<std::pair<Peer*, QString>> closing;
+  for (auto& peer : m_peers) {
+    for (auto& [cid, stream] : peer->streams) {
+      if (stream.caller.sessionId == sessionId) closing.emplace_back(peer.get(), cid);
+    }
+  }
+  for (const auto& [peer, cid] : closing) closeStream(*peer, cid);
 }
 
 std::vector<Json> StreamHub::presences() const {

@@ -97,6 +97,7 @@ void installTeamRoutes(Router& r) {
     }
     ctx.store.run(QStringLiteral("DELETE FROM records WHERE kind = ? AND parent = ?"), {QStringLiteral("ChatMessage"), row.id});
     ctx.store.remove(kTeam, row.id);
+    ctx.hub.accessChanged();
     return Json();
   });
   r.on(T, QStringLiteral("getTeamsIOwnWithMembers"), [](CallContext& ctx) {
@@ -142,6 +143,7 @@ void installTeamRoutes(Router& r) {
     if (member.profileId != Uuid::parse(ctx.me().profileId)) throw CallError::notFound();
     if (!member.acceptedAt) member.acceptedAt = serverNow();
     rewrite(ctx.store, *row, member);
+    ctx.hub.accessChanged();
     return toJson(member);
   });
   r.on(T, QStringLiteral("declineInvite"), [](CallContext& ctx) {
@@ -165,6 +167,7 @@ void installTeamRoutes(Router& r) {
     if (!row) throw CallError::notFound();
     ownTeam(ctx, row->parent);
     ctx.store.remove(kMember, row->id);
+    ctx.hub.accessChanged();
     return Json();
   });
   r.on(T, QStringLiteral("leaveTeam"), [](CallContext& ctx) {
@@ -172,6 +175,7 @@ void installTeamRoutes(Router& r) {
     for (const StoredRecord& m : ctx.store.withField(kMember, QStringLiteral("teamId"), teamId)) {
       if (decode<TeamMember>(m).profileId == Uuid::parse(ctx.me().profileId)) ctx.store.remove(kMember, m.id);
     }
+    ctx.hub.accessChanged();
     return Json();
   });
   r.on(T, QStringLiteral("getTeamProjects"), [](CallContext& ctx) {
@@ -206,6 +210,7 @@ void installTeamRoutes(Router& r) {
     shared.projectId = Uuid::parse(projectId);
     shared.addedAt = serverNow();
     ctx.store.put(storedOf(shared, teamId, projectId, ctx.me().profileId, shared.addedAt->millis()));
+    ctx.hub.accessChanged();
     return toJson(shared);
   });
   r.on(T, QStringLiteral("removeProjectFromTeam"), [](CallContext& ctx) {
@@ -217,6 +222,7 @@ void installTeamRoutes(Router& r) {
     const QString& me = ctx.me().profileId;
     if (!(project && project->owner == me) && !(team && team->owner == me)) throw CallError::notFound();
     ctx.store.remove(kTeamProject, row->id);
+    ctx.hub.accessChanged();
     return Json();
   });
 
@@ -262,6 +268,7 @@ void installTeamRoutes(Router& r) {
     if (collaborator.profileId != Uuid::parse(ctx.me().profileId)) throw CallError::notFound();
     if (!collaborator.acceptedAt) collaborator.acceptedAt = serverNow();
     rewrite(ctx.store, *row, collaborator);
+    ctx.hub.accessChanged();
     return toJson(collaborator);
   });
   // The book's project owner changes or ends a collaboration; the collaborator may end their own.
@@ -284,7 +291,9 @@ void installTeamRoutes(Router& r) {
     return toJson(collaborator);
   });
   r.on(CO, QStringLiteral("removeCollaborator"), [ownedCollaboration](CallContext& ctx) {
-    return Json(ctx.store.remove(kCollaborator, ownedCollaboration(ctx, true).id));
+    const bool removed = ctx.store.remove(kCollaborator, ownedCollaboration(ctx, true).id);
+    ctx.hub.accessChanged();
+    return Json(removed);
   });
   r.on(CO, QStringLiteral("getSharedWithMe"), [](CallContext& ctx) {
     if (ctx.uuid("profileId") != ctx.me().profileId) throw CallError::notFound();
