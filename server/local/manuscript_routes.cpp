@@ -58,7 +58,7 @@ void requireSelf(const CallContext& ctx, const QString& profileId) {
 // last field the record form writes when the fields after it are absent (as they are here). So the tree is
 // the stored JSON text with its lists appended: the same text the record codec would write, without reading
 // and writing every scene of a large project again.
-QByteArray withChildren(const StoredRecord& row, std::initializer_list<std::pair<const char*, QByteArray>> lists) {
+QByteArray withChildren(const StoredRecord& row, const std::vector<std::pair<const char*, QByteArray>>& lists) {
   QByteArray body = row.body.toUtf8();
   bool appendable = body.size() > 2 && body.endsWith('}');
   for (const auto& [key, children] : lists) appendable = appendable && !body.contains('"' + QByteArray(key) + "\":");
@@ -123,7 +123,13 @@ QByteArray projectTree(const Store& store, const StoredRecord& row, const QStrin
   for (const StoredRecord& b : store.children(kBook, row.id)) {
     if (reader.isEmpty() || Access::mayUseBook(store, reader, b.id, Need::read)) books.push_back(bookText(store, b));
   }
-  return withChildren(row, {{"books", arrayOf(books)}});
+  std::vector<std::pair<const char*, QByteArray>> lists{{"books", arrayOf(books)}};
+  // Picture books, comics and scripts belong to the project, not to a shared book: a reader who sees
+  // only some books gets none of them.
+  if (reader.isEmpty()) {
+    for (auto& list : visualListsOfProject(store, row.id)) lists.push_back(std::move(list));
+  }
+  return withChildren(row, lists);
 }
 
 // ---- counts and orders ----

@@ -4,6 +4,11 @@
 
 #include "server/local/call_context.h"
 
+#include <QByteArray>
+
+#include <utility>
+#include <vector>
+
 namespace qv::server {
 
 class Store;
@@ -28,6 +33,10 @@ void installSocialRoutes(Router& router);
 void installRecordRoutes(Router& router);
 // Work that cannot happen on one computer answers "… is not available on this server".
 void installUnavailableRoutes(Router& router);
+
+// The lists of the project's picture books, comic books, screenplays and seasons (with their episodes)
+// that its tree carries beside its books, by the keys of the project record, in that record's order.
+std::vector<std::pair<const char*, QByteArray>> visualListsOfProject(const Store& store, const QString& projectId);
 
 // Recounts a draft's chapters and the draft from its scenes.
 void recountDraft(Store& store, const QString& draftId);

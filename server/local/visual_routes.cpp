@@ -115,7 +115,43 @@ Handler spreadsOf(QString documentKind) {
   };
 }
 
+// The records of a kind under the project as one JSON array, each without the keys named: the copy of
+// its parent and what it holds below it, which the project tree does not carry.
+QByteArray listWithout(const Store& store, const QString& kind, const QString& projectId,
+                       std::initializer_list<const char*> dropped) {
+  Json out = Json::array();
+  for (const StoredRecord& row : store.children(kind, projectId)) {
+    Json json = row.json();
+    for (const char* key : dropped) json.erase(key);
+    out.push_back(std::move(json));
+  }
+  return dumpJson(out);
+}
+
 }  // namespace
+
+std::vector<std::pair<const char*, QByteArray>> visualListsOfProject(const Store& store, const QString& projectId) {
+  Json seasons = Json::array();
+  for (const StoredRecord& row : store.children(kSeason, projectId)) {
+    Json season = row.json();
+    season.erase("project");
+    Json episodes = Json::array();
+    for (const StoredRecord& episode : store.children(kEpisode, row.id)) {
+      Json json = episode.json();
+      for (const char* key : {"season", "document"}) json.erase(key);
+      episodes.push_back(std::move(json));
+    }
+    season["episodes"] = std::move(episodes);
+    seasons.push_back(std::move(season));
+  }
+  return {
+      {"pictureBookDocuments", listWithout(store, QStringLiteral("PictureBookDocument"), projectId, {"project", "spreads"})},
+      {"comicBookDocuments", listWithout(store, QStringLiteral("ComicBookDocument"), projectId, {"project", "spreads"})},
+      // A script's blocks are read when it opens, not with every load of the project.
+      {"screenplayDocuments", listWithout(store, kDocument, projectId, {"project", "episode", "blocks"})},
+      {"screenplaySeasons", dumpJson(seasons)},
+  };
+}
 
 void installVisualRoutes(Router& r) {
   const QString S = QStringLiteral("screenplay");

@@ -308,6 +308,75 @@ TEST_F(VisualCalls, AScreenplaySaveOnAStaleVersionIsRefusedAsChangedElsewhere) {
   EXPECT_FALSE(await(c.screenplay.getDocument(second.id)).has_value());
 }
 
+// The studio finds picture books, comics and scripts only in the current project it loads: they come
+// with it, a script without its blocks, a season with its episodes.
+TEST_F(VisualCalls, TheCurrentProjectCarriesItsPictureBooksComicsScriptsAndSeasons) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+  Client& c = *ada->client;
+  PictureBookDocument story;
+  story.projectId = project.id;
+  story.title = QStringLiteral("Moss and the Moon");
+  story.trimWidthPt = 576;
+  story.trimHeightPt = 576;
+  story.createdAt = kThen;
+  story = await(c.pictureBook.createDocument(story));
+  ComicBookDocument comic;
+  comic.projectId = project.id;
+  comic.title = QStringLiteral("Gull Patrol");
+  comic.trimWidthPt = 477;
+  comic.trimHeightPt = 738;
+  comic.createdAt = kThen;
+  comic = await(c.comicBook.createDocument(comic));
+  ComicBookSpread spread;
+  spread.documentId = comic.id;
+  spread.sortOrder = 0;
+  spread.createdAt = kThen;
+  await(c.comicBook.saveDocumentLayout(comic, {spread}));
+  const ScreenplayDocument pilot = await(c.screenplay.createDocument(project.id, QStringLiteral("Pier at Dusk"), kThen));
+  ScreenplayBlock block;
+  block.elementType = QStringLiteral("action");
+  block.text = QStringLiteral("Gulls circle the pier.");
+  block.createdAt = kThen;
+  await(c.screenplay.saveBlocks(pilot.id, {block}, kThen));
+  const ScreenplaySeason season = await(c.screenplay.createSeason(project.id, QStringLiteral("Season One"), 0, kThen));
+  const ScreenplayDocument episode =
+      await(c.screenplay.createEpisodeDocument(season.id, QStringLiteral("S1E1"), QStringLiteral("Low Water"), 0, kThen));
+
+  const auto current = await(c.projects.getAuthorCurrentProject(ada->profile.id));
+  ASSERT_TRUE(current.has_value());
+  ASSERT_EQ(current->books.value_or(std::vector<Book>{}).size(), 1u);
+  ASSERT_EQ(current->pictureBookDocuments.value_or(std::vector<PictureBookDocument>{}).size(), 1u);
+  EXPECT_EQ(current->pictureBookDocuments->front().id, story.id);
+  EXPECT_EQ(current->pictureBookDocuments->front().title, "Moss and the Moon");
+  ASSERT_EQ(current->comicBookDocuments.value_or(std::vector<ComicBookDocument>{}).size(), 1u);
+  EXPECT_EQ(current->comicBookDocuments->front().title, "Gull Patrol");
+  EXPECT_EQ(current->comicBookDocuments->front().revision, comic.revision + 1) << "the saved document, not the first";
+  const auto scripts = current->screenplayDocuments.value_or(std::vector<ScreenplayDocument>{});
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_EQ(scripts[0].id, pilot.id);
+  EXPECT_FALSE(scripts[0].episodeId.has_value());
+  EXPECT_FALSE(scripts[0].blocks.has_value()) << "blocks load with the open script";
+  EXPECT_EQ(scripts[1].id, episode.id);
+  ASSERT_EQ(current->screenplaySeasons.value_or(std::vector<ScreenplaySeason>{}).size(), 1u);
+  const auto episodes = current->screenplaySeasons->front().episodes.value_or(std::vector<ScreenplayEpisode>{});
+  ASSERT_EQ(episodes.size(), 1u);
+  EXPECT_EQ(scripts[1].episodeId, episodes.front().id);
+  EXPECT_EQ(episodes.front().code, "S1E1");
+
+  const auto full = await(c.projects.getFullProjectsForAuthor(ada->profile.id));
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_EQ(full.front().comicBookDocuments.value_or(std::vector<ComicBookDocument>{}).size(), 1u);
+
+  QStringList found;
+  for (const SearchResult& hit : await(c.search.search(ada->profile.id, QStringLiteral("a"))))
+    if (hit.resultType == u"comicBook" || hit.resultType == u"pictureBook" || hit.resultType == u"screenplayDocument")
+      found << hit.resultType + QLatin1Char(' ') + hit.title;
+  found.sort();
+  EXPECT_EQ(found, (QStringList{"comicBook Gull Patrol", "pictureBook Moss and the Moon",
+                                "screenplayDocument Low Water", "screenplayDocument Pier at Dusk"}));
+}
+
 TEST_F(VisualCalls, AComicLayoutSavedFromAnOldRevisionIsRefused) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
