@@ -178,8 +178,11 @@ QCoro::Task<void> newVisualBookFlow(TreePtr tree, RefPtr ref, Uuid projectId, bo
     co_await registeredKindFlow(tree, ref, projectId, kindName);
     co_return;
   }
-  const auto made = picture ? co_await tree_services::newPictureBook(tree, *ref, projectId)
-                            : co_await tree_services::newComicBook(tree, *ref, projectId);
+  // One named task awaited on its own: g++ 12 destroys the answer of a conditional between two
+  // co_await expressions twice, which freed the new book's title before its tab was opened.
+  auto creating = picture ? tree_services::newPictureBook(tree, *ref, projectId)
+                          : tree_services::newComicBook(tree, *ref, projectId);
+  const std::optional<TreeCreatedItem> made = co_await std::move(creating);
   if (!made || !tree) co_return;
   openCreatedTab(tree, picture ? WorkspaceTabKind::pictureBook : WorkspaceTabKind::comicBook, made->id, made->title);
 }
