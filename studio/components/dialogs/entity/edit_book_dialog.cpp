@@ -11,6 +11,7 @@
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
 #include "studio/components/file_pick.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/theme.h"
@@ -81,6 +82,21 @@ EntityTextField::Rule wholeNumberRule() {
     if (text.trimmed().isEmpty() || EditBookDialog::parseWholeNumber(text)) return std::nullopt;
     return QStringLiteral("Please enter a whole number");
   };
+}
+
+// The project of the book: the copy the book carries, else the studio's own copy of the project it
+// names (the current project, or one of the author's projects). The books of a loaded project carry
+// no copy of it. None when the studio holds no such project.
+QCoro::Task<std::optional<Project>> projectOfBook(std::shared_ptr<state::Ref> ref, Book book) {
+  if (book.project) co_return *book.project;
+  auto current = ref->future(initialLoadProvider);
+  const std::optional<Project> loaded = co_await std::move(current);
+  if (loaded && loaded->id == book.projectId) co_return *loaded;
+  auto listing = ref->future(projectListProvider);
+  const std::vector<Project> projects = co_await std::move(listing);
+  for (const Project& project : projects)
+    if (project.id == book.projectId) co_return project;
+  co_return std::nullopt;
 }
 
 }  // namespace
@@ -374,9 +390,11 @@ QCoro::Task<QVariant> EditBookDialog::_save(std::shared_ptr<state::Ref> ref, std
   while (covers->uploading()) co_await qCoro(covers.get(), &EditBookCovers::changed);
   draft.frontCoverPath = covers->front;
   draft.backCoverPath = covers->back;
-  if (!draft.project) throw Error(QStringLiteral("The book's project is missing"));
-  const Project project = *draft.project;
-  co_await ProjectActions::updateBook(*ref, std::move(draft), project);
+  auto finding = edit_book_dialog::projectOfBook(ref, draft);
+  const std::optional<Project> project = co_await std::move(finding);
+  if (!project) throw Error(QStringLiteral("The book's project is missing"));
+  auto saving = ProjectActions::updateBook(*ref, std::move(draft), *project);
+  co_await std::move(saving);
   co_return QVariant(true);
 }
 
@@ -419,8 +437,11 @@ QCoro::Task<void> EditBookDialog::_delete(QPointer<EditBookDialog> self, Book bo
 }
 
 QCoro::Task<QVariant> EditBookDialog::_remove(std::shared_ptr<state::Ref> ref, Book book) {
-  if (!book.project) throw Error(QStringLiteral("The book's project is missing"));
-  co_await ProjectActions::deleteBook(*ref, book.id, book.title, book.project->name, book.projectId);
+  auto finding = edit_book_dialog::projectOfBook(ref, book);
+  const std::optional<Project> project = co_await std::move(finding);
+  if (!project) throw Error(QStringLiteral("The book's project is missing"));
+  auto deleting = ProjectActions::deleteBook(*ref, book.id, book.title, project->name, book.projectId);
+  co_await std::move(deleting);
   co_return QVariant(true);
 }
 

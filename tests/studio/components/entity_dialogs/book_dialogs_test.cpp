@@ -362,7 +362,9 @@ TEST(EditBookDialog, ABookWithoutItsProjectCannotBeSaved) {
   EntityDialogFixture f;
   BookServer server(f.server);
   Book book = richBook();
+  // Neither a copy of its project nor a project of the studio's: the current one is another.
   book.project = std::nullopt;
+  book.projectId = Uuid::mint();
   auto answer = start(EditBookDialog::show(&f.window, f.ref(), book, noPick));
   auto* d = f.dialog<EditBookDialog>();
   d->primaryButton()->click();
