@@ -32,6 +32,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -233,6 +234,20 @@ LoadedComicBookStudio::LoadedComicBookStudio(state::Ref& ref, ComicBookDocument 
   barRow->addStretch(1);
   addTool(bar, QStringLiteral("undo"), QStringLiteral("Undo"), [s] { s->_undo(); });
   addTool(bar, QStringLiteral("redo"), QStringLiteral("Redo"), [s] { s->_redo(); });
+  // The same from the keyboard anywhere in the studio, held keys repeating; a text field with the
+  // focus keeps these keys for its own text.
+  const auto keys = [this](std::initializer_list<QKeySequence> sequences, std::function<void()> act) {
+    for (const QKeySequence& sequence : sequences) {
+      auto* shortcut = new QShortcut(sequence, this);
+      shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+      shortcut->setAutoRepeat(true);
+      connect(shortcut, &QShortcut::activated, this, act);
+    }
+  };
+  keys({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::META | Qt::Key_Z)}, [s] { s->_undo(); });
+  keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_Z),
+        QKeySequence(Qt::CTRL | Qt::Key_Y)},
+       [s] { s->_redo(); });
   barRow->addWidget(divider(bar));
   std::vector<QWidget*> publishing = parts->publishingControls ? parts->publishingControls(shared, s, bar)
                                                                : std::vector<QWidget*>{};

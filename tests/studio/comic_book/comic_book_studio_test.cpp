@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -142,6 +143,50 @@ TEST(ComicBookStudio, TheToolRailHoldsSixPanelsAndTheSelectionFollowsTheState) {
   auto* remove = studio->panel(QStringLiteral("panels"))->findChild<QToolButton*>();
   ASSERT_NE(remove, nullptr);
   EXPECT_EQ(remove->toolTip(), QStringLiteral("Delete panel 1"));
+}
+
+// Ctrl+Z and Ctrl+Shift+Z or Ctrl+Y do what the Undo and Redo buttons do, wherever the focus is in the
+// studio; a text field with the focus keeps them for its own text.
+TEST(ComicBookStudio, TheUndoAndRedoKeysStepThroughTheLayoutHistory) {
+  TabFixture f;
+  LoadedComicBookStudio* studio = f.openTab();
+  ASSERT_NE(studio, nullptr);
+  f.window.activateWindow();
+  ASSERT_TRUE(pumpUntil([&] { return f.window.isActiveWindow(); }));
+  ComicBookStudioState& s = studio->state();
+  const auto pages = [&] {
+    std::size_t n = 0;
+    for (const auto& spread : s.spreads()) n += spread.pages ? spread.pages->size() : 0;
+    return n;
+  };
+  const std::size_t opened = pages();
+  s._addPage();
+  ASSERT_EQ(pages(), opened + 1);
+  struct Case {
+    const char* keys;
+    Qt::KeyboardModifiers modifiers;
+    Qt::Key key;
+    std::size_t after;
+  };
+  const Case cases[] = {
+      {"Ctrl+Z", Qt::ControlModifier, Qt::Key_Z, opened},
+      {"Ctrl+Shift+Z", Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z, opened + 1},
+      {"Ctrl+Z again", Qt::ControlModifier, Qt::Key_Z, opened},
+      {"Ctrl+Y", Qt::ControlModifier, Qt::Key_Y, opened + 1},
+  };
+  for (const Case& c : cases) {
+    studio->canvas()->setFocus();
+    QTest::keyClick(studio->canvas(), c.key, c.modifiers);
+    EXPECT_EQ(pages(), c.after) << c.keys;
+  }
+
+  auto* field = new QLineEdit(studio);
+  field->show();
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("Harbour"));
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(pages(), opened + 1) << "the field's own undo";
+  EXPECT_EQ(field->text(), QString());
 }
 
 TEST(ComicBookStudio, TheBannerOffersRetryOrResolveAndTheArtPanelShowsUploadFailures) {
