@@ -1,7 +1,8 @@
 // The manuscript editor's costs: writing and counting a long formatted scene, the recount after a
 // keystroke, and a chapter of forty scenes built, painted and typed into offscreen.
 // Targets: write + counts of 20,000 words < 5 ms; recount < 1 ms; 40 scenes (60,000 words) built and
-// first painted < 300 ms; a keystroke in the last scene < 4 ms.
+// first painted < 300 ms; a keystroke in the last scene < 4 ms; the window thread's part of putting a
+// 20,000-word scene on disk against a crash while the author types < 8 ms.
 
 #include "platform/async/fake_clock.h"
 #include "platform/json/json.h"
@@ -11,6 +12,7 @@
 #include "platform/richtext/rich_text_editor.h"
 #include "platform/state/container.h"
 #include "studio/manuscript/document_editor.h"
+#include "studio/manuscript/scene_text_keeper.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/project_loaders.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -86,6 +89,27 @@ void BM_KeystrokeInLastSceneOfChapter(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KeystrokeInLastSceneOfChapter)->Unit(benchmark::kMillisecond);
+
+// What the window's thread does for the copy of the scene being typed, which its keep timer takes
+// about once a second during a burst: the scene's document stored and handed to the keeper, whose
+// worker thread writes it (waited for outside the timing).
+void BM_KeepTypedScene(benchmark::State& state) {
+  qvbench::targetMs(state, 8);
+  QTemporaryDir dir;
+  const qv::CacheStore cache(dir.path());
+  const qv::Uuid sceneId = qv::Uuid::mint();
+  const std::shared_ptr<qv::SceneTextKeeper> keeper = qv::SceneTextKeeper::of(sceneId);
+  qv::Delta doc = formattedScene(20000);
+  int at = 5;
+  for (auto _ : state) {
+    keeper->keep(cache, {qv::writeQuillDocument(doc), 20000, 1, 0});
+    state.PauseTiming();
+    while (qv::SceneTextKeeper::busy(sceneId)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    doc = doc.compose(qv::Delta().retain(at++).insert(QStringLiteral("x")));
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_KeepTypedScene)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

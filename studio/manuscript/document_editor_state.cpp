@@ -12,6 +12,7 @@
 #include "studio/frame/title_bar/top_window_bar.h"
 #include "studio/local/cache_store.h"
 #include "studio/manuscript/manuscript_editor_seams.h"
+#include "studio/manuscript/scene_text_keeper.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/live_reload_notifier.h"
 #include "studio/providers/pending_scene_saves.h"
@@ -165,6 +166,9 @@ struct DocumentEditorState::SceneSlot {
   std::unique_ptr<TimerHandle> retryTimer;
   // Puts the unsaved text on disk a moment after the last change, so a crash loses none of it.
   std::unique_ptr<TimerHandle> keepTimer;
+  // Puts it there while the author types on: started by the first change since the last keep and
+  // never moved by the changes after it.
+  std::unique_ptr<TimerHandle> keepDeadline;
   bool loadFailed = false;
   state::Subscription loadSubscription;
 };
@@ -225,8 +229,7 @@ struct DocumentEditorSaves {
     }
     // The text is on the server or in the queue: the copy kept against a crash has done its work.
     try {
-      startBackground(QStringLiteral("dropping a kept scene text"),
-                      forgetUnsavedSceneText(ref->read(cacheStoreProvider), sceneId, content));
+      SceneTextKeeper::of(sceneId)->forget(ref->read(cacheStoreProvider), content);
     } catch (...) {
       // No disk cache: nothing was kept.
     }
@@ -524,19 +527,27 @@ void DocumentEditorState::_onDocumentChanged(const Uuid& sceneId, ChangeSource s
   if (m_config.readOnly || loadFailed(sceneId)) return;
   _markDirty(sceneId);
   SceneSlot& s = slot(sceneId);
-  s.keepTimer = m_ref->read(clockProvider)->singleShot(kKeepDelay, [this, sceneId] { _keepUnsaved(sceneId); });
+  Clock* clock = m_ref->read(clockProvider);
+  s.keepTimer = clock->singleShot(kKeepDelay, [this, sceneId] { _keepUnsaved(sceneId); });
+  if (!s.keepDeadline || !s.keepDeadline->isActive())
+    s.keepDeadline = clock->singleShot(kKeepAtLatest, [this, sceneId] { _keepUnsaved(sceneId); });
   m_seams->scheduleMentionScan(*this, sceneId);
 }
 
-void DocumentEditorState::_keepUnsaved(const Uuid& sceneId) {
-  if (m_disposed || !isDirty(sceneId)) return;
+void DocumentEditorState::_keepUnsaved(const Uuid& id) {
+  if (m_disposed) return;
+  // A copy: `id` may live in the timer being cancelled below.
+  const Uuid sceneId = id;
   SceneSlot& s = slot(sceneId);
-  if (!s.editor) return;
+  // Whichever timer fires keeps every change so far; the next change starts both afresh.
+  s.keepTimer.reset();
+  s.keepDeadline.reset();
+  if (!isDirty(sceneId) || !s.editor) return;
   try {
     const CacheStore cache = m_ref->read(cacheStoreProvider);
     UnsavedSceneText kept{writeQuillDocument(s.editor->delta()), s.words, s.diff, s.characters};
     if (const auto author = appContextAuthor(*m_ref)) kept.userId = author->id.toString();
-    startBackground(QStringLiteral("keeping unsaved text"), keepUnsavedSceneText(cache, sceneId, std::move(kept)));
+    SceneTextKeeper::of(sceneId)->keep(cache, std::move(kept));
   } catch (...) {
     // No disk cache in this studio: the autosave is the only copy.
   }
@@ -760,6 +771,7 @@ void DocumentEditorState::dispose() {
     s->saves->editorGone(std::move(last));
     s->retryTimer.reset();
     s->keepTimer.reset();
+    s->keepDeadline.reset();
     QObject::disconnect(s->docSubscription);
     s->loadSubscription.close();
     s->spellChecker.reset();

@@ -107,8 +107,11 @@ class DocumentEditorState : public QObject {
   bool waitsInQueue(const Uuid& sceneId) const;
   // After a save that failed, the next try comes this much later.
   static constexpr std::chrono::seconds kSaveRetryDelay{10};
-  // How soon after a change the unsaved text is put on disk against a crash.
+  // How soon after a change the unsaved text is put on disk against a crash: after a pause in the
+  // typing, and at the latest this long after the first change not yet on disk, however fast the
+  // author goes on typing (the later changes of a burst never push that deadline back).
   static constexpr std::chrono::milliseconds kKeepDelay{300};
+  static constexpr std::chrono::milliseconds kKeepAtLatest{800};
   std::vector<Uuid> dirtyScenes() const { return m_dirtyScenes; }
 
   // ---- loading ----

@@ -4,6 +4,7 @@
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/document_text.h"
 #include "studio/frame/title_bar/top_window_bar.h"
+#include "studio/manuscript/scene_text_keeper.h"
 #include "studio/providers/pending_scene_saves.h"
 #include "studio/providers/project_loaders.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -172,7 +174,7 @@ TEST_F(DocumentEditorSavingTest, TextTypedJustBeforeTheStudioIsKilledIsThereAtTh
   EditorFixture::type(e, kSceneId, QStringLiteral(" killed"));
   // Long before the autosave's delay, the text is on disk.
   f.clock.advance(DocumentEditorState::kKeepDelay);
-  ASSERT_TRUE(await(f.cache.get(QStringLiteral("unsaved_scene_") + kSceneId.toString())).has_value());
+  ASSERT_TRUE(pumpUntil([&] { return await(f.cache.get(QStringLiteral("unsaved_scene_") + kSceneId.toString())).has_value(); }));
   // Killed: no flush, no save.
   f.close(e, /*flush=*/false);
   f.restart();
@@ -185,6 +187,49 @@ TEST_F(DocumentEditorSavingTest, TextTypedJustBeforeTheStudioIsKilledIsThereAtTh
   f.clock.advance(WriteQueueNotifier::kRetryInterval);
   EXPECT_TRUE(pumpUntil([&] { return f.tree.contents().at(kSceneId.toString()) == storedText(QStringLiteral("One two three killed")); }));
   EXPECT_FALSE(await(f.cache.get(QStringLiteral("unsaved_scene_") + kSceneId.toString())).has_value());
+}
+
+// The keep after a pause never comes while the author types on, so a burst has a deadline of its own:
+// at every moment of a long burst the disk holds every keystroke older than a second.
+TEST_F(DocumentEditorSavingTest, TextTypedWithoutAPauseReachesTheDiskWithinASecond) {
+  EditorFixture f;
+  DocumentEditor& e = f.openScene();
+  RichTextEditor* controller = e.state().controllerFor(kSceneId);
+  const QString key = QStringLiteral("unsaved_scene_") + kSceneId.toString();
+  // A document's text without the line end that closes every document.
+  const auto body = [](const Delta& document) { return plainText(document).chopped(1); };
+  const auto keptText = [&]() -> QString {
+    const std::optional<QString> kept = await(f.cache.get(key));
+    if (!kept) return {};
+    const Json json = parseJson(kept->toUtf8());
+    return body(parseQuillDocument(jsonToQString(json.at("content").get<std::string>())));
+  };
+  const QString sentence = QStringLiteral(" the lantern keeper walked along the quay and counted boats");
+  // The text after each keystroke, with the moment it was typed.
+  std::vector<std::pair<std::chrono::milliseconds, QString>> typed;
+  std::chrono::milliseconds now{0};
+  for (int i = 0; now < 3s; ++i) {
+    EditorFixture::type(e, kSceneId, sentence.mid(i % sentence.size(), 1));
+    typed.emplace_back(now, body(controller->delta()));
+    f.clock.advance(50ms);
+    now += 50ms;
+    ASSERT_TRUE(pumpUntil([] { return !SceneTextKeeper::busy(kSceneId); }));
+    // The newest keystroke that is a second old or more must be on disk, and nothing newer than the editor.
+    const QString kept = keptText();
+    const auto due = std::find_if(typed.rbegin(), typed.rend(), [&](const auto& k) { return now - k.first >= 1s; });
+    if (due != typed.rend()) {
+      ASSERT_TRUE(kept.startsWith(due->second))
+          << "at " << now.count() << " ms the disk holds \"" << kept.toStdString() << "\"";
+    }
+    EXPECT_TRUE(body(controller->delta()).startsWith(kept)) << "at " << now.count() << " ms";
+  }
+  ASSERT_GE(typed.size(), 60u);
+  // Once the author stops, the pause keeps the whole burst.
+  f.clock.advance(DocumentEditorState::kKeepDelay);
+  ASSERT_TRUE(pumpUntil([] { return !SceneTextKeeper::busy(kSceneId); }));
+  EXPECT_EQ(keptText(), body(controller->delta()));
+  // The burst was never sent: only the disk copy stands between a kill and the lost words.
+  EXPECT_EQ(f.saves(), 0);
 }
 
 TEST_F(DocumentEditorSavingTest, TextKeptFromAKilledStudioJoinsTheQueueAtTheNextStartWithoutItsSceneOpened) {
