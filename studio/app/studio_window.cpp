@@ -69,6 +69,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSslConfiguration>
 #include <QThreadPool>
 #include <QTimer>
@@ -84,6 +85,14 @@ namespace qv {
 
 namespace studio_window {
 namespace {
+
+// The platform's keys for quitting, and Ctrl+Q where the platform names none (or others).
+QList<QKeySequence> quitKeys() {
+  QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+  const QKeySequence ctrlQ(Qt::CTRL | Qt::Key_Q);
+  if (!keys.contains(ctrlQ)) keys.push_back(ctrlQ);
+  return keys;
+}
 
 QCoro::Task<void> handOverPath(std::function<void(QString)> onStored, QString path) {
   onStored(std::move(path));
@@ -249,6 +258,9 @@ StudioWindow::StudioWindow(Options options, QWidget* parent)
   new WindowEdgeResizer(this);
   // Keyboard focus shows as a frame in the accent colour wherever it lands.
   m_focusRing = new FocusRing(this);
+  // Quitting from the keyboard goes the close button's way, so the open editors are saved first.
+  for (const QKeySequence& keys : studio_window::quitKeys())
+    new QShortcut(keys, this, this, &QWidget::close, Qt::ApplicationShortcut);
   studio_window::warmUpLibraries(assetsDirectory());
   // Opening the disk cache usually finishes at once and hands over to the bootstrap, which shows its
   // own splash: this one is only for a start that has to wait.

@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/json/json.h"
 #include "platform/prefs/memory_preferences.h"
+#include "platform/richtext/rich_text_editor.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/project_export_flow.h"
@@ -31,7 +32,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -224,6 +227,44 @@ TEST(StudioWindow, TheWindowComesBackWhereTheAuthorLeftIt) {
   EXPECT_TRUE(pumpUntil([&] { return again.isVisible() && again.size() == left.size(); }))
       << again.width() << "x" << again.height();
   EXPECT_FALSE(again.isMaximized());
+}
+
+// Ctrl+Q (and the platform's own quit keys) close the window through the close button's path, which
+// saves the open editors and remembers the window's place before it lets the window go; also from
+// inside a text, which keeps its own writing keys.
+TEST(StudioWindow, TheQuitKeysCloseTheWindowTheWayItsCloseButtonDoes) {
+  QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+  keys.push_back(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  const std::vector<std::pair<const char*, std::function<QWidget*(StartupErrorScreen*)>>> focusIn{
+      {"a button", [](StartupErrorScreen* screen) -> QWidget* { return screen->findChild<QPushButton*>(); }},
+      {"a text", [](StartupErrorScreen* screen) -> QWidget* { return new RichTextEditor(screen); }},
+  };
+  for (const QKeySequence& quit : keys) {
+    for (const auto& [where, focusable] : focusIn) {
+      SCOPED_TRACE(quit.toString().toStdString() + " in " + where);
+      QtClock clock;
+      MemoryPreferences prefs;
+      StudioWindow::Options options = windowOptions(clock, prefs);
+      options.openCache = []() -> QCoro::Task<CacheStore> {
+        throw std::runtime_error("no cache here");
+        co_return CacheStore(QString());
+      };
+      StudioWindow window(options);
+      window.setAttribute(Qt::WA_QuitOnClose, false);
+      window.showStudio();
+      ASSERT_TRUE(pumpUntil([&] { return window.errorScreen() != nullptr && window.isVisible(); }));
+      window.activateWindow();
+      ASSERT_TRUE(pumpUntil([&] { return window.isActiveWindow(); }));
+      QWidget* focused = focusable(window.errorScreen());
+      ASSERT_NE(focused, nullptr);
+      focused->show();
+      focused->setFocus();
+      ASSERT_TRUE(pumpUntil([&] { return focused->hasFocus(); }));
+      QTest::keySequence(focused, quit);
+      EXPECT_TRUE(pumpUntil([&] { return !window.isVisible(); }));
+      EXPECT_TRUE(prefs.getString(QStringLiteral("studio_window_geometry")).has_value());
+    }
+  }
 }
 
 // The characters the AI chat offers as personas come, in the window as started, from the server's
