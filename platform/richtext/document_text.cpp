@@ -32,15 +32,51 @@ QStringView trimForCounts(QStringView text) {
   return text.mid(start, end - start);
 }
 
+namespace document_text {
+namespace {
+
+// The marks authors set on a line of their own between two scenes: the asterisks, hashes and tildes
+// typed at the keyboard, and the glyphs of the studio's scene-break ornaments (bullet, middle dot, em
+// dash, asterism, full-width asterisk, fleurons, diamonds, star, shamrock, sun, reference mark).
+bool isSceneBreakGlyph(char16_t c) {
+  switch (c) {
+    case u'*': case u'#': case u'~':
+    case 0x2022: case 0x00B7: case 0x2014: case 0x2042: case 0xFF0A: case 0x2767: case 0x2766:
+    case 0x25C6: case 0x2B25: case 0x2726: case 0x2618: case 0x263C: case 0x203B:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isLineEnd(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x2028 || c == 0x2029; }
+
+// The pieces of one line between runs of separators; none for a scene break ("* * *"), which is
+// layout, not words.
+int countLineWords(QStringView line) {
+  int words = 0;
+  bool inWord = false;
+  bool onlyGlyphs = true;
+  for (QChar c : line) {
+    const bool separator = isWordSeparator(c.unicode());
+    if (!separator && !inWord) ++words;
+    if (!separator && !isSceneBreakGlyph(c.unicode())) onlyGlyphs = false;
+    inWord = !separator;
+  }
+  return onlyGlyphs ? 0 : words;
+}
+
+}  // namespace
+}  // namespace document_text
+
 int countWords(QStringView text) {
   const QStringView trimmed = trimForCounts(text);
-  if (trimmed.isEmpty()) return 0;
-  int words = 1;
-  bool inSeparator = false;
-  for (QChar c : trimmed) {
-    const bool separator = isWordSeparator(c.unicode());
-    if (separator && !inSeparator) ++words;
-    inSeparator = separator;
+  int words = 0;
+  qsizetype lineStart = 0;
+  for (qsizetype i = 0; i <= trimmed.size(); ++i) {
+    if (i < trimmed.size() && !document_text::isLineEnd(trimmed[i].unicode())) continue;
+    words += document_text::countLineWords(trimmed.mid(lineStart, i - lineStart));
+    lineStart = i + 1;
   }
   return words;
 }

@@ -18,7 +18,8 @@ bool isTrimmedSpace(char16_t c);
 bool isWordSeparator(char16_t c);
 QStringView trimForCounts(QStringView text);
 
-// Words: pieces between runs of separators of the trimmed text (0 when nothing is left).
+// Words: pieces between runs of separators of the trimmed text (0 when nothing is left). A line that
+// holds only scene-break marks ("* * *", "#", "\u2042") counts none: it parts two scenes.
 int countWords(QStringView text);
 // Characters: UTF-16 units of the trimmed text without plain spaces (U+0020).
 int countCharacters(QStringView text);

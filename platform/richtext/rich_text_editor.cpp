@@ -1119,6 +1119,34 @@ RichTextEditor::PasteHandler& defaultPasteHandler() {
   static RichTextEditor::PasteHandler handler;
   return handler;
 }
+
+bool isBlankLine(QStringView line) { return trimForCounts(line).isEmpty(); }
+
+// A plain text as it is pasted between `before` and `after` (the characters either side of where it
+// goes; none at the document's start). Texts meant for plain-text files part their paragraphs with a
+// blank line, and in a document each of those would be a paragraph of its own that reaches every
+// export: blank lines inside the text go, and so does a break at its start or end that would only
+// add an empty paragraph where the place already begins or ends one.
+QString withoutBlankParagraphs(const QString& text, std::optional<QChar> before, std::optional<QChar> after) {
+  const QStringList lines = text.split(u'\n');
+  if (lines.size() < 2) return text;
+  const bool atParagraphStart = !before || *before == u'\n';
+  const bool atParagraphEnd = !after || *after == u'\n';
+  QStringList kept;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString& line = lines[i];
+    if (!isBlankLine(line)) {
+      kept.push_back(line);
+    } else if (i == 0) {
+      // Text before the place stays its own paragraph; nothing before it: no empty one above.
+      if (!atParagraphStart) kept.push_back(line);
+    } else if (i == lines.size() - 1) {
+      // The text after the place starts a paragraph of its own, unless it is only the line's end.
+      if (!atParagraphEnd) kept.push_back(QString());
+    }
+  }
+  return kept.join(u'\n');
+}
 }  // namespace
 }  // namespace rich_text_editor
 
@@ -1165,6 +1193,13 @@ std::optional<Delta> RichTextEditor::_mimeToDelta(const QMimeData* source, int a
     QString text = source->text();
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
+    // A paste replaces the selection; a drop goes in between.
+    const TextSelection sel = selection();
+    const int end = at == sel.start() ? sel.end() : at;
+    const QString document = plainText(m_delta);
+    const auto charAt = [&](int i) { return i >= 0 && i < document.size() ? std::optional<QChar>(document[i]) : std::nullopt; };
+    text = rich_text_editor::withoutBlankParagraphs(text, charAt(at - 1), charAt(end));
+    if (text.isEmpty()) return std::nullopt;
     return Delta().insert(text);
   }
   return std::nullopt;

@@ -108,6 +108,32 @@ TEST(DocumentText, CountsWordsAndCharactersWithTheTrimAndSeparatorSets) {
   }
 }
 
+// A scene break on a line of its own is no words; the same marks inside a line of prose still are.
+TEST(DocumentText, SceneBreakLinesCountNoWords) {
+  struct Case {
+    const char* text;
+    int words;
+  };
+  const Case cases[] = {
+      {"* * *\n", 0},
+      {"The end of one.\n* * *\nThe start of two.\n", 8},
+      {"The end.\n  *  *  *  \nThen.\n", 3},
+      {"One.\n***\nTwo.\n#\nThree.\n~~~\n", 3},
+      {"Before\n\xE2\x81\x82\nafter\n", 2},                  // asterism
+      {"Before\n\xE2\x80\xA2 \xE2\x80\xA2 \xE2\x80\xA2\nafter\n", 2},  // three bullets
+      {"Before\n\xE2\x80\x94 \xC2\xB7 \xE2\x80\x94\nafter\n", 2},      // flourish dash
+      {"Before\r\n* * *\r\nafter", 2},
+      {"a * b\n", 3},          // inside a line the marks stay words
+      {"* a *\n", 3},
+      {"Chapter #9\n", 2},
+      {"**bold**\n", 1},       // a word wrapped in marks is a word
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(countWords(u8(c.text)), c.words);
+  }
+}
+
 TEST(DocumentText, PlainTextOffsetsCountUtf16UnitsAndEmbedsAsOne) {
   const Delta doc = parseQuillDocument(
       u8(R"([{"insert":"😀a"},{"insert":{"image":"p"}},{"insert":"b\n","attributes":{"header":2}},{"insert":"\n"}])"));

@@ -202,6 +202,43 @@ TEST_F(RichTextEditorTest, PasteUsesPlainTextOrDeltaAndNeverHtml) {
   expectInSync(editor);
 }
 
+// Plain text parts its paragraphs with blank lines; pasted, they would become empty paragraphs that
+// reach every export. Line breaks between paragraphs and inside one stay.
+TEST_F(RichTextEditorTest, APlainTextPasteAddsNoEmptyParagraphs) {
+  struct Case {
+    const char* name;
+    const char* document;  // its text; the selection below is in it
+    int start;
+    int end;
+    const char* pasted;
+    const char* expected;  // the document's text after the paste
+  };
+  const Case cases[] = {
+      {"blank lines between paragraphs", "\n", 0, 0, "One.\n\nTwo.\n\n\nThree.", "One.\nTwo.\nThree.\n"},
+      {"lines of spaces and Windows line ends", "\n", 0, 0, "One.\r\n \t \r\nTwo.", "One.\nTwo.\n"},
+      {"a text file's blank start and end in an empty paragraph", "Above\n\nBelow\n", 6, 6, "\n\nMiddle.\n\n",
+       "Above\nMiddle.\nBelow\n"},
+      {"its end before the rest of a line parts it", "ab\n", 1, 1, "x\n\n", "ax\nb\n"},
+      {"its start after the start of a line parts it", "ab\n", 1, 1, "\n\nx", "a\nxb\n"},
+      {"over a selection", "Keep this\n", 5, 9, "that\n\n", "Keep that\n"},
+      {"one line break stays", "ab\n", 1, 1, "x\ny", "ax\nyb\n"},
+      {"a line's own spaces stay", "\n", 0, 0, "    Indented.\n\n  Also.", "    Indented.\n  Also.\n"},
+      {"nothing but blank lines", "ab\n", 2, 2, "\n \n", "ab\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.load(Delta().insert(QString::fromUtf8(c.document)));
+    editor.show();
+    editor.setSelection({c.start, c.end});
+    auto* mime = new QMimeData;
+    mime->setText(QString::fromUtf8(c.pasted));
+    QApplication::clipboard()->setMimeData(mime);
+    editor.paste();
+    EXPECT_EQ(plainText(editor.delta()).toStdString(), c.expected);
+    expectInSync(editor);
+  }
+}
+
 TEST(RichTextEditor, AHeldPlaceMovesWithLaterEditsAndTakesTheContentThatArrivesForIt) {
   RichTextEditor editor;
   editor.load(Delta().insert("Alpha Omega\n"));
