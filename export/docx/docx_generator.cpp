@@ -89,6 +89,16 @@ QString _centeredPara(const QString& text, const QString& font, const RunLook& l
          QStringLiteral(R"(<w:jc w:val="center"/></w:pPr>)") + _run(text, font, look) + QStringLiteral("</w:p>");
 }
 
+// A chapter's (Heading1) or a scene's (Heading2) title: the heading style names it for Word's outline
+// and navigation, and for the studio's own Word import, which reads a document back by its headings;
+// the look stays the paragraph's own.
+QString _headingPara(const QString& styleId, const QString& text, const QString& font, const RunLook& look,
+                     const CenteredSpacing& spacing) {
+  return QStringLiteral(R"(<w:p><w:pPr><w:pStyle w:val="%1"/>)").arg(styleId) +
+         _spacing(spacing.spaceAfter, spacing.spaceBefore, spacing.lineSpacing) +
+         QStringLiteral(R"(<w:jc w:val="center"/></w:pPr>)") + _run(text, font, look) + QStringLiteral("</w:p>");
+}
+
 QString _pageBreak() { return QStringLiteral(R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p>)"); }
 
 QString _dropCapPara(const QString& letter, const QString& font, std::int64_t lines) {
@@ -290,6 +300,14 @@ QString styles(const QString& font) {
          QStringLiteral(R"(/><w:sz w:val="24"/><w:szCs w:val="24"/></w:rPr></w:rPrDefault>)"
                         R"(<w:pPrDefault><w:pPr><w:spacing w:after="0"/></w:pPr></w:pPrDefault></w:docDefaults>)"
                         R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>)"
+                        R"(<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/>)"
+                        R"(<w:basedOn w:val="Normal"/><w:next w:val="Normal"/><w:uiPriority w:val="9"/><w:qFormat/>)"
+                        R"(<w:pPr><w:keepNext/><w:outlineLvl w:val="0"/></w:pPr>)"
+                        R"(<w:rPr><w:b/><w:sz w:val="40"/><w:szCs w:val="40"/></w:rPr></w:style>)"
+                        R"(<w:style w:type="paragraph" w:styleId="Heading2"><w:name w:val="heading 2"/>)"
+                        R"(<w:basedOn w:val="Normal"/><w:next w:val="Normal"/><w:uiPriority w:val="9"/><w:qFormat/>)"
+                        R"(<w:pPr><w:keepNext/><w:outlineLvl w:val="1"/></w:pPr>)"
+                        R"(<w:rPr><w:b/><w:sz w:val="28"/><w:szCs w:val="28"/></w:rPr></w:style>)"
                         R"(<w:style w:type="paragraph" w:styleId="FootnoteText"><w:name w:val="footnote text"/>)"
                         R"(<w:rPr><w:sz w:val="20"/><w:szCs w:val="20"/></w:rPr></w:style>)"
                         R"(<w:style w:type="character" w:styleId="FootnoteReference"><w:name w:val="footnote reference"/>)"
@@ -391,10 +409,17 @@ QByteArray DocxGenerator::generate(const std::optional<QString>& authorName, con
     previousPart = chapter.partId;
     const QString title =
         spec.chapterHeadingStyle == ChapterHeadingStyle::plain ? chapter.title : chapter.title.toUpper();
-    body += _centeredPara(title, font, {.bold = true, .hp = 40}, {.spaceAfter = 480});
+    body += _headingPara(QStringLiteral("Heading1"), title, font, {.bold = true, .hp = 40}, {.spaceAfter = 480});
     const std::vector<Scene> scenes = sortedBySortOrder(chapter.scenes.value_or(std::vector<Scene>{}));
     for (std::size_t s = 0; s < scenes.size(); ++s) {
-      if (s > 0) body += sceneBreak;
+      // A scene with a title opens with it as its heading, which parts it from the scene before and lets
+      // the document read back scene by scene; between untitled scenes stands the break.
+      if (!scenes[s].title.trimmed().isEmpty()) {
+        body += _headingPara(QStringLiteral("Heading2"), scenes[s].title, font, {.bold = true, .hp = 28},
+                             {.spaceAfter = 240, .spaceBefore = s > 0 ? std::optional<std::int64_t>(240) : std::nullopt});
+      } else if (s > 0) {
+        body += sceneBreak;
+      }
       const auto content = sceneDeltas.find(scenes[s].id);
       if (content == sceneDeltas.end()) continue;
       if (s == 0) {

@@ -3,7 +3,9 @@
 // One draft of a prose book as a Word document (.docx): a manuscript-like package with one font, body
 // text at 12 points, one-inch margins and a page number at the right of every footer. From the format
 // it takes the font's Word name, the line height, the page size, the chapter heading case, the drop
-// cap, the opening small capitals and the scene break.
+// cap, the opening small capitals and the scene break. Chapter titles are Word's "heading 1" and scene
+// titles "heading 2", so the document's outline, and the studio's Word import, find them; a titled
+// scene opens with its title in place of the break.
 
 #include "client/protocol/definitions/book.h"
 #include "client/protocol/definitions/book_part.h"
