@@ -55,10 +55,16 @@ int main(int argc, char** argv) {
                                       QStringLiteral("file"));
   const QCommandLineOption keyOption(QStringLiteral("tls-key"), QStringLiteral("The PEM private key of that certificate."),
                                      QStringLiteral("file"));
+  const QCommandLineOption questsOption(
+      QStringLiteral("quests"),
+      QStringLiteral("A JSON list of quests that replaces the server's quest catalogue (each with name, cadence, "
+                     "goalType, goalAmount and pointsReward); authors keep their progress on quests of the same id "
+                     "or, without ids, of the same name."),
+      QStringLiteral("file"));
   const QCommandLineOption logOption(QStringLiteral("log-calls"),
                                      QStringLiteral("Print each call's endpoint, method and answer status."));
   parser.addOptions({dataOption, uploadsOption, memoryOption, portOption, listenOption, firstAuthorOption, aiOption, modelOption,
-                     logOption, certOption, keyOption});
+                     logOption, certOption, keyOption, questsOption});
   parser.process(app);
 
   qv::server::LocalServerOptions options;
@@ -84,6 +90,7 @@ int main(int argc, char** argv) {
     options.ai.model = parser.value(modelOption);
     options.ai.apiKey = qEnvironmentVariable("QV_AI_API_KEY");
   }
+  if (parser.isSet(questsOption)) options.quests.cataloguePath = parser.value(questsOption);
   if (parser.isSet(logOption)) {
     options.callLog = [&out](const QString& call, int status) {
       out << "call " << call << ' ' << status << '\n';

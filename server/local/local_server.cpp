@@ -51,6 +51,7 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   installVisualRoutes(m_router);
   installCreativeRoutes(m_router);
   installSocialRoutes(m_router);
+  installQuestRoutes(m_router, *m_store, m_options.quests);
   installUnavailableRoutes(m_router);
   m_front = new HttpFront(
       [this](const HttpRequest& request, std::function<void(HttpReply)> answer) {

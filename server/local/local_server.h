@@ -7,6 +7,7 @@
 #include "server/local/ai_relay.h"
 #include "server/local/call_context.h"
 #include "server/local/http_front.h"
+#include "server/local/quest_routes.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -32,6 +33,7 @@ struct LocalServerOptions {
   QString uploadsPath;  // empty: "uploads" beside a SQLite file, else a temporary folder
   qint64 maxUploadBytes = 20ll * 1024 * 1024;
   AiOptions ai;
+  QuestOptions quests;
   // PEM files; both given, the server speaks HTTPS and WSS.
   QString tlsCertificatePath;
   QString tlsKeyPath;

@@ -683,6 +683,7 @@ void installManuscriptRoutes(Router& router) {
     rewrite(ctx.store, row, scene);
     recount(ctx.store, row.parent);
     countTowardGoal(ctx.store, ctx.me().profileId, ctx.integer("wordCountDiff"));
+    countWritingForQuests(ctx.store, ctx.me().profileId, ctx.integer("wordCountDiff"), todaysGoal(ctx.store, ctx.me().profileId));
     ctx.changed(row.project, QStringLiteral("scene"), row.id);
     return Json(at.toIsoStd());
   });

@@ -12,6 +12,7 @@
 namespace qv::server {
 
 class Store;
+struct StoredRecord;
 
 // Sign-in, sessions and the author's own profile.
 void installAccountRoutes(Router& router);
@@ -40,5 +41,8 @@ std::vector<std::pair<const char*, QByteArray>> visualListsOfProject(const Store
 
 // Recounts a draft's chapters and the draft from its scenes.
 void recountDraft(Store& store, const QString& draftId);
+// Counts a save's new words, and today's word goal once it is met, toward the author's quests.
+void countWritingForQuests(Store& store, const QString& profileId, std::int64_t wordsAdded,
+                           const std::optional<StoredRecord>& todaysWordGoal);
 
 }  // namespace qv::server

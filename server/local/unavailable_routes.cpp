@@ -1,12 +1,10 @@
 // What one computer cannot do (generate pictures, reach cloud storage, send e-mail, run AI models without
 // one configured) answers with a plain "… is not available on this server"; what has nothing to show
-// here (releases, quests, stored keys) answers with its empty value.
+// here (releases, stored keys) answers with its empty value.
 
 #include "server/local/routes.h"
 
 #include "server/local/record_io.h"
-#include "client/protocol/definitions/author_profile.h"
-#include "client/protocol/definitions/quest_board.h"
 
 #include <QSqlQuery>
 
@@ -72,11 +70,6 @@ const Empty kEmpty[] = {
     {"cloudStorage", "listConnections", "[]"},
     {"releases", "getLatestRelease", "null"},
     {"downloadAccess", "getDownloadLinks", R"({"__className__":"DownloadLinks"})"},
-    {"quest", "getPendingCelebrations", "[]"},
-    {"quest", "getHistory", "[]"},
-    {"quest", "getLeaderboard", "[]"},
-    {"quest", "recordAction", "[]"},
-    {"quest", "acknowledgeCompletions", "null"},
     {"admin", "ping", "true"},
     {"bugReport", "listMyReports", "[]"},
     {"bugReport", "listAttachments", "[]"},
@@ -98,18 +91,6 @@ void installUnavailableRoutes(Router& router) {
     const Json value = parseJson(QByteArray(e.json));
     router.on(QString::fromLatin1(e.endpoint), QString::fromLatin1(e.method), [value](CallContext&) { return value; });
   }
-  // Quests need a quest catalogue the local server does not keep: the board shows the author's level alone.
-  router.on(QStringLiteral("quest"), QStringLiteral("getQuestBoard"), [](CallContext& ctx) {
-    const auto profile = ctx.store.record(QStringLiteral("AuthorProfile"), ctx.me().profileId);
-    if (!profile) throw CallError::unauthorized();
-    const AuthorProfile author = decode<AuthorProfile>(*profile);
-    QuestBoard board;
-    board.questLevel = author.questLevel;
-    board.questPoints = author.questPoints;
-    board.nextLevelAt = author.questLevel * 100;
-    board.entries = {};
-    return toJson(board);
-  });
 }
 
 }  // namespace qv::server
