@@ -158,6 +158,13 @@ TEST_F(QuestRoutes, APeriodEndsAtMidnightInTheAuthorsOwnTimeZone) {
   EXPECT_EQ(progress(*ada, "Plot Month").second, 1);
   *now = utcMillis(2026, 4, 1, 9, 0);
   EXPECT_EQ(progress(*ada, "Plot Month").second, 0);
+
+  // Paying Wren's points keeps Wren's time zone with the profile.
+  ASSERT_EQ(report(*wren, QuestGoalType::plotsCreated).size(), 1u);
+  const auto row = server.store().record(QStringLiteral("AuthorProfile"), wren->profile.id.toString());
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->json().value("timeZone", std::string()), "Pacific/Auckland");
+  EXPECT_EQ(row->json().value("questPoints", 0), 100);
 }
 
 TEST_F(QuestRoutes, AZoneTheServerDoesNotKnowCountsAsUtc) {
