@@ -161,7 +161,8 @@ std::vector<QuestCompletion> countAction(Store& store, const QString& profileId,
       c.levelAfter = s.level;
       c.leveledUp = s.level > was;
       c.completedAt = now;
-      store.put(storedOf(c, QString(), QString(), profileId, nowMillis));
+      // Listed under its author while it waits for its celebration (the pending list is one look-up).
+      store.put(storedOf(c, profileId, QString(), profileId, nowMillis));
       made.push_back(std::move(c));
     }
     p.currentAmount = std::min(p.currentAmount, quest.goalAmount);
@@ -195,9 +196,14 @@ QuestGoalType goalArgument(const CallContext& ctx) {
   }
 }
 
-std::vector<QuestCompletion> ownCompletions(const CallContext& ctx) {
+// The caller's completions, oldest first: all of them, or only those waiting for their celebration.
+std::vector<QuestCompletion> ownCompletions(const CallContext& ctx, bool onlyPending = false) {
   std::vector<QuestCompletion> out;
-  for (const StoredRecord& row : ctx.store.ofOwner(kQuestCompletion, ctx.me().profileId)) {
+  const QString& me = ctx.me().profileId;
+  const std::vector<StoredRecord> rows =
+      onlyPending ? ctx.store.children(kQuestCompletion, me) : ctx.store.ofOwner(kQuestCompletion, me);
+  for (const StoredRecord& row : rows) {
+    if (row.owner != me) continue;
     try {
       out.push_back(decode<QuestCompletion>(row));
     } catch (const std::exception&) {
@@ -288,7 +294,7 @@ void installQuestRoutes(Router& router, Store& store, const QuestOptions& option
 
   router.reads(Q, QStringLiteral("getPendingCelebrations"), [](CallContext& ctx) {
     std::vector<QuestCompletion> pending;
-    for (QuestCompletion& c : ownCompletions(ctx)) {
+    for (QuestCompletion& c : ownCompletions(ctx, true)) {
       if (c.acknowledged) continue;
       pending.push_back(std::move(c));
       if (pending.size() == kMostPending) break;
@@ -315,9 +321,10 @@ void installQuestRoutes(Router& router, Store& store, const QuestOptions& option
       const auto row = ctx.store.record(kQuestCompletion, id);
       if (!row || row->owner != ctx.me().profileId) continue;
       QuestCompletion c = decode<QuestCompletion>(*row);
-      if (c.acknowledged) continue;
       c.acknowledged = true;
-      rewrite(ctx.store, *row, c);
+      StoredRecord seen = *row;
+      seen.parent.clear();
+      rewrite(ctx.store, seen, c);
     }
     return Json();
   });
