@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 #include <vector>
 
@@ -24,6 +26,16 @@ Json decodeScreenplayMetadata(const std::optional<QString>& metadataJson);
 // by their order numbers), each element's id the block's id. Throws ArgumentError for a block whose
 // element type is no known type.
 ScriptDocument scriptFromScreenplayDocument(const ScreenplayDocument& document);
+
+// Whether the script holds any text to export: at least one element that is not blank.
+bool scriptHasText(const ScriptDocument& script);
+
+// The stored document with the script as the editor holds it now: what an export writes, so that
+// changes not yet loaded back from the server are part of it. Elements keep their stored ids where
+// they have one (`storedIdOf`); the others get fresh ones.
+ScreenplayDocument screenplayDocumentWithScript(ScreenplayDocument document, const ScriptDocument& script,
+                                                const std::function<std::optional<Uuid>(const QString&)>& storedIdOf,
+                                                Timestamp now);
 
 // The stored id of each editor element. An element loaded from the server carries its stored id; one
 // added in the editor gets one at its first save and keeps it for later saves.

@@ -675,13 +675,23 @@ QCoro::Task<void> ScreenplayWorkspace::_editEpisode() {
 }
 
 QCoro::Task<void> ScreenplayWorkspace::_export() {
-  if (!m_seams->exportScreenplay || !m_document) co_return;
+  if (!m_seams->exportScreenplay || !m_document || !m_controller) co_return;
   QPointer<ScreenplayWorkspace> self(this);
-  std::function<QCoro::Task<void>(QString, QString)> save = [self](QString payload, QString extension) {
+  // The document as loaded holds the blocks it was opened with (none for a new screenplay): the export
+  // is made of the script as the editor holds it now.
+  const ScriptDocument script = m_controller->document();
+  const StoredBlockIds& ids = m_run->ids;
+  ScreenplayDocument document = screenplayDocumentWithScript(
+      *m_document, script, [&ids](const QString& id) { return ids.storedIdOf(id); }, m_clock->now());
+  const bool hasText = scriptHasText(script);
+  std::function<QCoro::Task<void>(QString, QString)> save = [self, hasText](QString payload, QString extension) {
     if (!self) throw Error(QStringLiteral("The screenplay was closed."));
+    // A file without a script in it is no export: the author hears why instead of finding it empty later.
+    if (!hasText) throw Error(QStringLiteral("This screenplay has no text yet, so there is nothing to export."));
+    if (payload.trimmed().isEmpty()) throw Error(QStringLiteral("The export came back empty, so no file was written."));
     return self->saveExport(std::move(payload), std::move(extension));
   };
-  co_await m_seams->exportScreenplay(this, *m_ref, *m_document, std::move(save));
+  co_await m_seams->exportScreenplay(this, *m_ref, std::move(document), std::move(save));
 }
 
 QCoro::Task<void> ScreenplayWorkspace::saveExport(QString payload, QString extension) {

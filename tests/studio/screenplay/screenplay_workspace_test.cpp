@@ -350,5 +350,69 @@ TEST(ScreenplayWorkspace, TheInstalledPanelsShowTheScriptAndFollowItsChanges) {
   EXPECT_TRUE(pumpUntil([&] { return shows(QStringLiteral("INT. BOATHOUSE - DAY")); }));
 }
 
+// The export dialog stands in as a recorder: what document it was handed, and what became of a save.
+struct ExportRecorder {
+  std::optional<ScreenplayDocument> handed;
+  std::optional<QString> saveFailure;
+  bool saved = false;
+  int opened = 0;
+
+  ScreenplayExportOpener opener() {
+    return [this](QWidget*, state::SharedRef, ScreenplayDocument document,
+                  std::function<QCoro::Task<void>(QString, QString)> saveExport) -> QCoro::Task<void> {
+      handed = document;
+      ++opened;
+      try {
+        // The dialog's payload of a script with text; a blank script still reaches the save.
+        co_await saveExport(QStringLiteral("INT. HARBOUR - NIGHT\n"), QStringLiteral("fountain"));
+        saved = true;
+      } catch (const std::exception& e) {
+        saveFailure = QString::fromUtf8(e.what());
+      }
+    };
+  }
+};
+
+TEST(ScreenplayWorkspace, ExportIsMadeOfTheScriptAsWrittenAndAScriptWithoutTextIsRefused) {
+  WorkspaceFixture f;
+  ExportRecorder recorder;
+  f.extraOverrides.push_back(screenplayPanelSeamsOverride(recorder.opener()));
+  f.restart();
+  // A new screenplay: loaded without blocks; the author writes a scene with a speech in it.
+  f.cacheDocument(screenplay({}));
+  auto& w = f.open();
+  auto* exportEntry = w.documentPanel()->findChild<QPushButton*>("screenplayExport");
+  ASSERT_NE(exportEntry, nullptr);
+
+  // Nothing written yet: the save is refused with a reason, never written as an empty file.
+  exportEntry->click();
+  ASSERT_TRUE(pumpUntil([&] { return recorder.opened == 1 && (recorder.saveFailure || recorder.saved); }));
+  EXPECT_FALSE(recorder.saved);
+  EXPECT_EQ(recorder.saveFailure, QStringLiteral("This screenplay has no text yet, so there is nothing to export."));
+
+  ScriptEditorController& c = f.controller();
+  c.insertBlockAt(0, ScriptElementType::sceneHeading);
+  c.replaceText(c.document().blocks()[0].id(), QStringLiteral("INT. HARBOUR OFFICE - NIGHT"));
+  c.insertBlockAt(1, ScriptElementType::character);
+  c.replaceText(c.document().blocks()[1].id(), QStringLiteral("MARGIT"));
+  c.insertBlockAt(2, ScriptElementType::dialogue);
+  c.replaceText(c.document().blocks()[2].id(), QStringLiteral("The tide waits for nobody."));
+  w.scriptChanged();
+
+  recorder.saveFailure.reset();
+  exportEntry->click();
+  ASSERT_TRUE(pumpUntil([&] { return recorder.opened == 2 && recorder.handed->blocks; }));
+  const std::vector<ScreenplayBlock>& blocks = *recorder.handed->blocks;
+  ASSERT_EQ(blocks.size(), 3u);
+  const char* const types[] = {"sceneHeading", "character", "dialogue"};
+  const char* const texts[] = {"INT. HARBOUR OFFICE - NIGHT", "MARGIT", "The tide waits for nobody."};
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_EQ(blocks[i].elementType, QString::fromLatin1(types[i]));
+    EXPECT_EQ(blocks[i].text, QString::fromUtf8(texts[i]));
+    EXPECT_EQ(blocks[i].sortOrder, std::int64_t(i));
+  }
+  EXPECT_EQ(recorder.handed->title, QStringLiteral("Harbour Lights"));
+}
+
 }  // namespace
 }  // namespace qv::test
