@@ -60,22 +60,9 @@ bool isTitleKey(QStringView line) {
   return false;
 }
 
-// A transition's text without one trailing "TO:" and the white space around it: "CUT TO:" gives "CUT".
-QString withoutTrailingTo(QStringView line) {
-  if (line.size() < 4 || line.last(3).compare(u"TO:", Qt::CaseInsensitive) != 0) return line.toString();
-  qsizetype end = line.size() - 3;
-  if (!isWordSeparator(line[end - 1].unicode())) return line.toString();
-  while (end > 0 && isWordSeparator(line[end - 1].unicode())) --end;
-  return line.first(end).toString();
-}
-
-// "CUT" is written "CUT TO:"; a text that already ends in "TO:", and "FADE OUT.", are written as they stand.
-QString transitionLine(const QString& text) {
-  const QString upper = text.toUpper();
-  const QStringView ending = scriptTrimmed(upper);
-  if (ending.endsWith(u"TO:") || ending == u"FADE OUT.") return upper;
-  return upper + QStringLiteral(" TO:");
-}
+const QString kNotesKey = QStringLiteral("notes");
+const QString kOutlineKey = QStringLiteral("fountainOutline");
+const QString kOutlineAfterKey = QStringLiteral("fountainOutlineAfter");
 
 // Whether the line reads the same upper-cased. ASCII lines, nearly all of them, are checked without
 // building the upper-cased copy.
@@ -247,6 +234,8 @@ class TextCleaner {
     QString kept;
     QStringList notes;
     bool hidden = false;
+    const bool startedInNote = m_inNote;
+    bool opensNote = false;
     qsizetype pos = 0;
     const qsizetype size = line.size();
     // Each search starts where the last one of its kind left off, and a closing mark is looked for only
@@ -271,13 +260,19 @@ class TextCleaner {
         const qsizetype close = line.indexOf(u"]]", pos);
         hidden = true;
         if (close < 0) {
-          m_note += QStringView(line).sliced(pos);
+          // A line of spaces inside a note stands for an empty line of it.
+          if (!fountain_codec::isSpeechSpacer(line)) m_note += QStringView(line).sliced(pos);
           m_note += u'\n';
           pos = size;
         } else {
           m_note += QStringView(line).sliced(pos, close - pos);
-          notes << scriptTrimmed(m_note).toString();
+          // A note belongs to the line it opened on when that line holds text; else to the line it closes on.
+          if (m_noteOpenedAt >= 0)
+            m_out.notes[m_noteOpenedAt] << scriptTrimmed(m_note).toString();
+          else
+            notes << scriptTrimmed(m_note).toString();
           m_note.clear();
+          m_noteOpenedAt = -1;
           m_inNote = false;
           pos = close + 2;
         }
@@ -314,6 +309,7 @@ class TextCleaner {
         } else if (noteClosesAfter(m_row)) {
           hidden = true;
           m_inNote = true;
+          opensNote = true;
           m_note = QStringView(line).sliced(at + 2).toString() + u'\n';
           pos = size;
         } else {
@@ -327,15 +323,18 @@ class TextCleaner {
       return;
     }
     change();
-    if (scriptTrimmed(kept).isEmpty() && !scriptTrimmed(line).isEmpty()) {
+    // A line that held only hidden text is dropped; so is a blank line inside a note, which joins it.
+    if (scriptTrimmed(kept).isEmpty() && (!scriptTrimmed(line).isEmpty() || startedInNote)) {
       m_dropped << notes;
+      if (opensNote) m_noteOpenedAt = -1;
       return;
     }
     if (!m_dropped.isEmpty()) {
       notes = m_dropped + notes;
       m_dropped.clear();
     }
-    if (!notes.isEmpty()) m_out.notes[m_out.lines.size()] = std::move(notes);
+    if (!notes.isEmpty()) m_out.notes[m_out.lines.size()] << notes;
+    if (opensNote) m_noteOpenedAt = m_out.lines.size();
     m_out.lines << kept;
   }
 
@@ -381,7 +380,8 @@ class TextCleaner {
   bool noteClosesAfter(qsizetype row) {
     if (row < m_noNoteCloseBefore) return false;
     for (qsizetype r = row + 1; r < m_raw.size(); ++r) {
-      if (scriptTrimmed(m_raw[r]).isEmpty()) {
+      // A line of two spaces joins a note's paragraphs; a truly empty one ends the note's chance to close.
+      if (scriptTrimmed(m_raw[r]).isEmpty() && !fountain_codec::isSpeechSpacer(m_raw[r])) {
         m_noNoteCloseBefore = r;
         return false;
       }
@@ -398,6 +398,7 @@ class TextCleaner {
   bool m_inBoneyard = false;
   bool m_inNote = false;
   QString m_note;
+  qsizetype m_noteOpenedAt = -1;  // the kept line the open note started on, or -1
   QStringList m_dropped;  // notes of dropped lines, for the next kept line
   std::optional<qsizetype> m_lastBoneyardClose;
   qsizetype m_noNoteCloseBefore = -1;
@@ -455,12 +456,41 @@ fountain_codec::LineKind classify(QStringView line, SpeechBelow speechBelow) {
 }  // namespace
 
 QString FountainCodec::encode(const ScriptDocument& document, const QString& title) {
+  return encode(document, title, ScreenplayTitlePageData::empty);
+}
+
+QString FountainCodec::encode(const ScriptDocument& document, const QString& title, const ScreenplayTitlePageData& page) {
   using T = ScriptElementType;
   using K = fountain_codec::LineKind;
   QStringList lines;
-  const QStringView trimmedTitle = scriptTrimmed(title);
-  if (!trimmedTitle.isEmpty()) {
-    lines << QStringLiteral("Title: ") + trimmedTitle.toString() << QString() << QString();
+  {
+    // "Key: value"; a value of several lines continues on indented lines below the key.
+    QStringList titlePage;
+    const auto entry = [&titlePage](const QString& key, const std::optional<QString>& value) {
+      if (!value) return;
+      QStringList parts;
+      for (const QString& part : value->split(u'\n')) {
+        const QString trimmed = part.trimmed();
+        if (!trimmed.isEmpty()) parts << trimmed;
+      }
+      if (parts.isEmpty()) return;
+      if (parts.size() == 1) {
+        titlePage << key + QStringLiteral(": ") + parts.front();
+        return;
+      }
+      titlePage << key + u':';
+      for (const QString& part : parts) titlePage << QStringLiteral("    ") + part;
+    };
+    const QString trimmedTitle = scriptTrimmed(title).toString();
+    entry(QStringLiteral("Title"), page.title && !page.title->trimmed().isEmpty() ? page.title
+                                   : trimmedTitle.isEmpty()                      ? std::nullopt
+                                                                                 : std::optional<QString>(trimmedTitle));
+    entry(QStringLiteral("Credit"), page.credit);
+    entry(QStringLiteral("Contact"), page.contact);
+    entry(QStringLiteral("Draft date"), page.draftDate);
+    entry(QStringLiteral("Revision"), page.revisionLabel);
+    for (const auto& [key, value] : page.keptOtherFields()) entry(key, value);
+    if (!titlePage.isEmpty()) lines << titlePage << QString() << QString();
   }
   // A line a reader would take for something else, or drop, is written with a "!" that forces it to
   // be read as text.
@@ -482,10 +512,45 @@ QString FountainCodec::encode(const ScriptDocument& document, const QString& tit
       if (scriptTrimmed(part).isEmpty()) part = QStringLiteral("  ");
     return parts.join(u'\n');
   };
+  // Metadata a Fountain reader has markup for: the texts of a list, or a text.
+  const auto textsOf = [](const Json& metadata, const QString& key) {
+    QStringList out;
+    const auto found = metadata.find(key.toStdString());
+    if (found == metadata.end()) return out;
+    if (found->is_string()) out << jsonToQString(found->get_ref<const std::string&>());
+    if (found->is_array())
+      for (const Json& item : *found)
+        if (item.is_string()) out << jsonToQString(item.get_ref<const std::string&>());
+    return out;
+  };
+  // Outline entries (sections, page breaks, synopses) each stand as a paragraph of their own.
+  const auto writeOutline = [&lines](const QStringList& outline) {
+    for (const QString& entry : outline) {
+      const QString line = scriptTrimmed(entry).toString();
+      const bool isOutline = line.startsWith(u'#') || line.startsWith(u'=') || line == u"***";
+      if (!line.isEmpty() && isOutline && !line.contains(u'\n')) lines << line << QString();
+    }
+  };
+  // Notes go on lines of their own just before the element's text, where a reader gives them to it;
+  // an empty line inside a note is written as two spaces, which keeps the note in one piece.
+  const auto writeNotes = [&lines, &textsOf](const Json& metadata) {
+    for (const QString& note : textsOf(metadata, fountain_codec::kNotesKey)) {
+      QString body = scriptTrimmed(note).toString();
+      if (body.isEmpty()) continue;
+      body.replace(QStringLiteral("]]"), QStringLiteral("] ]"));
+      QStringList parts = body.split(u'\n');
+      for (QString& part : parts)
+        if (scriptTrimmed(part).isEmpty()) part = QStringLiteral("  ");
+      lines << QStringLiteral("[[") + parts.join(u'\n') + QStringLiteral("]]");
+    }
+  };
   const std::vector<ScriptBlock>& blocks = document.blocks();
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const ScriptBlock& block = blocks[i];
+    const Json& metadata = block.metadata();
+    writeOutline(textsOf(metadata, fountain_codec::kOutlineKey));
     lines << QStringLiteral("/* ") + fountain_codec::kIdPrefix + block.id() + QStringLiteral(" */");
+    writeNotes(metadata);
     const QString& text = block.text();
     const bool inSpeech = i > 0 && fountain_codec::isSpeechPart(block.type()) &&
                           (blocks[i - 1].type() == T::character || fountain_codec::isSpeechPart(blocks[i - 1].type()));
@@ -496,20 +561,37 @@ QString FountainCodec::encode(const ScriptDocument& document, const QString& tit
         // back as a heading rather than as action.
         const QString upper = text.toUpper();
         const QStringView trimmed = scriptTrimmed(upper);
+        // The scene number goes at the end as "#12#", when it is one a reader takes back.
+        QString number;
+        if (const QStringList numbers = textsOf(metadata, QStringLiteral("sceneNumber")); !numbers.isEmpty()) {
+          const QString candidate = QStringLiteral(" #") + numbers.front().trimmed() + u'#';
+          if (numbers.front().trimmed().size() > 0 && fountain_codec::headingLineOf(candidate).number) number = candidate;
+        }
         if (trimmed.isEmpty() || isSceneHeading(trimmed)) {
-          lines << upper;
+          lines << upper + number;
         } else {
           // ". " keeps a heading that starts with "." from reading as "..", which is not a heading.
-          lines << (upper.startsWith(u'.') ? QStringLiteral(". ") : QStringLiteral(".")) + upper;
+          lines << (upper.startsWith(u'.') ? QStringLiteral(". ") : QStringLiteral(".")) + upper + number;
         }
+        // The scene's synopsis follows its heading as "=" lines.
+        QStringList synopsis;
+        for (const QString& part : textsOf(metadata, QStringLiteral("synopsis")).join(u'\n').split(u'\n')) {
+          const QString trimmedPart = part.trimmed();
+          if (!trimmedPart.isEmpty()) synopsis << QStringLiteral("= ") + trimmedPart;
+        }
+        if (!synopsis.isEmpty()) lines << QString() << synopsis.join(QStringLiteral("\n\n"));
         break;
       }
       case T::character: {
         // A cue the reader would not take for one ("42!", "DR. NO: THE SEQUEL") is forced with "@".
         const QString upper = text.toUpper();
-        const QString line = speechBelow ? speechLines(upper) : upper;
+        QString line = speechBelow ? speechLines(upper) : upper;
         const bool misread =
             speechBelow && classify(scriptTrimmed(fountain_codec::firstLineOf(upper)), [] { return true; }) != K::character;
+        // The second speaker of dual dialogue carries "^" after the name.
+        const auto dual = metadata.find("dualDialogue");
+        if (speechBelow && dual != metadata.end() && dual->is_boolean() && dual->get<bool>() && !line.contains(u'\n'))
+          line = scriptTrimmedEnd(line).toString() + QStringLiteral(" ^");
         lines << (misread ? QStringLiteral("@") + line : line);
         break;
       }
@@ -524,7 +606,8 @@ QString FountainCodec::encode(const ScriptDocument& document, const QString& tit
         break;
       }
       case T::transition: {
-        const QString line = fountain_codec::transitionLine(text);
+        // Written as it stands; one a reader would not see as a transition is forced with ">".
+        const QString line = text.toUpper();
         const bool read = classify(scriptTrimmed(line), [] { return false; }) == K::transition;
         lines << (read ? line : QStringLiteral("> ") + line);
         break;
@@ -550,6 +633,7 @@ QString FountainCodec::encode(const ScriptDocument& document, const QString& tit
         (block.type() == T::character || fountain_codec::isSpeechPart(block.type())) && speechBelow;
     if (!speechContinues) lines << QString();
   }
+  if (!blocks.empty()) writeOutline(textsOf(blocks.back().metadata(), fountain_codec::kOutlineAfterKey));
   const QString joined = lines.join(QChar(u'\n'));
   // A speech that ends the script with an empty line keeps that line, or its cue would read as action.
   const bool endsInEmptySpeechLine = !blocks.empty() && blocks.back().type() == T::dialogue &&
@@ -566,16 +650,22 @@ ScreenplayTitlePageData FountainCodec::decodeTitlePage(const QString& text) {
   if (lines.isEmpty() || !fountain_codec::isTitleKey(scriptTrimmed(lines[0]))) return page;
   // Key (in lower case) to its value lines, in the order the keys come.
   std::vector<std::pair<QString, QStringList>> entries;
+  std::vector<std::pair<QString, QStringList>> keyed;  // the same with the keys as written
   for (const QString& line : lines) {
     const QStringView trimmed = scriptTrimmed(line);
     if (trimmed.isEmpty()) break;
     if (fountain_codec::isTitleKey(trimmed)) {
       const qsizetype colon = trimmed.indexOf(u':');
       entries.push_back({trimmed.first(colon).toString().toLower(), {}});
+      keyed.push_back({trimmed.first(colon).toString(), {}});
       const QStringView rest = scriptTrimmed(trimmed.sliced(colon + 1));
-      if (!rest.isEmpty()) entries.back().second << rest.toString();
+      if (!rest.isEmpty()) {
+        entries.back().second << rest.toString();
+        keyed.back().second << rest.toString();
+      }
     } else if (isTrimmedSpace(line[0].unicode())) {
       entries.back().second << trimmed.toString();
+      keyed.back().second << trimmed.toString();
     } else {
       break;
     }
@@ -599,6 +689,15 @@ ScreenplayTitlePageData FountainCodec::decodeTitlePage(const QString& text) {
   page.contact = valueOf({"contact"});
   page.draftDate = valueOf({"draft date"});
   page.revisionLabel = valueOf({"revision"});
+  // Every other key is kept too, as written, so the page comes out whole when the script is written back.
+  static const QSet<QString> shown{QStringLiteral("title"),   QStringLiteral("credit"),     QStringLiteral("author"),
+                                   QStringLiteral("authors"), QStringLiteral("contact"),    QStringLiteral("draft date"),
+                                   QStringLiteral("revision")};
+  for (const auto& [key, values] : keyed) {
+    if (shown.contains(key.toLower())) continue;
+    QString joined = values.join(u'\n');
+    if (!joined.trimmed().isEmpty()) page.otherFields.emplace_back(key, joined);
+  }
   return page;
 }
 
@@ -623,7 +722,8 @@ ScriptDocument FountainCodec::decode(const QString& text) {
   takenIds.reserve(count / 2);
   std::optional<QString> pendingId;
   QStringList pendingNotes;
-  bool afterSection = false;
+  // Sections, page breaks and synopses that belong to no heading, as written, for the next block.
+  QStringList pendingOutline;
   auto notesAt = cleaned.notes.begin();
   // Every line read passes here, so its notes go to the block it ends up in (or the next one).
   const auto consume = [&](qsizetype index) {
@@ -639,11 +739,16 @@ ScriptDocument FountainCodec::decode(const QString& text) {
       id = std::move(pendingId);
     }
     pendingId.reset();
-    afterSection = false;
     Json metadata;  // null until a key is set: most blocks have none
     if (!pendingNotes.isEmpty()) {
       metadata["notes"] = pendingNotes.join(QStringLiteral("\n\n")).toStdString();
       pendingNotes.clear();
+    }
+    if (!pendingOutline.isEmpty()) {
+      Json outline = Json::array();
+      for (const QString& entry : pendingOutline) outline.push_back(entry.toStdString());
+      metadata[fountain_codec::kOutlineKey.toStdString()] = std::move(outline);
+      pendingOutline.clear();
     }
     made.push_back(Made{std::move(id), type, std::move(blockText), std::move(metadata)});
     return made.back();
@@ -704,21 +809,26 @@ ScriptDocument FountainCodec::decode(const QString& text) {
         ++i;
         continue;
       case K::pageBreak:
-        ++i;
-        continue;
       case K::section:
-        afterSection = true;
+        // Outline, not script text: kept as written with the block that follows, so a script written
+        // back has them where they stood.
+        pendingOutline << trimmed.toString();
         ++i;
         continue;
       case K::synopsis: {
-        // A synopsis belongs to the scene heading just above it; one under a section goes with it.
+        // A synopsis right under a scene heading is that scene's synopsis; any other one (under a
+        // section, say) stays in the outline where it stood.
         const QString synopsis = scriptTrimmed(trimmed.sliced(1)).toString();
-        if (!afterSection && !made.empty() && made.back().type == T::sceneHeading && !synopsis.isEmpty()) {
-          Json& metadata = made.back().metadata;
-          const auto found = metadata.find("synopsis");
-          metadata["synopsis"] = found == metadata.end()
-                                     ? synopsis.toStdString()
-                                     : found->get<std::string>() + "\n" + synopsis.toStdString();
+        if (pendingOutline.isEmpty() && !made.empty() && made.back().type == T::sceneHeading) {
+          if (!synopsis.isEmpty()) {
+            Json& metadata = made.back().metadata;
+            const auto found = metadata.find("synopsis");
+            metadata["synopsis"] = found == metadata.end()
+                                       ? synopsis.toStdString()
+                                       : found->get<std::string>() + "\n" + synopsis.toStdString();
+          }
+        } else {
+          pendingOutline << trimmed.toString();
         }
         ++i;
         continue;
@@ -737,11 +847,11 @@ ScriptDocument FountainCodec::decode(const QString& text) {
         ++i;
         continue;
       case K::forcedTransition:
-        make(T::transition, fountain_codec::withoutTrailingTo(scriptTrimmed(trimmed.sliced(1))));
+        make(T::transition, scriptTrimmed(trimmed.sliced(1)).toString());
         ++i;
         continue;
       case K::transition:
-        make(T::transition, fountain_codec::withoutTrailingTo(trimmed));
+        make(T::transition, trimmed.toString());
         ++i;
         continue;
       case K::lyric: {
@@ -780,6 +890,12 @@ ScriptDocument FountainCodec::decode(const QString& text) {
     make(T::action, paragraph.join(QChar(u'\n')));
   }
   consume(count);
+  if (!pendingOutline.isEmpty() && !made.empty()) {
+    Json& metadata = made.back().metadata;
+    Json outline = Json::array();
+    for (const QString& entry : pendingOutline) outline.push_back(entry.toStdString());
+    metadata[fountain_codec::kOutlineAfterKey.toStdString()] = std::move(outline);
+  }
   if (!pendingNotes.isEmpty() && !made.empty()) {
     Json& metadata = made.back().metadata;
     if (metadata.is_null()) metadata = Json::object();

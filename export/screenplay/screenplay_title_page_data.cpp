@@ -47,6 +47,14 @@ ScreenplayTitlePageData ScreenplayTitlePageData::fromJson(const std::optional<QS
     if (!found->is_string()) return empty;
     page.*key.field = jsonToQString(found->get_ref<const std::string&>());
   }
+  const auto other = decoded.find("otherFields");
+  if (other != decoded.end() && other->is_array()) {
+    for (const Json& entry : *other) {
+      if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string() || !entry[1].is_string()) continue;
+      page.otherFields.emplace_back(jsonToQString(entry[0].get_ref<const std::string&>()),
+                                    jsonToQString(entry[1].get_ref<const std::string&>()));
+    }
+  }
   return page;
 }
 
@@ -59,11 +67,27 @@ std::vector<std::pair<QString, QString>> ScreenplayTitlePageData::toJson() const
   return map;
 }
 
+std::vector<std::pair<QString, QString>> ScreenplayTitlePageData::keptOtherFields() const {
+  std::vector<std::pair<QString, QString>> kept;
+  for (const auto& [key, value] : otherFields) {
+    const QString k = key.trimmed();
+    const QString v = value.trimmed();
+    if (!k.isEmpty() && !v.isEmpty()) kept.emplace_back(k, v);
+  }
+  return kept;
+}
+
 std::optional<QString> ScreenplayTitlePageData::toJsonText() const {
   const auto map = toJson();
-  if (map.empty()) return std::nullopt;
+  const auto other = keptOtherFields();
+  if (map.empty() && other.empty()) return std::nullopt;
   Json object = Json::object();
   for (const auto& [key, value] : map) object[key.toStdString()] = value.toStdString();
+  if (!other.empty()) {
+    Json list = Json::array();
+    for (const auto& [key, value] : other) list.push_back(Json::array({key.toStdString(), value.toStdString()}));
+    object["otherFields"] = std::move(list);
+  }
   return QString::fromUtf8(dumpJson(object));
 }
 

@@ -228,6 +228,8 @@ QCoro::Task<ScreenplayDocument> importFountain(RefPtr ref, Uuid projectId, Scrip
     block.sortOrder = order++;
     block.elementType = scriptElementTypeName(source.type());
     block.text = source.text();
+    // What the file carried beside the text (notes, scene numbers, synopses, …) is stored with it.
+    if (!source.metadata().empty()) block.metadataJson = QString::fromUtf8(dumpJson(source.metadata()));
     block.createdAt = at;
     blocks.push_back(std::move(block));
   }

@@ -37,6 +37,7 @@ ScreenplayTitlePageDialog::ScreenplayTitlePageDialog(const Theme& theme, const S
                       },
                       440, parent) {
   setObjectName(QStringLiteral("screenplayTitlePageDialog"));
+  m_otherFields = initial.otherFields;
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
@@ -61,8 +62,9 @@ QLineEdit* ScreenplayTitlePageDialog::field(const QString& objectName) const {
 }
 
 ScreenplayTitlePageData ScreenplayTitlePageDialog::edited() const {
-  return ScreenplayTitlePageData{trimmed(m_title), trimmed(m_credit), trimmed(m_contact), trimmed(m_draftDate),
-                                 trimmed(m_revisionLabel)};
+  // The entries the dialog does not show (kept from an imported file) stay as they were.
+  return ScreenplayTitlePageData{trimmed(m_title),     trimmed(m_credit),        trimmed(m_contact),
+                                 trimmed(m_draftDate), trimmed(m_revisionLabel), m_otherFields};
 }
 
 void ScreenplayTitlePageDialog::save() { closeWith(QVariant::fromValue(edited())); }

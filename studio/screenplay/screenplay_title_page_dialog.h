@@ -36,6 +36,7 @@ class ScreenplayTitlePageDialog : public QuorvantaDialog {
   QLineEdit* m_contact;
   QLineEdit* m_draftDate;
   QLineEdit* m_revisionLabel;
+  std::vector<std::pair<QString, QString>> m_otherFields;
 };
 
 }  // namespace qv

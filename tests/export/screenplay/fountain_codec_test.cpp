@@ -38,12 +38,14 @@ TEST(FountainEncode, WritesEachTypeInItsForm) {
       {T::parenthetical, " smiling ", "(smiling)"},
       {T::parenthetical, " (beat) ", "(beat)"},
       {T::parenthetical, "(beat", "(beat"},
-      {T::transition, "cut", "CUT TO:"},
-      {T::transition, "Dissolve", "DISSOLVE TO:"},
-      // Texts that already carry the ending are not given a second one.
+      // A transition is written as it stands, forced with ">" when a reader would not see it as one.
+      {T::transition, "cut", "> CUT"},
+      {T::transition, "Dissolve", "> DISSOLVE"},
       {T::transition, "cut to:", "CUT TO:"},
       {T::transition, "SMASH CUT TO:", "SMASH CUT TO:"},
       {T::transition, "Fade out.", "FADE OUT."},
+      {T::transition, "Burn to pink.", "> BURN TO PINK."},
+      {T::transition, "HERE WE GO:", "> HERE WE GO:"},
       {T::centeredText, "THE END", "> THE END <"},
       {T::action, "Line one\nline two", "Line one\nline two"},
   };
@@ -78,7 +80,7 @@ TEST(FountainEncode, KeepsSpeechesTogetherAndSeparatesEverythingElse) {
        lines({"Title: The Mill", "", "", "/* @quorvanta:h */", "INT. MILL", "", "/* @quorvanta:c1 */", "OSWIN",
               "/* @quorvanta:p */", "(softly)", "/* @quorvanta:d1 */", "Flour.", "", "/* @quorvanta:c2 */", "IDA",
               "/* @quorvanta:d2 */", "More.", "", "/* @quorvanta:c3 */", "BENNO", "", "/* @quorvanta:x */",
-              "CUT TO:", ""})},
+              "> CUT", ""})},
       {"trailing white space of the last block goes",
        "",
        {{"a", T::action, "Dust.  \n "}},
@@ -152,15 +154,16 @@ TEST(FountainDecode, AppliesTheFirstRuleThatFits) {
       {"comments that are not id comments are boneyard",
        lines({"/* @quorvanta:*/", "", "/* @Quorvanta:x */", "", "/*@quorvanta:a b*/", "Dust."}),
        {{"a b", T::action, "Dust."}}},
-      {"page breaks are skipped", lines({"===", "***", "Dust."}), {{"1", T::action, "Dust."}}},
       {"centred text", lines({">  THE END  <", "", "><"}),
        {{"1", T::centeredText, "THE END"}, {"2", T::centeredText, ""}}},
       {"an unclosed centre marker forces a transition", lines({"> THE END", "Bye."}),
        {{"1", T::transition, "THE END"}, {"2", T::action, "Bye."}}},
-      {"transitions lose one trailing TO:",
-       lines({"CUT TO:", "", "cut  to:", "", "FADE OUT.", "", "fade out.", "", "CUT TO: TO:"}),
-       {{"1", T::transition, "CUT"}, {"2", T::transition, "cut"}, {"3", T::transition, "FADE OUT."},
-        {"4", T::transition, "fade out."}, {"5", T::transition, "CUT TO:"}}},
+      {"transitions keep their text as written",
+       lines({"CUT TO:", "", "cut  to:", "", "FADE OUT.", "", "fade out.", "", "CUT TO: TO:", "", "> BURN TO PINK.",
+              "", ">HERE WE GO:"}),
+       {{"1", T::transition, "CUT TO:"}, {"2", T::transition, "cut  to:"}, {"3", T::transition, "FADE OUT."},
+        {"4", T::transition, "fade out."}, {"5", T::transition, "CUT TO: TO:"}, {"6", T::transition, "BURN TO PINK."},
+        {"7", T::transition, "HERE WE GO:"}}},
       {"speech: cue, parentheticals and dialogue up to the empty line",
        lines({"OSWIN (V.O.)", "  (softly)  ", "Flour.", "INT. MILL", "", "Dust."}),
        {{"1", T::character, "OSWIN (V.O.)"}, {"2", T::parenthetical, "(softly)"}, {"3", T::dialogue, "Flour."},
@@ -276,12 +279,22 @@ TEST(FountainDecode, ReadsTheMarkupOfOtherTools) {
               "~gently down"}),
        {"1|action|SUDDENLY\nthe lights", "2|character|McAlister", "3|dialogue|Evening.",
         "4|transition|SMASH TO BLACK", "5|songLyric|Row the boat\ngently down"}},
-      {"sections and synopses are outline, never text",
+      {"sections and synopses are outline, never text; they are kept as written with the next block",
        lines({"# Act One", "", "= Vesna finds the letter", "", "## The barn", "", "INT. BARN - DAY", "",
               "= The letter burns", "", "Smoke."}),
-       {"1|sceneHeading|INT. BARN - DAY|{\"synopsis\":\"The letter burns\"}", "2|action|Smoke."}},
+       {"1|sceneHeading|INT. BARN - DAY|{\"fountainOutline\":[\"# Act One\",\"= Vesna finds the letter\",\"## "
+        "The barn\"],\"synopsis\":\"The letter burns\"}",
+        "2|action|Smoke."}},
       {"page breaks are three or more =, two are a synopsis",
-       lines({"Smoke.", "", "=====", "", "==", "", "Ash."}), {"1|action|Smoke.", "2|action|Ash."}},
+       lines({"Smoke.", "", "=====", "", "==", "", "***", "", "Ash."}),
+       {"1|action|Smoke.", "2|action|Ash.|{\"fountainOutline\":[\"=====\",\"==\",\"***\"]}"}},
+      {"outline after the last element stays with it",
+       lines({"Ash.", "", "===", "", "# Epilogue"}),
+       {"1|action|Ash.|{\"fountainOutlineAfter\":[\"===\",\"# Epilogue\"]}"}},
+      {"a note may run over several lines, joined across an empty one by two spaces",
+       lines({"Smoke rises. [[first line", "  ", "second line]] Slowly.", "", "VESNA", "[[quiet", "now]]", "Go."}),
+       {"1|action|Smoke rises.\n Slowly.|{\"notes\":\"first line\\n\\nsecond line\"}", "2|character|VESNA",
+        "3|dialogue|Go.|{\"notes\":\"quiet\\nnow\"}"}},
       {"notes go into metadata",
        lines({"Smoke rises.[[make it black]]", "", "[[a note alone", "over two lines]]", "", "VESNA",
               "Fire! [[louder]]"}),
@@ -416,14 +429,14 @@ TEST(FountainRoundTrip, KeepsIdsAndTypes) {
                                                         {"c2", T::character, "IDA"},
                                                         {"d3", T::dialogue, "Sweep it."},
                                                         {"t1", T::transition, "CUT"},
-                                                        {"t2", T::transition, "CUT"},
+                                                        {"t2", T::transition, "CUT TO:"},
                                                         {"t3", T::transition, "FADE OUT."},
                                                         {"m1", T::centeredText, "THE END"},
                                                         {"x1", T::sceneHeading, "INT. MILL - LATER"},
                                                         {"s2", T::sceneHeading, "THE YARD"},
                                                         {"s3", T::sceneHeading, ".HALL"},
                                                         {"x2", T::action, "ACT ONE"},
-                                                        {"x3", T::transition, "DISSOLVE"},
+                                                        {"x3", T::transition, "DISSOLVE TO:"},
                                                         {"x4", T::centeredText, "Lights down"},
                                                         {"x5", T::action, "la la"},
                                                         {"c3", T::character, "IDA"},
@@ -444,7 +457,7 @@ TEST(FountainDecode, ReadsOurOwnFixture) {
                                         {"8", T::sceneHeading, "THE PIER"},
                                         {"9", T::action, "Contact: the night watchman\nHe never answers."},
                                         {"10", T::centeredText, "LATER"},
-                                        {"11", T::transition, "CUT"},
+                                        {"11", T::transition, "CUT TO:"},
                                         {"12", T::sceneHeading, "EXT. HARBOUR - DAWN"},
                                         {"13", T::transition, "fade out."}}));
   // Written back, the script reads the same, now with its ids carried by the comments.
@@ -452,6 +465,100 @@ TEST(FountainDecode, ReadsOurOwnFixture) {
   std::vector<std::string> expected = describe(document);
   expected.back() = describe(QStringLiteral("13"), T::transition, QStringLiteral("FADE OUT."));
   EXPECT_EQ(describe(again), expected);
+}
+
+// A script as another tool would write it, with every kind of markup the studio keeps: read, written
+// back and read again, it is the same script with the same title page.
+TEST(FountainRoundTrip, KeepsEveryElementOfAFountainScript) {
+  const QString text = lines({
+      "Title: The Salt Barn",
+      "Credit: written by",
+      "Author: Vesna Horvat",
+      "Source: a story by Tomo Reyes",
+      "Draft date: 2 June",
+      "Contact:",
+      "    12 Quay Row",
+      "    Brackwater",
+      "Notes: second pass",
+      "Copyright: (c) 2031 Vesna Horvat",
+      "",
+      "# Act One",
+      "",
+      "= Vesna comes home",
+      "",
+      "INT. BARN - DAY #12A#",
+      "",
+      "= The letter burns",
+      "",
+      "Smoke rises. [[make it black",
+      "  ",
+      "and thick]]",
+      "",
+      "VESNA",
+      "Now!",
+      "",
+      "TOMO ^",
+      "(softly)",
+      "Not now! [[louder]]",
+      "",
+      "> BURN TO PINK.",
+      "",
+      "===",
+      "",
+      "## The loft",
+      "",
+      ".THE LOFT #13#",
+      "",
+      "> HERE WE GO:",
+      "",
+      "> THE END <",
+      "",
+      "CUT TO:",
+      "",
+      "# Epilogue",
+  });
+  const ScriptDocument read = FountainCodec::decode(text);
+  const ScreenplayTitlePageData page = FountainCodec::decodeTitlePage(text);
+  const std::vector<std::string> expected = {
+      "1|sceneHeading|INT. BARN - DAY|{\"fountainOutline\":[\"# Act One\",\"= Vesna comes home\"],\"sceneNumber\":"
+      "\"12A\",\"synopsis\":\"The letter burns\"}",
+      "2|action|Smoke rises.|{\"notes\":\"make it black\\n\\nand thick\"}",
+      "3|character|VESNA",
+      "4|dialogue|Now!",
+      "5|character|TOMO|{\"dualDialogue\":true}",
+      "6|parenthetical|(softly)",
+      "7|dialogue|Not now!|{\"notes\":\"louder\"}",
+      "8|transition|BURN TO PINK.",
+      "9|sceneHeading|THE LOFT|{\"fountainOutline\":[\"===\",\"## The loft\"],\"sceneNumber\":\"13\"}",
+      "10|transition|HERE WE GO:",
+      "11|centeredText|THE END",
+      "12|transition|CUT TO:|{\"fountainOutlineAfter\":[\"# Epilogue\"]}",
+  };
+  ASSERT_EQ(describeWithMetadata(read), expected);
+  EXPECT_EQ(page.title, QStringLiteral("The Salt Barn"));
+  EXPECT_EQ(page.credit, QStringLiteral("written by\nVesna Horvat"));
+  EXPECT_EQ(page.contact, QStringLiteral("12 Quay Row\nBrackwater"));
+  EXPECT_EQ(page.otherFields, (std::vector<std::pair<QString, QString>>{
+                                  {"Source", "a story by Tomo Reyes"},
+                                  {"Notes", "second pass"},
+                                  {"Copyright", "(c) 2031 Vesna Horvat"}}));
+
+  const QString written = FountainCodec::encode(read, QStringLiteral("ignored"), page);
+  // The markup is written the way a reader expects it.
+  for (const char* line : {"Title: The Salt Barn", "Source: a story by Tomo Reyes", "Copyright: (c) 2031 Vesna Horvat",
+                           "    Brackwater", "# Act One", "= Vesna comes home", "INT. BARN - DAY #12A#",
+                           "= The letter burns", "TOMO ^", "[[louder]]", "> BURN TO PINK.", "===", ".THE LOFT #13#",
+                           "> HERE WE GO:", "CUT TO:", "# Epilogue"}) {
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(written.split(u'\n').contains(QString::fromUtf8(line))) << written.toStdString();
+  }
+  EXPECT_FALSE(written.contains(QStringLiteral("TO: TO:")));
+  EXPECT_FALSE(written.contains(QStringLiteral(". TO:")));
+
+  // Read again, ids now come from the comments: the same blocks, metadata and title page.
+  const ScriptDocument again = FountainCodec::decode(written);
+  EXPECT_EQ(describeWithMetadata(again), expected);
+  EXPECT_EQ(FountainCodec::decodeTitlePage(written), page);
 }
 
 }  // namespace

@@ -53,5 +53,23 @@ TEST(ScreenplayTitlePageData, WritesTrimmedValuesInTableOrderAndLeavesEmptyOnesO
   EXPECT_EQ(Page::empty.toJsonText(), std::nullopt);
 }
 
+TEST(ScreenplayTitlePageData, KeepsTheOtherEntriesOfAnImportedPageInOrder) {
+  Page page{QStringLiteral("Ferry")};
+  page.otherFields = {{" Notes ", " second pass "}, {"Copyright", "  "}, {"Source", "a tale"}};
+  const std::optional<QString> text = page.toJsonText();
+  EXPECT_EQ(text, QStringLiteral(R"({"title":"Ferry","otherFields":[["Notes","second pass"],["Source","a tale"]]})"));
+  const Page read = Page::fromJson(text);
+  EXPECT_EQ(read.title, QStringLiteral("Ferry"));
+  EXPECT_EQ(read.otherFields, (Map{{"Notes", "second pass"}, {"Source", "a tale"}}));
+
+  // Only other entries: still a page to store. A damaged list leaves out what it cannot read.
+  Page onlyOther;
+  onlyOther.otherFields = {{"Notes", "x"}};
+  EXPECT_TRUE(onlyOther.toJsonText().has_value());
+  EXPECT_EQ(Page::fromJson(QStringLiteral(R"({"title":"Ferry","otherFields":[["Notes"],7,["Source","a tale"]]})")).otherFields,
+            (Map{{"Source", "a tale"}}));
+  EXPECT_EQ(Page::fromJson(QStringLiteral(R"({"title":"Ferry","otherFields":"x"})")).title, QStringLiteral("Ferry"));
+}
+
 }  // namespace
 }  // namespace qv

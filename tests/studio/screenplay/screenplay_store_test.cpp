@@ -159,7 +159,7 @@ TEST(ScreenplayStore, AnOfflineSavePatchesTheCacheAndQueuesItsExactPayload) {
   EXPECT_EQ(f.calls("saveBlocks"), 0);
 }
 
-TEST(ScreenplayStore, ImportingAScriptNumbersItsBlocksWithoutMetadataAndSkipsTheSaveWhenEmpty) {
+TEST(ScreenplayStore, ImportingAScriptNumbersItsBlocksKeepsTheirMetadataAndSkipsTheSaveWhenEmpty) {
   ScreenplayFixture f;
   f.echoSaves("Pilot");
   const ScreenplayDocument created = screenplay({}, "Pilot");
@@ -188,7 +188,13 @@ TEST(ScreenplayStore, ImportingAScriptNumbersItsBlocksWithoutMetadataAndSkipsThe
     EXPECT_EQ(block["sortOrder"], i);
     EXPECT_EQ(block["elementType"], types[i]);
     EXPECT_EQ(block["documentId"], kDocumentId.toString().toStdString());
-    EXPECT_FALSE(block.contains("metadataJson") && !block["metadataJson"].is_null());
+    // What the file carried beside the text (here a beat tag) is stored; a block without any sends none.
+    if (i == 0) {
+      ASSERT_TRUE(block["metadataJson"].is_string());
+      EXPECT_EQ(parseJson(QByteArray::fromStdString(block["metadataJson"].get<std::string>())), tagged);
+    } else {
+      EXPECT_FALSE(block.contains("metadataJson") && !block["metadataJson"].is_null());
+    }
   }
 }
 
