@@ -69,6 +69,8 @@ struct XmlParagraph {
   // paragraphs are the blocks, and it is none itself unless it has text of its own.
   bool wrapsDualDialogue = false;
   bool hasOwnText = false;
+  // The DualDialogue element the paragraph stands in (counted from 0 in the file), or -1.
+  int dualGroup = -1;
 
   bool isDualDialogueFrame() const { return !hasType && wrapsDualDialogue && !hasOwnText; }
 
@@ -80,7 +82,7 @@ struct XmlParagraph {
 };
 
 XmlParagraph paragraphFrom(const QXmlStreamReader& reader, qsizetype slot) {
-  XmlParagraph p{slot, {}, false, {}, false, Json::object(), {}, false, false};
+  XmlParagraph p{slot, {}, false, {}, false, Json::object(), {}, false, false, -1};
   for (const QXmlStreamAttribute& attribute : reader.attributes()) {
     const QString name = attribute.name().toString();  // without any prefix
     if (name == u"Type") {
@@ -109,21 +111,26 @@ FdxImportReview FdxCodec::decodeWithReview(const QString& xml) {
   std::vector<XmlParagraph> open;
   ScriptXmlDepth depth;
   int textDepth = 0;
+  std::vector<int> dualGroups;  // the DualDialogue elements open around the reader, innermost last
+  int nextDualGroup = 0;
   while (!reader.atEnd()) {
     switch (reader.readNext()) {
       case QXmlStreamReader::StartElement:
         depth.enter(reader);
         if (reader.name() == u"Paragraph") {
           open.push_back(paragraphFrom(reader, static_cast<qsizetype>(done.size())));
+          open.back().dualGroup = dualGroups.empty() ? -1 : dualGroups.back();
           done.emplace_back();
         } else if (reader.name() == u"Text") {
           ++textDepth;
-        } else if (reader.name() == u"DualDialogue" && !open.empty()) {
-          open.back().wrapsDualDialogue = true;
+        } else if (reader.name() == u"DualDialogue") {
+          if (!open.empty()) open.back().wrapsDualDialogue = true;
+          dualGroups.push_back(nextDualGroup++);
         }
         break;
       case QXmlStreamReader::EndElement:
         depth.leave();
+        if (reader.name() == u"DualDialogue" && !dualGroups.empty()) dualGroups.pop_back();
         if (reader.name() == u"Paragraph" && !open.empty()) {
           const auto slot = static_cast<std::size_t>(open.back().slot);
           done[slot] = std::move(open.back());
@@ -148,6 +155,7 @@ FdxImportReview FdxCodec::decodeWithReview(const QString& xml) {
   std::vector<FdxUnresolvedParagraph> unresolved;
   int generatedIds = 0;
   bool stagePlay = false;
+  int lastCueGroup = -1;  // the dual-dialogue group whose first speaker has been read
   for (const std::optional<XmlParagraph>& read : done) {
     if (!read || read->isDualDialogueFrame()) continue;
     const XmlParagraph& p = *read;
@@ -162,7 +170,20 @@ FdxImportReview FdxCodec::decodeWithReview(const QString& xml) {
       unresolved.push_back({style, p.text, id});
       continue;
     }
-    blocks.emplace_back(id, *type, p.text, p.metadata());
+    ScriptElementType kind = *type;
+    Json metadata = p.metadata();
+    // Centred text is an action paragraph aligned to the centre.
+    if (kind == T::action) {
+      const auto alignment = p.attributes.find("Alignment");
+      if (alignment != p.attributes.end() && alignment->is_string() && alignment->get<std::string>() == "Center")
+        kind = T::centeredText;
+    }
+    // Side by side speeches: the speakers after the first are marked as speaking beside the one before.
+    if (kind == T::character && p.dualGroup >= 0) {
+      if (lastCueGroup == p.dualGroup) metadata["dualDialogue"] = true;
+      lastCueGroup = p.dualGroup;
+    }
+    blocks.emplace_back(id, kind, p.text, metadata);
     if (*type == T::act || *type == T::stageDirection || *type == T::songLyric) stagePlay = true;
   }
   return {ScriptDocument(stagePlay ? ScriptFormatProfile::stage : ScriptFormatProfile::screen, std::move(blocks)),

@@ -33,7 +33,8 @@ struct FdxExportResult {
 class FdxCodec {
  public:
   // Every Paragraph element at any depth becomes a block. Unknown styles become action blocks with
-  // "fdxStyle" in their metadata and are listed as unresolved. Throws FormatError when the text is not
+  // "fdxStyle" in their metadata and are listed as unresolved. An Action paragraph aligned to the centre
+  // is centred text; in a DualDialogue, each speaker after the first is marked "dualDialogue". Throws FormatError when the text is not
   // well-formed XML or longer than kMaxTextLength.
   static FdxImportReview decodeWithReview(const QString& xml);
   // One warning per block that Final Draft cannot carry exactly under the document's profile.

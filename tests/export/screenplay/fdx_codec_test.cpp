@@ -119,6 +119,39 @@ TEST(FdxDecode, ReadsDualDialogueAndOtherShapes) {
   }
 }
 
+TEST(FdxDecode, MarksDualDialogueAndReadsCentredActionAsCentredText) {
+  const FdxImportReview review = FdxCodec::decodeWithReview(fdx(
+      R"(<Content><Paragraph Type="Action" Alignment="Center"><Text>THE END</Text></Paragraph>)"
+      R"(<Paragraph Type="Action" Alignment="Left"><Text>Rain.</Text></Paragraph>)"
+      R"(<Paragraph Type="Character"><Text>IDA</Text></Paragraph>)"
+      R"(<Paragraph><DualDialogue>)"
+      R"(<Paragraph Type="Character"><Text>VESNA</Text></Paragraph><Paragraph Type="Dialogue"><Text>Now!</Text></Paragraph>)"
+      R"(<Paragraph Type="Character"><Text>TOMO</Text></Paragraph><Paragraph Type="Dialogue"><Text>Later!</Text></Paragraph>)"
+      R"(</DualDialogue></Paragraph>)"
+      R"(<Paragraph><DualDialogue>)"
+      R"(<Paragraph Type="Character"><Text>BENNO</Text></Paragraph><Paragraph Type="Dialogue"><Text>Up!</Text></Paragraph>)"
+      R"(<Paragraph Type="Character"><Text>MARA</Text></Paragraph><Paragraph Type="Dialogue"><Text>Down!</Text></Paragraph>)"
+      R"(</DualDialogue></Paragraph></Content>)"));
+  std::vector<std::string> read;
+  for (const ScriptBlock& block : review.document.blocks())
+    read.push_back(describe(block.id(), block.type(), block.text()) + "|" + block.metadata().dump());
+  EXPECT_EQ(read, (std::vector<std::string>{
+                      R"(1|centeredText|THE END|{"fdxAttributes":{"Alignment":"Center"}})",
+                      R"(2|action|Rain.|{"fdxAttributes":{"Alignment":"Left"}})",
+                      "3|character|IDA|{}",
+                      // The first speaker of each pair stands alone; the second speaks beside it.
+                      "4|character|VESNA|{}",
+                      "5|dialogue|Now!|{}",
+                      R"(6|character|TOMO|{"dualDialogue":true})",
+                      "7|dialogue|Later!|{}",
+                      "8|character|BENNO|{}",
+                      "9|dialogue|Up!|{}",
+                      R"(10|character|MARA|{"dualDialogue":true})",
+                      "11|dialogue|Down!|{}",
+                  }));
+  EXPECT_TRUE(review.unresolved.empty());
+}
+
 TEST(FdxDecode, HostileOrEmptyFiles) {
   const FdxImportReview empty = FdxCodec::decodeWithReview(fdx("<Content/>"));
   EXPECT_TRUE(empty.document.blocks().empty());
