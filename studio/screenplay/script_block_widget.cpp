@@ -4,11 +4,13 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/screenplay/script_font.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/readable_color.h"
 #include "studio/theme/theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -175,6 +177,7 @@ ScriptBlockWidget::ScriptBlockWidget(std::shared_ptr<state::Ref> ref, Inputs inp
   m_text->document()->setDocumentMargin(2);
   m_text->setAccessibleName(scriptElementTypeLabel(m_inputs.block.type()));
   m_text->viewport()->installEventFilter(this);
+  m_text->installEventFilter(this);
   column->addWidget(m_text);
 
   m_chips = new QWidget(this);
@@ -227,7 +230,9 @@ void ScriptBlockWidget::_applyLayout() {
   QColor background = theme.accent;
   background.setAlphaF(m_inputs.focused ? 0.16f : 0.0f);
   palette.setColor(QPalette::Base, background);
-  palette.setColor(QPalette::Text, theme.inkBlack);
+  // The page is the theme's editor background: the text takes the theme's light ink, made readable on
+  // that page whatever palette the author chose.
+  palette.setColor(QPalette::Text, textColor(theme));
   m_text->setPalette(palette);
   m_text->viewport()->setAutoFillBackground(true);
 
@@ -303,11 +308,28 @@ void ScriptBlockWidget::_requestKeyboardFocus() {
       Qt::QueuedConnection);
 }
 
+QColor ScriptBlockWidget::textColor(const Theme& theme) { return readableOn(theme.mist, theme.editorBackground); }
+
 bool ScriptBlockWidget::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_text->viewport() && event->type() == QEvent::MouseButtonPress && m_callbacks.onFocus) {
     m_callbacks.onFocus();
   }
+  if (watched == m_text && event->type() == QEvent::KeyPress && _submitsAtEnd(static_cast<QKeyEvent*>(event))) {
+    if (m_callbacks.onSubmitted) m_callbacks.onSubmitted(m_text->toPlainText());
+    return true;
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+bool ScriptBlockWidget::_submitsAtEnd(const QKeyEvent* event) const {
+  // A heading is one line: Enter at its end goes on to the next element instead of pulling the next
+  // line into the heading. Anywhere else, and in other elements, Enter types a line break.
+  const int key = event->key();
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  if (event->modifiers() & ~(Qt::KeypadModifier)) return false;
+  if (!opensScene(m_inputs.block.type())) return false;
+  const QTextCursor cursor = m_text->textCursor();
+  return !cursor.hasSelection() && cursor.atEnd();
 }
 
 void ScriptBlockWidget::resizeEvent(QResizeEvent* event) {

@@ -3,6 +3,7 @@
 #include "export/screenplay/script_block.h"
 #include "export/screenplay/script_element_layout.h"
 
+#include <QColor>
 #include <QStringList>
 #include <QWidget>
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QTextEdit;
 class QToolButton;
@@ -21,6 +23,7 @@ class Ref;
 }
 
 class ScriptProfileRules;
+struct Theme;
 
 // The field of one script element on the editor's page: its text in the script font, placed and
 // aligned by its type's layout, optionally headed by the type label with a menu to change the type,
@@ -68,6 +71,8 @@ class ScriptBlockWidget : public QWidget {
   // Names that start with the typed text (case aside) without being equal to it, in list order.
   static QStringList completions(ScriptElementType type, const QString& text, const QStringList& characterNames,
                                  const QStringList& locationNames);
+  // The colour of the element text on the page, under `theme`.
+  static QColor textColor(const Theme& theme);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,6 +85,7 @@ class ScriptBlockWidget : public QWidget {
   void _refreshCompletions();
   void _fitHeight();
   void _requestKeyboardFocus();
+  bool _submitsAtEnd(const QKeyEvent* event) const;
 
   std::shared_ptr<state::Ref> m_ref;
   Inputs m_inputs;

@@ -5,6 +5,9 @@
 #include "platform/state/container.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/screenplay_element_labels_notifier.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/readable_color.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 
 #include <QLayout>
@@ -120,6 +123,32 @@ TEST(ScreenplayElementLabels, ShownByDefaultAndTheChoiceOutlivesARestart) {
   EXPECT_EQ(prefs.getBool(ScreenplayElementLabelsNotifier::kPreferenceKey), false);
   state::Container restarted({preferencesProvider.overrideWithValue(&prefs)});
   EXPECT_FALSE(restarted.read(showScreenplayElementLabelsProvider));
+}
+
+TEST(ScriptBlockWidget, TextIsReadableOnThePageOfTheTheme) {
+  Theme paper = Theme::classic();
+  paper.editorBackground = QColor(0xFA, 0xF7, 0xF0);
+  paper.mist = QColor(0xC8, 0xC4, 0xBC);  // light: would fade into a light page
+  struct Case {
+    const char* what;
+    std::optional<Theme> theme;
+  };
+  const Case cases[] = {{"default theme", std::nullopt}, {"a light page", paper}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<state::Override> overrides;
+    if (c.theme) overrides.push_back(themeProvider.overrideWithValue(*c.theme));
+    state::Container container(std::move(overrides));
+    const Theme& theme = themeOf(container.ref());
+    for (bool focused : {false, true}) {
+      ScriptBlockWidget field(container.ref().shared_from_this(),
+                              {ScriptBlock(QStringLiteral("x"), T::action, QStringLiteral("Rain.")), &screen(), focused},
+                              {});
+      const QColor text = field.textField()->palette().color(QPalette::Text);
+      EXPECT_EQ(text, ScriptBlockWidget::textColor(theme));
+      EXPECT_GE(contrastRatio(text, theme.editorBackground), 4.5) << text.name().toStdString();
+    }
+  }
 }
 
 }  // namespace

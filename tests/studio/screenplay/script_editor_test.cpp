@@ -221,6 +221,49 @@ TEST(ScriptEditor, KeysFollowTheEditorRules) {
   }
 }
 
+TEST(ScriptEditor, EnterAtTheEndOfAHeadingStartsTheNextElement) {
+  struct Case {
+    const char* what;
+    const char* focus;
+    int caret;  // -1: at the end
+    bool consumed;
+    QStringList ids;
+    const char* headingText;
+  };
+  const Case cases[] = {
+      {"at the end of the heading", "h", -1, true, {"h", "h-next", "c", "d"}, "INT. MILL - DAY"},
+      {"inside the heading: a line break", "h", 4, false, {"h", "c", "d"}, "INT. MILL - DAY"},
+      {"at the end of dialogue: a line break", "d", -1, false, {"h", "c", "d"}, "INT. MILL - DAY"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EditorHarness h(threeElements());
+    h.controller.focusBlock(QString::fromUtf8(k.focus));
+    h.editor->rebuild();
+    QTextEdit* field = h.editor->fieldFor(QString::fromUtf8(k.focus))->textField();
+    QTextCursor cursor = field->textCursor();
+    if (k.caret < 0) {
+      cursor.movePosition(QTextCursor::End);
+    } else {
+      cursor.setPosition(k.caret);
+    }
+    field->setTextCursor(cursor);
+    const bool consumed = h.press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    if (k.consumed) {
+      EXPECT_TRUE(consumed);
+    }
+    EXPECT_EQ(idsOf(h.controller), k.ids);
+    if (k.consumed) {
+      // The heading keeps its one line; the new element after it is action and has the focus.
+      EXPECT_EQ(h.controller.document().blocks()[0].text(), QString::fromUtf8(k.headingText));
+      EXPECT_EQ(h.controller.focusedBlockId(), QStringLiteral("h-next"));
+      EXPECT_EQ(h.controller.document().blocks()[1].type(), T::action);
+    } else {
+      EXPECT_TRUE(h.controller.document().blocks()[std::size_t(h.controller.focusedIndex())].text().contains(u'\n'));
+    }
+  }
+}
+
 TEST(ScriptEditor, CommandEnterWithoutFocusIsConsumedAndChangesNothing) {
   EditorHarness h(textScript({}));
   EXPECT_TRUE(h.press(Qt::Key_Return, Qt::ControlModifier, QStringLiteral("\r")));
