@@ -1,11 +1,12 @@
-// The screenplay file formats on a 120-page script: Fountain read back, a Final Draft file read for the
-// import review, and a Word document written and read. `--write-fountain <file>` writes the Fountain
+// The screenplay file formats on a 120-page script: Fountain read back, Fountain with its markup read and
+// written again, a Final Draft file read for the import review, and a Word document written and read. `--write-fountain <file>` writes the Fountain
 // text instead, for bench/fountain-js-compare to time another reader on the same script.
 #include "bench/sample_script.h"
 #include "export/screenplay/docx_screenplay_codec.h"
 #include "export/screenplay/fdx_codec.h"
 #include "export/screenplay/fountain_codec.h"
 #include "export/xml_text.h"
+#include "platform/json/json.h"
 
 #include <QFile>
 
@@ -46,6 +47,54 @@ void BM_FountainDecode(benchmark::State& state) {
   state.counters["characters"] = double(text.size());
 }
 BENCHMARK(BM_FountainDecode)->Unit(benchmark::kMillisecond);
+
+// The bench script with the markup a Fountain file carries besides its elements: a scene number and a
+// synopsis on every heading, a note on every tenth element, a section before every tenth scene and
+// dual dialogue in every scene.
+qv::ScriptDocument markedUpScript() {
+  const qv::ScriptDocument plain = qv::bench::script();
+  std::vector<qv::ScriptBlock> blocks;
+  blocks.reserve(plain.blocks().size());
+  int scene = 0;
+  int n = 0;
+  bool secondCue = false;
+  for (const qv::ScriptBlock& block : plain.blocks()) {
+    qv::Json metadata = qv::Json::object();
+    if (block.type() == qv::ScriptElementType::sceneHeading) {
+      ++scene;
+      secondCue = false;
+      metadata["sceneNumber"] = std::to_string(scene);
+      metadata["synopsis"] = "Oswin waits for the bell.";
+      if (scene % 10 == 1) metadata["fountainOutline"] = qv::Json::array({"# Part " + std::to_string(scene / 10 + 1)});
+    }
+    if (block.type() == qv::ScriptElementType::character) {
+      if (secondCue) metadata["dualDialogue"] = true;
+      secondCue = !secondCue;
+    }
+    if (++n % 10 == 0) metadata["notes"] = "check the bell\n\nagainst the clock";
+    blocks.emplace_back(block.id(), block.type(), block.text(), metadata);
+  }
+  return qv::ScriptDocument(plain.profile(), std::move(blocks));
+}
+
+// A 120-page Fountain file read and written back, as an import followed by an export does.
+void BM_FountainDecodeAndEncode(benchmark::State& state) {
+  qvbench::targetMs(state, 10);
+  qv::ScreenplayTitlePageData page;
+  page.title = QStringLiteral("Clock Tower");
+  page.credit = QStringLiteral("written by\nIda Brann");
+  page.otherFields = {{QStringLiteral("Notes"), QStringLiteral("second pass")}};
+  const QString text = qv::FountainCodec::encode(markedUpScript(), QStringLiteral("Clock Tower"), page);
+  qsizetype written = 0;
+  for (auto _ : state) {
+    const qv::ScriptDocument read = qv::FountainCodec::decode(text);
+    const QString again = qv::FountainCodec::encode(read, QStringLiteral("Clock Tower"), qv::FountainCodec::decodeTitlePage(text));
+    written = again.size();
+    benchmark::DoNotOptimize(written);
+  }
+  state.counters["characters"] = double(written);
+}
+BENCHMARK(BM_FountainDecodeAndEncode)->Unit(benchmark::kMillisecond);
 
 void BM_FdxDecodeWithReview(benchmark::State& state) {
   qvbench::targetMs(state, 100);

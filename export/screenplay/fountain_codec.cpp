@@ -463,6 +463,7 @@ QString FountainCodec::encode(const ScriptDocument& document, const QString& tit
   using T = ScriptElementType;
   using K = fountain_codec::LineKind;
   QStringList lines;
+  lines.reserve(qsizetype(document.blocks().size()) * 3 + 16);
   {
     // "Key: value"; a value of several lines continues on indented lines below the key.
     QStringList titlePage;
@@ -515,6 +516,7 @@ QString FountainCodec::encode(const ScriptDocument& document, const QString& tit
   // Metadata a Fountain reader has markup for: the texts of a list, or a text.
   const auto textsOf = [](const Json& metadata, const QString& key) {
     QStringList out;
+    if (metadata.empty()) return out;  // most elements carry none
     const auto found = metadata.find(key.toStdString());
     if (found == metadata.end()) return out;
     if (found->is_string()) out << jsonToQString(found->get_ref<const std::string&>());
@@ -634,14 +636,17 @@ QString FountainCodec::encode(const ScriptDocument& document, const QString& tit
     if (!speechContinues) lines << QString();
   }
   if (!blocks.empty()) writeOutline(textsOf(blocks.back().metadata(), fountain_codec::kOutlineAfterKey));
-  const QString joined = lines.join(QChar(u'\n'));
+  QString joined = lines.join(QChar(u'\n'));
   // A speech that ends the script with an empty line keeps that line, or its cue would read as action.
   const bool endsInEmptySpeechLine = !blocks.empty() && blocks.back().type() == T::dialogue &&
                                      blocks.size() >= 2 &&
                                      (blocks[blocks.size() - 2].type() == T::character ||
                                       fountain_codec::isSpeechPart(blocks[blocks.size() - 2].type())) &&
                                      scriptTrimmed(blocks.back().text()).isEmpty();
-  return scriptTrimmedEnd(joined).toString() + (endsInEmptySpeechLine ? QStringLiteral("\n  \n") : QStringLiteral("\n"));
+  // Trimmed and ended in place: the text of a long script is not copied again.
+  joined.truncate(scriptTrimmedEnd(joined).size());
+  joined += endsInEmptySpeechLine ? QStringLiteral("\n  \n") : QStringLiteral("\n");
+  return joined;
 }
 
 ScreenplayTitlePageData FountainCodec::decodeTitlePage(const QString& text) {
