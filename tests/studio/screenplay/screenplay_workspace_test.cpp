@@ -400,8 +400,12 @@ TEST(ScreenplayWorkspace, ExportIsMadeOfTheScriptAsWrittenAndAScriptWithoutTextI
   w.scriptChanged();
 
   recorder.saveFailure.reset();
+  EXPECT_EQ(f.calls("saveBlocks"), 0);
   exportEntry->click();
   ASSERT_TRUE(pumpUntil([&] { return recorder.opened == 2 && recorder.handed->blocks; }));
+  // What the server exports itself (Final Draft, PDF) is the stored script: the unsaved one goes out at once.
+  EXPECT_TRUE(pumpUntil([&] { return f.calls("saveBlocks") == 1; }));
+  EXPECT_EQ(f.sent("saveBlocks")["blocks"].size(), 3u);
   const std::vector<ScreenplayBlock>& blocks = *recorder.handed->blocks;
   ASSERT_EQ(blocks.size(), 3u);
   const char* const types[] = {"sceneHeading", "character", "dialogue"};
