@@ -118,13 +118,24 @@ TEST(ScreenplayImports, AFountainTitlePageNamesTheScreenplayAndIsKept) {
   ScreenplayDocument created = screenplay({}, "Low Tide");
   f.server.expect("screenplay", "createDocument", ScreenplayFixture::Reply::json(recordText(created)));
   f.server.expect("screenplay", "updateTitlePage", ScreenplayFixture::Reply::json(recordText(created)));
-  f.pick("draft-7.fountain", "Title: Low Tide\nCredit: Written by\nAuthor: Wren Halloway\n\nINT. FERRY - NIGHT\n");
+  f.pick("draft-7.fountain",
+         "Title: Low Tide\nCredit: Written by\nAuthor: Wren Halloway\nNotes: second pass\n\n"
+         "INT. FERRY - NIGHT #4# [[colder]]\n");
   f.run(K::fountain);
   EXPECT_EQ(f.sent("createDocument")["title"], "Low Tide");
   ASSERT_EQ(f.calls("updateTitlePage"), 1);
+  ScreenplayTitlePageData expectedPage{QStringLiteral("Low Tide"), QStringLiteral("Written by\nWren Halloway")};
+  expectedPage.otherFields = {{QStringLiteral("Notes"), QStringLiteral("second pass")}};
   EXPECT_EQ(ScreenplayTitlePageData::fromJson(QString::fromStdString(f.sent("updateTitlePage")["titlePageJson"].get<std::string>())),
-            (ScreenplayTitlePageData{QStringLiteral("Low Tide"), QStringLiteral("Written by\nWren Halloway")}));
-  EXPECT_EQ(f.sent("saveBlocks")["blocks"].size(), 1u);
+            expectedPage);
+  ASSERT_EQ(f.sent("saveBlocks")["blocks"].size(), 1u);
+  // The heading's scene number and note are stored with it.
+  const Json saved = f.sent("saveBlocks");
+  const Json& heading = saved["blocks"][std::size_t(0)];
+  EXPECT_EQ(heading["text"], "INT. FERRY - NIGHT");
+  ASSERT_TRUE(heading["metadataJson"].is_string());
+  EXPECT_EQ(parseJson(QByteArray::fromStdString(heading["metadataJson"].get<std::string>())),
+            Json::parse(R"({"notes":"colder","sceneNumber":"4"})"));
   ASSERT_EQ(f.opener->opened.size(), 1u);
   EXPECT_EQ(f.opener->opened[0].title, QStringLiteral("Low Tide"));
 }
