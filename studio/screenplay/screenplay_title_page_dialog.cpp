@@ -62,9 +62,14 @@ QLineEdit* ScreenplayTitlePageDialog::field(const QString& objectName) const {
 }
 
 ScreenplayTitlePageData ScreenplayTitlePageDialog::edited() const {
-  // The entries the dialog does not show (kept from an imported file) stay as they were.
-  return ScreenplayTitlePageData{trimmed(m_title),     trimmed(m_credit),        trimmed(m_contact),
-                                 trimmed(m_draftDate), trimmed(m_revisionLabel), m_otherFields};
+  ScreenplayTitlePageData page{trimmed(m_title), trimmed(m_credit), trimmed(m_contact), trimmed(m_draftDate),
+                               trimmed(m_revisionLabel)};
+  // The entries the dialog does not show (kept from an imported file) stay as they were, unless the
+  // author cleared the whole page.
+  const bool cleared = page.title->isEmpty() && page.credit->isEmpty() && page.contact->isEmpty() &&
+                       page.draftDate->isEmpty() && page.revisionLabel->isEmpty();
+  if (!cleared) page.otherFields = m_otherFields;
+  return page;
 }
 
 void ScreenplayTitlePageDialog::save() { closeWith(QVariant::fromValue(edited())); }

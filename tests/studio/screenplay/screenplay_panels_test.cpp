@@ -484,5 +484,40 @@ TEST(ScreenplayTitlePageDialog, SaveReturnsTrimmedTextsAndCancelNothing) {
   EXPECT_EQ(*result, std::nullopt);
 }
 
+TEST(ScreenplayTitlePageDialog, KeepsTheEntriesItDoesNotShowUnlessThePageIsCleared) {
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  ScreenplayTitlePageData initial{QStringLiteral("Ferry"), QStringLiteral("Ada Quill")};
+  initial.otherFields = {{QStringLiteral("Copyright"), QStringLiteral("2031 Ada Quill")}};
+  struct Case {
+    const char* what;
+    QString title;
+    QString credit;
+    bool kept;
+  };
+  const Case cases[] = {{"a field changed", QStringLiteral("Ferry at Dawn"), QStringLiteral("Ada Quill"), true},
+                        {"every field cleared", QString(), QString(), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<std::optional<ScreenplayTitlePageData>> result;
+    const auto run = [&]() -> QCoro::Task<void> {
+      result = co_await ScreenplayTitlePageDialog::show(Theme::classic(), &window, initial);
+    };
+    auto task = run();
+    ASSERT_TRUE(pumpUntil([&] { return qobject_cast<ScreenplayTitlePageDialog*>(DialogHost::of(&window)->topDialog()); }));
+    auto* dialog = qobject_cast<ScreenplayTitlePageDialog*>(DialogHost::of(&window)->topDialog());
+    dialog->field("title-page-title")->setText(c.title);
+    dialog->field("title-page-credit")->setText(c.credit);
+    dialog->findChild<QPushButton*>("title-page-save")->click();
+    ASSERT_TRUE(pumpUntil([&] { return result.has_value() && result->has_value(); }));
+    EXPECT_EQ((*result)->title, c.title);
+    EXPECT_EQ((*result)->otherFields.empty(), !c.kept);
+    if (c.kept) {
+      EXPECT_EQ((*result)->otherFields, initial.otherFields);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv
