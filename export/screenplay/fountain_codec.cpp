@@ -623,10 +623,16 @@ QString FountainCodec::encode(const ScriptDocument& document, const QString& tit
       case T::dialogue:
         lines << (inSpeech ? speechLines(text) : forcedUnlessPlain(text, true));
         break;
+      case T::songLyric: {
+        // Every line of a lyric starts with "~"; consecutive ones read back as one lyric.
+        QStringList parts = text.split(u'\n');
+        for (QString& part : parts) part = QStringLiteral("~") + part;
+        lines << parts.join(u'\n');
+        break;
+      }
       case T::shot:
       case T::act:
       case T::stageDirection:
-      case T::songLyric:
         lines << forcedUnlessPlain(text, true);
         break;
     }

@@ -16,7 +16,7 @@ class FountainCodec {
   // The Fountain text, ending in exactly one line feed. A non-blank title opens it with a "Title:" line.
   // A line another reader would take for a different element is forced ("!" action, "@" cue, ">"
   // transition, "." heading), and an empty line inside a speech is written as two spaces. Transitions are
-  // written as they stand. Metadata the markup carries is written back: notes ("[[ ]]"), a heading's
+  // written as they stand, each line of a lyric after "~". Metadata the markup carries is written back: notes ("[[ ]]"), a heading's
   // scene number ("#12#") and synopsis ("="), the dual-dialogue mark ("^") and the outline a read kept.
   static QString encode(const ScriptDocument& document, const QString& title);
   // The same opened by the whole title page: its fields and every other entry it keeps; the page's

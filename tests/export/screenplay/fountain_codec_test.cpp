@@ -34,7 +34,7 @@ TEST(FountainEncode, WritesEachTypeInItsForm) {
       {T::shot, "Angle on door", "Angle on door"},
       {T::act, "Act One", "Act One"},
       {T::stageDirection, "She exits.", "She exits."},
-      {T::songLyric, "La la la", "La la la"},
+      {T::songLyric, "La la la\nla la", "~La la la\n~la la"},
       {T::parenthetical, " smiling ", "(smiling)"},
       {T::parenthetical, " (beat) ", "(beat)"},
       {T::parenthetical, "(beat", "(beat"},
@@ -355,7 +355,7 @@ TEST(FountainEncode, ForcesWhatWouldBeMisread) {
        lines({"/* @quorvanta:c */", "VESNA", "/* @quorvanta:d */", "  ", ""})},
       {"an action without text", {{"a", T::action, ""}}, lines({"/* @quorvanta:a */", "!", ""})},
       {"other plain text that would be dropped", {{"s", T::shot, "= wide"}, {"l", T::songLyric, "### la"}},
-       lines({"/* @quorvanta:s */", "!= wide", "", "/* @quorvanta:l */", "!### la", ""})},
+       lines({"/* @quorvanta:s */", "!= wide", "", "/* @quorvanta:l */", "~### la", ""})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -438,7 +438,7 @@ TEST(FountainRoundTrip, KeepsIdsAndTypes) {
                                                         {"x2", T::action, "ACT ONE"},
                                                         {"x3", T::transition, "DISSOLVE TO:"},
                                                         {"x4", T::centeredText, "Lights down"},
-                                                        {"x5", T::action, "la la"},
+                                                        {"x5", T::songLyric, "la la"},
                                                         {"c3", T::character, "IDA"},
                                                         {"d4", T::dialogue, "First."},
                                                         {"1", T::dialogue, "Second."}}));
@@ -513,6 +513,9 @@ TEST(FountainRoundTrip, KeepsEveryElementOfAFountainScript) {
       "",
       "> THE END <",
       "",
+      "~Row the boat",
+      "~gently down",
+      "",
       "CUT TO:",
       "",
       "# Epilogue",
@@ -532,7 +535,8 @@ TEST(FountainRoundTrip, KeepsEveryElementOfAFountainScript) {
       "9|sceneHeading|THE LOFT|{\"fountainOutline\":[\"===\",\"## The loft\"],\"sceneNumber\":\"13\"}",
       "10|transition|HERE WE GO:",
       "11|centeredText|THE END",
-      "12|transition|CUT TO:|{\"fountainOutlineAfter\":[\"# Epilogue\"]}",
+      "12|songLyric|Row the boat\ngently down",
+      "13|transition|CUT TO:|{\"fountainOutlineAfter\":[\"# Epilogue\"]}",
   };
   ASSERT_EQ(describeWithMetadata(read), expected);
   EXPECT_EQ(page.title, QStringLiteral("The Salt Barn"));
@@ -548,7 +552,7 @@ TEST(FountainRoundTrip, KeepsEveryElementOfAFountainScript) {
   for (const char* line : {"Title: The Salt Barn", "Source: a story by Tomo Reyes", "Copyright: (c) 2031 Vesna Horvat",
                            "    Brackwater", "# Act One", "= Vesna comes home", "INT. BARN - DAY #12A#",
                            "= The letter burns", "TOMO ^", "[[louder]]", "> BURN TO PINK.", "===", ".THE LOFT #13#",
-                           "> HERE WE GO:", "CUT TO:", "# Epilogue"}) {
+                           "> HERE WE GO:", "~Row the boat", "~gently down", "CUT TO:", "# Epilogue"}) {
     SCOPED_TRACE(line);
     EXPECT_TRUE(written.split(u'\n').contains(QString::fromUtf8(line))) << written.toStdString();
   }
