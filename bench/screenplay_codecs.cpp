@@ -1,6 +1,7 @@
 // The screenplay file formats on a 120-page script: Fountain read back, Fountain with its markup read and
-// written again, a Final Draft file read for the import review, and a Word document written and read. `--write-fountain <file>` writes the Fountain
-// text instead, for bench/fountain-js-compare to time another reader on the same script.
+// written again, an FDX file read for the import review, and a Word document written and read.
+// `--write-fountain <file>` writes the Fountain text instead, for bench/fountain-js-compare to time
+// another reader on the same script.
 #include "bench/sample_script.h"
 #include "export/screenplay/docx_screenplay_codec.h"
 #include "export/screenplay/fdx_codec.h"

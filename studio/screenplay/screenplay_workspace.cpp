@@ -684,7 +684,7 @@ QCoro::Task<void> ScreenplayWorkspace::_export() {
   ScreenplayDocument document = screenplayDocumentWithScript(
       *m_document, script, [&ids](const QString& id) { return ids.storedIdOf(id); }, m_clock->now());
   const bool hasText = scriptHasText(script);
-  // The server makes the Final Draft and PDF files from the stored script: what is written goes out now.
+  // The server makes the FDX and PDF files from the stored script: what is written goes out now.
   if (m_session->unsaved()) saveNow();
   std::function<QCoro::Task<void>(QString, QString)> save = [self, hasText](QString payload, QString extension) {
     if (!self) throw Error(QStringLiteral("The screenplay was closed."));

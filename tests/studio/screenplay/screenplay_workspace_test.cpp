@@ -403,7 +403,7 @@ TEST(ScreenplayWorkspace, ExportIsMadeOfTheScriptAsWrittenAndAScriptWithoutTextI
   EXPECT_EQ(f.calls("saveBlocks"), 0);
   exportEntry->click();
   ASSERT_TRUE(pumpUntil([&] { return recorder.opened == 2 && recorder.handed->blocks; }));
-  // What the server exports itself (Final Draft, PDF) is the stored script: the unsaved one goes out at once.
+  // What the server exports itself (FDX, PDF) is the stored script: the unsaved one goes out at once.
   EXPECT_TRUE(pumpUntil([&] { return f.calls("saveBlocks") == 1; }));
   EXPECT_EQ(f.sent("saveBlocks")["blocks"].size(), 3u);
   const std::vector<ScreenplayBlock>& blocks = *recorder.handed->blocks;
