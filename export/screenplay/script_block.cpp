@@ -59,4 +59,15 @@ QString ScriptBlock::toString() const {
   return QStringLiteral("ScriptBlock(%1, %2, \"%3\")").arg(m_id, scriptElementTypeName(m_type), m_text);
 }
 
+Json decodeScreenplayMetadata(const std::optional<QString>& metadataJson) {
+  if (!metadataJson) return Json::object();
+  try {
+    Json parsed = parseJson(metadataJson->toUtf8());
+    if (parsed.is_object()) return parsed;
+  } catch (const std::exception&) {
+    // Not JSON: read as no metadata.
+  }
+  return Json::object();
+}
+
 }  // namespace qv

@@ -51,4 +51,8 @@ class ScriptBlock {
   std::shared_ptr<const Json> m_metadata;  // null when empty
 };
 
+// A stored block's metadata text that is a JSON object, as that object; anything else (absent, not JSON,
+// JSON of another kind) as an empty object.
+Json decodeScreenplayMetadata(const std::optional<QString>& metadataJson);
+
 }  // namespace qv

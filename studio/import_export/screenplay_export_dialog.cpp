@@ -60,7 +60,7 @@ ScriptDocument screenplayExportScript(const ScreenplayDocument& document) {
     } catch (...) {
       // A type this version does not know reads as action, so the export still has its text.
     }
-    blocks.emplace_back(block.id.toString(), type, block.text, Json::object());
+    blocks.emplace_back(block.id.toString(), type, block.text, decodeScreenplayMetadata(block.metadataJson));
   }
   return ScriptDocument(scriptFormatProfileFromText(document.profile), std::move(blocks));
 }
@@ -197,7 +197,7 @@ QCoro::Task<void> ScreenplayExportDialog::_export(QPointer<ScreenplayExportDialo
   try {
     QString payload;
     if (format == u"fountain") {
-      payload = FountainCodec::encode(script, title);
+      payload = FountainCodec::encode(script, title, ScreenplayTitlePageData::fromJson(self->m_document.titlePageJson));
     } else if (format == u"markdown") {
       payload = MarkdownScreenplayCodec::encode(script);
     } else if (format == u"docx") {

@@ -4,17 +4,6 @@
 
 namespace qv {
 
-Json decodeScreenplayMetadata(const std::optional<QString>& metadataJson) {
-  if (!metadataJson) return Json::object();
-  try {
-    Json parsed = parseJson(metadataJson->toUtf8());
-    if (parsed.is_object()) return parsed;
-  } catch (const std::exception&) {
-    // Not JSON: read as no metadata.
-  }
-  return Json::object();
-}
-
 ScriptDocument scriptFromScreenplayDocument(const ScreenplayDocument& document) {
   std::vector<ScriptBlock> blocks;
   if (document.blocks) {

@@ -18,10 +18,6 @@
 
 namespace qv {
 
-// A metadata text that is a JSON object, as that object; anything else (absent, not JSON, JSON of
-// another kind) as an empty object.
-Json decodeScreenplayMetadata(const std::optional<QString>& metadataJson);
-
 // The script of a stored document: "stage" exactly is a stage play; blocks in list order (not re-sorted
 // by their order numbers), each element's id the block's id. Throws ArgumentError for a block whose
 // element type is no known type.

@@ -111,6 +111,28 @@ TEST(ScreenplayExportDialog, FinalDraftWarningsWaitForExportAnywayUntilTheFormat
   EXPECT_FALSE(d.primaryButton()->isEnabled()) << "the override is cleared with the format";
 }
 
+TEST(ScreenplayExportDialog, TheFountainFileKeepsWhatTheBlocksAndTitlePageHold) {
+  auto exporter = std::make_shared<FakeExporter>();
+  ScreenplayBlock heading = block("sceneHeading", "INT. DOCK - NIGHT");
+  heading.metadataJson = QStringLiteral(R"({"sceneNumber":"12A"})");
+  ScreenplayBlock action = block("action", "Rain.");
+  action.metadataJson = QStringLiteral(R"({"notes":"darker here"})");
+  const ScreenplayDocument document = script(
+      {heading, action}, QStringLiteral(R"({"title":"Harbour Lights","otherFields":[["Draft date","1 May"]]})"));
+  QString written;
+  ScreenplayExportDialog d(Theme::classic(), exporter, document, [&written](QString payload, QString) -> QCoro::Task<void> {
+    written = payload;
+    co_return;
+  });
+  d.QWidget::show();
+  d.setFormat(QStringLiteral("fountain"));
+  d.primaryButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !d.isVisible(); }));
+  EXPECT_TRUE(written.contains(QStringLiteral("INT. DOCK - NIGHT #12A#"))) << written.toStdString();
+  EXPECT_TRUE(written.contains(QStringLiteral("[[darker here]]"))) << written.toStdString();
+  EXPECT_TRUE(written.contains(QStringLiteral("Draft date: 1 May"))) << written.toStdString();
+}
+
 TEST(ScreenplayExportDialog, EachFormatMakesItsPayloadAndAFailureCanBeTriedAgain) {
   auto exporter = std::make_shared<FakeExporter>();
   auto saved = std::make_shared<Saved>();
