@@ -10,7 +10,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <utility>
@@ -20,6 +22,33 @@ namespace qv::server {
 class Store;
 class StreamHub;
 class Uploads;
+
+// The most an author writes into one stored text, in characters. Far past what anyone writes, and small
+// enough that a call cannot fill the database with one field.
+namespace text_caps {
+// A title or a name (of a project, book, chapter, scene, post, pen name, file): the longest published
+// titles run to about 250 characters.
+inline constexpr qint64 kTitle = 300;
+// A post, a comment, a reply or a message, a description or a summary: about 30,000 words.
+inline constexpr qint64 kPost = 200'000;
+// A scene's (or a note's) content with its markup: about 800,000 words, longer than any novel.
+inline constexpr qint64 kContent = 5'000'000;
+}  // namespace text_caps
+
+// The most words a count from the studio may say: a scene's text holds at most kContent characters.
+inline constexpr qint64 kMostWords = text_caps::kContent;
+
+// Checks every text of a call's arguments, at any depth, against the cap of the field it is under
+// (titles and names, posts and comments, contents) and refuses control characters (a NUL byte) in titles
+// and names: a 400 in the author's words.
+void checkArgumentTexts(const Json& args);
+
+// a + b, held at the ends of the 64-bit range instead of overflowing.
+inline qint64 saturatingAdd(qint64 a, qint64 b) {
+  qint64 out = 0;
+  if (__builtin_add_overflow(a, b, &out)) return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+  return out;
+}
 
 struct CallContext {
   Store& store;
@@ -39,6 +68,8 @@ struct CallContext {
   QString uuid(const char* key) const;
   std::optional<QString> optUuid(const char* key) const;
   qint64 integer(const char* key) const;
+  // A whole number from `least` to `most`; any other is a 400 naming the range.
+  qint64 integerIn(const char* key, qint64 least, qint64 most) const;
   bool boolean(const char* key) const;
   const Json& object(const char* key) const;
   const Json& value(const char* key) const;

@@ -1,5 +1,7 @@
 #include "server/local/http_front.h"
 
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,10 +13,31 @@
 
 namespace qv::server {
 
+namespace {
+
+// What Qt keeps of a connection's incoming bytes before it stops reading from the network: a request's
+// headers fit, and a body moves on into the connection's buffer as it comes. A connection that is being
+// refused is not read from again, so this is the most of a refused body the server takes.
+constexpr qint64 kSocketReadBuffer = 256 * 1024;
+// A refused connection is closed this long after its answer is written, so the peer can read the answer
+// before the close (a close with unread bytes resets the connection).
+constexpr int kRefusedLingerMs = 1000;
+
+}  // namespace
+
 struct HttpFront::Connection {
+  enum class Phase { idle, header, body, answering };
   QPointer<QTcpSocket> socket;
   QByteArray buffer;
-  bool waiting = false;  // a request is being answered; the next one waits in the buffer
+  Phase phase = Phase::idle;
+  bool closing = false;  // refused: nothing more is read, and the connection closes once answered
+  QElapsedTimer phaseStarted;
+  QElapsedTimer lastByte;
+  QTimer* timer = nullptr;  // the phase's time-out; a child of the socket
+  // The request whose headers are in, while its body comes.
+  HttpRequest request;
+  qsizetype bodyAt = 0;
+  qint64 length = 0;
 };
 
 namespace {
@@ -27,12 +50,16 @@ QByteArray statusText(int status) {
     case 403: return "403 Forbidden";
     case 404: return "404 Not Found";
     case 405: return "405 Method Not Allowed";
+    case 408: return "408 Request Timeout";
     case 413: return "413 Payload Too Large";
     case 431: return "431 Request Header Fields Too Large";
     case 500: return "500 Internal Server Error";
+    case 503: return "503 Service Unavailable";
     default: return QByteArray::number(status) + " Status";
   }
 }
+
+HttpReply plain(int status, const QString& text) { return {status, text.toUtf8(), "text/plain; charset=utf-8"}; }
 
 void writeReply(QTcpSocket* socket, const HttpReply& reply, bool close) {
   QByteArray head = "HTTP/1.1 " + statusText(reply.status) + "\r\nContent-Type: " + reply.contentType + "\r\n" +
@@ -40,10 +67,34 @@ void writeReply(QTcpSocket* socket, const HttpReply& reply, bool close) {
                     "X-Content-Type-Options: nosniff\r\n";
   if (close) head += "Connection: close\r\n";
   socket->write(head + "\r\n" + reply.body);
-  if (close) socket->disconnectFromHost();
+}
+
+bool isToken(const QByteArray& method) {
+  if (method.isEmpty()) return false;
+  for (const char c : method) {
+    if (c < 'A' || c > 'Z') return false;
+  }
+  return true;
+}
+
+// A Content-Length value: digits only, at most 18 of them (no overflow).
+std::optional<qint64> lengthOf(const QByteArray& value) {
+  if (value.isEmpty() || value.size() > 18) return std::nullopt;
+  qint64 out = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    out = out * 10 + (c - '0');
+  }
+  return out;
 }
 
 }  // namespace
+
+HttpReply internalFailureReply(const QString& what) {
+  const QString id = QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, u'0');
+  qWarning("Request failed [%s]: %s", qPrintable(id), qPrintable(what));
+  return plain(500, QStringLiteral("The server failed on this request (failure %1). Its log says more.").arg(id));
+}
 
 HttpFront::HttpFront(Handler handler, HttpLimits limits, const std::optional<QSslConfiguration>& tls, QObject* parent)
     : QObject(parent),
@@ -74,75 +125,212 @@ QString HttpFront::errorString() const { return m_tcp->errorString(); }
 
 void HttpFront::onNewConnection() {
   while (QTcpSocket* socket = m_tcp->nextPendingConnection()) {
+    const QString peer = socket->peerAddress().toString();
+    if (m_open >= m_limits.maxConnections || m_openByPeer.value(peer) >= m_limits.maxConnectionsPerPeer) {
+      writeReply(socket, plain(503, QStringLiteral("The server has too many open connections; try again shortly")), true);
+      connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      socket->disconnectFromHost();
+      // A peer that never reads its answer does not keep the socket either.
+      QTimer::singleShot(kRefusedLingerMs, socket, [socket] { socket->abort(); });
+      continue;
+    }
+    ++m_open;
+    ++m_openByPeer[peer];
+    // Counted until the socket is gone, also while a websocket uses it.
+    connect(socket, &QObject::destroyed, this, [this, peer] {
+      --m_open;
+      if (--m_openByPeer[peer] <= 0) m_openByPeer.remove(peer);
+    });
+    socket->setReadBufferSize(kSocketReadBuffer);
     auto connection = std::make_shared<Connection>();
     connection->socket = socket;
+    connection->timer = new QTimer(socket);
+    connection->timer->setSingleShot(true);
+    connection->phaseStarted.start();
+    connection->lastByte.start();
+    Connection* raw = connection.get();
+    connect(connection->timer, &QTimer::timeout, socket, [this, raw] {
+      if (!raw->socket) return;
+      if (raw->phase == Connection::Phase::idle || raw->closing) {
+        raw->socket->abort();
+        return;
+      }
+      // Half a request that stopped coming.
+      raw->closing = false;
+      writeReply(raw->socket, plain(408, raw->phase == Connection::Phase::header
+                                             ? QStringLiteral("The request's headers did not arrive in time")
+                                             : QStringLiteral("The request's body did not arrive in time")),
+                 true);
+      raw->closing = true;
+      raw->socket->disconnectFromHost();
+      raw->timer->start(kRefusedLingerMs);
+    });
     connect(socket, &QTcpSocket::readyRead, this, [this, connection] { onReadable(connection); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    armTimer(connection);
   }
 }
 
-void HttpFront::onReadable(const std::shared_ptr<Connection>& connection) {
+void HttpFront::armTimer(const std::shared_ptr<Connection>& connection) {
+  using Phase = Connection::Phase;
+  auto remaining = [](const QElapsedTimer& since, std::chrono::milliseconds limit) {
+    return std::max<qint64>(0, qint64(limit.count()) - since.elapsed());
+  };
+  switch (connection->phase) {
+    case Phase::idle: connection->timer->start(int(remaining(connection->phaseStarted, m_limits.idleTimeout))); break;
+    case Phase::header:
+      connection->timer->start(int(remaining(connection->phaseStarted, m_limits.headerTimeout)));
+      break;
+    case Phase::body:
+      connection->timer->start(int(std::min(remaining(connection->phaseStarted, m_limits.bodyTimeout),
+                                            remaining(connection->lastByte, m_limits.bodyIdleTimeout))));
+      break;
+    case Phase::answering: connection->timer->stop(); break;
+  }
+}
+
+void HttpFront::refuse(const std::shared_ptr<Connection>& connection, const HttpReply& reply) {
   QTcpSocket* socket = connection->socket;
   if (!socket) return;
-  if (connection->buffer.isEmpty()) {
+  writeReply(socket, reply, true);
+  connection->closing = true;
+  connection->buffer.clear();
+  socket->disconnectFromHost();
+  connection->timer->start(kRefusedLingerMs);
+}
+
+void HttpFront::onReadable(const std::shared_ptr<Connection>& connection) {
+  using Phase = Connection::Phase;
+  QTcpSocket* socket = connection->socket;
+  if (!socket || connection->closing) return;
+  if (connection->buffer.isEmpty() && connection->phase == Phase::idle) {
     // A websocket upgrade goes to the websocket server with nothing of it read yet.
     const QByteArray head = socket->peek(qMin<qint64>(socket->bytesAvailable(), m_limits.maxHeaderBytes));
     const qsizetype end = head.indexOf("\r\n\r\n");
     if (end >= 0 && head.left(end).toLower().contains("\nupgrade: websocket")) {
       socket->disconnect(this);
+      connection->timer->stop();
+      delete connection->timer;
+      connection->timer = nullptr;
+      socket->setReadBufferSize(0);
       m_ws->handleConnection(socket);
       return;
     }
   }
-  connection->buffer += socket->readAll();
-  while (!connection->waiting) {
-    const qsizetype end = connection->buffer.indexOf("\r\n\r\n");
-    if (end < 0) {
-      if (connection->buffer.size() > m_limits.maxHeaderBytes) writeReply(socket, {431, {}}, true);
-      return;
+  // While a request is answered the next one waits in the socket, whose buffer is bounded.
+  if (connection->phase != Phase::answering && socket->bytesAvailable() > 0) {
+    const QByteArray in = socket->readAll();
+    m_bytesRead += in.size();
+    connection->buffer += in;
+    connection->lastByte.restart();
+    if (connection->phase == Phase::idle) {
+      connection->phase = Phase::header;
+      connection->phaseStarted.restart();
     }
-    const QList<QByteArray> lines = connection->buffer.left(end).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    QHash<QByteArray, QByteArray> headers;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-      const qsizetype colon = lines[i].indexOf(':');
-      if (colon > 0) headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-    }
-    bool lengthOk = true;
-    const qint64 length = headers.value("content-length", "0").toLongLong(&lengthOk);
-    if (!lengthOk || length < 0 || headers.contains("transfer-encoding")) {
-      writeReply(socket, {400, "Bad request framing"}, true);
-      return;
-    }
-    if (length > m_limits.maxBodyBytes) {
-      writeReply(socket, {413, {}}, true);
-      return;
-    }
-    if (connection->buffer.size() < end + 4 + length) return;
-    HttpRequest request;
-    request.method = requestLine.value(0);
-    request.path = requestLine.value(1);
-    request.authorization = headers.value("authorization");
-    request.peer = socket->peerAddress();
-    request.body = connection->buffer.mid(end + 4, length);
-    connection->buffer.remove(0, end + 4 + length);
-    if (request.method != "POST" && request.method != "GET") {
-      writeReply(socket, {405, {}}, false);
-      continue;
-    }
-    connection->waiting = true;
-    QPointer<QTcpSocket> guard = socket;
-    m_handler(request, [this, guard, connection](HttpReply reply) {
-      if (!guard) return;
-      writeReply(guard, reply, false);
-      connection->waiting = false;
-      if (!connection->buffer.isEmpty()) {
-        QTimer::singleShot(0, this, [this, guard, connection] {
-          if (guard) onReadable(connection);
-        });
-      }
-    });
   }
+  while (connection->phase != Phase::answering && !connection->closing) {
+    if (connection->phase == Phase::idle) {
+      if (connection->buffer.isEmpty()) break;
+      connection->phase = Phase::header;
+      connection->phaseStarted.restart();
+    }
+    if (connection->phase == Phase::header) {
+      const qsizetype end = connection->buffer.indexOf("\r\n\r\n");
+      if (end < 0 || end > m_limits.maxHeaderBytes) {
+        if (end > m_limits.maxHeaderBytes || connection->buffer.size() > m_limits.maxHeaderBytes) {
+          return refuse(connection, plain(431, QStringLiteral("The request's headers are too large")));
+        }
+        break;
+      }
+      const QList<QByteArray> lines = connection->buffer.left(end).split('\n');
+      const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+      if (requestLine.size() != 3 || !isToken(requestLine[0]) || !requestLine[1].startsWith('/') ||
+          !requestLine[2].startsWith("HTTP/1.")) {
+        return refuse(connection, plain(400, QStringLiteral("Bad request line")));
+      }
+      QHash<QByteArray, QByteArray> headers;
+      std::optional<qint64> length = 0;
+      int lengths = 0;
+      for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon <= 0) return refuse(connection, plain(400, QStringLiteral("Bad request framing")));
+        const QByteArray name = lines[i].left(colon).trimmed().toLower();
+        const QByteArray value = lines[i].mid(colon + 1).trimmed();
+        if (name == "content-length") {
+          ++lengths;
+          length = lengthOf(value);
+        }
+        headers.insert(name, value);
+      }
+      if (!length || lengths > 1 || headers.contains("transfer-encoding")) {
+        return refuse(connection, plain(400, QStringLiteral("Bad request framing")));
+      }
+      if (*length > m_limits.maxBodyBytes) {
+        return refuse(connection, plain(413, QStringLiteral("The request is too large for this server (at most %1 MB)")
+                                                 .arg(m_limits.maxBodyBytes / (1024 * 1024))));
+      }
+      HttpRequest request;
+      request.method = requestLine[0];
+      request.path = requestLine[1];
+      request.authorization = headers.value("authorization");
+      request.peer = socket->peerAddress();
+      if (request.method != "POST" && request.method != "GET") {
+        return refuse(connection, plain(405, QStringLiteral("Only POST and GET are served")));
+      }
+      if (*length > 0 && m_bodyCheck) {
+        std::optional<HttpReply> refusal;
+        try {
+          refusal = m_bodyCheck(request, *length);
+        } catch (const std::exception& e) {
+          refusal = internalFailureReply(QStringLiteral("checking a request's size: ") + QString::fromUtf8(e.what()));
+        }
+        if (refusal) return refuse(connection, *refusal);
+      }
+      connection->request = std::move(request);
+      connection->bodyAt = end + 4;
+      connection->length = *length;
+      connection->phase = Phase::body;
+      connection->phaseStarted.restart();
+    }
+    if (connection->phase == Phase::body) {
+      if (connection->buffer.size() < connection->bodyAt + connection->length) break;
+      HttpRequest request = std::move(connection->request);
+      request.body = connection->buffer.mid(connection->bodyAt, connection->length);
+      connection->buffer.remove(0, connection->bodyAt + connection->length);
+      connection->request = {};
+      connection->phase = Phase::answering;
+      connection->timer->stop();
+      QPointer<QTcpSocket> guard = socket;
+      auto answered = std::make_shared<bool>(false);
+      auto answer = [this, guard, connection, answered](HttpReply reply) {
+        if (*answered) return;
+        *answered = true;
+        if (!guard) return;
+        writeReply(guard, reply, false);
+        connection->phase = Phase::idle;
+        connection->phaseStarted.restart();
+        armTimer(connection);
+        if (!connection->buffer.isEmpty() || guard->bytesAvailable() > 0) {
+          QTimer::singleShot(0, this, [this, guard, connection] {
+            if (guard) onReadable(connection);
+          });
+        }
+      };
+      try {
+        m_handler(request, answer);
+      } catch (const std::exception& e) {
+        answer(internalFailureReply(QStringLiteral("%1 %2: %3")
+                                        .arg(QString::fromUtf8(request.method), QString::fromUtf8(request.path.left(200)),
+                                             QString::fromUtf8(e.what()))));
+      } catch (...) {
+        answer(internalFailureReply(QStringLiteral("%1 %2: an unknown exception")
+                                        .arg(QString::fromUtf8(request.method), QString::fromUtf8(request.path.left(200)))));
+      }
+      // Answered at once: the loop goes on with the next request in the buffer.
+      if (connection->phase == Phase::answering) return;
+    }
+  }
+  if (connection->phase != Phase::answering && !connection->closing) armTimer(connection);
 }
 
 }  // namespace qv::server

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -55,45 +56,97 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   installUnavailableRoutes(m_router);
   m_front = new HttpFront(
       [this](const HttpRequest& request, std::function<void(HttpReply)> answer) {
-        // The endpoint is the last segment of the path, so an API URL with a path of its own works too.
-        const qsizetype query = request.path.indexOf('?');
-        const QByteArray path = query < 0 ? request.path : request.path.left(query);
-        const QString last = QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1));
-        if (request.method == "GET") {
-          answer(path.endsWith("/uploads/" + last.toUtf8()) ? upload(last) : HttpReply{404, {}});
-          return;
-        }
-        if (m_ai->configured()) {
-          // AI text calls wait for the model server, outside any transaction.
-          Json args;
-          try {
-            args = parseJson(request.body);
-          } catch (const std::exception&) {
-          }
-          const QString method = args.is_object() ? jsonToQString(args.value("method", std::string())) : QString();
-          if (AiRelay::messagesFor(last, method, args)) {
-            if (!m_accounts->callerOf(request.authorization)) return answer(HttpReply{401, {}});
-            m_ai->ask(last, method, args, std::move(answer));
-            return;
-          }
-        }
-        const QString peer = request.peer.toString();
-        if (!m_options.callLog) return callThen(last, request.body, request.authorization, std::move(answer), peer);
-        callThen(last, request.body, request.authorization,
-                 [this, last, body = request.body, answer = std::move(answer)](HttpReply reply) {
-                   Json args;
-                   try {
-                     args = parseJson(body);
-                   } catch (const std::exception&) {
-                   }
-                   const QString method = args.is_object() ? jsonToQString(args.value("method", std::string())) : QString();
-                   m_options.callLog(last + u'.' + method, reply.status);
-                   answer(std::move(reply));
-                 }, peer);
+        // Whatever goes wrong below is answered (HttpFront turns an exception into a 500 with an id) and
+        // the server serves on.
+        handle(request, std::move(answer));
       },
       m_options.limits, tlsConfiguration(), this);
+  m_front->setBodyCheck([this](const HttpRequest& head, qint64 length) { return bodyRefusal(head, length); });
   connect(m_front, &HttpFront::webSocketOpened, m_hub, &StreamHub::adopt);
   if (m_options.callLog) m_hub->setOpenLog(m_options.callLog);
+}
+
+namespace {
+
+// The endpoint is the last segment of the path, so an API URL with a path of its own works too.
+QByteArray pathOf(const QByteArray& target) {
+  const qsizetype query = target.indexOf('?');
+  return query < 0 ? target : target.left(query);
+}
+QString endpointOf(const QByteArray& path) { return QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1)); }
+
+// A request's arguments and method, read without trusting their types: nothing for a body that is not
+// a JSON object naming its method as text.
+struct Parsed {
+  Json args;
+  QString method;
+};
+std::optional<Parsed> parseCall(const QByteArray& body) {
+  Parsed out;
+  try {
+    out.args = parseJson(body);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!out.args.is_object()) return std::nullopt;
+  const auto method = out.args.find("method");
+  if (method == out.args.end() || !method->is_string()) return std::nullopt;
+  out.method = jsonToQString(method->get<std::string>());
+  return out;
+}
+
+HttpReply textReply(int status, const QString& text) { return {status, text.toUtf8(), "text/plain; charset=utf-8"}; }
+
+}  // namespace
+
+std::optional<HttpReply> LocalServer::bodyRefusal(const HttpRequest& head, qint64 length) {
+  if (length <= kMostBodyBytesSignedOut) return std::nullopt;
+  // Only a signed-in caller sends more than a sign-in takes; the token is checked before the body is read.
+  Accounts& accounts = m_readerAccounts ? *m_readerAccounts : *m_accounts;
+  std::optional<Caller> caller;
+  try {
+    caller = accounts.callerOf(head.authorization);
+  } catch (const std::exception&) {
+  }
+  if (!caller) {
+    return textReply(413, QStringLiteral("This request is too large to send without signing in (at most %1 KB)")
+                              .arg(kMostBodyBytesSignedOut / 1024));
+  }
+  const qint64 most = endpointOf(pathOf(head.path)) == u"fileUpload" ? m_options.limits.maxBodyBytes
+                                                                      : std::min(kMostCallBodyBytes, m_options.limits.maxBodyBytes);
+  if (length <= most) return std::nullopt;
+  return textReply(413, QStringLiteral("This request is too large for the server (at most %1 MB)").arg(most / (1024 * 1024)));
+}
+
+void LocalServer::handle(const HttpRequest& request, std::function<void(HttpReply)> answer) {
+  const QByteArray path = pathOf(request.path);
+  const QString last = endpointOf(path);
+  if (request.method == "GET") {
+    answer(path.endsWith("/uploads/" + last.toUtf8()) ? upload(last) : HttpReply{404, {}});
+    return;
+  }
+  if (m_ai->configured()) {
+    // AI text calls wait for the model server, outside any transaction, and only for a signed-in caller.
+    if (const auto parsed = parseCall(request.body); parsed && AiRelay::messagesFor(last, parsed->method, Json::object())) {
+      Accounts& accounts = m_readerAccounts ? *m_readerAccounts : *m_accounts;
+      if (!accounts.callerOf(request.authorization)) return answer(HttpReply{401, {}});
+      try {
+        checkArgumentTexts(parsed->args);
+      } catch (const CallError& e) {
+        return answer({e.status(), e.body()});
+      }
+      m_ai->ask(last, parsed->method, parsed->args, std::move(answer));
+      return;
+    }
+  }
+  const QString peer = request.peer.toString();
+  if (!m_options.callLog) return callThen(last, request.body, request.authorization, std::move(answer), peer);
+  const auto parsed = parseCall(request.body);
+  const QString method = parsed ? parsed->method : QString();
+  callThen(last, request.body, request.authorization, [this, last, method, answer = std::move(answer)](HttpReply reply) {
+    m_options.callLog(last + u'.' + method, reply.status);
+    answer(std::move(reply));
+  }, peer);
 }
 
 LocalServer::~LocalServer() {
@@ -182,6 +235,11 @@ void LocalServer::callThen(const QString& endpoint, const QByteArray& body, cons
     return answer({400, "The request names no method"});
   }
   const QString method = jsonToQString(args["method"].get<std::string>());
+  try {
+    checkArgumentTexts(args);
+  } catch (const CallError& e) {
+    return answer({e.status(), e.body()});
+  }
   const Router::Route* route = m_router.find(endpoint, method);
   if (!route) return answer({400, (endpoint + u'.' + method + QStringLiteral(" is not available on this server")).toUtf8()});
   TakenCall call{endpoint, method, std::move(args), route, authorization, std::move(answer), peer};
@@ -198,6 +256,17 @@ void LocalServer::callThen(const QString& endpoint, const QByteArray& body, cons
 
 namespace {
 
+// A write the database refused (a file that became read-only, a full disk): the author reads why in
+// words, the operator finds the cause in the log under the id.
+HttpReply storeFailureReply(const QString& endpoint, const QString& method, const QString& why) {
+  const QString id = QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, u'0');
+  qWarning("%s.%s failed in the database [%s]: %s", qPrintable(endpoint), qPrintable(method), qPrintable(id),
+           qPrintable(why));
+  return textReply(500, QStringLiteral("The server could not save this change: its database cannot be written (it may be "
+                                       "read-only or the disk full). Nothing was changed. (Failure %1 in the server's log.)")
+                            .arg(id));
+}
+
 // The answer to a call that failed with the exception in flight.
 HttpReply failureReply(const QString& endpoint, const QString& method) {
   try {
@@ -205,11 +274,12 @@ HttpReply failureReply(const QString& endpoint, const QString& method) {
   } catch (const CallError& e) {
     return {e.status(), e.body()};
   } catch (const StoreError& e) {
-    qWarning("%s.%s failed in the database: %s", qPrintable(endpoint), qPrintable(method), qPrintable(e.message()));
-    return {500, {}};
+    return storeFailureReply(endpoint, method, e.message());
   } catch (const std::exception& e) {
     // A record argument the codec could not read, or a value out of range.
     return {400, QByteArray(e.what())};
+  } catch (...) {
+    return internalFailureReply(endpoint + u'.' + method + QStringLiteral(": an unknown exception"));
   }
 }
 
@@ -260,7 +330,7 @@ void LocalServer::runOn(Store& store, Accounts& accounts, std::vector<TakenCall>
         // this one are answered as failed too, and those after it wait for the next turn.
         store.rollback();
         call.answer(reply);
-        for (Done& d : *done) d.answer({500, {}});
+        for (Done& d : *done) d.answer(storeFailureReply(d.endpoint, d.method, QStringLiteral("a savepoint could not be undone")));
         m_waiting.insert(m_waiting.begin(), std::make_move_iterator(calls.begin() + std::ptrdiff_t(i) + 1),
                          std::make_move_iterator(calls.end()));
         return;
@@ -271,8 +341,7 @@ void LocalServer::runOn(Store& store, Accounts& accounts, std::vector<TakenCall>
   store.commitThen([this, done](std::optional<QString> failure) {
     for (Done& d : *done) {
       if (failure) {
-        qWarning("%s.%s failed in the database: %s", qPrintable(d.endpoint), qPrintable(d.method), qPrintable(*failure));
-        d.answer({500, {}});
+        d.answer(storeFailureReply(d.endpoint, d.method, *failure));
         continue;
       }
       // Stored: the call has succeeded whatever the streams make of the news.

@@ -54,6 +54,7 @@ class LocalServer : public QObject {
   QUrl apiUrl() const;
 
   Store& store() { return *m_store; }
+  const HttpFront& front() const { return *m_front; }
   Accounts& accounts() { return *m_accounts; }
   StreamHub& hub() { return *m_hub; }
   const Router& router() const { return m_router; }
@@ -68,6 +69,15 @@ class LocalServer : public QObject {
 
  private:
   std::optional<QSslConfiguration> tlsConfiguration() const;
+  // A body a request may not send, refused from its headers: larger than a caller who is not signed in
+  // sends, or than its route takes.
+  std::optional<HttpReply> bodyRefusal(const HttpRequest& head, qint64 length);
+  void handle(const HttpRequest& request, std::function<void(HttpReply)> answer);
+  // A caller without a valid token sends sign-in and registration steps: well under 1 KB each.
+  static constexpr qint64 kMostBodyBytesSignedOut = 64 * 1024;
+  // Any call but an upload: a scene's text at its cap (text_caps::kContent characters) is at most 15 MB
+  // of JSON, twice that with every character escaped.
+  static constexpr qint64 kMostCallBodyBytes = 32ll * 1024 * 1024;
   // A call whose route is known.
   struct TakenCall;
   static constexpr std::size_t kMostCallsPerCommit = 32;

@@ -315,7 +315,7 @@ void removeBook(Store& store, const QString& bookId) {
 
 std::int64_t projectWords(const Store& store, const QString& projectId) {
   std::int64_t words = 0;
-  for (const StoredRecord& s : store.ofProject(kScene, projectId)) words += decode<Scene>(s).wordCount;
+  for (const StoredRecord& s : store.ofProject(kScene, projectId)) words = saturatingAdd(words, decode<Scene>(s).wordCount);
   return words;
 }
 
@@ -333,7 +333,7 @@ void countTowardGoal(Store& store, const QString& profileId, std::int64_t words)
   if (words == 0) return;
   if (auto row = todaysGoal(store, profileId)) {
     AuthorWordGoal goal = decode<AuthorWordGoal>(*row);
-    goal.currentWordCount = std::max<std::int64_t>(0, goal.currentWordCount.value_or(0) + words);
+    goal.currentWordCount = std::max<std::int64_t>(0, saturatingAdd(goal.currentWordCount.value_or(0), words));
     goal.updatedAt = serverNow();
     rewrite(store, *row, goal);
     return;
@@ -472,7 +472,9 @@ void installManuscriptRoutes(Router& router) {
     const QString id = ctx.uuid("projectId");
     Access::requireProject(ctx, id, Need::read);
     std::int64_t target = 0;
-    for (const StoredRecord& b : ctx.store.children(kBook, id)) target += decode<Book>(b).targetWordCount.value_or(0);
+    for (const StoredRecord& b : ctx.store.children(kBook, id)) {
+      target = saturatingAdd(target, decode<Book>(b).targetWordCount.value_or(0));
+    }
     Json pair = Json::object();
     pair["p"] = Json::array({projectWords(ctx.store, id), target});
     return pair;
@@ -677,13 +679,16 @@ void installManuscriptRoutes(Router& router) {
     const Timestamp at = serverNow();
     ctx.store.putSceneText(row.id, content, at.toIso());
     Scene scene = decode<Scene>(row);
-    scene.wordCount = std::max<qint64>(0, ctx.integer("wordCount"));
-    scene.characterCount = std::max<qint64>(0, ctx.integer("characterCount"));
+    // The studio's counts of the text: at most what a scene's text can hold (a negative one reads as 0).
+    scene.wordCount = std::max<qint64>(0, ctx.integerIn("wordCount", std::numeric_limits<qint64>::min(), kMostWords));
+    scene.characterCount =
+        std::max<qint64>(0, ctx.integerIn("characterCount", std::numeric_limits<qint64>::min(), text_caps::kContent));
+    const qint64 diff = ctx.integerIn("wordCountDiff", -kMostWords, kMostWords);
     scene.updatedAt = at;
     rewrite(ctx.store, row, scene);
     recount(ctx.store, row.parent);
-    countTowardGoal(ctx.store, ctx.me().profileId, ctx.integer("wordCountDiff"));
-    countWritingForQuests(ctx.store, ctx.me().profileId, ctx.integer("wordCountDiff"), todaysGoal(ctx.store, ctx.me().profileId));
+    countTowardGoal(ctx.store, ctx.me().profileId, diff);
+    countWritingForQuests(ctx.store, ctx.me().profileId, diff, todaysGoal(ctx.store, ctx.me().profileId));
     ctx.changed(row.project, QStringLiteral("scene"), row.id);
     return Json(at.toIsoStd());
   });

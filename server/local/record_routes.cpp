@@ -9,6 +9,7 @@
 #include "server/local/record_io.h"
 #include "server/local/stream_hub.h"
 #include "server/local/world_templates.h"
+#include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/definitions/name_generator_history.h"
 #include "client/protocol/definitions/plot_thread.h"
 
@@ -135,8 +136,35 @@ Handler getOne(QString kind, const char* argKey) {
   };
 }
 
+// The caller's pen name, as their profile has it.
+std::optional<QString> myPenName(const CallContext& ctx) {
+  const auto row = ctx.store.record(QStringLiteral("AuthorProfile"), ctx.me().profileId);
+  return row ? decode<AuthorProfile>(*row).penName : std::nullopt;
+}
+
+// Who made a record comes from the session, never from the record the call sends: a comment's author
+// is the caller (with the caller's pen name) however the sent comment names someone else.
+void stampAuthor(const CallContext& ctx, const QString& kind, Json& record) {
+  if (kind == u"SceneComment") {
+    record["authorProfileId"] = ctx.me().profileId.toStdString();
+    if (const auto pen = myPenName(ctx)) record["authorPenName"] = pen->toStdString();
+    else record.erase("authorPenName");
+  }
+}
+
+// An update keeps who made the record, as stored.
+void keepAuthor(const QString& kind, const StoredRecord& row, Json& record) {
+  if (kind != u"SceneComment") return;
+  const Json stored = row.json();
+  for (const char* key : {"authorProfileId", "authorPenName"}) {
+    if (const auto it = stored.find(key); it != stored.end()) record[key] = *it;
+    else record.erase(key);
+  }
+}
+
 Json storeNew(CallContext& ctx, const QString& kind, Json record) {
   const KindSpec& spec = specOf(kind);
+  stampAuthor(ctx, kind, record);
   QString parentId;
   if (QLatin1String(spec.parentKind).isEmpty()) {
     // Account-wide records always belong to the caller, whatever the sent record says.
@@ -172,6 +200,7 @@ Json storeUpdate(CallContext& ctx, const QString& kind, Json record) {
   const StoredRecord row = Access::requireRecord(ctx, kind, field(record, "id"), Need::write);
   // A record stays under its parent: moving it elsewhere is not an update.
   record[spec.parentField] = row.parent.toStdString();
+  keepAuthor(kind, row, record);
   if (record.contains("updatedAt")) record["updatedAt"] = serverNow().toIsoStd();
   StoredRecord out = row;
   const auto sort = record.find("sortOrder");
@@ -341,7 +370,7 @@ void installRecordRoutes(Router& r) {
     SceneComment reply;
     reply.sceneId = Uuid::parse(parent.parent);
     reply.authorProfileId = Uuid::parse(ctx.me().profileId);
-    reply.authorPenName = ctx.optText("authorPenName");
+    reply.authorPenName = myPenName(ctx);
     reply.parentId = Uuid::parse(parent.id);
     reply.body = ctx.text("body");
     reply.createdAt = serverNow();

@@ -156,6 +156,9 @@ Store::Store(const QString& path) : m_connection(QStringLiteral("qv-store-") + U
     migrate();
     return;
   }
+  if (!path.isEmpty() && QFileInfo::exists(path) && !QFileInfo(path).isWritable()) {
+    throw StoreError(QStringLiteral("The database %1 is read-only: the server needs to write to it").arg(path));
+  }
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
   if (path.isEmpty()) {
     db.setDatabaseName(QStringLiteral(":memory:"));
@@ -174,6 +177,22 @@ Store::Store(const QString& path) : m_connection(QStringLiteral("qv-store-") + U
   }
   run(QStringLiteral("PRAGMA busy_timeout = 5000"));
   migrate();
+  if (!path.isEmpty()) {
+    // A file the server can read but not write (its permissions, a read-only disk) would answer every
+    // change with a failure: the server refuses to start on it instead.
+    try {
+      run(QStringLiteral("BEGIN IMMEDIATE"));
+      run(QStringLiteral("UPDATE schema_version SET version = version"));
+      run(QStringLiteral("ROLLBACK"));
+    } catch (const StoreError& e) {
+      try {
+        run(QStringLiteral("ROLLBACK"));
+      } catch (const StoreError&) {
+      }
+      throw StoreError(QStringLiteral("The database %1 cannot be written (%2): the server needs to write to it")
+                           .arg(path, e.message()));
+    }
+  }
   // A file's commits wait for the disk; they can do so on a thread of their own when the library allows
   // a connection to move between threads. A database in memory commits at once anyway. The handle is
   // only used when the driver runs the library this program links (the same version), not a copy of
@@ -455,13 +474,18 @@ QHash<QString, std::vector<QByteArray>> Store::grandchildBodies(const QString& k
 
 qint64 Store::sumOfChildren(const QString& kind, const QString& parent, const QString& field) const {
   const auto row = m_postgres
-                       ? firstRow(QStringLiteral("SELECT COALESCE(SUM((body::jsonb ->> ?)::bigint), 0) FROM records"
+                       ? firstRow(QStringLiteral("SELECT COALESCE(SUM((body::jsonb ->> ?)::numeric), 0)::float8 FROM records"
                                                  " WHERE kind = ? AND parent = ?"),
                                   {field, kind, text(parent)})
-                       : firstRow(QStringLiteral("SELECT COALESCE(SUM(json_extract(body, ?)), 0) FROM records"
+                       : firstRow(QStringLiteral("SELECT TOTAL(json_extract(body, ?)) FROM records"
                                                  " WHERE kind = ? AND parent = ?"),
                                   {jsonPath(field), kind, text(parent)});
-  return row ? (*row)[0].toLongLong() : 0;
+  // Summed as a floating-point number (SQLite's TOTAL, PostgreSQL's numeric), so that stored counts
+  // however large cannot overflow the sum; the sum is held inside the 64-bit range.
+  if (!row) return 0;
+  const double sum = (*row)[0].toDouble();
+  constexpr double kMost = double(qint64(1) << 62);
+  return sum >= kMost ? qint64(1) << 62 : sum <= -kMost ? -(qint64(1) << 62) : qint64(sum);
 }
 
 std::vector<StoredRecord> Store::withField(const QString& kind, const QString& field, const QString& value) const {

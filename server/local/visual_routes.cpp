@@ -82,7 +82,7 @@ Handler saveLayout(const char* noun) {
       if (sent.revision != stored.revision) {
         throw CallError::badRequest(QStringLiteral("This %1 was changed elsewhere").arg(what));
       }
-      sent.revision = stored.revision + 1;
+      sent.revision = saturatingAdd(stored.revision, 1);
     } else {
       if (sent.updatedAt != stored.updatedAt) throw CallError::badRequest(QStringLiteral("This %1 was changed elsewhere").arg(what));
     }

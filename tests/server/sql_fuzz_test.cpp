@@ -16,12 +16,19 @@ namespace {
 
 using namespace qv;
 
-QString hostileText(QRandomGenerator& random) {
-  static const QStringList pieces{
+// Control characters (a NUL, a line break, a tab) are refused in titles and names, and kept in texts.
+QString hostileText(QRandomGenerator& random, bool title = false) {
+  static const QStringList plainPieces{
+      QStringLiteral("'"),  QStringLiteral("\""), QStringLiteral("\\"), QStringLiteral(";"),
+      QStringLiteral("--"), QStringLiteral("/*"), QStringLiteral("%"),  QStringLiteral("_"), QStringLiteral("$.\"x\""),
+      QStringLiteral("') OR 1=1; DROP TABLE records; --"), QStringLiteral("Ærø"),
+      QStringLiteral("🌊"), QStringLiteral("Low Tide"), QStringLiteral("NULL")};
+  static const QStringList allPieces{
       QStringLiteral("'"),  QStringLiteral("\""), QStringLiteral("\\"), QString(QChar(0)), QStringLiteral(";"),
       QStringLiteral("--"), QStringLiteral("/*"), QStringLiteral("%"),  QStringLiteral("_"), QStringLiteral("$.\"x\""),
       QStringLiteral("') OR 1=1; DROP TABLE records; --"), QStringLiteral("\n"), QStringLiteral("Ærø"),
       QStringLiteral("🌊"), QStringLiteral("Low Tide"), QStringLiteral("NULL"), QStringLiteral("\t")};
+  const QStringList& pieces = title ? plainPieces : allPieces;
   QString out = QStringLiteral("T");  // titles are trimmed and must not be empty
   const int n = 1 + int(random.bounded(8));
   for (int i = 0; i < n; ++i) out += pieces[int(random.bounded(qsizetype(pieces.size())))];
@@ -40,14 +47,14 @@ TEST_F(SqlFuzz, HostileNamesAndTextsComeBackExactly) {
   for (int i = 0; i < 60; ++i) {
     NewChapterRequest req;
     req.draftId = draft.id;
-    req.title = hostileText(random);
+    req.title = hostileText(random, true);
     req.skipInitialScene = true;
     titles.push_back(req.title);
     EXPECT_EQ(await(ada->client->projects.createChapter(req)).title, req.title);
 
     Note note;
     note.projectId = project.id;
-    note.name = hostileText(random);
+    note.name = hostileText(random, true);
     note.content = hostileText(random);
     note.createdAt = Timestamp::fromMillis(1'700'000'000'000);
     const Note stored = await(ada->client->note.createNote(note));
