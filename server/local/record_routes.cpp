@@ -145,6 +145,9 @@ std::optional<QString> myPenName(const CallContext& ctx) {
 // Who made a record comes from the session, never from the record the call sends: a comment's author
 // is the caller (with the caller's pen name) however the sent comment names someone else.
 void stampAuthor(const CallContext& ctx, const QString& kind, Json& record) {
+  // An account-wide record's author profile is its owner's, looked up when shown; one sent along (a
+  // public colour scheme naming another author) is not kept.
+  if (QLatin1String(specOf(kind).parentKind).isEmpty()) record.erase("author");
   if (kind == u"SceneComment") {
     record["authorProfileId"] = ctx.me().profileId.toStdString();
     if (const auto pen = myPenName(ctx)) record["authorPenName"] = pen->toStdString();
@@ -154,6 +157,7 @@ void stampAuthor(const CallContext& ctx, const QString& kind, Json& record) {
 
 // An update keeps who made the record, as stored.
 void keepAuthor(const QString& kind, const StoredRecord& row, Json& record) {
+  if (QLatin1String(specOf(kind).parentKind).isEmpty()) record.erase("author");
   if (kind != u"SceneComment") return;
   const Json stored = row.json();
   for (const char* key : {"authorProfileId", "authorPenName"}) {

@@ -169,29 +169,31 @@ Store::Store(const QString& path) : m_connection(QStringLiteral("qv-store-") + U
   if (!db.open()) throw StoreError(QStringLiteral("Could not open the database: ") + db.lastError().text());
   m_db = db;
   if (!path.isEmpty()) makeFilePrivate(path);
-  run(QStringLiteral("PRAGMA foreign_keys = ON"));
-  if (!path.isEmpty()) {
-    run(QStringLiteral("PRAGMA journal_mode = WAL"));
-    // Every acknowledged write reaches the disk before its answer goes out.
-    run(QStringLiteral("PRAGMA synchronous = FULL"));
-  }
-  run(QStringLiteral("PRAGMA busy_timeout = 5000"));
-  migrate();
-  if (!path.isEmpty()) {
-    // A file the server can read but not write (its permissions, a read-only disk) would answer every
-    // change with a failure: the server refuses to start on it instead.
-    try {
-      run(QStringLiteral("BEGIN IMMEDIATE"));
-      run(QStringLiteral("UPDATE schema_version SET version = version"));
-      run(QStringLiteral("ROLLBACK"));
-    } catch (const StoreError& e) {
-      try {
-        run(QStringLiteral("ROLLBACK"));
-      } catch (const StoreError&) {
-      }
-      throw StoreError(QStringLiteral("The database %1 cannot be written (%2): the server needs to write to it")
-                           .arg(path, e.message()));
+  try {
+    run(QStringLiteral("PRAGMA foreign_keys = ON"));
+    if (!path.isEmpty()) {
+      run(QStringLiteral("PRAGMA journal_mode = WAL"));
+      // Every acknowledged write reaches the disk before its answer goes out.
+      run(QStringLiteral("PRAGMA synchronous = FULL"));
     }
+    run(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    migrate();
+    if (!path.isEmpty()) {
+      // A file the server can read but not write (its permissions, its folder's, a read-only disk) would
+      // answer every change with a failure: the server refuses to start on it instead.
+      run(QStringLiteral("BEGIN IMMEDIATE"));
+      try {
+        run(QStringLiteral("UPDATE schema_version SET version = version"));
+      } catch (const StoreError&) {
+        run(QStringLiteral("ROLLBACK"));
+        throw;
+      }
+      run(QStringLiteral("ROLLBACK"));
+    }
+  } catch (const StoreError& e) {
+    if (path.isEmpty()) throw;
+    throw StoreError(QStringLiteral("The database %1 cannot be written (%2): the server needs to write to it")
+                         .arg(path, e.message()));
   }
   // A file's commits wait for the disk; they can do so on a thread of their own when the library allows
   // a connection to move between threads. A database in memory commits at once anyway. The handle is

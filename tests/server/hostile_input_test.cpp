@@ -8,6 +8,7 @@
 
 #include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/definitions/book_collaborator.h"
+#include "client/protocol/definitions/custom_color_scheme.h"
 #include "client/protocol/definitions/new_scene_request.h"
 #include "client/protocol/definitions/scene_comment.h"
 #include "client/protocol/record_codec.h"
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <limits>
@@ -42,8 +44,13 @@ class Raw {
   explicit Raw(quint16 port, const QHostAddress& from = {}) {
     if (!from.isNull()) m_socket.bind(from);
     QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { m_in += m_socket.readAll(); });
+    bool settled = false;
+    QObject::connect(&m_socket, &QTcpSocket::connected, [&settled] { settled = true; });
+    QObject::connect(&m_socket, &QTcpSocket::errorOccurred, [&settled] { settled = true; });
     m_socket.connectToHost(QHostAddress::LocalHost, port);
-    pumpUntil([&] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5s);
+    pumpUntil([&] { return settled; }, 5s);
+    m_socket.disconnect(&m_socket, &QTcpSocket::connected, nullptr, nullptr);
+    QObject::disconnect(&m_socket, &QTcpSocket::errorOccurred, nullptr, nullptr);
   }
   bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
   void send(const QByteArray& bytes) { m_socket.write(bytes); }
@@ -363,28 +370,31 @@ TEST_F(HostileInput, HalfARequestIsClosedAfterItsTimeOut) {
   // A header sent a byte at a time, each in time, still has to end within the header time-out.
   Raw slow(server.port());
   const QByteArray header = "POST /projects HTTP/1.1\r\nX-Slow: " + QByteArray(200, 'a');
-  QElapsedTimer clock;
-  clock.start();
-  for (qsizetype i = 0; i < header.size() && slow.connected() && !slow.hasReply(); ++i) {
-    slow.send(header.mid(i, 1));
-    pumpUntil([] { return false; }, 50ms);
-  }
-  EXPECT_EQ(slow.reply(3s).status, 408);
-  EXPECT_LT(clock.elapsed(), 3000);
+  qsizetype next = 0;
+  QTimer drip;
+  QObject::connect(&drip, &QTimer::timeout, [&] {
+    if (next < header.size() && slow.connected()) slow.send(header.mid(next++, 1));
+  });
+  drip.start(50);  // well inside the idle time-outs: only the header's own time-out can end it
+  EXPECT_TRUE(pumpUntil([&] { return slow.hasReply() || !slow.connected(); }, 5s));
+  drip.stop();
+  EXPECT_EQ(slow.reply(1s).status, 408);
+  EXPECT_LT(next, header.size());
   expectServes("a slow header");
 }
 
 // ---- connections ----
 
-TEST_F(HostileInput, ConnectionsArCappedPerPeerAndInAll) {
+TEST_F(HostileInput, ConnectionsAreCappedPerPeerAndInAll) {
   // From addresses of their own on the loopback network, so the studio's connections do not count.
   const QHostAddress peer(QStringLiteral("127.0.0.7"));
+  const int before = server.front().openConnections();
   std::vector<std::unique_ptr<Raw>> held;
   for (int i = 0; i < 16; ++i) {
     held.push_back(std::make_unique<Raw>(server.port(), peer));
     ASSERT_TRUE(held.back()->connected());
   }
-  pumpUntil([&] { return false; }, 100ms);
+  ASSERT_TRUE(pumpUntil([&] { return server.front().openConnections() == before + 16; }, 5s));
   {
     Raw over(server.port(), peer);
     over.send(post("/projects", "{}"));
@@ -394,12 +404,15 @@ TEST_F(HostileInput, ConnectionsArCappedPerPeerAndInAll) {
   }
   // Another address still gets in, up to the cap for all.
   const int room = 40 - server.front().openConnections();
-  const QHostAddress other(QStringLiteral("127.0.0.8"));
+  // Spread over addresses that each stay under their own cap.
+  const QHostAddress others[] = {QHostAddress(QStringLiteral("127.0.0.8")), QHostAddress(QStringLiteral("127.0.0.9"))};
   std::vector<std::unique_ptr<Raw>> more;
-  for (int i = 0; i < room && i < 16; ++i) more.push_back(std::make_unique<Raw>(server.port(), other));
-  pumpUntil([&] { return false; }, 100ms);
-  if (server.front().openConnections() >= 40) {
-    Raw over(server.port(), QHostAddress(QStringLiteral("127.0.0.9")));
+  ASSERT_GT(room, 0);
+  ASSERT_LE(room, 32);
+  for (int i = 0; i < room; ++i) more.push_back(std::make_unique<Raw>(server.port(), others[i % 2]));
+  ASSERT_TRUE(pumpUntil([&] { return server.front().openConnections() == 40; }, 5s));
+  {
+    Raw over(server.port(), QHostAddress(QStringLiteral("127.0.0.10")));
     over.send(post("/projects", "{}"));
     EXPECT_EQ(over.reply().status, 503);
   }
@@ -552,6 +565,18 @@ TEST_F(HostileInput, WhoWroteACommentComesFromTheSessionNeverFromTheArguments) {
     EXPECT_EQ(c.authorProfileId, wren->profile.id);
     EXPECT_EQ(c.authorPenName, QStringLiteral("Wren Alder"));
   }
+
+  // A public colour scheme does not carry another author's profile.
+  CustomColorScheme scheme{};
+  scheme.authorId = wren->profile.id;
+  scheme.author = ada->profile;
+  scheme.name = QStringLiteral("Harbour Dusk");
+  scheme.isPublic = true;
+  await(wren->client->colorScheme.saveScheme(wren->profile.id, scheme));
+  const auto shown = await(ada->client->colorScheme.getPublicSchemes(std::nullopt));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.front().authorId, wren->profile.id);
+  EXPECT_FALSE(shown.front().author.has_value());
   expectServes("forged authors");
 }
 
@@ -625,7 +650,10 @@ TEST_F(HostileStore, TheProgramRefusesToStartOnADatabaseItCannotWrite) {
   if (::geteuid() == 0) {
     // Permissions bind everyone but root: the program runs as nobody.
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty()) GTEST_SKIP() << "running as root without setpriv";
+    if (setpriv.isEmpty()) {
+      if (qEnvironmentVariableIsSet("CI")) FAIL() << "running as root without setpriv";
+      GTEST_SKIP() << "running as root without setpriv";
+    }
     process.setProgram(setpriv);
     process.setArguments(QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                      QStringLiteral("--clear-groups"), program} +
