@@ -275,8 +275,14 @@ HttpReply failureReply(const QString& endpoint, const QString& method) {
     return {e.status(), e.body()};
   } catch (const StoreError& e) {
     return storeFailureReply(endpoint, method, e.message());
+  } catch (const Error& e) {
+    // A record argument the codec could not read, or a value out of range: its message is in words.
+    return {400, e.message().toUtf8()};
+  } catch (const nlohmann::detail::exception& e) {
+    // A value of the arguments read as a type it does not have: said in words, the details in the log.
+    qWarning("%s.%s read an argument of the wrong type: %s", qPrintable(endpoint), qPrintable(method), e.what());
+    return {400, "A value of this request has the wrong type"};
   } catch (const std::exception& e) {
-    // A record argument the codec could not read, or a value out of range.
     return {400, QByteArray(e.what())};
   } catch (...) {
     return internalFailureReply(endpoint + u'.' + method + QStringLiteral(": an unknown exception"));
