@@ -36,6 +36,8 @@ struct HttpFront::Connection {
   QTimer* timer = nullptr;  // the phase's time-out; a child of the socket
   // The request whose headers are in, while its body comes.
   HttpRequest request;
+  // Refused already: the body is dropped as it comes, then this is the answer.
+  std::optional<HttpReply> afterBody;
   qsizetype bodyAt = 0;
   qint64 length = 0;
 };
@@ -278,19 +280,34 @@ void HttpFront::onReadable(const std::shared_ptr<Connection>& connection) {
         return refuse(connection, plain(405, QStringLiteral("Only POST and GET are served")));
       }
       if (*length > 0 && m_bodyCheck) {
-        std::optional<HttpReply> refusal;
+        std::optional<Refusal> refusal;
         try {
           refusal = m_bodyCheck(request, *length);
         } catch (const std::exception& e) {
-          refusal = internalFailureReply(QStringLiteral("checking a request's size: ") + QString::fromUtf8(e.what()));
+          refusal = Refusal{internalFailureReply(QStringLiteral("checking a request's size: ") + QString::fromUtf8(e.what()))};
         }
-        if (refusal) return refuse(connection, *refusal);
+        if (refusal && !refusal->afterBody) return refuse(connection, refusal->reply);
+        if (refusal) connection->afterBody = std::move(refusal->reply);
       }
       connection->request = std::move(request);
       connection->bodyAt = end + 4;
       connection->length = *length;
       connection->phase = Phase::body;
       connection->phaseStarted.restart();
+    }
+    if (connection->phase == Phase::body && connection->afterBody) {
+      // Dropped as it comes: the buffer never holds more of it than one read.
+      const qint64 here = std::min<qint64>(connection->length, connection->buffer.size() - connection->bodyAt);
+      connection->buffer.remove(connection->bodyAt, here);
+      connection->length -= here;
+      if (connection->length > 0) break;
+      connection->buffer.remove(0, connection->bodyAt);
+      writeReply(socket, *connection->afterBody, false);
+      connection->afterBody.reset();
+      connection->request = {};
+      connection->phase = Phase::idle;
+      connection->phaseStarted.restart();
+      continue;
     }
     if (connection->phase == Phase::body) {
       if (connection->buffer.size() < connection->bodyAt + connection->length) break;

@@ -74,10 +74,17 @@ class HttpFront : public QObject {
  public:
   // Called once per request; `answer` may be called later, once.
   using Handler = std::function<void(const HttpRequest&, std::function<void(HttpReply)> answer)>;
-  // The most body bytes a request takes, given its method, path and authorization (its body still
-  // empty); above it the request is answered 413 with the reply's text and the connection closed. None
-  // takes the limits' maxBodyBytes.
-  using BodyCap = std::function<std::optional<HttpReply>(const HttpRequest& head, qint64 contentLength)>;
+  // A request refused from its headers.
+  struct Refusal {
+    HttpReply reply;
+    // The body is read and dropped (never kept) before the answer, which then goes out on a connection
+    // that stays open: for a client that sends its body whole before it reads (the studio, whose token
+    // expired, renews it on the 401 and sends again). Otherwise nothing more is read and the connection
+    // closes after the answer.
+    bool afterBody = false;
+  };
+  // Checks a request from its method, path, authorization and declared length (its body still unread).
+  using BodyCap = std::function<std::optional<Refusal>(const HttpRequest& head, qint64 contentLength)>;
 
   // With a TLS configuration (certificate and key) the port speaks HTTPS and WSS only.
   HttpFront(Handler handler, HttpLimits limits, const std::optional<QSslConfiguration>& tls, QObject* parent = nullptr);

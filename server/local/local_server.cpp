@@ -99,7 +99,7 @@ HttpReply textReply(int status, const QString& text) { return {status, text.toUt
 
 }  // namespace
 
-std::optional<HttpReply> LocalServer::bodyRefusal(const HttpRequest& head, qint64 length) {
+std::optional<HttpFront::Refusal> LocalServer::bodyRefusal(const HttpRequest& head, qint64 length) {
   if (length <= kMostBodyBytesSignedOut) return std::nullopt;
   // Only a signed-in caller sends more than a sign-in takes; the token is checked before the body is read.
   Accounts& accounts = m_readerAccounts ? *m_readerAccounts : *m_accounts;
@@ -108,14 +108,21 @@ std::optional<HttpReply> LocalServer::bodyRefusal(const HttpRequest& head, qint6
     caller = accounts.callerOf(head.authorization);
   } catch (const std::exception&) {
   }
-  if (!caller) {
-    return textReply(413, QStringLiteral("This request is too large to send without signing in (at most %1 KB)")
-                              .arg(kMostBodyBytesSignedOut / 1024));
-  }
   const qint64 most = endpointOf(pathOf(head.path)) == u"fileUpload" ? m_options.limits.maxBodyBytes
                                                                       : std::min(kMostCallBodyBytes, m_options.limits.maxBodyBytes);
-  if (length <= most) return std::nullopt;
-  return textReply(413, QStringLiteral("This request is too large for the server (at most %1 MB)").arg(most / (1024 * 1024)));
+  if (!caller && head.authorization.isEmpty()) {
+    return HttpFront::Refusal{textReply(
+        413, QStringLiteral("This request is too large to send without signing in (at most %1 KB)").arg(kMostBodyBytesSignedOut / 1024))};
+  }
+  if (length > most) {
+    return HttpFront::Refusal{
+        textReply(413, QStringLiteral("This request is too large for the server (at most %1 MB)").arg(most / (1024 * 1024)))};
+  }
+  if (caller) return std::nullopt;
+  // A token that has expired (or was never valid) is answered as the route would answer it, once the body
+  // is dropped unkept: the studio sends its body whole before it reads its answer, and renews its sign-in
+  // on a 401. Past the route's size it is refused above, unread.
+  return HttpFront::Refusal{textReply(401, QStringLiteral("The sign-in of this request is not valid or has expired")), true};
 }
 
 void LocalServer::handle(const HttpRequest& request, std::function<void(HttpReply)> answer) {

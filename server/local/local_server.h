@@ -71,7 +71,7 @@ class LocalServer : public QObject {
   std::optional<QSslConfiguration> tlsConfiguration() const;
   // A body a request may not send, refused from its headers: larger than a caller who is not signed in
   // sends, or than its route takes.
-  std::optional<HttpReply> bodyRefusal(const HttpRequest& head, qint64 length);
+  std::optional<HttpFront::Refusal> bodyRefusal(const HttpRequest& head, qint64 length);
   void handle(const HttpRequest& request, std::function<void(HttpReply)> answer);
   // A caller without a valid token sends sign-in and registration steps: well under 1 KB each.
   static constexpr qint64 kMostBodyBytesSignedOut = 64 * 1024;

@@ -131,10 +131,11 @@ class HostileInput : protected CallLog, public LocalServerTest {
 
   QByteArray token(StudioSession& s) { return "Bearer " + s.keys->current()->token.toUtf8(); }
 
+  // Waits long for the answer: a 5 MB text takes seconds in a sanitizer build.
   RawReply call(const QByteArray& path, const QByteArray& body, const QByteArray& authorization = {}) {
     Raw raw(server.port());
     raw.send(post(path, body, authorization));
-    return raw.reply();
+    return raw.reply(60s);
   }
 
   // The server answers a normal call, signed in and not.
@@ -306,10 +307,22 @@ TEST_F(HostileInput, EachRouteTakesTheBodyItNeedsAndNoMore) {
   Raw huge(server.port());
   huge.send("POST /fileUpload HTTP/1.1\r\nAuthorization: " + token(*ada) + "\r\nContent-Length: 999999999999\r\n\r\n");
   EXPECT_EQ(huge.reply().status, 413);
-  // A forged or expired token is no sign-in.
+  // A forged or expired token is no sign-in: answered 401, as its route would, once the body is dropped
+  // unkept, and the connection goes on; past the route's size nothing of it is read.
   Raw forged(server.port());
-  forged.send("POST /projects HTTP/1.1\r\nAuthorization: Bearer forged\r\nContent-Length: 100000\r\n\r\n");
-  EXPECT_EQ(forged.reply().status, 413);
+  forged.send("POST /projects HTTP/1.1\r\nAuthorization: Bearer forged\r\nContent-Length: 100000\r\n\r\n" +
+              QByteArray(100'000, '{'));
+  const RawReply refused = forged.reply();
+  EXPECT_EQ(refused.status, 401);
+  EXPECT_TRUE(refused.body.contains("not valid or has expired")) << refused.body.toStdString();
+  forged.send(post("/projects", json({{"method", "getSceneContent"}, {"sceneId", scene.id.toStdString()}}), token(*ada)));
+  EXPECT_EQ(forged.reply().status, 200);
+  const qint64 readBefore = server.front().bytesRead();
+  Raw past(server.port());
+  past.send("POST /projects HTTP/1.1\r\nAuthorization: Bearer forged\r\nContent-Length: 60000000\r\n\r\n" +
+            QByteArray(64 * 1024, 'x'));
+  EXPECT_EQ(past.reply().status, 413);
+  EXPECT_LT(server.front().bytesRead() - readBefore, 1024 * 1024);
   // A small body without a token is read and answered as usual.
   EXPECT_EQ(this->call("/projects", json({{"method", "getSceneContent"}, {"sceneId", scene.id.toStdString()}})).status, 401);
   // Framing the front does not take.
@@ -342,6 +355,21 @@ TEST_F(HostileInput, EachRouteTakesTheBodyItNeedsAndNoMore) {
       EXPECT_FALSE(r.body.isEmpty());
     }
     expectServes(f.name);
+  }
+}
+
+TEST_F(HostileInput, TheStudioReadsA401ForALargeCallWhoseTokenTheServerNoLongerTakes) {
+  server.store().begin();
+  server.store().run(QStringLiteral("UPDATE sessions SET access_expires = 0 WHERE access_hash <> ''"));
+  server.store().commit();
+  // Past the size a caller without a valid token may send: the studio still reads a 401 (on which it
+  // renews its sign-in), not a connection closed under its upload.
+  const QString text = QString(200'000, u'w');
+  try {
+    await(ada->client->projects.saveSceneContent(scene.id, text, 1, 1, text.size()));
+    ADD_FAILURE() << "saved with an expired token";
+  } catch (const RemoteCallException& e) {
+    EXPECT_EQ(e.statusCode(), 401) << e.what();
   }
 }
 
@@ -486,7 +514,7 @@ TEST_F(HostileInput, TextsPastWhatAnAuthorWritesAreRefusedInTheirWords) {
   }
   const auto chapters = await(ada->client->projects.getChaptersAndScenesForDraft(project.books->front().drafts->front().id));
   EXPECT_EQ(chapters.front().title, QStringLiteral("'); DROP TABLE records; --"));
-  EXPECT_EQ(await(ada->client->projects.getSceneContent(scene.id))->size(), 5'000'000);
+  EXPECT_EQ(await(ada->client->projects.getSceneContent(scene.id), 60s)->size(), 5'000'000);
 }
 
 // ---- counts ----
