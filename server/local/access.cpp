@@ -2,6 +2,9 @@
 
 #include "server/local/call_context.h"
 #include "server/local/call_error.h"
+#include "server/local/record_io.h"
+
+#include "client/protocol/definitions/author_profile.h"
 
 #include "platform/json/json.h"
 
@@ -175,6 +178,19 @@ std::vector<QString> Access::associatesOf(const Store& store, const QString& pro
   out.erase(profileId);
   out.erase(QString());
   return {out.begin(), out.end()};
+}
+
+std::optional<AuthorProfile> Access::shownProfile(const Store& store, const QString& profileId) {
+  if (profileId.isEmpty()) return std::nullopt;
+  const auto row = store.record(QStringLiteral("AuthorProfile"), profileId);
+  if (!row) return std::nullopt;
+  const AuthorProfile profile = decode<AuthorProfile>(*row);
+  AuthorProfile shown;
+  shown.id = profile.id;
+  shown.authUserId = profile.authUserId;
+  shown.penName = profile.penName;
+  shown.avatarUrl = profile.avatarUrl;
+  return shown;
 }
 
 void Access::requireProject(const CallContext& ctx, const QString& projectId, Need need) {

@@ -11,6 +11,12 @@
 
 #include <QString>
 
+#include <optional>
+
+namespace qv {
+struct AuthorProfile;
+}
+
 namespace qv::server {
 
 struct CallContext;
@@ -38,6 +44,9 @@ class Access {
   // The other authors who share a team or a book with this one (owner or accepted member, the book's
   // project owner or an accepted collaborator).
   static std::vector<QString> associatesOf(const Store& store, const QString& profileId);
+  // What the authors who meet this one (teammates, readers of the discussion board) see of the profile:
+  // the pen name and picture, none of its settings or lists. None when no such profile is stored.
+  static std::optional<AuthorProfile> shownProfile(const Store& store, const QString& profileId);
 
   // Throws 404 for a project the caller may not see, 403 for one they may see but not change.
   static void requireProject(const CallContext& ctx, const QString& projectId, Need need);

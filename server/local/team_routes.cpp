@@ -58,6 +58,35 @@ QString penNameOf(const Store& store, const QString& profileId) {
   return row ? decode<AuthorProfile>(*row).penName.value_or(QString()) : QString();
 }
 
+// The address an invitation went to is for whoever sent it and whoever it invites, not the other members
+// or collaborators.
+bool seesInviteEmail(const StoredRecord& invitation, const QString& invitee, const QString& me) {
+  return invitation.owner == me || invitee == me;
+}
+
+// A membership as a reply shows it: with the member's profile, the address only to those who may see it.
+TeamMember shownMember(const Store& store, const StoredRecord& row, const QString& me) {
+  TeamMember member = decode<TeamMember>(row);
+  const QString profileId = member.profileId ? member.profileId->toString() : QString();
+  if (auto profile = Access::shownProfile(store, profileId)) member.profile = std::move(*profile);
+  if (!seesInviteEmail(row, profileId, me)) member.inviteEmail.reset();
+  return member;
+}
+
+// A team as a reply shows it: with its owner's profile and, when asked, its members and open invitations.
+Team shownTeam(const Store& store, const StoredRecord& row, const QString& me, bool withMembers) {
+  Team team = decode<Team>(row);
+  if (auto owner = Access::shownProfile(store, team.ownerId.toString())) team.owner = std::move(*owner);
+  if (withMembers) {
+    std::vector<TeamMember> members;
+    for (const StoredRecord& m : store.withField(kMember, QStringLiteral("teamId"), row.id)) {
+      members.push_back(shownMember(store, m, me));
+    }
+    team.members = std::move(members);
+  }
+  return team;
+}
+
 Json projectsJson(const Store& store, const std::vector<QString>& ids) {
   Json out = Json::array();
   for (const QString& id : ids) {
@@ -77,8 +106,9 @@ void installTeamRoutes(Router& r) {
     if (team.name.isEmpty()) throw CallError::badRequest(QStringLiteral("A team needs a name"));
     team.description = ctx.optText("description");
     team.createdAt = serverNow();
-    ctx.store.put(storedOf(team, ctx.me().profileId, QString(), ctx.me().profileId, team.createdAt->millis()));
-    return toJson(team);
+    const StoredRecord row = storedOf(team, ctx.me().profileId, QString(), ctx.me().profileId, team.createdAt->millis());
+    ctx.store.put(row);
+    return toJson(shownTeam(ctx.store, row, ctx.me().profileId, false));
   });
   r.on(T, QStringLiteral("updateTeam"), [](CallContext& ctx) {
     const StoredRecord row = ownTeam(ctx, ctx.uuid("teamId"));
@@ -88,7 +118,7 @@ void installTeamRoutes(Router& r) {
     team.description = ctx.optText("description");
     team.updatedAt = serverNow();
     rewrite(ctx.store, row, team);
-    return toJson(team);
+    return toJson(shownTeam(ctx.store, *ctx.store.record(kTeam, row.id), ctx.me().profileId, true));
   });
   r.on(T, QStringLiteral("deleteTeam"), [](CallContext& ctx) {
     const StoredRecord row = ownTeam(ctx, ctx.uuid("teamId"));
@@ -103,17 +133,19 @@ void installTeamRoutes(Router& r) {
   r.on(T, QStringLiteral("getTeamsIOwnWithMembers"), [](CallContext& ctx) {
     Json out = Json::array();
     for (const StoredRecord& row : ctx.store.ofOwner(kTeam, ctx.me().profileId)) {
-      Team team = decode<Team>(row);
-      team.members = decodeAll<TeamMember>(ctx.store.withField(kMember, QStringLiteral("teamId"), row.id));
-      out.push_back(toJson(team));
+      out.push_back(toJson(shownTeam(ctx.store, row, ctx.me().profileId, true)));
     }
     return out;
   });
   r.on(T, QStringLiteral("getMyTeamMemberships"), [](CallContext& ctx) {
     Json out = Json::array();
-    for (const StoredRecord& row : ctx.store.withField(kMember, QStringLiteral("profileId"), ctx.me().profileId)) {
-      TeamMember member = decode<TeamMember>(row);
-      if (const auto team = ctx.store.record(kTeam, member.teamId.toString())) member.team = decode<Team>(*team);
+    const QString& me = ctx.me().profileId;
+    for (const StoredRecord& row : ctx.store.withField(kMember, QStringLiteral("profileId"), me)) {
+      TeamMember member = shownMember(ctx.store, row, me);
+      // An open invitation shows the team and who owns it; its members only once the invitation is accepted.
+      if (const auto team = ctx.store.record(kTeam, member.teamId.toString())) {
+        member.team = shownTeam(ctx.store, *team, me, member.acceptedAt.has_value());
+      }
       out.push_back(toJson(member));
     }
     return out;
@@ -123,8 +155,9 @@ void installTeamRoutes(Router& r) {
     const QString identifier = ctx.text("identifier").trimmed();
     const auto invitee = profileByEmail(ctx.store, identifier);
     if (!invitee) throw CallError::badRequest(QStringLiteral("No author has the e-mail address %1").arg(identifier));
+    if (*invitee == ctx.me().profileId) throw CallError::badRequest(QStringLiteral("The team is yours already"));
     for (const StoredRecord& m : ctx.store.withField(kMember, QStringLiteral("teamId"), team.id)) {
-      if (decode<TeamMember>(m).profileId == Uuid::parse(*invitee)) return m.json();
+      if (decode<TeamMember>(m).profileId == Uuid::parse(*invitee)) return toJson(shownMember(ctx.store, m, ctx.me().profileId));
     }
     TeamMember member;
     member.teamId = Uuid::parse(team.id);
@@ -132,9 +165,10 @@ void installTeamRoutes(Router& r) {
     member.inviteEmail = identifier;
     member.role = Protocol::instance().deserialize<TeamMemberRole>(ctx.value("role"));
     member.invitedAt = serverNow();
-    ctx.store.put(storedOf(member, team.id, QString(), ctx.me().profileId, member.invitedAt.millis()));
+    const StoredRecord row = storedOf(member, team.id, QString(), ctx.me().profileId, member.invitedAt.millis());
+    ctx.store.put(row);
     notifyInvite(ctx, *invitee, QStringLiteral("You are invited to the team %1").arg(decode<Team>(team).name));
-    return toJson(member);
+    return toJson(shownMember(ctx.store, row, ctx.me().profileId));
   });
   r.on(T, QStringLiteral("acceptInvite"), [](CallContext& ctx) {
     auto row = ctx.store.record(kMember, ctx.uuid("memberId"));
@@ -144,7 +178,7 @@ void installTeamRoutes(Router& r) {
     if (!member.acceptedAt) member.acceptedAt = serverNow();
     rewrite(ctx.store, *row, member);
     ctx.hub.accessChanged();
-    return toJson(member);
+    return toJson(shownMember(ctx.store, *ctx.store.record(kMember, row->id), ctx.me().profileId));
   });
   r.on(T, QStringLiteral("declineInvite"), [](CallContext& ctx) {
     auto row = ctx.store.record(kMember, ctx.uuid("memberId"));
@@ -160,7 +194,7 @@ void installTeamRoutes(Router& r) {
     json["role"] = ctx.value("role");
     const TeamMember member = fromJson<TeamMember>(json);
     rewrite(ctx.store, *row, member);
-    return toJson(member);
+    return toJson(shownMember(ctx.store, *ctx.store.record(kMember, row->id), ctx.me().profileId));
   });
   r.on(T, QStringLiteral("removeMember"), [](CallContext& ctx) {
     auto row = ctx.store.record(kMember, ctx.uuid("memberId"));
@@ -229,13 +263,11 @@ void installTeamRoutes(Router& r) {
   const QString CO = QStringLiteral("collaborator");
   r.on(CO, QStringLiteral("getCollaboratorsForBook"), [](CallContext& ctx) {
     const StoredRecord book = Access::requireRecord(ctx, QStringLiteral("Book"), ctx.uuid("bookId"), Need::read);
-    // The address an invitation went to is for whoever sent it and whoever it invites, not the other
-    // collaborators.
     const QString& me = ctx.me().profileId;
     Json out = Json::array();
     for (const StoredRecord& row : ctx.store.withField(kCollaborator, QStringLiteral("bookId"), book.id)) {
       Json json = row.json();
-      if (row.owner != me && jsonToQString(json.value("profileId", std::string())) != me) json.erase("inviteEmail");
+      if (!seesInviteEmail(row, jsonToQString(json.value("profileId", std::string())), me)) json.erase("inviteEmail");
       out.push_back(std::move(json));
     }
     return out;
