@@ -61,10 +61,15 @@ int main(int argc, char** argv) {
                      "goalType, goalAmount and pointsReward); authors keep their progress on quests of the same id "
                      "or, without ids, of the same name."),
       QStringLiteral("file"));
+  const QCommandLineOption moderatorOption(
+      QStringLiteral("moderator"),
+      QStringLiteral("The e-mail address of an author who moderates the discussion board besides the first author "
+                     "(may be given more than once)."),
+      QStringLiteral("email"));
   const QCommandLineOption logOption(QStringLiteral("log-calls"),
                                      QStringLiteral("Print each call's endpoint, method and answer status."));
   parser.addOptions({dataOption, uploadsOption, memoryOption, portOption, listenOption, firstAuthorOption, aiOption, modelOption,
-                     logOption, certOption, keyOption, questsOption});
+                     logOption, certOption, keyOption, questsOption, moderatorOption});
   parser.process(app);
 
   qv::server::LocalServerOptions options;
@@ -91,6 +96,7 @@ int main(int argc, char** argv) {
     options.ai.apiKey = qEnvironmentVariable("QV_AI_API_KEY");
   }
   if (parser.isSet(questsOption)) options.quests.cataloguePath = parser.value(questsOption);
+  for (const QString& email : parser.values(moderatorOption)) options.accounts.moderators.push_back(email);
   if (parser.isSet(logOption)) {
     options.callLog = [&out](const QString& call, int status) {
       out << "call " << call << ' ' << status << '\n';

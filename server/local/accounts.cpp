@@ -176,11 +176,13 @@ QString Accounts::create(const QString& email, const QString& password, bool mus
   if (m_store.run(QStringLiteral("SELECT 1 FROM accounts WHERE email = ?"), {address}).next()) {
     throw CallError::badRequest(QStringLiteral("An account with this e-mail address exists already"));
   }
+  const bool first = !any();
   const QByteArray salt = randomBytes(16);
   AuthorProfile profile;
   profile.authUserId = Uuid::mint();
   profile.penName = address.section(u'@', 0, 0);
   profile.mustChangePassword = mustChangePassword;
+  profile.isModerator = first || namedModerator(address);
   profile.createdAt = Timestamp::fromMillis(now());
   const QString accountId = Uuid::mint().toString();
   const QString profileId = profile.id.toString();
@@ -195,6 +197,30 @@ QString Accounts::create(const QString& email, const QString& password, bool mus
   record.body = QString::fromUtf8(dumpJson(toJson(profile)));
   m_store.put(record);
   return profileId;
+}
+
+bool Accounts::namedModerator(const QString& address) const {
+  return std::any_of(m_options.moderators.begin(), m_options.moderators.end(),
+                     [&](const QString& each) { return each.trimmed().toLower() == address; });
+}
+
+void Accounts::grantModerators() {
+  std::vector<QString> profiles;
+  QSqlQuery first = m_store.run(QStringLiteral("SELECT profile_id FROM accounts ORDER BY created_at, id LIMIT 1"));
+  if (first.next()) profiles.push_back(first.value(0).toString());
+  for (const QString& email : m_options.moderators) {
+    QSqlQuery q = m_store.run(QStringLiteral("SELECT profile_id FROM accounts WHERE email = ?"), {email.trimmed().toLower()});
+    if (q.next()) profiles.push_back(q.value(0).toString());
+  }
+  for (const QString& profileId : profiles) {
+    auto row = m_store.record(QStringLiteral("AuthorProfile"), profileId);
+    if (!row) continue;
+    AuthorProfile profile = fromJson<AuthorProfile>(row->json());
+    if (profile.isModerator) continue;
+    profile.isModerator = true;
+    row->body = QString::fromUtf8(dumpJson(toJson(profile)));
+    m_store.put(*row);
+  }
 }
 
 Json Accounts::newSession(const QString& accountId) {

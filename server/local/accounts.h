@@ -55,6 +55,8 @@ struct AccountOptions {
   int codesPerHourPerAddress = 20;
   // Milliseconds since the epoch; the system clock when not set.
   std::function<qint64()> clock;
+  // E-mail addresses of the authors who moderate the discussion board besides the server's first author.
+  std::vector<QString> moderators;
 };
 
 // Failures under one key (an account, an address): after `free` of them, each further one shuts the key
@@ -103,6 +105,9 @@ class Accounts {
   // A new account with its author profile; the profile id. Throws CallError when the address is taken.
   QString create(const QString& email, const QString& password, bool mustChangePassword);
   bool any() const;
+  // Makes the server's first author, and the authors of the moderators' addresses who have an account,
+  // moderators. Nobody loses the role here.
+  void grantModerators();
 
   // The sign-in result's JSON for a new session; throws the e-mail module's login failure. `peer` is the
   // caller's network address (empty when unknown).
@@ -138,6 +143,7 @@ class Accounts {
   QString verifyRequest(const QString& kind, const QString& requestId, const QString& code, const QString& peer);
   QString finishRequest(const QString& kind, const QString& token);
   QByteArray derive(const QString& password, const QByteArray& salt, int iterations) const;
+  bool namedModerator(const QString& address) const;
   qint64 now() const;
   // Whether the account's or the address's brake holds under `what` ("login", "register", "reset").
   bool held(const QString& what, const QString& account, const QString& peer, qint64 at) const;

@@ -42,6 +42,9 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
           m_options.maxUploadBytes)),
       m_ai(new AiRelay(m_options.ai, this)) {
   m_reader = m_store->openReader();
+  m_store->begin();
+  m_accounts->grantModerators();
+  m_store->commit();
   if (m_reader) m_readerAccounts = std::make_unique<Accounts>(*m_reader, m_options.accounts);
   installAccountRoutes(m_router);
   installManuscriptRoutes(m_router);

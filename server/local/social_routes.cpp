@@ -1,9 +1,10 @@
-// Authors' blogs and the discussion board. The board is moderated by the authors marked as moderators;
-// on a server that has none, posts and comments are approved as they are written, so they are not held
-// for a review nobody can give.
+// Authors' blogs and the discussion board. The board is moderated: every new post and comment waits until
+// one of the authors marked as moderators (the server's first author, and those it is started with as
+// moderators) approves it, and only approved ones are shown to the other authors.
 
 #include "server/local/routes.h"
 
+#include "server/local/access.h"
 #include "server/local/record_io.h"
 #include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/definitions/blog.h"
@@ -39,11 +40,32 @@ void requireModerator(const CallContext& ctx, const char* key) {
   if (!profileOf(ctx.store, ctx.me().profileId).isModerator) throw CallError::forbidden();
 }
 
-bool anyModerator(const Store& store) {
-  for (const StoredRecord& row : store.ofKind(QStringLiteral("AuthorProfile"))) {
-    if (decode<AuthorProfile>(row).isModerator) return true;
+// A post or comment as replies show it: with its writer's pen name and picture.
+template <class R>
+R withAuthor(const Store& store, R record) {
+  if (auto author = Access::shownProfile(store, record.authorId.toString())) record.author = std::move(*author);
+  return record;
+}
+
+template <class R>
+Json withAuthors(const Store& store, const std::vector<StoredRecord>& rows) {
+  Json out = Json::array();
+  for (const StoredRecord& row : rows) out.push_back(toJson(withAuthor(store, decode<R>(row))));
+  return out;
+}
+
+// The approved comments of a post, which are the ones its count tells the board of.
+void recount(Store& store, const QString& postId) {
+  const auto topic = store.record(QStringLiteral("DiscussionPost"), postId);
+  if (!topic) return;
+  qint64 approved = 0;
+  for (const StoredRecord& row : store.children(QStringLiteral("DiscussionComment"), postId)) {
+    if (decode<DiscussionComment>(row).status == DiscussionStatus::approved) ++approved;
   }
-  return false;
+  DiscussionPost post = decode<DiscussionPost>(*topic);
+  if (post.commentCount == approved) return;
+  post.commentCount = approved;
+  rewrite(store, *topic, post);
 }
 
 // A web address part made of the title: lower-case letters and digits joined by hyphens, unique.
@@ -122,13 +144,14 @@ void moderate(CallContext& ctx, const QString& kind, const char* idKey, bool app
   }
   target.updatedAt = serverNow();
   rewrite(ctx.store, *row, target);
+  if constexpr (requires { target.postId; }) recount(ctx.store, target.postId.toString());
 }
 
-Json approvedOnly(const std::vector<StoredRecord>& rows) {
+Json approvedOnly(const Store& store, const std::vector<StoredRecord>& rows) {
   Json out = Json::array();
   for (const StoredRecord& row : rows) {
-    const Json json = row.json();
-    if (json.value("status", std::string()) == "approved") out.push_back(json);
+    const DiscussionComment comment = decode<DiscussionComment>(row);
+    if (comment.status == DiscussionStatus::approved) out.push_back(toJson(withAuthor(store, comment)));
   }
   return out;
 }
@@ -232,17 +255,17 @@ void installSocialRoutes(Router& r) {
           !post.body.contains(search, Qt::CaseInsensitive)) {
         continue;
       }
-      out.push_back(row.json());
+      out.push_back(toJson(withAuthor(ctx.store, post)));
       if (out.size() >= 50) break;
     }
     return out;
   });
   r.on(D, QStringLiteral("getMyPosts"), [](CallContext& ctx) {
     requireSelf(ctx, "authorId");
-    return rowsJson(ctx.store.ofOwner(kTopic, ctx.me().profileId));
+    return withAuthors<DiscussionPost>(ctx.store, ctx.store.ofOwner(kTopic, ctx.me().profileId));
   });
   r.on(D, QStringLiteral("getComments"), [](CallContext& ctx) {
-    return approvedOnly(ctx.store.children(kComment, ctx.uuid("postId")));
+    return approvedOnly(ctx.store, ctx.store.children(kComment, ctx.uuid("postId")));
   });
   r.on(D, QStringLiteral("getMyVotes"), [](CallContext& ctx) {
     requireSelf(ctx, "authorId");
@@ -256,10 +279,10 @@ void installSocialRoutes(Router& r) {
     post.body = ctx.text("body");
     post.tags = tagsOf(ctx);
     if (post.title.isEmpty()) throw CallError::badRequest(QStringLiteral("A post needs a title"));
-    post.status = anyModerator(ctx.store) ? DiscussionStatus::pending : DiscussionStatus::approved;
+    post.status = DiscussionStatus::pending;
     post.createdAt = serverNow();
     ctx.store.put(storedOf(post, QString(), QString(), ctx.me().profileId, post.createdAt->millis()));
-    return toJson(post);
+    return toJson(withAuthor(ctx.store, post));
   });
   r.on(D, QStringLiteral("createComment"), [](CallContext& ctx) {
     requireSelf(ctx, "authorId");
@@ -270,13 +293,10 @@ void installSocialRoutes(Router& r) {
     comment.authorId = Uuid::parse(ctx.me().profileId);
     comment.body = ctx.text("body");
     if (const auto parent = ctx.optUuid("parentCommentId")) comment.parentCommentId = Uuid::parse(*parent);
-    comment.status = anyModerator(ctx.store) ? DiscussionStatus::pending : DiscussionStatus::approved;
+    comment.status = DiscussionStatus::pending;
     comment.createdAt = serverNow();
     ctx.store.put(storedOf(comment, topic->id, QString(), ctx.me().profileId, comment.createdAt->millis()));
-    DiscussionPost post = decode<DiscussionPost>(*topic);
-    post.commentCount = qint64(ctx.store.children(kComment, topic->id).size());
-    rewrite(ctx.store, *topic, post);
-    return toJson(comment);
+    return toJson(withAuthor(ctx.store, comment));
   });
   r.on(D, QStringLiteral("votePost"), [](CallContext& ctx) {
     vote<DiscussionPost>(ctx, kTopic, "postId", "post");
@@ -288,11 +308,11 @@ void installSocialRoutes(Router& r) {
   });
   r.on(D, QStringLiteral("getPendingPosts"), [](CallContext& ctx) {
     requireModerator(ctx, "moderatorId");
-    return rowsJson(ctx.store.withField(kTopic, QStringLiteral("status"), QStringLiteral("pending")));
+    return withAuthors<DiscussionPost>(ctx.store, ctx.store.withField(kTopic, QStringLiteral("status"), QStringLiteral("pending")));
   });
   r.on(D, QStringLiteral("getPendingComments"), [](CallContext& ctx) {
     requireModerator(ctx, "moderatorId");
-    return rowsJson(ctx.store.withField(kComment, QStringLiteral("status"), QStringLiteral("pending")));
+    return withAuthors<DiscussionComment>(ctx.store, ctx.store.withField(kComment, QStringLiteral("status"), QStringLiteral("pending")));
   });
   r.on(D, QStringLiteral("approvePost"), [](CallContext& ctx) {
     requireModerator(ctx, "moderatorId");

@@ -508,7 +508,7 @@ using namespace qv;
 
 class CommunityCalls : public LocalServerTest {};
 
-TEST_F(CommunityCalls, BlogsAndTheBoardWorkWithoutModeratorsOnThisServer) {
+TEST_F(CommunityCalls, BlogsAndTheBoardWorkOnceTheFirstAuthorApproves) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   auto wren = signUp(QStringLiteral("wren@example.test"));
   const Blog blog = await(ada->client->blog.createBlog(ada->profile.id, QStringLiteral("Notes from Vennick Pier!"), std::nullopt));
@@ -520,8 +520,11 @@ TEST_F(CommunityCalls, BlogsAndTheBoardWorkWithoutModeratorsOnThisServer) {
 
   const DiscussionPost post = await(ada->client->discussion.createPost(ada->profile.id, QStringLiteral("Tide tables?"),
                                                                        QStringLiteral("Where do you find them?"), {QStringLiteral("research")}));
-  EXPECT_EQ(post.status, DiscussionStatus::approved);
-  await(wren->client->discussion.createComment(wren->profile.id, post.id, QStringLiteral("The harbour office.")));
+  EXPECT_EQ(post.status, DiscussionStatus::pending);
+  await(ada->client->discussion.approvePost(post.id, ada->profile.id));
+  const DiscussionComment comment =
+      await(wren->client->discussion.createComment(wren->profile.id, post.id, QStringLiteral("The harbour office.")));
+  await(ada->client->discussion.approveComment(comment.id, ada->profile.id));
   await(wren->client->discussion.votePost(wren->profile.id, post.id, 1));
   await(wren->client->discussion.votePost(wren->profile.id, post.id, 1));  // one vote per author
   const auto posts = await(wren->client->discussion.getPosts(QStringLiteral("research"), std::nullopt));

@@ -1,12 +1,20 @@
-// What teams tell two and three authors on one server: who the members and owners are, and who sees an
-// invitation's address.
+// What teams and the discussion board tell two and three authors on one server: who the members, owners
+// and writers are, who sees an invitation's address, and that the board waits for its moderators.
 
 #include "tests/server/server_fixture.h"
 
+#include "client/protocol/definitions/discussion_comment.h"
+#include "client/protocol/definitions/discussion_post.h"
+#include "client/protocol/definitions/discussion_status.h"
 #include "client/protocol/definitions/team.h"
 #include "client/protocol/definitions/team_member.h"
 #include "client/protocol/definitions/team_member_role.h"
 #include "client/protocol/remote_call_exception.h"
+#include "server/local/record_io.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
 
 namespace qvtest {
 namespace {
@@ -131,6 +139,135 @@ TEST_F(TeamReplies, AnOwnerCannotInviteThemselves) {
     EXPECT_EQ(e.statusCode(), 400);
   }
   EXPECT_TRUE(teamOfAda().members->empty());
+}
+
+// The first author moderates; Wren writes.
+class ModeratedBoard : public TeamReplies {};
+
+TEST_F(ModeratedBoard, TheFirstAuthorModeratesAndOthersDoNot) {
+  EXPECT_TRUE(ada->profile.isModerator);
+  EXPECT_FALSE(wren->profile.isModerator);
+  const DiscussionPost post = await(wren->client->discussion.createPost(wren->profile.id, QStringLiteral("Tide tables?"),
+                                                                        QStringLiteral("Where do you find them?"), {}));
+  struct Call {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Uuid me = wren->profile.id;
+  EndpointDiscussion& board = wren->client->discussion;
+  const std::vector<Call> calls = {
+      {"getPendingPosts", [&] { await(board.getPendingPosts(me)); }},
+      {"getPendingComments", [&] { await(board.getPendingComments(me)); }},
+      {"approvePost", [&] { await(board.approvePost(post.id, me)); }},
+      {"rejectPost", [&] { await(board.rejectPost(post.id)); }},
+  };
+  for (const Call& call : calls) {
+    try {
+      call.run();
+      ADD_FAILURE() << call.name << " was answered for an author who does not moderate";
+    } catch (const RemoteCallException& e) {
+      EXPECT_EQ(e.statusCode(), 403) << call.name;
+    }
+  }
+  EXPECT_EQ(await(ada->client->discussion.getPendingPosts(ada->profile.id)).size(), 1u) << "refused calls change nothing";
+}
+
+TEST_F(ModeratedBoard, PostsAndCommentsWaitForAModeratorAndNameTheirWriters) {
+  const DiscussionPost post = await(wren->client->discussion.createPost(
+      wren->profile.id, QStringLiteral("Tide tables?"), QStringLiteral("Where do you find them?"), {QStringLiteral("research")}));
+  EXPECT_EQ(post.status, DiscussionStatus::pending);
+  EXPECT_EQ(penNameOf(post.author), "wren.ashby");
+  EXPECT_TRUE(await(ada->client->discussion.getPosts(std::nullopt, std::nullopt)).empty());
+  const auto own = await(wren->client->discussion.getMyPosts(wren->profile.id));
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_EQ(penNameOf(own.front().author), "wren.ashby");
+
+  const auto queue = await(ada->client->discussion.getPendingPosts(ada->profile.id));
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(penNameOf(queue.front().author), "wren.ashby");
+  await(ada->client->discussion.approvePost(post.id, ada->profile.id));
+  EXPECT_TRUE(await(ada->client->discussion.getPendingPosts(ada->profile.id)).empty());
+  auto feed = await(wren->client->discussion.getPosts(std::nullopt, std::nullopt));
+  ASSERT_EQ(feed.size(), 1u);
+  EXPECT_EQ(feed.front().approvedById, ada->profile.id);
+  EXPECT_EQ(penNameOf(feed.front().author), "wren.ashby");
+
+  const DiscussionComment comment =
+      await(ada->client->discussion.createComment(ada->profile.id, post.id, QStringLiteral("The harbour office.")));
+  EXPECT_EQ(comment.status, DiscussionStatus::pending);
+  EXPECT_EQ(penNameOf(comment.author), "ada.lindqvist");
+  EXPECT_TRUE(await(wren->client->discussion.getComments(post.id)).empty());
+  EXPECT_EQ(await(wren->client->discussion.getPosts(std::nullopt, std::nullopt)).front().commentCount, 0);
+  const auto pendingComments = await(ada->client->discussion.getPendingComments(ada->profile.id));
+  ASSERT_EQ(pendingComments.size(), 1u);
+  EXPECT_EQ(penNameOf(pendingComments.front().author), "ada.lindqvist");
+  await(ada->client->discussion.approveComment(comment.id, ada->profile.id));
+  const auto comments = await(wren->client->discussion.getComments(post.id));
+  ASSERT_EQ(comments.size(), 1u);
+  EXPECT_EQ(penNameOf(comments.front().author), "ada.lindqvist");
+  EXPECT_EQ(await(wren->client->discussion.getPosts(std::nullopt, std::nullopt)).front().commentCount, 1);
+
+  const DiscussionPost second = await(wren->client->discussion.createPost(wren->profile.id, QStringLiteral("Buy my boat"),
+                                                                          QStringLiteral("Cheap."), {}));
+  await(ada->client->discussion.rejectPost(second.id));
+  feed = await(wren->client->discussion.getPosts(std::nullopt, std::nullopt));
+  ASSERT_EQ(feed.size(), 1u);
+  EXPECT_EQ(feed.front().id, post.id);
+  EXPECT_TRUE(await(ada->client->discussion.getPendingPosts(ada->profile.id)).empty());
+}
+
+class NamedModerators : public LocalServerTest {
+ protected:
+  static server::LocalServerOptions withModerator() {
+    server::LocalServerOptions options = memoryServerOptions();
+    options.accounts.moderators = {QStringLiteral(" Cato.Merriweather@Example.test ")};
+    return options;
+  }
+  NamedModerators() : LocalServerTest(withModerator()) {}
+};
+
+TEST_F(NamedModerators, AnAuthorNamedAsModeratorIsOneFromSignUp) {
+  auto ada = signUp(QStringLiteral("ada.lindqvist@example.test"));
+  auto wren = signUp(QStringLiteral("wren.ashby@example.test"));
+  auto cato = signUp(QStringLiteral("cato.merriweather@example.test"));
+  EXPECT_TRUE(ada->profile.isModerator);
+  EXPECT_FALSE(wren->profile.isModerator);
+  EXPECT_TRUE(cato->profile.isModerator);
+  EXPECT_TRUE(await(cato->client->discussion.getPendingPosts(cato->profile.id)).empty());
+}
+
+// A server started again with a moderator named for an author who has an account already.
+TEST(ModeratorsOnRestart, TheNamedAuthorsAndTheFirstAuthorGetTheRole) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  server::LocalServerOptions options = memoryServerOptions();
+  options.databasePath = dir.filePath(QStringLiteral("board.sqlite"));
+  QString first;
+  QString named;
+  QString other;
+  {
+    server::LocalServer server(options);
+    server.store().begin();
+    first = server.accounts().create(QStringLiteral("ada.lindqvist@example.test"), QStringLiteral("Quiet#Harbour7"), false);
+    named = server.accounts().create(QStringLiteral("cato.merriweather@example.test"), QStringLiteral("Quiet#Harbour7"), false);
+    other = server.accounts().create(QStringLiteral("wren.ashby@example.test"), QStringLiteral("Quiet#Harbour7"), false);
+    // As a database from before the role was granted holds it.
+    auto row = server.store().record(QStringLiteral("AuthorProfile"), first);
+    ASSERT_TRUE(row);
+    AuthorProfile profile = server::decode<AuthorProfile>(*row);
+    profile.isModerator = false;
+    server::rewrite(server.store(), *row, profile);
+    server.store().commit();
+  }
+  options.accounts.moderators = {QStringLiteral("cato.merriweather@example.test")};
+  server::LocalServer server(options);
+  auto moderates = [&](const QString& id) {
+    const auto row = server.store().record(QStringLiteral("AuthorProfile"), id);
+    return row && server::decode<AuthorProfile>(*row).isModerator;
+  };
+  EXPECT_TRUE(moderates(first));
+  EXPECT_TRUE(moderates(named));
+  EXPECT_FALSE(moderates(other));
 }
 
 }  // namespace
