@@ -1,0 +1,89 @@
+// The collaboration page of two authors on the local server in this process: once the invited author
+// has accepted, the owner's team card counts one member and names them, and the member's card names the
+// team's owner.
+
+#include "studio/collaboration/collaboration_section.h"
+#include "studio/collaboration/collaboration_sheets.h"
+#include "studio/components/dialogs/dialog_host.h"
+#include "tests/studio/project/studio_over_local_server.h"
+
+#include "client/protocol/definitions/team.h"
+#include "client/protocol/definitions/team_member.h"
+#include "client/protocol/definitions/team_member_role.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+QStringList labelTextsOf(QWidget* root) {
+  QStringList out;
+  for (auto* label : root->findChildren<QLabel*>())
+    if (label->isVisibleTo(root) && !label->text().isEmpty()) out << label->text();
+  return out;
+}
+
+class TeamCardOverLocalServer : public StudioOverLocalServer {
+ protected:
+  CollaborationSection* openSection() {
+    restart();
+    auto* section = new CollaborationSection(ref(), nullptr, window.get());
+    section->resize(window->size());
+    section->show();
+    return section;
+  }
+
+  QWidget* teamCard(CollaborationSection* section, const QString& name) {
+    for (auto* card : section->lists()[0]->findChildren<QWidget*>(QStringLiteral("teamCard")))
+      if (card->property("teamName").toString() == name) return card;
+    return nullptr;
+  }
+
+  // Presses the card's button and waits for the sheet it opens.
+  TeamSheet* openSheet(QWidget* card, const QString& button) {
+    for (auto* b : card->findChildren<QPushButton*>())
+      if (b->text() == button) b->click();
+    TeamSheet* sheet = nullptr;
+    pumpUntil([&] { return (sheet = qobject_cast<TeamSheet*>(DialogHost::of(window.get())->topDialog())) != nullptr; });
+    return sheet;
+  }
+};
+
+TEST_F(TeamCardOverLocalServer, OwnerAndMemberSeeTheAcceptedMemberAndTheOwnerByName) {
+  auto ada = signUp(QStringLiteral("ada.lindqvist@example.test"));
+  const Team team = await(client().team.createTeam(QStringLiteral("Lantern Street Writers"), std::nullopt));
+  const TeamMember invite =
+      await(client().team.inviteMember(team.id, QStringLiteral("ada.lindqvist@example.test"), TeamMemberRole::member));
+  await(ada->client->team.acceptInvite(invite.id));
+
+  CollaborationSection* section = openSection();
+  QWidget* card = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (card = teamCard(section, QStringLiteral("Lantern Street Writers"))) != nullptr; }));
+  EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("memberLine"))->text(), "1 member");
+  TeamSheet* sheet = openSheet(card, QStringLiteral("Manage"));
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(pumpUntil([&] { return labelTextsOf(sheet).contains(QStringLiteral("ada.lindqvist")); }))
+      << labelTextsOf(sheet).join(u'|').toStdString();
+  sheet->closeWithoutResult();
+
+  // The same team in the member's studio.
+  std::unique_ptr<StudioSession> owner = std::exchange(author, std::move(ada));
+  section = openSection();
+  ASSERT_TRUE(pumpUntil([&] { return (card = teamCard(section, QStringLiteral("Lantern Street Writers"))) != nullptr; }));
+  EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("memberLine"))->text(), "1 member");
+  sheet = openSheet(card, QStringLiteral("View"));
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(pumpUntil([&] { return labelTextsOf(sheet).contains(QStringLiteral("Owned by wren.ashby")); }))
+      << labelTextsOf(sheet).join(u'|').toStdString();
+  EXPECT_TRUE(labelTextsOf(sheet).contains(QStringLiteral("ada.lindqvist")));
+}
+
+}  // namespace
+}  // namespace qvtest
