@@ -22,6 +22,15 @@ namespace {
 
 constexpr qint64 kMaxFrameBytes = 1024 * 1024;
 
+// A chat message as the streams send it: with its writer's pen name and picture, looked up as it goes out
+// so that a changed pen name shows on old messages too.
+Json withAuthor(const Store& store, Json message) {
+  const auto id = message.find("authorId");
+  if (id == message.end() || !id->is_string()) return message;
+  if (const auto author = Access::shownProfile(store, jsonToQString(id->get<std::string>()))) message["author"] = toJson(*author);
+  return message;
+}
+
 QString textOf(const Json& object, const char* key) {
   const auto it = object.find(key);
   return it != object.end() && it->is_string() ? jsonToQString(it->get<std::string>()) : QString();
@@ -216,7 +225,9 @@ void StreamHub::open(Peer& peer, const Json& data) {
   } else if (opened.endpoint == u"chat") {
     auto messages = m_store.children(QStringLiteral("ChatMessage"), opened.key);
     const std::size_t from = messages.size() > 100 ? messages.size() - 100 : 0;
-    for (std::size_t i = from; i < messages.size(); ++i) push(peer, opened, QStringLiteral("ChatMessage"), messages[i].json());
+    for (std::size_t i = from; i < messages.size(); ++i) {
+      push(peer, opened, QStringLiteral("ChatMessage"), withAuthor(m_store, messages[i].json()));
+    }
   }
 }
 
@@ -295,7 +306,7 @@ void StreamHub::postChat(const Caller& caller, const QString& teamId, const QStr
     qWarning("Could not store a chat message: %s", e.what());
     return;
   }
-  chatPosted(teamId, value);
+  chatPosted(teamId, withAuthor(m_store, value));
 }
 
 void StreamHub::projectChanged(const QString& projectId, const QString& entityType, const QString& entityId,

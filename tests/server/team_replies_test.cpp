@@ -3,6 +3,8 @@
 
 #include "tests/server/server_fixture.h"
 
+#include "client/protocol/streams/method_stream.h"
+#include "client/protocol/definitions/chat_message.h"
 #include "client/protocol/definitions/discussion_comment.h"
 #include "client/protocol/definitions/discussion_post.h"
 #include "client/protocol/definitions/discussion_status.h"
@@ -11,6 +13,7 @@
 #include "client/protocol/definitions/team_member_role.h"
 #include "client/protocol/remote_call_exception.h"
 #include "server/local/record_io.h"
+#include "server/local/stream_hub.h"
 
 #include <QTemporaryDir>
 
@@ -139,6 +142,26 @@ TEST_F(TeamReplies, AnOwnerCannotInviteThemselves) {
     EXPECT_EQ(e.statusCode(), 400);
   }
   EXPECT_TRUE(teamOfAda().members->empty());
+}
+
+TEST_F(TeamReplies, ChatMessagesNameTheirWriterLiveAndWhenTheChatOpensAgain) {
+  const Team made = await(ada->client->team.createTeam(QStringLiteral("Pier Meetings"), std::nullopt));
+  const TeamMember m = await(ada->client->team.inviteMember(made.id, QStringLiteral("wren.ashby@example.test"), TeamMemberRole::member));
+  await(wren->client->team.acceptInvite(m.id));
+  std::vector<ChatMessage> heard;
+  TypedStream<ChatMessage> chat = wren->client->chat.connect<ChatMessage>(made.id);
+  chat.onValue(&chat.raw(), [&](const ChatMessage& message) { heard.push_back(message); });
+  TypedStream<ChatMessage> mine = ada->client->chat.connect<ChatMessage>(made.id);
+  ASSERT_TRUE(pumpUntil([&] { return server.hub().openStreams() == 2; }));
+  mine.raw().sendText(QStringLiteral("Meet at the pier?"));
+  ASSERT_TRUE(pumpUntil([&] { return heard.size() == 1; }));
+  EXPECT_EQ(penNameOf(heard.front().author), "ada.lindqvist");
+
+  std::vector<ChatMessage> replayed;
+  TypedStream<ChatMessage> later = wren->client->chat.connect<ChatMessage>(made.id);
+  later.onValue(&later.raw(), [&](const ChatMessage& message) { replayed.push_back(message); });
+  ASSERT_TRUE(pumpUntil([&] { return replayed.size() == 1; }));
+  EXPECT_EQ(penNameOf(replayed.front().author), "ada.lindqvist");
 }
 
 // The first author moderates; Wren writes.
