@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace qv;
 using namespace qvtest;
 
@@ -57,7 +59,9 @@ struct WindowFixture : FrameFixture {
 
 QCoro::Task<void> noProfileSave(QString, std::optional<QString>, QString, QString, bool) { co_return; }
 
-QCoro::Task<void> showAndRecord(QWidget* anchor, state::SharedRef ref, AuthorProfile profile, std::optional<bool>* saved) {
+// Shares the answer with the test: a test that stops early leaves the dialog, and this coroutine, behind.
+QCoro::Task<void> showAndRecord(QWidget* anchor, state::SharedRef ref, AuthorProfile profile,
+                                std::shared_ptr<std::optional<bool>> saved) {
   QCoro::Task<bool> shown = showEditProfileDialog(anchor, std::move(ref), profile, noProfileSave);
   const bool result = co_await std::move(shown);
   *saved = result;
@@ -168,7 +172,6 @@ TEST(ProfileCard, TheClickThatOpensTheMenuNeverChoosesARow) {
 TEST(EditProfileDialog, InATallWindowTheWholeProfilePageShowsWithoutScrolling) {
   WindowFixture f;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
-  std::optional<bool> saved;
   state::Ref& ref = f.container.ref();
   struct Case {
     int windowHeight;
@@ -177,7 +180,8 @@ TEST(EditProfileDialog, InATallWindowTheWholeProfilePageShowsWithoutScrolling) {
   for (const Case c : {Case{1100, false}, Case{760, true}}) {
     SCOPED_TRACE(c.windowHeight);
     f.window.resize(1000, c.windowHeight);
-    startBackground(QStringLiteral("test"), showAndRecord(&f.window, ref, authorWithWorks(), &saved));
+    auto saved = std::make_shared<std::optional<bool>>();
+    startBackground(QStringLiteral("test"), showAndRecord(&f.window, ref, authorWithWorks(), saved));
     ASSERT_TRUE(pumpUntil([&] { return f.find<EditProfileDialog>() != nullptr; }));
     EditProfileDialog* dialog = f.find<EditProfileDialog>();
     auto* page = qobject_cast<QScrollArea*>(dialog->tabs()->widget(0));
@@ -190,15 +194,17 @@ TEST(EditProfileDialog, InATallWindowTheWholeProfilePageShowsWithoutScrolling) {
       EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
     }
     dialog->cancelButton()->click();
-    ASSERT_TRUE(pumpUntil([&] { return f.find<EditProfileDialog>() == nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return saved->has_value(); }));
+    EXPECT_FALSE(**saved);
+    EXPECT_EQ(f.find<EditProfileDialog>(), nullptr);
   }
 }
 
 TEST(EditProfileDialog, DeletingAWorkAsksInTheWindowAndCancelStoresNothing) {
   WindowFixture f;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
-  std::optional<bool> saved;
-  auto task = showAndRecord(&f.window, f.container.ref(), authorWithWorks(), &saved);
+  auto saved = std::make_shared<std::optional<bool>>();
+  auto task = showAndRecord(&f.window, f.container.ref(), authorWithWorks(), saved);
   ASSERT_TRUE(pumpUntil([&] { return f.find<EditProfileDialog>() != nullptr; }));
   EditProfileDialog* dialog = f.find<EditProfileDialog>();
   EXPECT_EQ(dialog->tabs()->tabText(0), QStringLiteral("Profile"));
@@ -222,8 +228,8 @@ TEST(EditProfileDialog, DeletingAWorkAsksInTheWindowAndCancelStoresNothing) {
 
   // Cancel closes without a save; nothing reached the server.
   dialog->cancelButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return saved.has_value(); }));
-  EXPECT_FALSE(*saved);
+  ASSERT_TRUE(pumpUntil([&] { return saved->has_value(); }));
+  EXPECT_FALSE(**saved);
   EXPECT_TRUE(f.server.callsOf("social", "deletePublishedWork").isEmpty());
 }
 
