@@ -11,9 +11,13 @@ OverlayDialog::OverlayDialog(QWidget* parent) : QWidget(parent) {
 }
 
 OverlayDialog::~OverlayDialog() {
-  // Whoever awaits this dialog must not wait forever when it goes away unanswered.
+  // Whoever awaits this dialog must not wait forever when it goes away unanswered. By now the subclass's
+  // part of the dialog is gone, so the farewell reaches only listeners outside it: a connection made
+  // with the dialog or one of its own widgets as the receiver would run on a half-destroyed dialog.
   if (!m_finished) {
     m_finished = true;
+    disconnect(this, &OverlayDialog::finished, this, nullptr);
+    for (QObject* part : findChildren<QObject*>()) disconnect(this, &OverlayDialog::finished, part, nullptr);
     emit finished(std::nullopt);
   }
 }

@@ -43,9 +43,10 @@ struct EndingAwaiter {
 QCoro::Task<std::optional<QVariant>> showOverlayDialog(QWidget* anchor, OverlayDialog* dialog) {
   using show_overlay_dialog::Ending;
   auto ending = std::make_shared<Ending>();
-  // A connection without a receiver lasts as long as the dialog, its destructor's signal included;
-  // the waiting code goes on from the event loop, as it would after a queued signal.
-  QObject::connect(dialog, &OverlayDialog::finished, [ending](const std::optional<QVariant>& result) {
+  // Received by the application rather than the dialog, so the dialog's destructor's signal still
+  // arrives (that signal skips the dialog's own receivers); the connection goes with the dialog. The
+  // waiting code goes on from the event loop, as it would after a queued signal.
+  QObject::connect(dialog, &OverlayDialog::finished, QCoreApplication::instance(), [ending](const std::optional<QVariant>& result) {
     if (ending->done) return;
     ending->done = true;
     ending->result = result;

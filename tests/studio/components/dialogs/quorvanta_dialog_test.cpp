@@ -2,6 +2,7 @@
 
 #include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
+#include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/theme_provider.h"
@@ -88,6 +89,47 @@ TEST(QuorvantaDialog, TheAwaitingCodeHearsOfEveryEnding) {
     if (result) {
       EXPECT_EQ(result->toInt(), 7);
     }
+  }
+}
+
+// A dialog that hears its own ending through receivers of its own: itself and one of its parts.
+class SelfHearingDialog : public OverlayDialog {
+ public:
+  explicit SelfHearingDialog(std::shared_ptr<QStringList> heard) : m_heard(std::move(heard)) {
+    connect(this, &OverlayDialog::finished, this,
+            [this](const std::optional<QVariant>& r) { m_heard->append(m_name + (r ? " answered" : " closed")); });
+    connect(this, &OverlayDialog::finished, new QObject(this), [this] { m_heard->append(m_name + " part"); });
+  }
+
+ private:
+  QString m_name = QStringLiteral("Thistle");
+  std::shared_ptr<QStringList> m_heard;
+};
+
+TEST(OverlayDialog, ADialogDestroyedUnansweredTellsOnlyTheListenersOutsideIt) {
+  // By the time the base class says goodbye, the subclass's part is gone: its own receivers hear of a
+  // close, never of the destruction; the awaiting code hears of every ending.
+  struct Case {
+    int ending;  // 0 answered, 1 closed without an answer, 2 destroyed with its window
+    QStringList heard;
+    bool answered;
+  };
+  const Case cases[] = {{0, {"Thistle answered", "Thistle part"}, true},
+                        {1, {"Thistle closed", "Thistle part"}, false},
+                        {2, {}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending);
+    auto heard = std::make_shared<QStringList>();
+    auto window = std::make_unique<QWidget>();
+    window->resize(800, 600);
+    window->show();
+    auto* dialog = new SelfHearingDialog(heard);
+    auto shown = showOverlayDialog(window.get(), dialog);
+    if (c.ending == 0) dialog->closeWith(QVariant(3));
+    if (c.ending == 1) dialog->closeWithoutResult();
+    if (c.ending == 2) window.reset();
+    EXPECT_EQ(await(std::move(shown)).has_value(), c.answered);
+    EXPECT_EQ(*heard, c.heard);
   }
 }
 
