@@ -93,6 +93,7 @@ class StyleBiblesTab : public ReferenceListTab {
 };
 
 class VisualReferencesPanel : public QWidget {
+  Q_OBJECT
  public:
   VisualReferencesPanel(state::SharedRef ref, Uuid projectId, QWidget* parent = nullptr);
 

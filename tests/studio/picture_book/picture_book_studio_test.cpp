@@ -3,6 +3,7 @@
 
 #include "export/fixed_layout/picture_book_element_data.h"
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/editor_right_toolbar/editor_right_toolbar.h"
 #include "studio/components/dialogs/entity/entity_dialog.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/cover_designer/cover_composer_dialog.h"
@@ -20,6 +21,7 @@
 #include "studio/picture_book/picture_book_settings_dialog.h"
 #include "studio/picture_book/picture_book_studio.h"
 #include "studio/picture_book/spread_thumbnail_rail.h"
+#include "tests/studio/providers/illustration_fixture.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 #include "tests/support/recording_editor_registry.h"
 #include "tests/support/server_double/visual_book_server.h"
@@ -400,10 +402,21 @@ TEST(PictureBookStudio, TheOutputMenusAndButtonsRunTheirFlowsAndTheMenusRestWhil
 TEST(PictureBookStudio, TheLibrarysGenerationCommandsPlaceWhatTheDialogsApprove) {
   TabFixture f;
   f.withOneFacingSpread();
+  f.books.setCharacterSheets(Json::array({toJson(characterSheet(1, QStringLiteral("Bramblewick")))}));
   LoadedPictureBookStudio* studio = f.open();
   ASSERT_NE(studio, nullptr);
-  // The References panel is the project's visual references.
-  EXPECT_NE(studio->findChild<VisualReferencesPanel*>(), nullptr);
+  // The References panel is the project's visual references: chosen on the toolbar, it lists the
+  // book's project's character sheets.
+  const QList<VisualReferencesPanel*> panels = studio->findChildren<VisualReferencesPanel*>();
+  ASSERT_EQ(panels.size(), 1);
+  VisualReferencesPanel* references = panels.front();
+  auto* tools = studio->findChild<EditorRightToolbar*>();
+  ASSERT_NE(tools, nullptr);
+  const QString shownFirst = tools->shownPanelId();
+  tools->selectPanel(QStringLiteral("references"));
+  ASSERT_TRUE(pumpUntil([&] { return references->isVisible() && references->currentTab()->cards().size() == 1; }));
+  EXPECT_EQ(ReferenceListTab::cardLines(references->currentTab()->cards()[0]).value(0), QStringLiteral("Bramblewick"));
+  tools->selectPanel(shownFirst);
   auto heading = [&](const QString& tip) -> QToolButton* {
     for (QToolButton* b : studio->browser()->headingButtons())
       if (b->toolTip() == tip) return b;
