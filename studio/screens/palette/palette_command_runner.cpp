@@ -78,20 +78,21 @@ std::optional<Uuid> commandTarget(const PaletteCommand& command, const PaletteRu
   return std::nullopt;
 }
 
-QCoro::Task<void> runCommand(const PaletteCommand* command, PaletteRunContext context) {
-  if (command->action == PaletteAction::goToSection) {
-    if (command->socialSubSection) context.ref->notifier(socialSubSectionProvider).set(*command->socialSubSection);
-    requestSection(*context.ref, *command->section);
+// Takes its own copy of the command: the row it came from may be rebuilt, or gone, while the command runs.
+QCoro::Task<void> runCommand(PaletteCommand command, PaletteRunContext context) {
+  if (command.action == PaletteAction::goToSection) {
+    if (command.socialSubSection) context.ref->notifier(socialSubSectionProvider).set(*command.socialSubSection);
+    requestSection(*context.ref, *command.section);
     co_return;
   }
   const auto project = currentProject(*context.ref);
-  const std::optional<Uuid> target = commandTarget(*command, context, project);
+  const std::optional<Uuid> target = commandTarget(command, context, project);
   if (!target) co_return;
-  PaletteCommandContext run{context.home, context.ref, context.showSnackBar, command,
+  PaletteCommandContext run{context.home, context.ref, context.showSnackBar, &command,
                             project ? std::make_shared<const Project>(*project) : nullptr, *target,
-                            [context, command](const PaletteCreated& item) { openCreated(context, *command, item); }};
-  auto running = paletteCommandRun(*command)(std::move(run));
-  if (command->failing.isEmpty()) {
+                            [context, command](const PaletteCreated& item) { openCreated(context, command, item); }};
+  auto running = paletteCommandRun(command)(std::move(run));
+  if (command.failing.isEmpty()) {
     co_await std::move(running);
     co_return;
   }
@@ -99,7 +100,7 @@ QCoro::Task<void> runCommand(const PaletteCommand* command, PaletteRunContext co
     co_await std::move(running);
   } catch (...) {
     // A not-available message stands alone here too.
-    snack(context, userFailureText(QStringLiteral("Error %1: ").arg(command->failing), std::current_exception()));
+    snack(context, userFailureText(QStringLiteral("Error %1: ").arg(command.failing), std::current_exception()));
   }
 }
 
@@ -108,7 +109,7 @@ QCoro::Task<void> runCommand(const PaletteCommand* command, PaletteRunContext co
 QCoro::Task<void> runPaletteCommand(const PaletteCommand* command, PaletteRunContext context) {
   Q_ASSERT(command && context.ref);
   try {
-    co_await runCommand(command, context);
+    co_await runCommand(*command, context);
   } catch (const NotAvailableError& e) {
     snack(context, e.message());
   }

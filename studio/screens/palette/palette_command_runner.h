@@ -32,7 +32,8 @@ QString paletteNoProjectMessage();
 // Runs what the command's feature registered (palette_command_registry.h) for the target its needs
 // find. Missing targets, commands not available yet and failed creations of commands that name what
 // they were doing (`failing`: plots, timelines, world nodes) are told by snack bar; the dialogs
-// report their own failures, and anything else passes to the caller.
+// report their own failures, and anything else passes to the caller. The command is copied before
+// anything is awaited: the row it points at may go while the command runs.
 QCoro::Task<void> runPaletteCommand(const PaletteCommand* command, PaletteRunContext context);
 
 // A content hit: the Workspace section and a tab of the hit's kind, the Projects section for a

@@ -6,9 +6,13 @@
 #include "studio/providers/project_loaders.h"
 #include "tests/studio/screens/palette/palette_fakes.h"
 #include "tests/studio/screens/palette/project_tree_fixture.h"
+#include "platform/core/errors.h"
 #include "tests/support/await_task.h"
+#include "tests/support/held_gate.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace qv {
 namespace {
@@ -16,6 +20,11 @@ namespace {
 using testing::id;
 
 QCoro::Task<std::optional<Project>> loaded(std::optional<Project> p) { co_return p; }
+
+QCoro::Task<void> refusedOnceOpened(std::shared_ptr<qvtest::HeldGate> gate) {
+  co_await gate->passage();
+  throw Error(QStringLiteral("the bindery is closed"));
+}
 
 class PaletteCommandRunnerTest : public ::testing::Test {
  protected:
@@ -215,6 +224,29 @@ TEST_F(PaletteCommandRunnerTest, CommandsAFeatureRegistersAreListedAndRunWithout
   qvtest::await(runPaletteCommand(&*listed, PaletteRunContext{nullptr, container->ref().shared_from_this(),
                                                                 [this](const QString& t) { snacks << t; }}));
   EXPECT_EQ(snacks, QStringList({"New Almanac is not available yet."}));
+}
+
+TEST_F(PaletteCommandRunnerTest, ARunOutlivesTheRowItWasStartedFrom) {
+  // The palette's rows are rebuilt as the author types, and go with the palette: a run tells its
+  // failure by the command it started as.
+  load(testing::sampleProject());
+  auto gate = std::make_shared<qvtest::HeldGate>();
+  auto row = std::make_unique<PaletteCommand>();
+  row->key = "bindAlmanac";
+  row->title = "Bind Almanac";
+  row->action = PaletteAction::run;
+  row->failing = "binding the almanac";
+  registerPaletteCommand(*row, [gate](PaletteCommandContext) { return refusedOnceOpened(gate); });
+  struct Unregister {
+    ~Unregister() { unregisterPaletteCommand("bindAlmanac"); }
+  } unregister;
+  auto running = runPaletteCommand(row.get(), PaletteRunContext{nullptr, container->ref().shared_from_this(),
+                                                                [this](const QString& t) { snacks << t; }});
+  row.reset();
+  gate->open();
+  qvtest::await(std::move(running));
+  ASSERT_EQ(snacks.size(), 1);
+  EXPECT_TRUE(snacks[0].startsWith("Error binding the almanac: ")) << snacks[0].toStdString();
 }
 
 TEST_F(PaletteCommandRunnerTest, ContentHitsOpenTabsOrTheProjectsSection) {
