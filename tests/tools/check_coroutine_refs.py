@@ -12,9 +12,22 @@ over to be shown; the coroutines that take one guard it with a QPointer before t
 keeps its captures in the lambda object, which may be gone when it resumes, so such a
 lambda captures nothing and passes what it needs as parameters of a coroutine it calls. (One that only
 co_returns runs to its end before it returns.) The rules on records, widgets and lambdas hold in
-studio/ and app/; a test awaits what it starts while its fixture lives. Every .h, .hpp and
-.cpp file under studio/, tests/ and bench/ is read; each offending coroutine is printed as file:line
-and the script exits 1 when there is any. Before the scan it checks itself on a small sample.
+studio/ and app/; a test awaits what it starts while its fixture lives.
+
+Whatever its type, a parameter taken by reference or pointer (a `const QString&` title, an entry of a
+list, a record) must not be used once the coroutine has suspended: by then the caller may have freed
+it. So any coroutine defined outside tests/ and bench/ that reads such a parameter after one of its
+co_awaits (in the rest of the statement past the awaited expression, in the rest of each block around
+it up to one that ends by leaving, or anywhere in a loop around it) is named, with the line of that
+use. Not named: a pointer the coroutine puts in a QPointer before it first suspends, or whose object a
+std::weak_ptr parameter stands for and is tested (expired(), lock()) after it resumes; a pointer to the
+session's own services (the server `Client`, the `Clock`), which outlive every coroutine; and a
+coroutine its file only ever calls inside a co_await, whose caller stays suspended with everything it
+passed, though each argument it uses late then counts as used by that caller at that await.
+
+Every .h, .hpp and .cpp file under studio/, app/, platform/, client/, export/, modules/, server/,
+tests/ and bench/ is read; each offending coroutine is printed as file:line and the script exits 1
+when there is any. Before the scan it checks itself on a small sample.
 
 Usage: check_coroutine_refs.py [source root] [folder ...]
 """
@@ -33,56 +46,42 @@ OWN_AWAIT = re.compile(r"\bco_(?:await|yield)\b")
 IDENT = re.compile(r"[A-Za-z_~][\w:~<>]*$")
 
 
+# A comment, a raw string, a string or a character literal, each with its prefix (u8, u, U, L). A quote
+# after any other letter or a digit is a digit separator and is left alone.
+LITERAL_OR_COMMENT = re.compile(
+    r"//[^\n]*|/\*.*?(?:\*/|\Z)"
+    r"|(?<!\w)(?:u8|[uUL])?R\"([^(\s]*)\(.*?(?:\)\1\"|\Z)"
+    r"|\"(?:\\.|[^\"\\\n])*(?:\"|(?=\n)|\Z)"
+    r"|(?:(?<!\w)(?:u8|[uUL])|(?<!\w))'(?:\\.|[^'\\\n])*(?:'|(?=\n)|\Z)",
+    re.S)
+
+
+def _blank(m):
+    text = m.group(0)
+    quote = text.lstrip("u8UL")[:1]
+    if quote in ("\"", "'") and len(text) >= 2 and text[-1] == quote:
+        return text[:text.index(quote) + 1] + " " * (len(text) - text.index(quote) - 2) + quote
+    return "\n".join(" " * len(line) for line in text.split("\n"))
+
+
 def strip_comments_and_strings(text):
     """The text with comments and string/char literals blanked out, newlines kept."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            out.append(" " * (j - i))
-            i = j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append(re.sub(r"[^\n]", " ", text[i:j]))
-            i = j
-        elif c == "R" and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-            k = text.find("(", i + 2)
-            delim = ")" + text[i + 2:k] + '"'
-            j = text.find(delim, k)
-            j = n if j < 0 else j + len(delim)
-            out.append(re.sub(r"[^\n]", " ", text[i:j]))
-            i = j
-        elif c in "\"'":
-            if c == "'" and i > 0 and text[i - 1].isalnum():  # digit separator
-                out.append(c)
-                i += 1
-                continue
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            j = min(j + 1, n)
-            out.append(c + " " * (j - i - 2) + c if j - i >= 2 else text[i:j])
-            i = j
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
+    return LITERAL_OR_COMMENT.sub(_blank, text)
+
+
+BRACKETS = {pair: re.compile("[" + re.escape(pair) + "]") for pair in ("()", "<>", "{}", "[]")}
 
 
 def match_forward(text, i, open_c, close_c):
     """Index just past the bracket that closes the one at text[i]."""
     depth = 0
-    for j in range(i, len(text)):
-        if text[j] == open_c:
+    for m in BRACKETS[open_c + close_c].finditer(text, i):
+        if m.group() == open_c:
             depth += 1
-        elif text[j] == close_c:
+        else:
             depth -= 1
             if depth == 0:
-                return j + 1
+                return m.end()
     return len(text)
 
 
@@ -103,7 +102,7 @@ def parameter_lists(text):
     """(offset, parameters) of each coroutine's parameter list."""
     for m in TASK.finditer(text):
         end = match_forward(text, m.end() - 1, "<", ">")
-        rest = text[end:]
+        rest = text[end:end + 300]
         # `QCoro::Task<T> name(params)` and `QCoro::Task<T> (*)(params)`. A std::function may take a
         # Ref&: the coroutine it holds takes its SharedRef from that.
         head = re.match(r"\s*(?:[A-Za-z_][\w:]*\s*|\(\s*[\w:]*\*\s*\w*\s*\))\(", rest)
@@ -111,10 +110,10 @@ def parameter_lists(text):
             start = end + head.end() - 1
             yield start, text[start:match_forward(text, start, "(", ")")]
         # `(params) [mutable] [noexcept] -> QCoro::Task<T>` (lambdas, trailing return types).
-        before = text[:m.start()]
-        tail = re.search(r"\)\s*(?:mutable\s*|noexcept\s*|const\s*|override\s*)*->\s*$", before)
+        window = max(0, m.start() - 300)
+        tail = re.search(r"\)\s*(?:mutable\s*|noexcept\s*|const\s*|override\s*)*->\s*$", text[window:m.start()])
         if tail:
-            close = tail.start()
+            close = window + tail.start()
             start = match_backward(text, close, "(", ")")
             yield start, text[start:close + 1]
 
@@ -147,11 +146,12 @@ def capturing_coroutine_lambdas(text):
     lambdas = []
     for m in TASK.finditer(text):
         end = match_forward(text, m.end() - 1, "<", ">")
-        tail = re.search(r"\)\s*(?:mutable\s*|noexcept\s*|const\s*)*->\s*$", text[:m.start()])
-        body = re.match(r"\s*\{", text[end:])
+        window = max(0, m.start() - 300)
+        tail = re.search(r"\)\s*(?:mutable\s*|noexcept\s*|const\s*)*->\s*$", text[window:m.start()])
+        body = re.match(r"\s*\{", text[end:end + 200])
         if not tail or not body:
             continue
-        before = text[:match_backward(text, tail.start(), "(", ")")].rstrip()
+        before = text[:match_backward(text, window + tail.start(), "(", ")")].rstrip()
         if not before.endswith("]"):
             continue
         capture_start = match_backward(text, len(before) - 1, "[", "]")
@@ -168,6 +168,217 @@ def capturing_coroutine_lambdas(text):
                 break
 
 
+def coroutine_definitions(text):
+    """(name, parameter offset, parameters, body start, body end) of each coroutine defined with its body:
+    `QCoro::Task<T> name(params) [const] {`, `auto name(params) -> QCoro::Task<T> {` and lambdas, which
+    are named by the variable they are kept in, else "lambda"."""
+    for m in TASK.finditer(text):
+        end = match_forward(text, m.end() - 1, "<", ">")
+        rest = text[end:end + 300]
+        head = re.match(r"\s*([A-Za-z_][\w:]*)\s*\(", rest)
+        if head and head.group(1) not in ("co_await", "co_return", "return"):
+            start = end + head.end() - 1
+            close = match_forward(text, start, "(", ")")
+            body = re.match(r"\s*(?:(?:const|noexcept|override|final|&&|&)\s*)*\{", text[close:close + 200])
+            if body:
+                begin = close + body.end() - 1
+                yield head.group(1).split("::")[-1], start, text[start:close], begin, match_forward(text, begin, "{", "}")
+            continue
+        body = re.match(r"\s*\{", rest)
+        tail = re.search(r"\)\s*(?:mutable\s*|noexcept\s*|const\s*|override\s*)*->\s*$", text[max(0, m.start() - 200):m.start()])
+        if not (body and tail):
+            continue
+        close = m.start() - 200 + tail.start() if m.start() >= 200 else tail.start()
+        start = match_backward(text, close, "(", ")")
+        before = text[max(0, start - 300):start].rstrip()
+        if before.endswith("]"):
+            capture = match_backward(text, start - (len(text[max(0, start - 300):start]) - len(before)) - 1, "[", "]")
+            kept = re.search(r"(\w+)\s*(?:=|\()\s*$", text[max(0, capture - 100):capture])
+            name = kept.group(1) if kept else "lambda"
+        else:
+            named = re.search(r"([A-Za-z_][\w:]*)\s*$", before)
+            name = named.group(1).split("::")[-1] if named else "function"
+        begin = end + body.end() - 1
+        yield name, start, text[start:close + 1], begin, match_forward(text, begin, "{", "}")
+
+
+def reference_parameters(params):
+    """(name, type) of each parameter the list (with its parentheses) takes by reference or pointer. A
+    function pointer points at code, and a type inside a parameter's own type (a callback's signature, a
+    QPointer's or a shared_ptr's argument) is that type's business."""
+    inner = params[1:-1]
+    previous = None
+    while previous != inner:
+        previous = inner
+        inner = re.sub(r"<[^<>]*>|\([^()]*\)", lambda g: " " * len(g.group(0)), inner)
+    found = []
+    start = 0
+    for index, part in enumerate(inner.split(",")):
+        original = params[1 + start:1 + start + len(part)]
+        start += len(part) + 1
+        declared = part.split("=")[0]
+        m = re.match(r"\s*(.*?[&*])\s*([A-Za-z_]\w*)\s*(?:\[\s*\w*\s*\])?\s*$", declared, re.S)
+        if m:
+            found.append((index, m.group(2), " ".join(original.split("=")[0].split()[:-1]) or m.group(1).strip()))
+    return found
+
+
+def split_arguments(text, open_paren):
+    """The argument texts of the call whose parenthesis is at text[open_paren]."""
+    close = match_forward(text, open_paren, "(", ")") - 1
+    parts, depth, last = [], 0, open_paren + 1
+    for j in range(open_paren + 1, close):
+        c = text[j]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == "," and depth == 0:
+            parts.append(text[last:j])
+            last = j + 1
+    parts.append(text[last:close])
+    return parts
+
+
+def own_awaits(text, begin, stop, nested):
+    """Where the coroutine whose body is text[begin:stop] suspends, skipping the bodies of the coroutine
+    lambdas inside it (their awaits are their own)."""
+    return [k for k in OWN_AWAIT.finditer(text, begin, stop) if not any(b < k.start() < e for b, e in nested)]
+
+
+def only_awaited(text, name, begin, stop):
+    """Whether every call of the coroutine in its file is awaited where it is made: the caller then stays
+    suspended inside that expression, with all it passed, until the coroutine ends."""
+    if name in ("lambda", "function"):
+        return False
+    calls = [c for c in re.finditer(r"(?<![\w.])(?<!->)" + re.escape(name) + r"\s*(?:<[^;(){}]*>)?\s*\(", text)
+             if not begin - 400 < c.start() < stop]
+    return bool(calls) and all(re.search(r"\bco_await\s*(?:[\w:]+::)?$", text[max(0, c.start() - 60):c.start()])
+                               for c in calls)
+
+
+LOOP = re.compile(r"\b(?:for|while)\s*\(|\bdo\s*\{")
+STATEMENT_MARKS = re.compile(r"[()\[\]{};]")
+LEAVES = re.compile(r"(?:\bco_return\b|\breturn\b|\bthrow\b)[^;{}]*;\s*$")
+
+
+def resumed_ranges(text, begin, stop, k):
+    """The stretches of the body that can run after the suspension at k: the rest of its statement past
+    the awaited expression, the rest of each block around it up to the first one that ends by leaving
+    the coroutine, and for a suspension inside a loop the whole outermost such loop, whose next turn
+    runs after it too."""
+    ranges = []
+    for loop in LOOP.finditer(text, begin, k.start()):
+        head_end = loop.end() - 1
+        if text[head_end] == "(":
+            head_end = match_forward(text, head_end, "(", ")")
+        body = re.match(r"\s*\{", text[head_end:head_end + 200])
+        if body:
+            body_end = match_forward(text, head_end + body.end() - 1, "{", "}")
+        else:
+            semicolon = text.find(";", head_end)
+            body_end = stop if semicolon < 0 else semicolon + 1
+        if loop.start() < k.start() < body_end:
+            ranges.append((loop.start(), body_end))
+            break
+    # Past the awaited expression: up to the end of its statement or of the brackets around it.
+    depth = 0
+    j = stop
+    for m in STATEMENT_MARKS.finditer(text, k.end(), stop):
+        c = m.group()
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+            if depth < 0:
+                j = m.start()
+                break
+        elif depth == 0:
+            j = m.start()
+            break
+    # The blocks around it, innermost first; a block that ends in co_return, return or throw is left
+    # there, so what follows it does not run after this suspension.
+    blocks = []
+    for m in BRACKETS["{}"].finditer(text, begin, k.start()):
+        if m.group() == "{":
+            blocks.append(m.start())
+        elif blocks:
+            blocks.pop()
+    blocks.reverse()
+    position = j
+    for opening in blocks:
+        closing = match_forward(text, opening, "{", "}")
+        ranges.append((position, closing))
+        if opening == begin or LEAVES.search(text, opening + 1, closing - 1):
+            break
+        position = closing
+    return ranges
+
+
+# The session's own services, which outlive every coroutine of the studio: the server client and the
+# clock the providers hand out.
+SERVICES = re.compile(r"(?<![\w:])(?:\w+::)*(?:Client|Clock)\s*[&*]\s*$")
+WEAK = re.compile(r"std::weak_ptr\s*<")
+
+
+def guarded(text, begin, ranges, name, params):
+    """Whether the coroutine guards the pointer (or the referenced object): it puts it in a QPointer
+    before it first suspends, or it tests a weak_ptr it was given (expired(), lock()) once it resumes."""
+    first = min(r[0] for r in ranges)
+    pattern = r"QPointer\s*(?:<[^;{}]*?>)?\s*\w+\s*(?:\(|\{|=)\s*&?\s*" + re.escape(name) + r"\b(?!\s*(?:\.|->))"
+    if re.search(pattern, text[begin:first]):
+        return True
+    weak = [w.group(1) for w in re.finditer(r"std::weak_ptr\s*<[^>]*>\s*(\w+)", params)]
+    return any(re.search(r"\b" + re.escape(w) + r"\s*\.\s*(?:expired|lock)\s*\(", text[a:b])
+               for w in weak for a, b in ranges)
+
+
+def late_uses(text):
+    """(name, offset, parameter, type, use offset, await offset) of each reference or pointer parameter a
+    coroutine uses after it first suspends. A coroutine its file only ever awaits is let off (its caller
+    holds what it passed), but then each argument it uses late counts as used by its caller at that await."""
+    coroutines = []
+    for name, offset, params, begin, stop in coroutine_definitions(text):
+        parameters = [p for p in reference_parameters(params) if not SERVICES.search(p[2])]
+        coroutines.append((name, offset, params, begin, stop, parameters))
+    bodies = [(c[3], c[4]) for c in coroutines]
+    facts = []
+    for name, offset, params, begin, stop, parameters in coroutines:
+        awaits = own_awaits(text, begin, stop, [(b, e) for b, e in bodies if begin < b < stop])
+        ranges = [r for k in awaits for r in resumed_ranges(text, begin, stop, k)]
+        facts.append((awaits, ranges, only_awaited(text, name, begin, stop) if parameters else False))
+    handed = {}  # an awaited-only coroutine's name: the positions of the parameters it uses late
+    late = {}
+    for _ in range(4):  # until the hand-overs settle (chains of awaited helpers are short)
+        for (name, offset, params, begin, stop, parameters), (awaits, ranges, awaited) in zip(coroutines, facts):
+            if not awaits:
+                continue
+            for index, parameter, kind in parameters:
+                if (offset, parameter) in late:
+                    continue
+                use = re.compile(r"(?<![\w.:])(?<!->)" + re.escape(parameter) + r"\b")
+                found = min((u.start() for u in (use.search(text, a, b) for a, b in ranges) if u), default=None)
+                if found is not None and guarded(text, begin, ranges, parameter, params):
+                    found = None
+                for k in awaits:
+                    call = re.match(r"\s*(?:[\w]+::)*(\w+)\s*(?:<[^;(){}]*>)?\s*\(", text[k.end():k.end() + 200])
+                    if found is None and call and call.group(1) in handed:
+                        arguments = split_arguments(text, k.end() + call.end() - 1)
+                        if any(i < len(arguments) and use.search(arguments[i]) for i in handed[call.group(1)]):
+                            found = k.end() + call.start(1)
+                if found is not None:
+                    k = max((a for a in awaits if a.start() < found or a is awaits[0]), key=lambda a: a.start())
+                    late[(offset, parameter)] = (name, offset, parameter, kind, found, k.start())
+                    if awaited:
+                        handed.setdefault(name, set()).add(index)
+    reported = set()
+    for (name, offset, params, begin, stop, parameters), (_, _, awaited) in zip(coroutines, facts):
+        for _, parameter, _ in parameters:
+            if (offset, parameter) in late and not awaited and offset not in reported:
+                reported.add(offset)
+                yield late[(offset, parameter)]
+
+
 def record_names(root):
     """The record types client/protocol/definitions/ declares."""
     names = set()
@@ -181,7 +392,9 @@ def record_names(root):
 
 def check_file(path, rel, records):
     with open(path, encoding="utf-8", errors="replace") as f:
-        yield from check_text(f.read(), rel, records)
+        source = f.read()
+    if "QCoro::Task" in source:
+        yield from check_text(source, rel, records)
 
 
 def check_text(source, rel, records, studio_rules=None):
@@ -197,6 +410,14 @@ def check_text(source, rel, records, studio_rules=None):
             found.add(offset)
             line = text.count("\n", 0, offset) + 1
             yield f"{rel}:{line}: coroutine {why}: " + " ".join(params.split())
+    for name, offset, parameter, kind, use, k in late_uses(text) if not rel.startswith(("tests/", "bench/")) else ():
+        if offset in found:
+            continue
+        found.add(offset)
+        line = text.count("\n", 0, offset) + 1
+        yield f"{rel}:{line}: coroutine {name} uses its parameter {parameter} ({kind}) at line " \
+              f"{text.count(chr(10), 0, use) + 1}, after it suspends at line {text.count(chr(10), 0, k) + 1}; what the " \
+              f"caller passed may be gone by then: take it by value (a widget as a QPointer)"
     if studio_rules:
         for offset, captures in capturing_coroutine_lambdas(text):
             line = text.count("\n", 0, offset) + 1
@@ -229,13 +450,51 @@ auto later = [self](int n) -> QCoro::Task<void> { co_await wait(n); };
 auto forward = [self](int n) -> QCoro::Task<void> { return go(self, n); };
 auto done = [self](int n) -> QCoro::Task<void> { use(self); co_return; };
 auto wrapped = [self]() -> QCoro::Task<void> { return [](Self s) -> QCoro::Task<void> { co_return; }(self); };
+QCoro::Task<void> openMade(QPointer<Tree> tree, const QString& title) {
+  const auto made = co_await create(tree);
+  if (made && tree) openTab(tree, made->id, title);
+}
+QCoro::Task<void> early(const QString& title, QWidget* anchor) {
+  QPointer<QWidget> guard(anchor);
+  note(title);
+  co_await later();
+  if (guard) anchor->update();
+}
+QCoro::Task<void> branch(const Entry* entry) {
+  if (entry->quick) {
+    co_await later();
+    co_return;
+  }
+  use(entry->name);
+}
+QCoro::Task<void> turns(const Entry& entry) {
+  for (int i = 0; i < 3; ++i) {
+    use(entry.name);
+    co_await later();
+  }
+}
+QCoro::Task<void> watched(Owner* owner, std::weak_ptr<bool> alive) {
+  co_await later();
+  if (alive.expired()) co_return;
+  owner->done();
+}
+QCoro::Task<void> helper(const QString& text) {
+  co_await later();
+  note(text);
+}
+QCoro::Task<void> caller(const QString& text) { co_await helper(text); }
+QCoro::Task<void> clocked(Clock* clock, Client* client) {
+  co_await later();
+  client->ping(clock->now());
+}
+auto edit = [](Entry& entry) -> QCoro::Task<void> { co_await later(); entry.done = true; };
 """
-SAMPLE_LINES = [1, 2, 4, 5, 14, 15, 16, 17, 18, 19]
+SAMPLE_LINES = [1, 2, 4, 5, 14, 15, 16, 17, 18, 19, 23, 40, 55, 60]
 SAMPLE_RECORDS = {"Scene", "WorldNode"}
 
 
 def self_test():
-    lines = [int(p.split(":")[1]) for p in check_text(SAMPLE, "sample", SAMPLE_RECORDS, studio_rules=True)]
+    lines = sorted(int(p.split(":")[1]) for p in check_text(SAMPLE, "sample", SAMPLE_RECORDS, studio_rules=True))
     if lines != SAMPLE_LINES:
         print(f"check_coroutine_refs.py misreads its sample: reports lines {lines}, expected {SAMPLE_LINES}")
         return False
@@ -245,7 +504,8 @@ def self_test():
 def main(argv):
     root = os.path.abspath(argv[1]) if len(argv) > 1 else os.path.dirname(
         os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    folders = argv[2:] or ["studio", "tests", "bench"]
+    folders = argv[2:] or [f for f in ("studio", "app", "platform", "client", "export", "modules", "server", "tests", "bench")
+                           if os.path.isdir(os.path.join(root, f))]
     if not self_test():
         return 1
     records = record_names(root)

@@ -134,6 +134,17 @@ QCoro::Task<void> later(Draft* draft);  // Draft is only declared there, not a r
 auto done = [self](int n) -> QCoro::Task<void> { use(self); co_return; };
 auto forward = [weak](int n) { return go(weak, n); };
 void notACoroutine(Scene& scene, NoteEditor& editor);
+QCoro::Task<void> openMade(QPointer<NoteTree> tree, Uuid projectId, QString title) {
+  const std::optional<Made> made = co_await create(tree, projectId);
+  if (!made || !tree) co_return;
+  openCreatedTab(tree, made->id, title);
+}
+QCoro::Task<void> announce(QWidget* anchor, const QString& title) {
+  QPointer<QWidget> guard(anchor);
+  const QString shown = title.trimmed();
+  co_await later();
+  if (guard) showSnack(anchor, shown);
+}
 """,
     "tests/studio/notes/actions_test.cpp": """\
 QCoro::Task<void> drive(NoteEditor& editor, Scene& scene);
@@ -152,6 +163,30 @@ COROUTINE_FAULTS = {
                           "studio/notes/planted.cpp:1"),
     "capturing lambda that awaits": ("auto f = [self, ref](int n) -> QCoro::Task<void> {\n  co_await ref->save(n);\n};\n",
                                      "studio/notes/planted.cpp:1"),
+    "reference parameter used after an await": ("""\
+QCoro::Task<void> openMade(QPointer<NoteTree> tree, Uuid projectId, const QString& title) {
+  const std::optional<Made> made = co_await create(tree, projectId);
+  if (!made || !tree) co_return;
+  openCreatedTab(tree, made->id, title);
+}
+""", "studio/notes/planted.cpp:1"),
+    "pointer parameter used in the next turn of a loop": ("""\
+QCoro::Task<void> saveAll(const std::vector<Note>* notes) {
+  for (int i = 0; i < 3; ++i) {
+    save(notes->at(i));
+    co_await later();
+  }
+}
+""", "studio/notes/planted.cpp:1"),
+    "reference handed to an awaited coroutine that keeps it": ("""\
+QCoro::Task<void> rename(const QString& title) {
+  co_await later();
+  note(title);
+}
+QCoro::Task<void> renameLater(const QString& title) { co_await rename(title); }
+""", "studio/notes/planted.cpp:5"),
+    "lambda capturing by reference that awaits": ("auto f = [&title](int n) -> QCoro::Task<void> {\n  co_await save(n);\n  use(title);\n};\n",
+                                                  "studio/notes/planted.cpp:1"),
     "Ref& in a test": ("QCoro::Task<void> save(state::Ref& ref);\n", "tests/studio/notes/planted.cpp:1"),
 }
 
