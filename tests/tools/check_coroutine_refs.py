@@ -11,8 +11,9 @@ QPointer. (A plain `QWidget*` is the parent a dialog opens over and a `...Dialog
 over to be shown; the coroutines that take one guard it with a QPointer before they await.) A lambda that is a coroutine and suspends (its own body awaits)
 keeps its captures in the lambda object, which may be gone when it resumes, so such a
 lambda captures nothing and passes what it needs as parameters of a coroutine it calls. (One that only
-co_returns runs to its end before it returns.) The rules on records, widgets and lambdas hold in
-studio/ and app/; a test awaits what it starts while its fixture lives.
+co_returns runs to its end before it returns.) The rules on records and widgets hold in studio/ and
+app/, the one on lambdas everywhere but tests/ and bench/; a test awaits what it starts while its
+fixture lives.
 
 Whatever its type, a parameter taken by reference or pointer (a `const QString&` title, an entry of a
 list, a record) must not be used once the coroutine has suspended: by then the caller may have freed
@@ -418,7 +419,7 @@ def check_text(source, rel, records, studio_rules=None):
         yield f"{rel}:{line}: coroutine {name} uses its parameter {parameter} ({kind}) at line " \
               f"{text.count(chr(10), 0, use) + 1}, after it suspends at line {text.count(chr(10), 0, k) + 1}; what the " \
               f"caller passed may be gone by then: take it by value (a widget as a QPointer)"
-    if studio_rules:
+    if studio_rules or not rel.startswith(("tests/", "bench/")):
         for offset, captures in capturing_coroutine_lambdas(text):
             line = text.count("\n", 0, offset) + 1
             yield f"{rel}:{line}: coroutine lambda captures {' '.join(captures.split())}; the captures end with " \
