@@ -186,25 +186,28 @@ def coroutine_definitions(text):
                 yield head.group(1).split("::")[-1], start, text[start:close], begin, match_forward(text, begin, "{", "}")
             continue
         body = re.match(r"\s*\{", rest)
-        tail = re.search(r"\)\s*(?:mutable\s*|noexcept\s*|const\s*|override\s*)*->\s*$", text[max(0, m.start() - 200):m.start()])
+        window = max(0, m.start() - 200)
+        tail = re.search(r"\)\s*(?:mutable\s*|noexcept\s*|const\s*|override\s*)*->\s*$", text[window:m.start()])
         if not (body and tail):
             continue
-        close = m.start() - 200 + tail.start() if m.start() >= 200 else tail.start()
+        close = window + tail.start()
         start = match_backward(text, close, "(", ")")
-        before = text[max(0, start - 300):start].rstrip()
-        if before.endswith("]"):
-            capture = match_backward(text, start - (len(text[max(0, start - 300):start]) - len(before)) - 1, "[", "]")
+        j = start - 1
+        while j > 0 and text[j].isspace():
+            j -= 1
+        if text[j] == "]":
+            capture = match_backward(text, j, "[", "]")
             kept = re.search(r"(\w+)\s*(?:=|\()\s*$", text[max(0, capture - 100):capture])
             name = kept.group(1) if kept else "lambda"
         else:
-            named = re.search(r"([A-Za-z_][\w:]*)\s*$", before)
+            named = re.search(r"([A-Za-z_][\w:]*)\s*$", text[max(0, j - 100):j + 1])
             name = named.group(1).split("::")[-1] if named else "function"
         begin = end + body.end() - 1
         yield name, start, text[start:close + 1], begin, match_forward(text, begin, "{", "}")
 
 
 def reference_parameters(params):
-    """(name, type) of each parameter the list (with its parentheses) takes by reference or pointer. A
+    """(position, name, type) of each parameter the list (with its parentheses) takes by reference or pointer. A
     function pointer points at code, and a type inside a parameter's own type (a callback's signature, a
     QPointer's or a shared_ptr's argument) is that type's business."""
     inner = params[1:-1]
