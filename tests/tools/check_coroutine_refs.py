@@ -21,10 +21,12 @@ it. So any coroutine defined outside tests/ and bench/ that reads such a paramet
 co_awaits (in the rest of the statement past the awaited expression, in the rest of each block around
 it up to one that ends by leaving, or anywhere in a loop around it) is named, with the line of that
 use. Not named: a pointer the coroutine puts in a QPointer before it first suspends, or whose object a
-std::weak_ptr parameter stands for and is tested (expired(), lock()) after it resumes; a pointer to the
-session's own services (the server `Client`, the `Clock`), which outlive every coroutine; and a
-coroutine its file only ever calls inside a co_await, whose caller stays suspended with everything it
-passed, though each argument it uses late then counts as used by that caller at that await.
+std::weak_ptr parameter stands for and is tested (expired(), lock()) after it resumes; a pointer that is
+only ever called (a function's); a pointer to the session's own services (the server `Client`, the
+`Clock`), which outlive every coroutine; and a coroutine only its own file can call (in an anonymous
+namespace or static in a .cpp file, or a lambda kept in a variable) that the file only ever calls inside
+a co_await, whose caller stays suspended with everything it passed, though each argument it uses late
+then counts as used by that caller at that await.
 
 Every .h, .hpp and .cpp file under studio/, app/, platform/, client/, export/, modules/, server/,
 tests/ and bench/ is read; each offending coroutine is printed as file:line and the script exits 1
@@ -227,6 +229,25 @@ def reference_parameters(params):
     return found
 
 
+def called_only(text, begin, stop, use):
+    """Whether every use of the parameter in the body is a call of it: a pointer called so is a function
+    pointer (an object's pointer would be dereferenced first), and code does not dangle."""
+    uses = list(use.finditer(text, begin, stop))
+    return bool(uses) and all(re.match(r"\s*\(", text[u.end():u.end() + 20]) for u in uses)
+
+
+def kept_in_variable(text, offset):
+    """Whether the lambda whose parameters start at offset is kept in a variable (`auto name = [...]`),
+    which only the code in its scope can call."""
+    j = offset - 1
+    while j > 0 and text[j].isspace():
+        j -= 1
+    if text[j] != "]":
+        return False
+    capture = match_backward(text, j, "[", "]")
+    return re.search(r"\bauto\s+\w+\s*=\s*$", text[max(0, capture - 100):capture]) is not None
+
+
 def split_arguments(text, open_paren):
     """The argument texts of the call whose parenthesis is at text[open_paren]."""
     close = match_forward(text, open_paren, "(", ")") - 1
@@ -250,9 +271,25 @@ def own_awaits(text, begin, stop, nested):
     return [k for k in OWN_AWAIT.finditer(text, begin, stop) if not any(b < k.start() < e for b, e in nested)]
 
 
+ANONYMOUS_NAMESPACE = re.compile(r"\bnamespace\s*\{")
+
+
+def file_local(text, offset, rel):
+    """Whether only its own file can call the function whose parameters start at offset: it is defined
+    in a .cpp file inside an anonymous namespace, or declared static there."""
+    if not rel.endswith(".cpp"):
+        return False
+    for m in ANONYMOUS_NAMESPACE.finditer(text, 0, offset):
+        if offset < match_forward(text, m.end() - 1, "{", "}"):
+            return True
+    line_start = text.rfind(";", 0, offset)
+    return re.search(r"(?:^|[;{}\s])static\s+(?:inline\s+)?QCoro::Task\b", text[max(0, line_start):offset]) is not None
+
+
 def only_awaited(text, name, begin, stop):
     """Whether every call of the coroutine in its file is awaited where it is made: the caller then stays
-    suspended inside that expression, with all it passed, until the coroutine ends."""
+    suspended inside that expression, with all it passed, until the coroutine ends. (The caller checks
+    that no other file can call it.)"""
     if name in ("lambda", "function"):
         return False
     calls = [c for c in re.finditer(r"(?<![\w.])(?<!->)" + re.escape(name) + r"\s*(?:<[^;(){}]*>)?\s*\(", text)
@@ -337,7 +374,7 @@ def guarded(text, begin, ranges, name, params):
                for w in weak for a, b in ranges)
 
 
-def late_uses(text):
+def late_uses(text, rel):
     """(name, offset, parameter, type, use offset, await offset) of each reference or pointer parameter a
     coroutine uses after it first suspends. A coroutine its file only ever awaits is let off (its caller
     holds what it passed), but then each argument it uses late counts as used by its caller at that await."""
@@ -350,7 +387,8 @@ def late_uses(text):
     for name, offset, params, begin, stop, parameters in coroutines:
         awaits = own_awaits(text, begin, stop, [(b, e) for b, e in bodies if begin < b < stop])
         ranges = [r for k in awaits for r in resumed_ranges(text, begin, stop, k)]
-        facts.append((awaits, ranges, only_awaited(text, name, begin, stop) if parameters else False))
+        local = parameters and (file_local(text, offset, rel) or kept_in_variable(text, offset))
+        facts.append((awaits, ranges, bool(local) and only_awaited(text, name, begin, stop)))
     handed = {}  # an awaited-only coroutine's name: the positions of the parameters it uses late
     late = {}
     for _ in range(4):  # until the hand-overs settle (chains of awaited helpers are short)
@@ -361,6 +399,8 @@ def late_uses(text):
                 if (offset, parameter) in late:
                     continue
                 use = re.compile(r"(?<![\w.:])(?<!->)" + re.escape(parameter) + r"\b")
+                if kind.endswith("*") and called_only(text, begin, stop, use):
+                    continue  # a pointer that is only ever called points at a function
                 found = min((u.start() for u in (use.search(text, a, b) for a, b in ranges) if u), default=None)
                 if found is not None and guarded(text, begin, ranges, parameter, params):
                     found = None
@@ -414,7 +454,7 @@ def check_text(source, rel, records, studio_rules=None):
             found.add(offset)
             line = text.count("\n", 0, offset) + 1
             yield f"{rel}:{line}: coroutine {why}: " + " ".join(params.split())
-    for name, offset, parameter, kind, use, k in late_uses(text) if not rel.startswith(("tests/", "bench/")) else ():
+    for name, offset, parameter, kind, use, k in late_uses(text, rel) if not rel.startswith(("tests/", "bench/")) else ():
         if offset in found:
             continue
         found.add(offset)
@@ -482,23 +522,30 @@ QCoro::Task<void> watched(Owner* owner, std::weak_ptr<bool> alive) {
   if (alive.expired()) co_return;
   owner->done();
 }
+namespace {
 QCoro::Task<void> helper(const QString& text) {
   co_await later();
   note(text);
 }
+}  // namespace
 QCoro::Task<void> caller(const QString& text) { co_await helper(text); }
 QCoro::Task<void> clocked(Clock* clock, Client* client) {
   co_await later();
   client->ping(clock->now());
 }
 auto edit = [](Entry& entry) -> QCoro::Task<void> { co_await later(); entry.done = true; };
+template <class Apply>
+QCoro::Task<void> settle(QPointer<Dialog> self, Apply* apply) {
+  co_await later();
+  if (self) apply(*self);
+}
 """
-SAMPLE_LINES = [1, 2, 4, 5, 14, 15, 16, 17, 18, 19, 23, 40, 55, 60]
+SAMPLE_LINES = [1, 2, 4, 5, 14, 15, 16, 17, 18, 19, 23, 40, 57, 62]
 SAMPLE_RECORDS = {"Scene", "WorldNode"}
 
 
 def self_test():
-    lines = sorted(int(p.split(":")[1]) for p in check_text(SAMPLE, "sample", SAMPLE_RECORDS, studio_rules=True))
+    lines = sorted(int(p.split(":")[1]) for p in check_text(SAMPLE, "sample.cpp", SAMPLE_RECORDS, studio_rules=True))
     if lines != SAMPLE_LINES:
         print(f"check_coroutine_refs.py misreads its sample: reports lines {lines}, expected {SAMPLE_LINES}")
         return False

@@ -179,12 +179,21 @@ QCoro::Task<void> saveAll(const std::vector<Note>* notes) {
 }
 """, "studio/notes/planted.cpp:1"),
     "reference handed to an awaited coroutine that keeps it": ("""\
+namespace {
 QCoro::Task<void> rename(const QString& title) {
   co_await later();
   note(title);
 }
+}  // namespace
 QCoro::Task<void> renameLater(const QString& title) { co_await rename(title); }
-""", "studio/notes/planted.cpp:5"),
+""", "studio/notes/planted.cpp:7"),
+    "awaited here, but callable from other files": ("""\
+QCoro::Task<void> rename(const QString& title) {
+  co_await later();
+  note(title);
+}
+QCoro::Task<void> renameLater(QString title) { co_await rename(title); }
+""", "studio/notes/planted.cpp:1"),
     "lambda capturing by reference that awaits": ("auto f = [&title](int n) -> QCoro::Task<void> {\n  co_await save(n);\n  use(title);\n};\n",
                                                   "studio/notes/planted.cpp:1"),
     "library lambda capturing by reference that awaits": (
