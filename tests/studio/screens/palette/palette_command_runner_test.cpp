@@ -242,6 +242,7 @@ TEST_F(PaletteCommandRunnerTest, ARunOutlivesTheRowItWasStartedFrom) {
   } unregister;
   auto running = runPaletteCommand(row.get(), PaletteRunContext{nullptr, container->ref().shared_from_this(),
                                                                 [this](const QString& t) { snacks << t; }});
+  row->failing = "reshelving";  // the row is rebuilt for other text, then goes
   row.reset();
   gate->open();
   qvtest::await(std::move(running));
