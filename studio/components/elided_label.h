@@ -11,6 +11,7 @@ namespace qv {
 // Plain text on at most `maxLines` lines, the last one cut with an ellipsis when the text does not
 // fit, instead of widening its column. text() keeps the whole text.
 class ElidedLabel : public QLabel {
+  Q_OBJECT
  public:
   explicit ElidedLabel(const QString& text = {}, int maxLines = 1, QWidget* parent = nullptr);
 

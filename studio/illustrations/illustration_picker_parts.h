@@ -29,6 +29,7 @@ class IllustrationImages;
 struct Theme;
 
 class IllustrationThumbnail : public QWidget {
+  Q_OBJECT
  public:
   // `fallbackIcon` is drawn on `fallbackColor` when the picture cannot be loaded or until it arrives.
   IllustrationThumbnail(std::shared_ptr<state::Ref> ref, IllustrationImages* images, QString url, int radius,

@@ -24,6 +24,7 @@ void openWorldNodeTab(state::Ref& ref, const Uuid& nodeId);
 
 // The tab's editor under the key "<tab id>#<reload counter>"; it watches only its own counter.
 class ReloadableTabContent : public QWidget {
+  Q_OBJECT
  public:
   ReloadableTabContent(state::Ref& ref, WorkspaceTab tab, QWidget* parent = nullptr);
 

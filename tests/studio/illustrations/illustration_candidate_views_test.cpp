@@ -72,6 +72,8 @@ TEST(CandidateGrid, ShowsTheRingWhileBusyTheStartOverWhenEmptyAndOtherwiseTilesT
   ASSERT_EQ(grid.tiles().size(), 2u);
   const QRect first = grid.tiles()[0]->geometry(), second = grid.tiles()[1]->geometry();
   EXPECT_EQ(second.left() - first.right() - 1, CandidateGrid::kSpacing);
+  // Each tile holds one picture, found by its own type among the tile's widgets.
+  for (QWidget* tile : grid.tiles()) EXPECT_EQ(tile->findChildren<IllustrationThumbnail*>().size(), 1);
   // The picture over the web loads; a file address is never fetched and shows its icon, yet its tile
   // still offers its three buttons.
   EXPECT_TRUE(qvtest::pumpUntil([&] { return CandidateGrid::tilePicture(grid.tiles()[0])->showsPicture(); }));
