@@ -185,7 +185,8 @@ def coroutine_definitions(text):
             body = re.match(r"\s*(?:(?:const|noexcept|override|final|&&|&)\s*)*\{", text[close:close + 200])
             if body:
                 begin = close + body.end() - 1
-                yield head.group(1).split("::")[-1], start, text[start:close], begin, match_forward(text, begin, "{", "}")
+                name = head.group(1).split("::")[-1]
+                yield name, start, text[start:close], begin, match_forward(text, begin, "{", "}")
             continue
         body = re.match(r"\s*\{", rest)
         window = max(0, m.start() - 200)
@@ -375,9 +376,10 @@ def guarded(text, begin, ranges, name, params):
 
 
 def late_uses(text, rel):
-    """(name, offset, parameter, type, use offset, await offset) of each reference or pointer parameter a
-    coroutine uses after it first suspends. A coroutine its file only ever awaits is let off (its caller
-    holds what it passed), but then each argument it uses late counts as used by its caller at that await."""
+    """(name, offset, parameter, type, use offset, await offset, callee or None) of each reference or
+    pointer parameter a coroutine uses after it suspends. A coroutine only its file can call, and that
+    it only ever awaits, is let off (its caller holds what it passed), but then each argument it uses
+    late counts as used by its caller at that await, handed to it (the callee)."""
     coroutines = []
     for name, offset, params, begin, stop in coroutine_definitions(text):
         parameters = [p for p in reference_parameters(params) if not SERVICES.search(p[2])]
@@ -404,15 +406,16 @@ def late_uses(text, rel):
                 found = min((u.start() for u in (use.search(text, a, b) for a, b in ranges) if u), default=None)
                 if found is not None and guarded(text, begin, ranges, parameter, params):
                     found = None
+                via = None
                 for k in awaits:
                     call = re.match(r"\s*(?:[\w]+::)*(\w+)\s*(?:<[^;(){}]*>)?\s*\(", text[k.end():k.end() + 200])
                     if found is None and call and call.group(1) in handed:
                         arguments = split_arguments(text, k.end() + call.end() - 1)
                         if any(i < len(arguments) and use.search(arguments[i]) for i in handed[call.group(1)]):
-                            found = k.end() + call.start(1)
+                            found, via = k.end() + call.start(1), call.group(1)
                 if found is not None:
                     k = max((a for a in awaits if a.start() < found or a is awaits[0]), key=lambda a: a.start())
-                    late[(offset, parameter)] = (name, offset, parameter, kind, found, k.start())
+                    late[(offset, parameter)] = (name, offset, parameter, kind, found, k.start(), via)
                     if awaited:
                         handed.setdefault(name, set()).add(index)
     reported = set()
@@ -454,14 +457,21 @@ def check_text(source, rel, records, studio_rules=None):
             found.add(offset)
             line = text.count("\n", 0, offset) + 1
             yield f"{rel}:{line}: coroutine {why}: " + " ".join(params.split())
-    for name, offset, parameter, kind, use, k in late_uses(text, rel) if not rel.startswith(("tests/", "bench/")) else ():
+    late = late_uses(text, rel) if not rel.startswith(("tests/", "bench/")) else ()
+    for name, offset, parameter, kind, use, k, via in late:
         if offset in found:
             continue
         found.add(offset)
         line = text.count("\n", 0, offset) + 1
-        yield f"{rel}:{line}: coroutine {name} uses its parameter {parameter} ({kind}) at line " \
-              f"{text.count(chr(10), 0, use) + 1}, after it suspends at line {text.count(chr(10), 0, k) + 1}; what the " \
-              f"caller passed may be gone by then: take it by value (a widget as a QPointer)"
+        at = text.count("\n", 0, use) + 1
+        if via:
+            what = f"hands its parameter {parameter} ({kind}) at line {at} to {via}, which reads it after it suspends"
+        else:
+            again = "which runs again after it suspends" if use < k else "after it suspends"
+            what = f"uses its parameter {parameter} ({kind}) at line {at}, {again} at line " \
+                   f"{text.count(chr(10), 0, k) + 1}"
+        yield f"{rel}:{line}: coroutine {name} {what}; what the caller passed may be gone by then: take it by " \
+              f"value (a widget as a QPointer)"
     if studio_rules or not rel.startswith(("tests/", "bench/")):
         for offset, captures in capturing_coroutine_lambdas(text):
             line = text.count("\n", 0, offset) + 1
@@ -555,8 +565,8 @@ def self_test():
 def main(argv):
     root = os.path.abspath(argv[1]) if len(argv) > 1 else os.path.dirname(
         os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    folders = argv[2:] or [f for f in ("studio", "app", "platform", "client", "export", "modules", "server", "tests", "bench")
-                           if os.path.isdir(os.path.join(root, f))]
+    everywhere = ("studio", "app", "platform", "client", "export", "modules", "server", "tests", "bench")
+    folders = argv[2:] or [f for f in everywhere if os.path.isdir(os.path.join(root, f))]
     if not self_test():
         return 1
     records = record_names(root)

@@ -194,8 +194,9 @@ QCoro::Task<void> rename(const QString& title) {
 }
 QCoro::Task<void> renameLater(QString title) { co_await rename(title); }
 """, "studio/notes/planted.cpp:1"),
-    "lambda capturing by reference that awaits": ("auto f = [&title](int n) -> QCoro::Task<void> {\n  co_await save(n);\n  use(title);\n};\n",
-                                                  "studio/notes/planted.cpp:1"),
+    "lambda capturing by reference that awaits": (
+        "auto f = [&title](int n) -> QCoro::Task<void> {\n  co_await save(n);\n  use(title);\n};\n",
+        "studio/notes/planted.cpp:1"),
     "library lambda capturing by reference that awaits": (
         "auto f = [&queue]() -> QCoro::Task<void> {\n  co_await queue.flush();\n};\n", "platform/async/planted.cpp:1"),
     "Ref& in a test": ("QCoro::Task<void> save(state::Ref& ref);\n", "tests/studio/notes/planted.cpp:1"),
