@@ -293,10 +293,12 @@ def only_awaited(text, name, begin, stop):
     that no other file can call it.)"""
     if name in ("lambda", "function"):
         return False
-    calls = [c for c in re.finditer(r"(?<![\w.])(?<!->)" + re.escape(name) + r"\s*(?:<[^;(){}]*>)?\s*\(", text)
-             if not begin - 400 < c.start() < stop]
-    return bool(calls) and all(re.search(r"\bco_await\s*(?:[\w:]+::)?$", text[max(0, c.start() - 60):c.start()])
-                               for c in calls)
+    # Every mention, so that one handed on as a callback (and called elsewhere unawaited) counts too.
+    mentions = [c for c in re.finditer(r"(?<![\w.])(?<!->)" + re.escape(name) + r"\b(\s*(?:<[^;(){}]*>)?\s*\()?", text)
+                if not begin - 400 < c.start() < stop]
+    return bool(mentions) and all(
+        c.group(1) and re.search(r"\bco_await\s*(?:[\w:]+::)?$", text[max(0, c.start() - 60):c.start()])
+        for c in mentions)
 
 
 LOOP = re.compile(r"\b(?:for|while)\s*\(|\bdo\s*\{")
@@ -360,7 +362,6 @@ def resumed_ranges(text, begin, stop, k):
 # The session's own services, which outlive every coroutine of the studio: the server client and the
 # clock the providers hand out.
 SERVICES = re.compile(r"(?<![\w:])(?:\w+::)*(?:Client|Clock)\s*[&*]\s*$")
-WEAK = re.compile(r"std::weak_ptr\s*<")
 
 
 def guarded(text, begin, ranges, name, params):

@@ -187,6 +187,16 @@ QCoro::Task<void> rename(const QString& title) {
 }  // namespace
 QCoro::Task<void> renameLater(const QString& title) { co_await rename(title); }
 """, "studio/notes/planted.cpp:7"),
+    "awaited here, but also handed on as a callback": ("""\
+namespace {
+QCoro::Task<void> rename(const QString& title) {
+  co_await later();
+  note(title);
+}
+}  // namespace
+QCoro::Task<void> renameLater(QString title) { co_await rename(title); }
+void hook() { registerStep(rename); }
+""", "studio/notes/planted.cpp:2"),
     "awaited here, but callable from other files": ("""\
 QCoro::Task<void> rename(const QString& title) {
   co_await later();
