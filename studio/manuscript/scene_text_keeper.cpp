@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace qv {
@@ -19,24 +20,30 @@ std::map<Uuid, std::weak_ptr<SceneTextKeeper>>& keepers() {
   return all;
 }
 
+// How the disk copy ended, shared with the coroutine that awaits it so that neither outlives the other's
+// state.
+struct Settled {
+  std::exception_ptr failure;
+  bool done = false;
+};
+
 // Awaits `keep`, which the disk cache runs to its end on the thread that started it.
-QCoro::Task<void> settle(QCoro::Task<void> keep, std::exception_ptr* failure, bool* done) {
+QCoro::Task<void> settle(QCoro::Task<void> keep, std::shared_ptr<Settled> settled) {
   try {
     co_await std::move(keep);
   } catch (...) {
-    *failure = std::current_exception();
+    settled->failure = std::current_exception();
   }
-  *done = true;
+  settled->done = true;
 }
 
 // On the worker thread: the copy written through the disk cache, which throws when it did not reach
 // the disk (the earlier copy is then whole).
 bool writeCopy(const CacheStore& cache, const Uuid& sceneId, UnsavedSceneText text) {
-  std::exception_ptr failure;
-  bool done = false;
-  auto settled = settle(keepUnsavedSceneText(cache, sceneId, std::move(text)), &failure, &done);
-  if (!done) throw std::logic_error("the disk copy did not finish on its thread");
-  if (failure) std::rethrow_exception(failure);
+  auto settled = std::make_shared<Settled>();
+  auto task = settle(keepUnsavedSceneText(cache, sceneId, std::move(text)), settled);
+  if (!settled->done) throw std::logic_error("the disk copy did not finish on its thread");
+  if (settled->failure) std::rethrow_exception(settled->failure);
   return true;
 }
 
