@@ -28,9 +28,13 @@ const std::vector<PasswordRequirement>& defaultPasswordRequirements() {
   return rules;
 }
 
-bool isAllowedPasswordCharacter(QChar c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-         passwordSpecialCharacters().contains(c);
+bool isAllowedPasswordCharacter(char32_t c) { return QChar::isPrint(c); }
+
+bool isAllowedPasswordText(const QString& text) {
+  for (char32_t c : text.toUcs4()) {
+    if (!isAllowedPasswordCharacter(c)) return false;
+  }
+  return true;
 }
 
 bool meetsPasswordRequirements(const QString& password) {

@@ -21,9 +21,12 @@ const std::vector<PasswordRequirement>& defaultPasswordRequirements();
 // The special characters a password may contain and one of which it needs.
 QString passwordSpecialCharacters();
 
-// Whether a character may be typed into a password field: letters A-Z and a-z, digits and the
-// special characters.
-bool isAllowedPasswordCharacter(QChar c);
+// Whether a character may be typed into a password field: every printable character (letters of any
+// script, digits, punctuation, symbols and spaces), as the server takes any of them. Control and
+// formatting characters cannot be seen, so they are kept out. Takes a code point, not a UTF-16 unit.
+bool isAllowedPasswordCharacter(char32_t c);
+// Whether every character of a text may stand in a password field.
+bool isAllowedPasswordText(const QString& text);
 
 // Every rule passes.
 bool meetsPasswordRequirements(const QString& password);

@@ -5,7 +5,7 @@
 #include <QAction>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 
 namespace qv {
 
@@ -28,14 +28,21 @@ QIcon eyeIcon(bool crossed) {
   return QIcon(pixmap);
 }
 
+// Lets every printable character in, typed or pasted; a text with a control character in it is
+// refused whole, as a line edit does with any text its validator refuses.
+class PrintableValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    return isAllowedPasswordText(input) ? Acceptable : Invalid;
+  }
+};
+
 }  // namespace
 
 PasswordField::PasswordField(QWidget* parent) : QLineEdit(parent) {
   setEchoMode(QLineEdit::Password);
-  QString allowed;
-  for (QChar c : passwordSpecialCharacters()) allowed += QRegularExpression::escape(QString(c));
-  setValidator(new QRegularExpressionValidator(
-      QRegularExpression(QStringLiteral("[A-Za-z0-9%1]*").arg(allowed)), this));
+  setValidator(new PrintableValidator(this));
   m_toggle = addAction(eyeIcon(false), QLineEdit::TrailingPosition);
   m_toggle->setToolTip(QStringLiteral("Show password"));
   connect(m_toggle, &QAction::triggered, this, [this] { setTextShown(!isTextShown()); });

@@ -7,7 +7,7 @@ class QAction;
 namespace qv {
 
 // A one-line password field: obscured, with an eye button that shows or hides the text, accepting
-// only letters A-Z and a-z, digits and the password special characters.
+// every printable character (a password set elsewhere may hold any of them) and nothing else.
 class PasswordField : public QLineEdit {
   Q_OBJECT
  public:

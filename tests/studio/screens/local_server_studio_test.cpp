@@ -112,7 +112,7 @@ struct LocalStudio {
     if (!pumpUntil([&] { return page()->signInScreen()->formPanel()->isVisible(); })) return false;
     auto* panel = page()->signInScreen()->formPanel();
     QTest::keyClicks(panel->emailField(), QString::fromLatin1(email));
-    panel->passwordField()->setText(QString::fromLatin1(password));
+    QTest::keyClicks(panel->passwordField(), QString::fromUtf8(password));
     QTest::keyClick(panel->passwordField(), Qt::Key_Return);
     return pumpUntil([&] {
       return page()->signInScreen()->isSignedIn() && page()->signInScreen()->child()->isVisible() &&
@@ -174,6 +174,16 @@ TEST(LocalServerStudio, ANewAuthorWritesAndTheTextIsThereAfterTheStudioAndTheSer
   EXPECT_EQ(scenesOfProject(*project).front().id, sceneId);
   ASSERT_TRUE(pumpUntil([&] { return studio.ref().read(sceneContentProvider(sceneId)).hasData(); }));
   EXPECT_EQ(*studio.ref().read(sceneContentProvider(sceneId)).value, std::optional<QString>(text));
+}
+
+// A password the server took at sign-up can be typed into the form, whatever printable characters it holds.
+TEST(LocalServerStudio, APasswordWithDashesUnderscoresAndSpacesSignsIn) {
+  QTemporaryDir data;
+  ServerOnDisk server(data.path());
+  const char* password = "tide-pool_ lantern 9";
+  server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(password));
+  LocalStudio studio(server.server->apiUrl());
+  EXPECT_TRUE(studio.signIn(kEmail, password));
 }
 
 // The author's first project becomes current at once: the title bar's picker and the loaded profile
