@@ -21,6 +21,9 @@ struct AppSession {
   std::unique_ptr<Client> client;
   std::unique_ptr<SignInManager> signIn;
   AppContext appContext;
+  // True while a sign-out the author chose is under way: the sign-in screen that hears of it says
+  // nothing of an expired session.
+  bool signOutChosen = false;
 
   AppSession();
   ~AppSession();

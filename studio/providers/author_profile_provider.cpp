@@ -105,4 +105,16 @@ void invalidateAllProviders(state::Ref& ref, const std::function<void()>& change
   ref.resetAccountData(change);
 }
 
+QCoro::Task<void> signOutByChoice(std::shared_ptr<state::Ref> ref) {
+  // Held across the wait: a Retry of the start-up may replace the session meanwhile.
+  const std::shared_ptr<AppSession> session = ref->read(appSessionProvider);
+  if (!session || !session->signIn) co_return;
+  session->signOutChosen = true;
+  // Signed out locally whatever the server says; listeners hear of it before this returns.
+  co_await session->signIn->signOutDevice();
+  session->signOutChosen = false;
+  // Whatever was loaded for the account goes; what reloads now finds nobody signed in and asks nothing.
+  invalidateAllProviders(*ref);
+}
+
 }  // namespace qv

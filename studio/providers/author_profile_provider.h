@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/async/task_fwd.h"
 #include "platform/state/notifier.h"
 #include "client/protocol/definitions/author_profile.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qv {
@@ -45,5 +47,9 @@ QString placeholderPenName();
 // `change` is the switch of author itself when it is state (starting or ending impersonation); it
 // runs in the same step as the reset, so nothing computed for the previous author shows in between.
 void invalidateAllProviders(state::Ref& ref, const std::function<void()>& change = {});
+// Signs this device out because the author asked to: the server ends the session, the stored sign-in
+// goes, and then the account's data is dropped, once nothing can load it again under the old token.
+// Nothing happens without a session.
+QCoro::Task<void> signOutByChoice(std::shared_ptr<state::Ref> ref);
 
 }  // namespace qv

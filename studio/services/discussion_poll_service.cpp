@@ -1,5 +1,6 @@
 #include "studio/services/discussion_poll_service.h"
 
+#include "client/protocol/auth/sign_in_manager.h"
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/app_notification.h"
 #include "client/protocol/definitions/author_profile.h"
@@ -15,6 +16,7 @@
 #include "platform/async/clock.h"
 #include "platform/state/ref.h"
 #include "studio/events/app_event.h"
+#include "studio/providers/app_session.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/notification_provider.h"
@@ -80,18 +82,46 @@ DiscussionPollService::~DiscussionPollService() = default;
 
 void DiscussionPollService::start(state::Ref& ref) {
   m_ref = ref.shared_from_this();
+  m_signInWatch = std::make_unique<QObject>();
+  if (const auto& session = ref.read(appSessionProvider); session && session->signIn) {
+    QObject::connect(session->signIn.get(), &SignInManager::signInChanged, m_signInWatch.get(),
+                     [this] { _onSignInChanged(); });
+  }
+  if (_signedIn()) _begin();
+}
+
+void DiscussionPollService::stop() {
+  _halt();
+  m_signInWatch.reset();
+  m_ref.reset();
+}
+
+void DiscussionPollService::_begin() {
   m_lastPoll.fill(m_clock.now());
   m_timer = m_clock.repeating(kPeriod, [this] { _poll(); });
   QMetaObject::invokeMethod(m_context.get(), [this] { _runStartupChecks(); }, Qt::QueuedConnection);
 }
 
-void DiscussionPollService::stop() {
+void DiscussionPollService::_halt() {
   m_timer.reset();
-  m_ref.reset();
+  // A new context: every check under way finds its own gone at its next answer and asks nothing more.
+  m_context = std::make_unique<QObject>();
+  m_busy = false;
 }
 
+void DiscussionPollService::_onSignInChanged() {
+  if (!m_ref) return;
+  if (!_signedIn()) {
+    _halt();
+  } else if (!m_timer) {
+    _begin();
+  }
+}
+
+bool DiscussionPollService::_signedIn() const { return m_ref && !nobodySignedIn(*m_ref); }
+
 bool DiscussionPollService::_online() const {
-  return m_ref && isOnlineNow(*m_ref) && appContextAuthor(*m_ref).has_value();
+  return _signedIn() && isOnlineNow(*m_ref) && appContextAuthor(*m_ref).has_value();
 }
 
 QCoro::Task<void> DiscussionPollService::_runStartupChecks() {

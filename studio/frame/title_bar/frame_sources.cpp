@@ -15,14 +15,9 @@ namespace qv {
 
 namespace {
 
-QCoro::Task<void> frameLogOut(std::shared_ptr<state::Ref> ref) {
-  invalidateAllProviders(*ref);
-  const std::shared_ptr<AppSession> session = ref->read(appSessionProvider);
-  if (!session || !session->signIn) co_return;
-  SignInManager* signIn = session->signIn.get();
-  bool told = co_await signIn->signOutDevice();
-  (void)told;  // signed out locally whatever the server said
-}
+// The account's data goes after the sign-out, not before: data dropped first would load again at
+// once under the token about to end, and those calls would reach the server after it ended.
+QCoro::Task<void> frameLogOut(std::shared_ptr<state::Ref> ref) { co_await signOutByChoice(std::move(ref)); }
 
 }  // namespace
 

@@ -489,7 +489,8 @@ void SignInScreen::_onAuthChanged() {
     // The form kept its state while hidden, the finished sign-in included; it must take a new one.
     if (m_formPanel) m_formPanel->resetForm();
     render();
-    const bool quiet = m_quietSignOut;
+    // A sign-out the author chose (the profile menu's Log Out, or "Sign out instead") is no expiry.
+    const bool quiet = m_quietSignOut || sessionOf(*m_ref).signOutChosen;
     m_quietSignOut = false;
     if (wasSignedIn && !quiet) {
       QPointer<SignInScreen> self(this);

@@ -1,12 +1,15 @@
+#include "client/protocol/auth/sign_in_manager.h"
 #include "client/protocol/streams/method_stream.h"
 #include "studio/events/app_event.h"
 #include "studio/frame/notifications/notification_time.h"
+#include "studio/providers/app_session.h"
 #include "studio/providers/notification_preferences_provider.h"
 #include "studio/providers/notification_provider.h"
 #include "studio/providers/notification_stream_provider.h"
 #include "studio/providers/presence_provider.h"
 #include "studio/services/discussion_poll_service.h"
 #include "tests/studio/collaboration_panels/collaboration_fixture.h"
+#include "tests/support/memory_secure_store.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +260,64 @@ TEST(DiscussionPoll, AnswersArrivingAfterTheServiceWentEndThePoll) {
   service.reset();
   ASSERT_TRUE(pumpUntil([&] { return polling.isReady(); }));
   EXPECT_TRUE(callsAnswered(f.client));
+}
+
+// The poller follows the sign-in: a sign-out ends the poll under way at its next answer and stops the
+// timer, and the next sign-in starts it again.
+TEST(DiscussionPoll, ASignOutEndsThePollUnderWayAndTheNextSignInStartsItAgain) {
+  CollaborationFixture f;
+  f.signIn(profileNamed(kMeId, "Me"));
+  f.connectivity->report({"wifi"});
+  auto online = f.container.listen(connectivityProvider, [](const auto*, const auto&) {});
+  auto session = std::make_shared<AppSession>();
+  session->secureStore = std::make_unique<MemorySecureStore>();
+  session->signIn = std::make_unique<SignInManager>(*session->secureStore, f.clock);
+  session->signIn->attach(f.client);
+  await(session->signIn->storeSignIn(
+      SignInResult{.authStrategy = QStringLiteral("session"), .token = QStringLiteral("desk-token"),
+                   .authUserId = Uuid::parse(QString::fromLatin1(kMeId)), .scopeNames = {}}));
+  f.container.notifier(appSessionProvider).set(session);
+
+  // One post of the author's own, whose comments the poll would ask for once the list is in.
+  FakeServer::Reply myPosts = FakeServer::Reply::json(
+      QStringLiteral(R"([{"id":"d0000000-0000-4000-8000-000000000002","authorId":"%1","title":"Mine","body":"b","status":"approved","tags":[]}])")
+          .arg(QString::fromLatin1(kMeId))
+          .toUtf8());
+  myPosts.delayMs = 50;
+  f.server.handle("discussion", "getMyPosts", [myPosts](const FakeServer::Call&) { return myPosts; });
+  f.server.handle("authCore.status", "signOutDevice", [](const FakeServer::Call&) { return FakeServer::Reply::json("null"); });
+  for (auto [endpoint, method] : {std::pair{"discussion", "getPosts"}, std::pair{"discussion", "getComments"},
+                                  std::pair{"bugReport", "listMyReports"}, std::pair{"supportTicket", "listMyTickets"},
+                                  std::pair{"task", "getTasks"}})
+    f.server.handle(endpoint, method, [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
+
+  DiscussionPollService service(f.clock);
+  service.start(f.container.ref());
+  ASSERT_TRUE(service.isPolling());
+  f.clock.setNow(Timestamp::fromMillis(f.clock.now().millis() + 300'000));
+  auto polling = service._poll();
+  ASSERT_TRUE(pumpUntil([&] { return !f.server.callsOf("discussion", "getMyPosts").isEmpty(); }));
+  await(session->signIn->signOutDevice());
+  EXPECT_FALSE(service.isPolling());
+  ASSERT_TRUE(pumpUntil([&] { return polling.isReady(); }));
+  EXPECT_TRUE(f.server.callsOf("discussion", "getComments").isEmpty()) << "the poll went on after the sign-out";
+
+  const auto asked = f.server.callsOf("discussion", "getPosts").size();
+  f.advance(std::chrono::seconds(900));
+  EXPECT_EQ(f.server.callsOf("discussion", "getPosts").size(), asked) << "the timer polled for nobody";
+
+  await(session->signIn->storeSignIn(
+      SignInResult{.authStrategy = QStringLiteral("session"), .token = QStringLiteral("desk-token-2"),
+                   .authUserId = Uuid::parse(QString::fromLatin1(kMeId)), .scopeNames = {}}));
+  EXPECT_TRUE(service.isPolling());
+  // The start-up check goes out first; time moves on once it is answered, so it cannot time out.
+  ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("task", "getTasks").size() == 2; }));
+  ASSERT_TRUE(callsAnswered(f.client));
+  f.advance(std::chrono::seconds(300));
+  EXPECT_TRUE(pumpUntil([&] { return f.server.callsOf("discussion", "getPosts").size() > asked; }));
+  service.stop();
+  f.container.notifier(appSessionProvider).set(nullptr);
+  f.client.setKeyProvider(nullptr);
 }
 
 }  // namespace

@@ -11,7 +11,12 @@
 #include "server/local/accounts.h"
 #include "server/local/local_server.h"
 #include "server/local/stream_hub.h"
+#include "platform/async/clock.h"
+#include "platform/async/fake_clock.h"
+#include "platform/state/clock_provider.h"
 #include "studio/app/my_app.h"
+#include "studio/components/snack_bar_host.h"
+#include "studio/frame/title_bar/frame_sources.h"
 #include "studio/frame/title_bar/project_selector.h"
 #include "studio/frame/workspace_tabs/workspace_tab_content.h"
 #include "studio/local/cache_store.h"
@@ -55,12 +60,15 @@ constexpr const char* kPassword = "Lantern#Quay42";
 struct ServerOnDisk {
   std::unique_ptr<server::LocalServer> server;
   std::map<QString, QString> codes;  // e-mail -> last code
+  // Every call and stream the server answered, as "endpoint.method status", in order.
+  QStringList calls;
 
   explicit ServerOnDisk(const QString& folder) {
     server::LocalServerOptions options;
     options.databasePath = folder + QStringLiteral("/server.sqlite");
     options.port = 0;
     options.accounts.passwordIterations = 1000;
+    options.callLog = [this](const QString& call, int status) { calls << call + u' ' + QString::number(status); };
     server = std::make_unique<server::LocalServer>(options);
     server->accounts().setCodeSink([this](const QString& email, const QString& code) { codes[email] = code; });
     EXPECT_TRUE(server->listen());
@@ -184,6 +192,44 @@ TEST(LocalServerStudio, APasswordWithDashesUnderscoresAndSpacesSignsIn) {
   server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(password));
   LocalStudio studio(server.server->apiUrl());
   EXPECT_TRUE(studio.signIn(kEmail, password));
+}
+
+// Log Out from the profile menu: once it has returned nothing more reaches the server for the
+// account, not a reload, not a poll, not a stream; and the form says nothing of an expired session.
+TEST(LocalServerStudio, LoggingOutEndsEveryCallAndPollAndSaysNothingOfAnExpiredSession) {
+  QTemporaryDir data;
+  ServerOnDisk server(data.path());
+  server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  FakeClock clock;
+  LocalStudio studio(server.server->apiUrl(), {clockProvider.overrideWithValue(&clock)});
+  ASSERT_TRUE(studio.signIn(kEmail, kPassword));
+  // Presence, notifications and releases; the poller's first round has gone out.
+  ASSERT_TRUE(pumpUntil([&] { return server.server->hub().openStreams() == 3; }));
+  clock.advance(std::chrono::seconds(300));
+  ASSERT_TRUE(pumpUntil([&] { return !server.calls.filter(QStringLiteral("discussion.getPosts")).isEmpty(); }));
+
+  await(studio.ref().read(frameActionsProvider).logOut(studio.ref()));
+  ASSERT_FALSE(studio.session->signIn->current().has_value());
+  const qsizetype atSignOut = server.calls.size();
+  ASSERT_TRUE(server.calls.last().startsWith(QStringLiteral("authCore.status.signOutDevice")));
+  for (int round = 0; round < 3; ++round) {
+    clock.advance(std::chrono::seconds(300));
+    flushEvents();
+  }
+  // The release stream is for everyone and stays; the account's two close.
+  EXPECT_TRUE(pumpUntil([&] { return server.server->hub().openStreams() == 1; }));
+  // A call of another client, answered after whatever the studio had sent by now.
+  QtClock marker;
+  Client other(server.server->apiUrl().toString(), &marker);
+  EXPECT_THROW(await(other.author.getAuthorProfile(Uuid::mint())), std::exception);
+  ASSERT_TRUE(pumpUntil([&] { return server.calls.size() > atSignOut; }));
+  EXPECT_EQ(server.calls.mid(atSignOut), QStringList{QStringLiteral("author.getAuthorProfile 401")})
+      << "the studio went on calling after the sign-out";
+
+  ASSERT_TRUE(pumpUntil([&] { return studio.page()->signInScreen()->formPanel()->isVisible(); }));
+  flushEvents();
+  EXPECT_FALSE(SnackBarHost::of(studio.app.get())->isShowingMessage())
+      << SnackBarHost::of(studio.app.get())->currentText().toStdString();
 }
 
 // The author's first project becomes current at once: the title bar's picker and the loaded profile
