@@ -24,6 +24,7 @@
 #include "studio/help/show_help.h"
 #include "studio/import_export/import_export_section.h"
 #include "studio/onboarding/setup_wizard.h"
+#include "studio/presence/activity_detector.h"
 #include "studio/project/project_section_new.h"
 #include "studio/providers/app_session.h"
 #include "studio/providers/appearance_notifiers.h"
@@ -270,7 +271,9 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
     if (!address) return;
     if (const auto next = OAuthConsentRequest::fromUri(*address)) m_consentGate->showRequest(*next);
   });
-  m_signIn = new SignInScreen(ref, m_consentGate, *m_services.urlOpener);
+  // Presses, drags and keys in the signed-in content keep the author active for presence; without
+  // them every author would turn idle ten minutes after signing in and stay so.
+  m_signIn = new SignInScreen(ref, new ActivityDetector(ref, m_consentGate), *m_services.urlOpener);
   m_pageStack->addWidget(m_signIn);
   const TitleBarServices barServices = titleBarServices(m_ref, m_services.urlOpener);
   m_titleBar = new TopWindowBar(ref, barServices, m_column);

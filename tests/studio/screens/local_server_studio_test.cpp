@@ -6,6 +6,7 @@
 
 #include "client/protocol/auth/sign_in_manager.h"
 #include "client/protocol/client.h"
+#include "platform/json/json.h"
 #include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
 #include "server/local/accounts.h"
@@ -27,6 +28,7 @@
 #include "studio/providers/collaborator_provider.h"
 #include "studio/providers/live_reload_notifier.h"
 #include "studio/providers/preferences_provider.h"
+#include "studio/providers/presence_provider.h"
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/world_node_store.h"
@@ -36,6 +38,7 @@
 #include "studio/workspace/workspace_controller.h"
 #include "tests/support/await_task.h"
 #include "tests/support/memory_secure_store.h"
+#include "tests/support/qstring_print.h"
 #include "tests/support/root_view_fixture.h"
 
 #include <QComboBox>
@@ -230,6 +233,39 @@ TEST(LocalServerStudio, LoggingOutEndsEveryCallAndPollAndSaysNothingOfAnExpiredS
   flushEvents();
   EXPECT_FALSE(SnackBarHost::of(studio.app.get())->isShowingMessage())
       << SnackBarHost::of(studio.app.get())->currentText().toStdString();
+}
+
+// Input in the studio's own window keeps the author active: after ten quiet minutes the server hears
+// "idle", and the next key or press in the signed-in content brings "active" back.
+TEST(LocalServerStudio, InputInTheWindowBringsAnIdleAuthorBack) {
+  QTemporaryDir data;
+  ServerOnDisk server(data.path());
+  server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  FakeClock clock;
+  LocalStudio studio(server.server->apiUrl(), {clockProvider.overrideWithValue(&clock)});
+  ASSERT_TRUE(studio.signIn(kEmail, kPassword));
+  const auto ownStatus = [&] { return studio.ref().read(presenceProvider).ownStatus; };
+  const auto serverSays = [&](const char* status) {
+    for (const Json& presence : server.server->hub().presences())
+      if (presence.value("status", std::string()) == status) return true;
+    return false;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return ownStatus() == QStringLiteral("active") && serverSays("active"); }));
+  // A corner of the section's frame, where nothing answers a press.
+  QWidget* content = studio.page()->contentFrame();
+  ASSERT_NE(content, nullptr);
+  const std::vector<std::pair<const char*, std::function<void()>>> inputs{
+      {"a key", [&] { QTest::keyClick(studio.app.get(), Qt::Key_Shift); }},
+      {"a press in the content", [&] { QTest::mouseClick(content, Qt::LeftButton, {}, content->rect().bottomRight() - QPoint(2, 2)); }},
+  };
+  for (const auto& [what, give] : inputs) {
+    SCOPED_TRACE(what);
+    clock.advance(PresenceNotifier::kIdleAfter);
+    ASSERT_TRUE(pumpUntil([&] { return ownStatus() == QStringLiteral("idle") && serverSays("idle"); }));
+    give();
+    EXPECT_EQ(ownStatus(), QStringLiteral("active"));
+    EXPECT_TRUE(pumpUntil([&] { return serverSays("active"); })) << "the server never heard the author was back";
+  }
 }
 
 // The author's first project becomes current at once: the title bar's picker and the loaded profile
