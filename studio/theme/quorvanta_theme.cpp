@@ -246,6 +246,10 @@ QString QuorvantaTheme::styleSheet() const {
   formPanel += QStringLiteral("#signInFormPanel QPushButton[buttonKind=\"text\"] { background: transparent; color: #818CF8; font-weight: 500; padding: %1 0; }\n")
              .arg(P(4));
   formPanel += QStringLiteral("#signInFormPanel QFrame[formDivider=\"true\"] { background: rgba(255, 255, 255, 0.08); }\n");
+  // The new password's rules on the reset's last step, marked as on the forced change.
+  formPanel += QStringLiteral("#signInFormPanel QLabel[formText=\"error\"] { color: #CF6679; font-size: %1; }\n").arg(P(13));
+  formPanel += QStringLiteral("#signInFormPanel QLabel[requirement=\"unmet\"] { color: #9E9E9E; font-size: %1; }\n").arg(P(13));
+  formPanel += QStringLiteral("#signInFormPanel QLabel[requirement=\"met\"] { color: #4CAF50; font-size: %1; }\n").arg(P(13));
   css += scoped(QStringLiteral("signInFormPanel"), formPanel);
 
   // Branding panel.

@@ -5,47 +5,18 @@
 #include "studio/components/busy_ring.h"
 #include "studio/screens/sign_in/password_field.h"
 #include "client/protocol/client.h"
-#include "studio/screens/sign_in/password_requirements.h"
+#include "studio/screens/sign_in/new_password_fields.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
 
 namespace qv {
-
-namespace {
-
-QPixmap requirementMark(bool met) {
-  QPixmap pixmap(32, 32);
-  pixmap.setDevicePixelRatio(2.0);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QColor color = met ? QColor::fromRgba(0xFF4CAF50) : QColor::fromRgba(0xFF9E9E9E);
-  p.setPen(QPen(color, 1.4));
-  p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-  if (met) {
-    p.drawPolyline(QPolygonF({QPointF(4.8, 8.2), QPointF(7.0, 10.4), QPointF(11.4, 5.6)}));
-  } else {
-    p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
-    p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
-  }
-  return pixmap;
-}
-
-void repolish(QWidget* w) {
-  w->style()->unpolish(w);
-  w->style()->polish(w);
-}
-
-}  // namespace
 
 ForcePasswordChangeDialog::ForcePasswordChangeDialog(Client& client, SignInManager& session, QWidget* parent)
     : OverlayDialog(parent), m_client(client), m_session(session) {
@@ -73,35 +44,11 @@ ForcePasswordChangeDialog::ForcePasswordChangeDialog(Client& client, SignInManag
   column->addWidget(intro);
   column->addSpacing(20);
 
-  m_password = new PasswordField(m_card);
-  m_password->setPlaceholderText(QStringLiteral("New password"));
-  m_password->setAccessibleName(QStringLiteral("New password"));
-  column->addWidget(m_password);
-  column->addSpacing(12);
-  m_confirmation = new PasswordField(m_card);
-  m_confirmation->setPlaceholderText(QStringLiteral("Confirm password"));
-  m_confirmation->setAccessibleName(QStringLiteral("Confirm password"));
-  column->addWidget(m_confirmation);
-  column->addSpacing(8);
-
-  for (const auto& rule : defaultPasswordRequirements()) {
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(16, 4, 0, 0);
-    row->setSpacing(8);
-    auto* icon = new QLabel(m_card);
-    icon->setFixedSize(16, 16);
-    auto* label = new QLabel(rule.label, m_card);
-    row->addWidget(icon);
-    row->addWidget(label, 1);
-    column->addLayout(row);
-    m_requirementIcons.push_back(icon);
-    m_requirementLabels.push_back(label);
-  }
-
-  m_mismatch = new QLabel(QStringLiteral("Passwords do not match."), m_card);
-  m_mismatch->setProperty("formText", "error");
-  column->addSpacing(8);
-  column->addWidget(m_mismatch);
+  m_fields = new NewPasswordFields(m_card);
+  m_password = m_fields->passwordField();
+  m_confirmation = m_fields->confirmationField();
+  m_mismatch = m_fields->mismatchLabel();
+  column->addWidget(m_fields);
   m_errorLabel = new QLabel(m_card);
   m_errorLabel->setProperty("formText", "error");
   m_errorLabel->setTextFormat(Qt::PlainText);
@@ -123,8 +70,7 @@ ForcePasswordChangeDialog::ForcePasswordChangeDialog(Client& client, SignInManag
   m_signOut->setCursor(Qt::PointingHandCursor);
   column->addWidget(m_signOut);
 
-  connect(m_password, &QLineEdit::textChanged, this, &ForcePasswordChangeDialog::render);
-  connect(m_confirmation, &QLineEdit::textChanged, this, &ForcePasswordChangeDialog::render);
+  connect(m_fields, &NewPasswordFields::changed, this, &ForcePasswordChangeDialog::render);
   connect(m_submit, &QPushButton::clicked, this, &ForcePasswordChangeDialog::_submit);
   connect(m_signOut, &QPushButton::clicked, this, &ForcePasswordChangeDialog::_signOutInstead);
   connect(m_confirmation, &QLineEdit::returnPressed, this, &ForcePasswordChangeDialog::_submit);
@@ -138,27 +84,11 @@ void ForcePasswordChangeDialog::fitTo(const QSize& window) {
   setFixedHeight(qMin(heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height(), window.height()));
 }
 
-bool ForcePasswordChangeDialog::_isValid() const {
-  return isValidNewPassword(m_password->text(), m_confirmation->text());
-}
+bool ForcePasswordChangeDialog::_isValid() const { return m_fields->isValid(); }
 
-std::vector<bool> ForcePasswordChangeDialog::requirementMarks() const {
-  std::vector<bool> marks;
-  for (const auto& rule : defaultPasswordRequirements()) marks.push_back(rule.passes(m_password->text()));
-  return marks;
-}
+std::vector<bool> ForcePasswordChangeDialog::requirementMarks() const { return m_fields->requirementMarks(); }
 
 void ForcePasswordChangeDialog::render() {
-  const QString password = m_password->text();
-  const auto& rules = defaultPasswordRequirements();
-  for (std::size_t i = 0; i < rules.size(); ++i) {
-    const bool met = rules[i].passes(password);
-    m_requirementIcons[i]->setPixmap(requirementMark(met));
-    m_requirementLabels[i]->setProperty("requirement", met && !password.isEmpty() ? "met" : "unmet");
-    repolish(m_requirementLabels[i]);
-  }
-  const QString confirmation = m_confirmation->text();
-  m_mismatch->setVisible(!confirmation.isEmpty() && confirmation != password);
   m_errorLabel->setVisible(_error.has_value());
   if (_error) m_errorLabel->setText(*_error);
   m_password->setEnabled(!_submitting);

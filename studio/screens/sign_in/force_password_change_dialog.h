@@ -9,6 +9,7 @@ class QVBoxLayout;
 namespace qv {
 
 class Client;
+class NewPasswordFields;
 class PasswordField;
 class SignInManager;
 
@@ -43,10 +44,9 @@ class ForcePasswordChangeDialog : public OverlayDialog {
   Client& m_client;
   SignInManager& m_session;
   QWidget* m_card;
+  NewPasswordFields* m_fields;
   PasswordField* m_password;
   PasswordField* m_confirmation;
-  std::vector<QLabel*> m_requirementIcons;
-  std::vector<QLabel*> m_requirementLabels;
   QLabel* m_mismatch;
   QLabel* m_errorLabel;
   QPushButton* m_submit;

@@ -13,6 +13,7 @@
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/screens/sign_in/force_password_change_dialog.h"
+#include "studio/screens/sign_in/new_password_fields.h"
 #include "studio/screens/startup_screens.h"
 #include "studio/services/url_opener.h"
 #include "studio/theme/breakpoints.h"
@@ -291,9 +292,7 @@ QWidget* SignInFormPanel::buildResetCompletePage() {
   column->setSpacing(0);
   column->addWidget(formText(QStringLiteral("Choose a new password"), "headline", page));
   column->addSpacing(28);
-  m_newPassword = new PasswordField(page);
-  m_newPassword->setPlaceholderText(QStringLiteral("New password"));
-  m_newPassword->setAccessibleName(QStringLiteral("New password"));
+  m_newPassword = new NewPasswordFields(page);
   column->addWidget(m_newPassword);
   column->addSpacing(20);
   m_setNewPassword = new QPushButton(QStringLiteral("Set new password"), page);
@@ -301,10 +300,16 @@ QWidget* SignInFormPanel::buildResetCompletePage() {
   column->addSpacing(12);
   auto* back = textButton(QStringLiteral("Back to sign in"), page);
   column->addWidget(back, 0, Qt::AlignLeft);
-  connect(m_newPassword, &QLineEdit::textChanged, this, [this](const QString& t) { _controller->newPassword = t; });
-  connect(m_setNewPassword, &QPushButton::clicked, this, [this] {
+  const auto submit = [this] {
+    if (!m_newPassword->isValid() || _controller->busy() == EmailFlowBusy::loading) return;
     startUserAction(this, QStringLiteral("resetting the password"), _controller->finishPasswordReset());
+  };
+  connect(m_newPassword, &NewPasswordFields::changed, this, [this] {
+    _controller->newPassword = m_newPassword->password();
+    render();
   });
+  connect(m_newPassword->confirmationField(), &QLineEdit::returnPressed, this, submit);
+  connect(m_setNewPassword, &QPushButton::clicked, this, submit);
   connect(back, &QPushButton::clicked, this, [this] { _controller->navigateTo(EmailFlowStep::login); });
   return page;
 }
@@ -317,11 +322,22 @@ void SignInFormPanel::render() {
     case EmailFlowStep::completePasswordReset: m_pages->setCurrentIndex(3); break;
     default: m_pages->setCurrentIndex(0); break;
   }
+  // The fields show what the flow holds, so what is sent is what the author sees: a finished reset
+  // forgets the passwords and comes back to the log-in step with the address it was made for.
+  for (auto [field, value] : std::initializer_list<std::pair<QLineEdit*, const QString*>>{
+           {m_email, &_controller->email},
+           {m_resetEmail, &_controller->email},
+           {m_password, &_controller->password},
+           {m_code, &_controller->verificationCode}}) {
+    if (field->text() != *value) field->setText(*value);
+  }
+  if (_controller->newPassword.isEmpty() && !m_newPassword->password().isEmpty()) m_newPassword->clear();
   m_codeIntro->setText(QStringLiteral("Enter the code we sent to %1.").arg(_controller->email.trimmed()));
   for (QWidget* w : std::initializer_list<QWidget*>{m_email, m_password, m_signIn, m_resetEmail, m_sendCode, m_code,
-                                                    m_verify, m_newPassword, m_setNewPassword}) {
+                                                    m_verify, m_newPassword}) {
     w->setEnabled(!loading);
   }
+  m_setNewPassword->setEnabled(!loading && m_newPassword->isValid());
   m_signIn->setText(loading ? QStringLiteral("Signing in\u2026") : QStringLiteral("Sign in"));
 }
 
@@ -330,10 +346,11 @@ void SignInFormPanel::resetForm() {
   // password in clear. setText (not clear()) also drops each field's undo history, which would bring
   // the text back. The fields go first: their change handlers write into the controller, which
   // reset() then clears.
-  for (QLineEdit* field : std::initializer_list<QLineEdit*>{m_email, m_password, m_resetEmail, m_code, m_newPassword}) {
+  for (QLineEdit* field : std::initializer_list<QLineEdit*>{m_email, m_password, m_resetEmail, m_code}) {
     field->setText(QString());
   }
-  for (PasswordField* field : {m_password, m_newPassword}) field->setTextShown(false);
+  m_password->setTextShown(false);
+  m_newPassword->clear();
   _controller->email.clear();
   _controller->reset();
 }

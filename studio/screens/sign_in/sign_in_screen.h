@@ -16,6 +16,7 @@ class QStackedWidget;
 namespace qv {
 
 class Client;
+class NewPasswordFields;
 class PasswordField;
 class SignInManager;
 struct Theme;
@@ -54,6 +55,13 @@ class SignInFormPanel : public QWidget {
   QPushButton* signInButton() const { return m_signIn; }
   QPushButton* createAccountButton() const { return m_createAccount; }
   QPushButton* forgotPasswordButton() const { return m_forgot; }
+  // The password reset's steps: the address, the code, the new password.
+  QLineEdit* resetEmailField() const { return m_resetEmail; }
+  QPushButton* sendCodeButton() const { return m_sendCode; }
+  QLineEdit* codeField() const { return m_code; }
+  QPushButton* verifyCodeButton() const { return m_verify; }
+  NewPasswordFields* newPasswordFields() const { return m_newPassword; }
+  QPushButton* setNewPasswordButton() const { return m_setNewPassword; }
   // The form as it first showed: log-in step, idle, every field empty, passwords hidden.
   void resetForm();
 
@@ -80,7 +88,7 @@ class SignInFormPanel : public QWidget {
   QLineEdit* m_code;
   QLabel* m_codeIntro;
   QPushButton* m_verify;
-  PasswordField* m_newPassword;
+  NewPasswordFields* m_newPassword;
   QPushButton* m_setNewPassword;
 };
 

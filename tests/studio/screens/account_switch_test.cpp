@@ -226,6 +226,9 @@ TEST(PasswordReset, TheFormResetsAForgottenPasswordAndTheNewOneSignsIn) {
   PasswordField* fresh = named<PasswordField>(panel, "New password");
   ASSERT_TRUE(fresh);
   fresh->setText(QStringLiteral("Harbour#Light77"));
+  PasswordField* confirmation = named<PasswordField>(panel, "Confirm password");
+  ASSERT_TRUE(confirmation);
+  confirmation->setText(QStringLiteral("Harbour#Light77"));
   QTest::mouseClick(buttonWith(panel, "Set new password"), Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return panel->controller().step() == EmailFlowStep::login; }));
   EXPECT_EQ(s.demo.passwordChanges(), 1);

@@ -33,6 +33,7 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/world_node_store.h"
 #include "studio/screens/home/home_sections.h"
+#include "studio/screens/sign_in/new_password_fields.h"
 #include "studio/screens/sign_in/password_field.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/workspace/workspace_controller.h"
@@ -210,11 +211,15 @@ TEST(LocalServerStudio, LoggingOutEndsEveryCallAndPollAndSaysNothingOfAnExpiredS
   ASSERT_TRUE(pumpUntil([&] { return server.server->hub().openStreams() == 3; }));
   clock.advance(std::chrono::seconds(300));
   ASSERT_TRUE(pumpUntil([&] { return !server.calls.filter(QStringLiteral("discussion.getPosts")).isEmpty(); }));
+  // Whatever the signed-in studio asked has been answered: what the server hears from here on is the
+  // log-out's doing.
+  ASSERT_TRUE(callsAnswered(*studio.session->client));
 
   await(studio.ref().read(frameActionsProvider).logOut(studio.ref()));
   ASSERT_FALSE(studio.session->signIn->current().has_value());
   const qsizetype atSignOut = server.calls.size();
-  ASSERT_TRUE(server.calls.last().startsWith(QStringLiteral("authCore.status.signOutDevice")));
+  ASSERT_TRUE(server.calls.last().startsWith(QStringLiteral("authCore.status.signOutDevice")))
+      << server.calls.join(u'\n').toStdString();
   for (int round = 0; round < 3; ++round) {
     clock.advance(std::chrono::seconds(300));
     flushEvents();
@@ -266,6 +271,62 @@ TEST(LocalServerStudio, InputInTheWindowBringsAnIdleAuthorBack) {
     EXPECT_EQ(ownStatus(), QStringLiteral("active"));
     EXPECT_TRUE(pumpUntil([&] { return serverSays("active"); })) << "the server never heard the author was back";
   }
+}
+
+// A reset through the form: the last step lists the rules and asks for the password twice, and the
+// log-in step it returns to shows the address and an empty password, which is what it would send.
+TEST(LocalServerStudio, AResetPasswordSignsInFromTheFormItReturnsTo) {
+  QTemporaryDir data;
+  ServerOnDisk server(data.path());
+  server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  LocalStudio studio(server.server->apiUrl());
+  ASSERT_TRUE(pumpUntil([&] { return studio.page()->signInScreen()->formPanel()->isVisible(); }));
+  SignInFormPanel* panel = studio.page()->signInScreen()->formPanel();
+  QTest::keyClicks(panel->emailField(), QString::fromLatin1(kEmail));
+  QTest::keyClicks(panel->passwordField(), QStringLiteral("Forgotten#Words1"));
+  QTest::mouseClick(panel->forgotPasswordButton(), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return panel->sendCodeButton()->isVisible(); }));
+  EXPECT_EQ(panel->resetEmailField()->text(), QString::fromLatin1(kEmail));
+  QTest::mouseClick(panel->sendCodeButton(), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return panel->codeField()->isVisible() && server.codes.count(QString::fromLatin1(kEmail)); }));
+  QTest::keyClicks(panel->codeField(), server.codes.at(QString::fromLatin1(kEmail)));
+  QTest::mouseClick(panel->verifyCodeButton(), Qt::LeftButton);
+  NewPasswordFields* fields = panel->newPasswordFields();
+  ASSERT_TRUE(pumpUntil([&] { return fields->isVisible(); }));
+
+  const QString fresh = QStringLiteral("Harbour#Light2031");
+  struct Step {
+    const char* what;
+    QString password, confirmation;
+    bool mismatchShown, canSet;
+  };
+  const Step steps[] = {
+      {"eleven characters", QStringLiteral("Harbour#L20"), QStringLiteral("Harbour#L20"), false, false},
+      {"no special character", QStringLiteral("HarbourLight2031"), QStringLiteral("HarbourLight2031"), false, false},
+      {"a confirmation that differs", fresh, fresh + u'x', true, false},
+      {"every rule met, confirmed", fresh, fresh, false, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    fields->clear();
+    QTest::keyClicks(fields->passwordField(), step.password);
+    QTest::keyClicks(fields->confirmationField(), step.confirmation);
+    EXPECT_EQ(fields->mismatchLabel()->isVisibleTo(panel), step.mismatchShown);
+    EXPECT_EQ(panel->setNewPasswordButton()->isEnabled(), step.canSet);
+  }
+  const auto marks = fields->requirementMarks();
+  EXPECT_EQ(marks.size(), 5u);
+  EXPECT_TRUE(std::all_of(marks.begin(), marks.end(), [](bool met) { return met; }));
+  QTest::mouseClick(panel->setNewPasswordButton(), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return panel->passwordField()->isVisible(); }));
+  EXPECT_EQ(panel->emailField()->text(), QString::fromLatin1(kEmail));
+  EXPECT_EQ(panel->passwordField()->text(), QString()) << "the field shows what the form would send";
+  EXPECT_EQ(fields->password(), QString()) << "the new password does not stay in the hidden step";
+  EXPECT_EQ(server.calls.filter(QStringLiteral("finishPasswordReset")), QStringList{QStringLiteral("emailIdp.finishPasswordReset 200")});
+
+  QTest::keyClicks(panel->passwordField(), fresh);
+  QTest::keyClick(panel->passwordField(), Qt::Key_Return);
+  EXPECT_TRUE(pumpUntil([&] { return studio.page()->signInScreen()->isSignedIn(); }));
 }
 
 // The author's first project becomes current at once: the title bar's picker and the loaded profile
