@@ -9,6 +9,8 @@
 #include "studio/components/busy_ring.h"
 #include "studio/frame/banners/strip_size_animation.h"
 #include "studio/frame/banners/write_queue_view.h"
+#include "client/protocol/client.h"
+#include "studio/providers/app_session.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/task_providers.h"
@@ -169,8 +171,10 @@ QCoro::Task<void> OfflineBanner::_showConflictDialog(Uuid sceneId) {
 }
 
 void OfflineBanner::render() {
+  const auto& session = m_ref->read(appSessionProvider);
+  const bool local = session && session->client && isServerOnThisComputer(QUrl(session->client->apiUrl()));
   m_row = offlineBannerRow(online(), m_queue ? m_queue->snapshot() : QueueSnapshot{},
-                           m_backOnline->showBackOnline());
+                           m_backOnline->showBackOnline(), local);
   using K = OfflineBannerRow::Kind;
   if (m_row.kind == K::none) {
     // The last row stays in the strip while it shrinks away.

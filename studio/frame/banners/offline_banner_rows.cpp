@@ -2,6 +2,8 @@
 
 #include "platform/async/clock.h"
 
+#include <QHostAddress>
+
 namespace qv {
 
 namespace {
@@ -28,15 +30,18 @@ QString offlineBannerIcon(OfflineBannerRow::Kind kind) {
   return {};
 }
 
-OfflineBannerRow offlineBannerRow(bool online, const QueueSnapshot& queue, bool showBackOnline) {
+OfflineBannerRow offlineBannerRow(bool online, const QueueSnapshot& queue, bool showBackOnline,
+                                  bool serverOnThisComputer) {
   using K = OfflineBannerRow::Kind;
   if (!online) {
-    if (queue.pending == 0)
-      return {K::offline, 0xFF7A4E1E,
-              QStringLiteral("No internet connection \u2014 your changes will be saved when you reconnect."), false};
-    return {K::offline, 0xFF7A4E1E,
-            QStringLiteral("No internet connection \u2014 ") + changes(queue.pending) + QStringLiteral(" queued."),
-            false};
+    const QString cause = serverOnThisComputer ? QStringLiteral("The server cannot be reached \u2014 ")
+                                               : QStringLiteral("No internet connection \u2014 ");
+    if (queue.pending == 0) {
+      const QString when = serverOnThisComputer ? QStringLiteral("your changes will be saved when it answers again.")
+                                                : QStringLiteral("your changes will be saved when you reconnect.");
+      return {K::offline, 0xFF7A4E1E, cause + when, false};
+    }
+    return {K::offline, 0xFF7A4E1E, cause + changes(queue.pending) + QStringLiteral(" queued."), false};
   }
   if (queue.syncing)
     return {K::syncing, 0xFF1A4A6E, QStringLiteral("Syncing ") + changes(queue.pending) + QStringLiteral("..."),
@@ -45,6 +50,13 @@ OfflineBannerRow offlineBannerRow(bool online, const QueueSnapshot& queue, bool 
     return {K::failed, 0xFF7A1E1E, QStringLiteral("Sync failed \u2014 will retry when reconnected."), true};
   if (showBackOnline) return {K::backOnline, 0xFF1E4D2B, QStringLiteral("Back online."), false};
   return {};
+}
+
+bool isServerOnThisComputer(const QUrl& apiUrl) {
+  const QString host = apiUrl.host();
+  if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress address(host);
+  return !address.isNull() && address.isLoopback();
 }
 
 bool replayJustSucceeded(const QueueSnapshot* previous, const QueueSnapshot& next) {

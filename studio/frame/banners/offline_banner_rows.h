@@ -5,6 +5,7 @@
 
 #include <QRgb>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <functional>
@@ -37,8 +38,12 @@ struct OfflineBannerRow {
 // for none.
 QString offlineBannerIcon(OfflineBannerRow::Kind kind);
 
-// First matching row wins; `online` is the connectivity value, true while there is none.
-OfflineBannerRow offlineBannerRow(bool online, const QueueSnapshot& queue, bool showBackOnline);
+// First matching row wins; `online` is the connectivity value, true while there is none. With the
+// server on this computer being offline says nothing of the internet: the server cannot be reached.
+OfflineBannerRow offlineBannerRow(bool online, const QueueSnapshot& queue, bool showBackOnline,
+                                  bool serverOnThisComputer = false);
+// Whether the server's address names this computer (localhost or a loopback address).
+bool isServerOnThisComputer(const QUrl& apiUrl);
 
 // A replay that just ended well: everything it changed on the server must be reloaded.
 bool replayJustSucceeded(const QueueSnapshot* previous, const QueueSnapshot& next);

@@ -17,6 +17,7 @@
 #include "platform/state/clock_provider.h"
 #include "studio/app/my_app.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/frame/banners/offline_banner.h"
 #include "studio/frame/title_bar/frame_sources.h"
 #include "studio/frame/title_bar/project_selector.h"
 #include "studio/frame/workspace_tabs/workspace_tab_content.h"
@@ -327,6 +328,21 @@ TEST(LocalServerStudio, AResetPasswordSignsInFromTheFormItReturnsTo) {
   QTest::keyClicks(panel->passwordField(), fresh);
   QTest::keyClick(panel->passwordField(), Qt::Key_Return);
   EXPECT_TRUE(pumpUntil([&] { return studio.page()->signInScreen()->isSignedIn(); }));
+}
+
+// The server on this computer stops: the strip says the server cannot be reached, not that the
+// internet is gone.
+TEST(LocalServerStudio, AStoppedServerOnThisComputerIsNamedInTheOfflineStrip) {
+  QTemporaryDir data;
+  auto server = std::make_unique<ServerOnDisk>(data.path());
+  server->signUp(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  LocalStudio studio(server->server->apiUrl());
+  ASSERT_TRUE(studio.signIn(kEmail, kPassword));
+  server.reset();
+  studio.ref().invalidate(authorProfileProvider);  // a call that finds nobody answering
+  OfflineBanner* strip = studio.page()->offlineBanner();
+  ASSERT_TRUE(pumpUntil([&] { return strip->row().kind == OfflineBannerRow::Kind::offline; }));
+  EXPECT_TRUE(strip->row().text.startsWith(QStringLiteral("The server cannot be reached \u2014 "))) << strip->row().text.toStdString();
 }
 
 // The author's first project becomes current at once: the title bar's picker and the loaded profile

@@ -1,6 +1,7 @@
 #include "studio/frame/banners/offline_banner_rows.h"
 
 #include "platform/async/fake_clock.h"
+#include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,41 @@ TEST(OfflineBannerRows, FirstMatchingRowWinsWithCountsInSingularOrPlural) {
   EXPECT_EQ(offlineBannerRow(true, {1, true}, false).background, 0xFF1A4A6Eu);
   EXPECT_EQ(offlineBannerRow(true, {0, false, true}, false).background, 0xFF7A1E1Eu);
   EXPECT_EQ(offlineBannerRow(true, {}, true).background, 0xFF1E4D2Bu);
+}
+
+// With the server on this computer the internet has nothing to do with it: the server cannot be reached.
+TEST(OfflineBannerRows, AServerOnThisComputerCannotBeReachedRatherThanTheInternetBeingGone) {
+  struct Case {
+    const char* name;
+    QueueSnapshot queue;
+    bool online;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"nothing queued", {}, false,
+       "The server cannot be reached \u2014 your changes will be saved when it answers again."},
+      {"one queued", {1}, false, "The server cannot be reached \u2014 1 change queued."},
+      {"three queued", {3}, false, "The server cannot be reached \u2014 3 changes queued."},
+      {"online rows read the same", {2, true}, true, "Syncing 2 changes..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(offlineBannerRow(c.online, c.queue, false, true).text, QString::fromUtf8(c.text));
+  }
+  EXPECT_EQ(offlineBannerRow(false, {}, false, true).background, 0xFF7A4E1Eu);
+
+  struct Address {
+    const char* url;
+    bool here;
+  };
+  const Address addresses[] = {{"http://127.0.0.1:8080/", true},      {"http://localhost:8080/", true},
+                               {"http://LOCALHOST/", true},           {"http://[::1]:8080/", true},
+                               {"http://127.0.0.2:9000/", true},      {"https://quorvanta.com/", false},
+                               {"https://192.168.1.20:8443/", false}, {"https://localhost.example.test/", false}};
+  for (const auto& a : addresses) {
+    SCOPED_TRACE(a.url);
+    EXPECT_EQ(isServerOnThisComputer(QUrl(QString::fromLatin1(a.url))), a.here);
+  }
 }
 
 TEST(OfflineBannerRows, ReloadOnlyAfterAReplayThatEndedWellAndAskOncePerConflict) {
