@@ -178,7 +178,13 @@ QWidget* SignInFormPanel::buildLoginPage(const Theme& theme) {
   column->addWidget(formText(QStringLiteral("Sign in"), "headline", page));
   column->addSpacing(8);
   column->addWidget(formText(QStringLiteral("Welcome back. Sign in to continue writing."), "body", page));
-  column->addSpacing(28);
+  // Said once a reset has stored the new password, until the author leaves the step.
+  m_resetDone = formText(QStringLiteral("Your password has been reset. Sign in with your new password."), "bodyLarge", page);
+  m_resetDone->setObjectName(QStringLiteral("passwordResetDone"));
+  m_resetDone->hide();
+  column->addSpacing(12);
+  column->addWidget(m_resetDone);
+  column->addSpacing(16);
   column->addWidget(formText(QStringLiteral("Email"), "fieldLabel", page));
   column->addSpacing(6);
   m_email = formField(QStringLiteral("Email"), page);
@@ -302,7 +308,7 @@ QWidget* SignInFormPanel::buildResetCompletePage() {
   column->addWidget(back, 0, Qt::AlignLeft);
   const auto submit = [this] {
     if (!m_newPassword->isValid() || _controller->busy() == EmailFlowBusy::loading) return;
-    startUserAction(this, QStringLiteral("resetting the password"), _controller->finishPasswordReset());
+    startUserAction(this, QStringLiteral("resetting the password"), finishPasswordReset());
   };
   connect(m_newPassword, &NewPasswordFields::changed, this, [this] {
     _controller->newPassword = m_newPassword->password();
@@ -312,6 +318,13 @@ QWidget* SignInFormPanel::buildResetCompletePage() {
   connect(m_setNewPassword, &QPushButton::clicked, this, submit);
   connect(back, &QPushButton::clicked, this, [this] { _controller->navigateTo(EmailFlowStep::login); });
   return page;
+}
+
+QCoro::Task<void> SignInFormPanel::finishPasswordReset() {
+  QPointer<SignInFormPanel> self(this);
+  co_await _controller->finishPasswordReset();
+  // A stored password brings the flow back to the log-in step; a refusal stays where it was.
+  if (self && _controller->step() == EmailFlowStep::login) m_resetDone->show();
 }
 
 void SignInFormPanel::render() {
@@ -332,6 +345,7 @@ void SignInFormPanel::render() {
     if (field->text() != *value) field->setText(*value);
   }
   if (_controller->newPassword.isEmpty() && !m_newPassword->password().isEmpty()) m_newPassword->clear();
+  if (_controller->step() != EmailFlowStep::login) m_resetDone->hide();
   m_codeIntro->setText(QStringLiteral("Enter the code we sent to %1.").arg(_controller->email.trimmed()));
   for (QWidget* w : std::initializer_list<QWidget*>{m_email, m_password, m_signIn, m_resetEmail, m_sendCode, m_code,
                                                     m_verify, m_newPassword}) {
@@ -351,6 +365,7 @@ void SignInFormPanel::resetForm() {
   }
   m_password->setTextShown(false);
   m_newPassword->clear();
+  m_resetDone->hide();
   _controller->email.clear();
   _controller->reset();
 }

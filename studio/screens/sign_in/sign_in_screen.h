@@ -62,6 +62,8 @@ class SignInFormPanel : public QWidget {
   QPushButton* verifyCodeButton() const { return m_verify; }
   NewPasswordFields* newPasswordFields() const { return m_newPassword; }
   QPushButton* setNewPasswordButton() const { return m_setNewPassword; }
+  // The line on the log-in step that says a reset went through.
+  QLabel* resetDoneLabel() const { return m_resetDone; }
   // The form as it first showed: log-in step, idle, every field empty, passwords hidden.
   void resetForm();
 
@@ -75,6 +77,7 @@ class SignInFormPanel : public QWidget {
   QWidget* buildResetRequestPage();
   QWidget* buildResetVerifyPage();
   QWidget* buildResetCompletePage();
+  QCoro::Task<void> finishPasswordReset();
 
   SignUpRedirectController* _controller;
   QStackedWidget* m_pages;
@@ -83,6 +86,7 @@ class SignInFormPanel : public QWidget {
   QPushButton* m_signIn;
   QPushButton* m_forgot;
   QPushButton* m_createAccount;
+  QLabel* m_resetDone;
   QLineEdit* m_resetEmail;
   QPushButton* m_sendCode;
   QLineEdit* m_code;

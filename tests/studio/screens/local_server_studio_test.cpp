@@ -322,6 +322,7 @@ TEST(LocalServerStudio, AResetPasswordSignsInFromTheFormItReturnsTo) {
   ASSERT_TRUE(pumpUntil([&] { return panel->passwordField()->isVisible(); }));
   EXPECT_EQ(panel->emailField()->text(), QString::fromLatin1(kEmail));
   EXPECT_EQ(panel->passwordField()->text(), QString()) << "the field shows what the form would send";
+  EXPECT_TRUE(panel->resetDoneLabel()->isVisible());
   EXPECT_EQ(fields->password(), QString()) << "the new password does not stay in the hidden step";
   EXPECT_EQ(server.calls.filter(QStringLiteral("finishPasswordReset")), QStringList{QStringLiteral("emailIdp.finishPasswordReset 200")});
 
