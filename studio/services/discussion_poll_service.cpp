@@ -91,7 +91,8 @@ void DiscussionPollService::start(state::Ref& ref) {
 }
 
 void DiscussionPollService::stop() {
-  _halt();
+  // A poll already under way finishes; only a sign-out ends it early.
+  m_timer.reset();
   m_signInWatch.reset();
   m_ref.reset();
 }
