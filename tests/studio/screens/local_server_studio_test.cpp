@@ -193,7 +193,7 @@ TEST(LocalServerStudio, ANewAuthorWritesAndTheTextIsThereAfterTheStudioAndTheSer
 TEST(LocalServerStudio, APasswordWithDashesUnderscoresAndSpacesSignsIn) {
   QTemporaryDir data;
   ServerOnDisk server(data.path());
-  const char* password = "tide-pool_ lantern 9";
+  const char* password = "Tide-pool_ lantern 9!";
   server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(password));
   LocalStudio studio(server.server->apiUrl());
   EXPECT_TRUE(studio.signIn(kEmail, password));
