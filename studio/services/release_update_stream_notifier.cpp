@@ -1,5 +1,6 @@
 #include "studio/services/release_update_stream_notifier.h"
 
+#include "client/protocol/auth/sign_in_manager.h"
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
@@ -20,8 +21,12 @@ ReleaseUpdateStreamNotifier::ReleaseUpdateStreamNotifier() = default;
 
 ReleaseUpdateStreamNotifier::ReleaseUpdateStreamNotifier(ReleaseUpdateStream& stream,
                                                          Clock& clock,
-                                                         std::function<void()> checkForUpdate)
-    : m_stream(&stream), m_clock(&clock), m_checkForUpdate(std::move(checkForUpdate)) {}
+                                                         std::function<void()> checkForUpdate,
+                                                         std::function<bool()> signedIn)
+    : m_stream(&stream),
+      m_clock(&clock),
+      m_checkForUpdate(std::move(checkForUpdate)),
+      m_signedIn(std::move(signedIn)) {}
 
 ReleaseUpdateStreamNotifier::~ReleaseUpdateStreamNotifier() { _cleanup(); }
 
@@ -56,11 +61,32 @@ bool ReleaseUpdateStreamNotifier::build(state::Ref& ref) {
     }
     if (updates) startBackground(QStringLiteral("checking for an update"), updates->checkForUpdate());
   };
+  // A new session (a Retry of the start-up) builds this afresh, following that session's sign-in.
+  m_signInWatch = std::make_unique<QObject>();
+  m_signedIn = {};
+  if (const auto& session = ref.watch(appSessionProvider); session && session->signIn) {
+    QObject::connect(session->signIn.get(), &SignInManager::signInChanged, m_signInWatch.get(),
+                     [this] { signInChanged(); });
+    m_signedIn = [weak] {
+      const auto r = weak.lock();
+      return r && !nobodySignedIn(*r);
+    };
+  }
   _openStream();
   return true;
 }
 
 void ReleaseUpdateStreamNotifier::build() { _openStream(); }
+
+void ReleaseUpdateStreamNotifier::signInChanged() {
+  if (_disposed) return;
+  if (!_signedIn()) {
+    _waitForSignIn();
+  } else if (_waitingForSignIn) {
+    _attempt = 0;
+    _openStream();
+  }
+}
 
 std::chrono::seconds ReleaseUpdateStreamNotifier::reconnectDelay(int attempt) {
   const int exponent = std::clamp(attempt, 0, 5);
@@ -69,6 +95,11 @@ std::chrono::seconds ReleaseUpdateStreamNotifier::reconnectDelay(int attempt) {
 
 void ReleaseUpdateStreamNotifier::_openStream() {
   if (_disposed || !m_stream || !m_clock) return;
+  if (!_signedIn()) {
+    _waitForSignIn();
+    return;
+  }
+  _waitingForSignIn = false;
   _reconnectTimer.reset();
   _connection.reset();
   _keepAliveTimer.reset();
@@ -104,15 +135,31 @@ void ReleaseUpdateStreamNotifier::_scheduleReconnect() {
   // No later report of this connection counts; it is replaced when the wait ends.
   ++_generation;
   _keepAliveTimer.reset();
+  // Nobody signed in: the server would refuse every try, so none is made until someone signs in.
+  if (!_signedIn()) {
+    _reconnectTimer.reset();
+    _waitingForSignIn = true;
+    return;
+  }
   _reconnectTimer = m_clock->singleShot(reconnectDelay(_attempt), [this] {
     ++_attempt;
     _openStream();
   });
 }
 
+void ReleaseUpdateStreamNotifier::_waitForSignIn() {
+  ++_generation;
+  _waitingForSignIn = true;
+  _keepAliveTimer.reset();
+  _reconnectTimer.reset();
+  _connection.reset();
+}
+
 void ReleaseUpdateStreamNotifier::_cleanup() {
   _disposed = true;
   m_alive.reset();
+  m_signInWatch.reset();
+  _waitingForSignIn = false;
   _keepAliveTimer.reset();
   _reconnectTimer.reset();
   _connection.reset();

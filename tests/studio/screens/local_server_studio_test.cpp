@@ -225,8 +225,8 @@ TEST(LocalServerStudio, LoggingOutEndsEveryCallAndPollAndSaysNothingOfAnExpiredS
     clock.advance(std::chrono::seconds(300));
     flushEvents();
   }
-  // The release stream is for everyone and stays; the account's two close.
-  EXPECT_TRUE(pumpUntil([&] { return server.server->hub().openStreams() == 1; }));
+  // The server closes every stream of the ended session, and none is opened again before a sign-in.
+  EXPECT_TRUE(pumpUntil([&] { return server.server->hub().openStreams() == 0; }));
   // A call of another client, answered after whatever the studio had sent by now.
   QtClock marker;
   Client other(server.server->apiUrl().toString(), &marker);

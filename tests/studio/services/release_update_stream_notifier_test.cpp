@@ -84,6 +84,62 @@ TEST(ReleaseUpdateStreamNotifier, AConnectionRefusedAtOnceStillRetries) {
   EXPECT_EQ(stream.opens.size(), 3);
 }
 
+TEST(ReleaseUpdateStreamNotifier, TriesNothingWhileSignedOutAndOpensAgainAtTheNextSignIn) {
+  FakeReleaseUpdateStream stream;
+  FakeClock clock;
+  bool signedIn = true;
+  ReleaseUpdateStreamNotifier notifier(stream, clock, [] {}, [&] { return signedIn; });
+  notifier.build();
+  ASSERT_EQ(stream.opens.size(), 1);
+
+  // The stream is lost as the author signs out: the wait under way ends with the sign-out.
+  stream.opens[0]->handlers.onError("closed");
+  signedIn = false;
+  notifier.signInChanged();
+  EXPECT_TRUE(stream.opens[0]->closed);
+  EXPECT_EQ(clock.pendingTimers(), 0);
+  clock.advance(5min);
+  EXPECT_EQ(stream.opens.size(), 1);
+
+  // A sign-in opens it, and a renewed token leaves the open stream be.
+  signedIn = true;
+  notifier.signInChanged();
+  ASSERT_EQ(stream.opens.size(), 2);
+  notifier.signInChanged();
+  EXPECT_EQ(stream.opens.size(), 2);
+  EXPECT_FALSE(stream.opens[1]->closed);
+  clock.advance(30s);
+  EXPECT_EQ(stream.opens[1]->sent, QStringList{"ping"});
+
+  // Lost after the author has gone, no reconnect is waited for; the next sign-in starts the
+  // back-off afresh.
+  signedIn = false;
+  stream.opens[1]->handlers.onDone();
+  EXPECT_EQ(clock.pendingTimers(), 0);
+  clock.advance(5min);
+  EXPECT_EQ(stream.opens.size(), 2);
+  signedIn = true;
+  notifier.signInChanged();
+  ASSERT_EQ(stream.opens.size(), 3);
+  EXPECT_EQ(notifier.attempt(), 0);
+  stream.opens[2]->handlers.onError("lost");
+  clock.advance(1s);
+  EXPECT_EQ(stream.opens.size(), 4);
+}
+
+TEST(ReleaseUpdateStreamNotifier, OpensNothingWhenBuiltWithNobodySignedIn) {
+  FakeReleaseUpdateStream stream;
+  FakeClock clock;
+  bool signedIn = false;
+  ReleaseUpdateStreamNotifier notifier(stream, clock, [] {}, [&] { return signedIn; });
+  notifier.build();
+  clock.advance(5min);
+  EXPECT_TRUE(stream.opens.isEmpty());
+  signedIn = true;
+  notifier.signInChanged();
+  EXPECT_EQ(stream.opens.size(), 1);
+}
+
 TEST(ReleaseUpdateStreamNotifier, DisposalStopsEverything) {
   FakeReleaseUpdateStream stream;
   FakeClock clock;
