@@ -2,9 +2,13 @@
 
 #include "platform/json/json.h"
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+
+#include <memory>
 
 namespace qv::server {
 
@@ -26,10 +30,65 @@ HttpReply textReply(const QString& text) { return {200, dumpJson(Json(text.toStd
 
 HttpReply badRequest(const QString& text) { return {400, text.toUtf8()}; }
 
+// The AI text calls: their tool (under which the author's choice of platform is stored) and what their
+// refusal names.
+struct AiCall {
+  const char* endpoint;
+  const char* method;
+  const char* toolKey;
+  const char* what;
+};
+
+const AiCall kAiCalls[] = {
+    {"aiGenerate", "generate", "ai_generate", "AI writing"},
+    {"aiEditor", "analyzeText", "ai_editor", "The AI editor"},
+    {"aiChat", "chat", "ai_chat", "AI chat"},
+    {"nameGenerator", "generateNames", "name_generator", "The name generator"},
+};
+
+const AiCall* aiCallOf(const QString& endpoint, const QString& method) {
+  for (const AiCall& c : kAiCalls) {
+    if (endpoint == QLatin1String(c.endpoint) && method == QLatin1String(c.method)) return &c;
+  }
+  return nullptr;
+}
+
+const char* const kSuggestionTypes[] = {"clarity", "pacing", "dialogue", "style", "grammar", "show_vs_tell"};
+const char* const kSeverities[] = {"minor", "moderate", "significant"};
+
+// The value when it is one of `allowed`, else the fallback the studio uses for it.
+template <std::size_t N>
+QString knownOr(const Json& object, const char* key, const char* const (&allowed)[N], const char* fallback) {
+  const QString value = textOf(object, key).trimmed().toLower();
+  for (const char* a : allowed) {
+    if (value == QLatin1String(a)) return value;
+  }
+  return QString::fromLatin1(fallback);
+}
+
+// A model server's address as the studio's local model client reads it: trailing slashes and a last "/v1"
+// are the same server.
+QUrl chatUrlOf(const QString& baseUrl, const QString& path) {
+  QString base = baseUrl.trimmed();
+  while (base.endsWith(u'/')) base.chop(1);
+  if (base.endsWith(QStringLiteral("/v1"))) base.chop(3);
+  return QUrl(base + path);
+}
+
+// A key travels only encrypted, or to this computer.
+bool keepsKeyPrivate(const QUrl& url) {
+  if (url.scheme() == u"https") return true;
+  const QString host = url.host();
+  return host == u"localhost" || QHostAddress(host).isLoopback();
+}
+
+const QString kKeyOverPlainHttp = QStringLiteral(
+    "The API key is not sent over plain http:// to another computer: use an https:// address, or leave the key empty");
+
 }  // namespace
 
-AiRelay::AiRelay(AiOptions options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_network(new QNetworkAccessManager(this)) {}
+AiRelay::AiRelay(AiOptions options, Call call, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_call(std::move(call)), m_network(new QNetworkAccessManager(this)) {}
 
 std::optional<Json> AiRelay::messagesFor(const QString& endpoint, const QString& method, const Json& args) {
   Json messages = Json::array();
@@ -45,10 +104,25 @@ std::optional<Json> AiRelay::messagesFor(const QString& endpoint, const QString&
         if (f.is_string()) focus << jsonToQString(f.get<std::string>());
       }
     }
-    messages.push_back(message("system", QStringLiteral("You are an editor reviewing an author's prose.")));
-    messages.push_back(message("user", QStringLiteral("Genre: %1. Look at: %2.\n\n%3")
-                                           .arg(textOf(args, "genreContext"), focus.join(QStringLiteral(", ")),
-                                                textOf(args, "text"))));
+    const QString genre = textOf(args, "genreContext").trimmed();
+    messages.push_back(message("system", QStringLiteral("You are an expert fiction editor reviewing an author's prose. "
+                                                        "You answer with one JSON object and nothing else.")));
+    messages.push_back(message(
+        "user",
+        (genre.isEmpty() ? QString() : QStringLiteral("Genre and style: ") + genre + u'\n') +
+            QStringLiteral("Focus on: ") +
+            (focus.isEmpty() ? QStringLiteral("all aspects of the writing") : focus.join(QStringLiteral(", "))) +
+            QStringLiteral(
+                "\n\nReturn only this JSON object, without Markdown or any other text:\n"
+                "{\"summary\": \"two or three sentences on the writing as a whole\",\n"
+                " \"suggestions\": [{\"type\": \"clarity|pacing|dialogue|style|grammar|show_vs_tell\",\n"
+                "   \"original\": \"a passage copied exactly from the excerpt\",\n"
+                "   \"suggested\": \"the improved passage\",\n"
+                "   \"explanation\": \"one sentence on why\",\n"
+                "   \"severity\": \"minor|moderate|significant\"}]}\n"
+                "Give five to twelve of the most useful suggestions. \"original\" must be an exact quote of the "
+                "excerpt, since it is found and replaced there.\n\nExcerpt:\n") +
+            textOf(args, "text")));
   } else if (endpoint == u"aiChat" && method == u"chat") {
     messages.push_back(message("system", QStringLiteral("You talk with an author about their story.")));
     if (const auto it = args.find("history"); it != args.end() && it->is_array()) {
@@ -70,53 +144,226 @@ std::optional<Json> AiRelay::messagesFor(const QString& endpoint, const QString&
   return messages;
 }
 
-void AiRelay::ask(const QString& endpoint, const QString& method, const Json& args,
-                  std::function<void(HttpReply)> answer) {
-  const auto messages = messagesFor(endpoint, method, args);
-  if (!messages || !configured()) {
-    answer(badRequest(QStringLiteral("AI writing is not available on this server")));
-    return;
+std::optional<QString> AiRelay::editorAnswer(const QString& modelText, const QString& excerpt) {
+  const qsizetype first = modelText.indexOf(u'{');
+  const qsizetype last = modelText.lastIndexOf(u'}');
+  if (first < 0 || last < first) return std::nullopt;
+  Json doc;
+  try {
+    doc = parseJson(modelText.mid(first, last - first + 1).toUtf8());
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
-  QUrl url = m_options.endpoint;
-  if (!url.path().endsWith(QStringLiteral("/chat/completions"))) {
-    url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0) + QStringLiteral("/chat/completions"));
+  if (!doc.is_object()) return std::nullopt;
+  const auto summary = doc.find("summary");
+  const auto suggestions = doc.find("suggestions");
+  const bool hasSummary = summary != doc.end() && summary->is_string();
+  const bool hasSuggestions = suggestions != doc.end() && suggestions->is_array();
+  // Something else under either name, or neither of them: not the object that was asked for.
+  if ((summary != doc.end() && !summary->is_null() && !hasSummary) ||
+      (suggestions != doc.end() && !suggestions->is_null() && !hasSuggestions) || (!hasSummary && !hasSuggestions)) {
+    return std::nullopt;
   }
-  QNetworkRequest request(url);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  if (!m_options.apiKey.isEmpty()) request.setRawHeader("Authorization", "Bearer " + m_options.apiKey.toUtf8());
-  request.setTransferTimeout(120000);
-  Json body = Json::object();
-  body["model"] = m_options.model.toStdString();
-  body["messages"] = *messages;
-  QNetworkReply* reply = m_network->post(request, dumpJson(body));
+  Json out = Json::object();
+  const QString summaryText = hasSummary ? jsonToQString(summary->get<std::string>()).trimmed() : QString();
+  out["summary"] = summaryText.isEmpty() ? Json() : Json(summaryText.toStdString());
+  Json kept = Json::array();
+  if (hasSuggestions) {
+    for (const Json& s : *suggestions) {
+      if (!s.is_object()) continue;
+      const QString original = textOf(s, "original");
+      const QString suggested = textOf(s, "suggested");
+      // What cannot be found in the excerpt cannot be applied to it.
+      if (original.isEmpty() || suggested.isEmpty() || original == suggested || !excerpt.contains(original)) continue;
+      Json e = Json::object();
+      e["type"] = knownOr(s, "type", kSuggestionTypes, "style").toStdString();
+      e["original"] = original.toStdString();
+      e["suggested"] = suggested.toStdString();
+      e["explanation"] = textOf(s, "explanation").trimmed().toStdString();
+      e["severity"] = knownOr(s, "severity", kSeverities, "minor").toStdString();
+      kept.push_back(std::move(e));
+    }
+  }
+  out["suggestions"] = std::move(kept);
+  return QString::fromUtf8(dumpJson(out));
+}
+
+bool AiRelay::take(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
+                   std::function<void(HttpReply)>& answer) {
+  Json args;
+  try {
+    args = parseJson(body);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!args.is_object()) return false;
+  const QString method = textOf(args, "method");
+  if (endpoint == u"userApiKeys") {
+    // A model server of the author's is checked from here; everything else about keys is the routes'.
+    const QString platform = textOf(args, "platform");
+    if (method != u"verifyKey" || (platform != u"lmStudio" && platform != u"ollama")) return false;
+    verify(platform, authorization, std::move(answer));
+    return true;
+  }
+  auto messages = messagesFor(endpoint, method, args);
+  if (!messages) return false;
+  relay(endpoint, args, std::move(*messages), authorization, std::move(answer));
+  return true;
+}
+
+void AiRelay::relay(const QString& endpoint, const Json& args, Json messages, const QByteArray& authorization,
+                    std::function<void(HttpReply)> answer) {
+  const AiCall* call = aiCallOf(endpoint, textOf(args, "method"));
+  Json ask = Json::object();
+  ask["method"] = "targetFor";
+  ask["toolKey"] = call->toolKey;
+  if (const auto it = args.find("platform"); it != args.end()) ask["platform"] = *it;
+  const bool editor = endpoint == u"aiEditor";
   const bool names = endpoint == u"nameGenerator";
-  connect(reply, &QNetworkReply::finished, this, [reply, answer, names] {
+  const QString excerpt = editor ? textOf(args, "text") : QString();
+  const QString what = QString::fromLatin1(call->what);
+  m_call(kInternalEndpoint, dumpJson(ask), authorization,
+         [this, what, editor, names, excerpt, messages = std::move(messages), answer = std::move(answer)](HttpReply reply) mutable {
+           if (reply.status != 200) return answer(std::move(reply));
+           Json found;
+           try {
+             found = parseJson(reply.body);
+           } catch (const std::exception&) {
+             return answer({500, {}});
+           }
+           Target target;
+           if (found.is_object() && found.contains("baseUrl")) {
+             target.url = chatUrlOf(textOf(found, "baseUrl"), QStringLiteral("/v1/chat/completions"));
+             target.model = textOf(found, "model");
+             target.apiKey = textOf(found, "apiKey");
+             if (!target.apiKey.isEmpty() && !keepsKeyPrivate(target.url)) return answer(badRequest(kKeyOverPlainHttp));
+           } else {
+             if (!configured()) return answer(badRequest(what + QStringLiteral(" is not available on this server")));
+             target.url = m_options.endpoint;
+             if (!target.url.path().endsWith(QStringLiteral("/chat/completions"))) {
+               target.url.setPath(target.url.path().chopped(target.url.path().endsWith(u'/') ? 1 : 0) +
+                                  QStringLiteral("/chat/completions"));
+             }
+             target.model = m_options.model;
+             target.apiKey = m_options.apiKey;
+           }
+           send(std::move(target), editor, names, excerpt, std::move(messages), editor ? 2 : 1, std::move(answer));
+         });
+}
+
+void AiRelay::send(Target target, bool editor, bool names, QString excerpt, Json messages, int attemptsLeft,
+                   std::function<void(HttpReply)> answer) {
+  QNetworkRequest request(target.url);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  if (!target.apiKey.isEmpty()) request.setRawHeader("Authorization", "Bearer " + target.apiKey.toUtf8());
+  Json body = Json::object();
+  body["model"] = target.model.toStdString();
+  body["messages"] = messages;
+  const QByteArray sent = dumpJson(body);
+  fetch(std::move(request), sent, m_options.answerTimeoutMs, kMostAnswerBytes,
+        [this, target = std::move(target), editor, names, excerpt = std::move(excerpt), messages = std::move(messages),
+         attemptsLeft, answer = std::move(answer)](int, QByteArray reply, QString failure) mutable {
+          if (!failure.isEmpty()) return answer(badRequest(QStringLiteral("The AI server did not answer: ") + failure));
+          QString text;
+          try {
+            const Json json = parseJson(reply);
+            text = jsonToQString(json.at("choices").at(0).at("message").at("content").get<std::string>());
+          } catch (const std::exception&) {
+            return answer(badRequest(QStringLiteral("The AI server's answer could not be read")));
+          }
+          if (editor) {
+            if (const auto object = editorAnswer(text, excerpt)) return answer(textReply(*object));
+            if (attemptsLeft <= 1) {
+              return answer(badRequest(QStringLiteral("The AI editor's answer could not be read twice in a row; try again")));
+            }
+            // Once more, with the answer that missed and what it should have been.
+            messages.push_back(message("assistant", text));
+            messages.push_back(message("user", QStringLiteral("That was not the JSON object asked for. Answer again with "
+                                                              "only the JSON object, in exactly the shape given.")));
+            return send(std::move(target), editor, names, std::move(excerpt), std::move(messages), attemptsLeft - 1,
+                        std::move(answer));
+          }
+          if (!names) return answer(textReply(text.trimmed()));
+          Json list = Json::array();
+          for (QString line : text.split(u'\n')) {
+            line = line.trimmed();
+            while (!line.isEmpty() && (line.front().isDigit() || line.front() == u'.' || line.front() == u'-' || line.front() == u'*')) {
+              line.remove(0, 1);
+            }
+            if (!line.trimmed().isEmpty()) list.push_back(line.trimmed().toStdString());
+          }
+          answer({200, dumpJson(list)});
+        });
+}
+
+void AiRelay::verify(const QString& platform, const QByteArray& authorization, std::function<void(HttpReply)> answer) {
+  Json ask = Json::object();
+  ask["method"] = "checkTarget";
+  ask["platform"] = platform.toStdString();
+  m_call(kInternalEndpoint, dumpJson(ask), authorization,
+         [this, platform, authorization, answer = std::move(answer)](HttpReply reply) mutable {
+           if (reply.status != 200) return answer(std::move(reply));
+           Json found;
+           try {
+             found = parseJson(reply.body);
+           } catch (const std::exception&) {
+             return answer({500, {}});
+           }
+           const qint64 version = found.value("version", qint64(0));
+           auto record = [this, platform, version, authorization, answer = std::move(answer)](bool ok, QString error) mutable {
+             Json result = Json::object();
+             result["method"] = "recordCheck";
+             result["platform"] = platform.toStdString();
+             result["ok"] = ok;
+             result["error"] = ok ? Json() : Json(error.toStdString());
+             result["version"] = version;
+             m_call(kInternalEndpoint, dumpJson(result), authorization, std::move(answer));
+           };
+           const QUrl url = chatUrlOf(textOf(found, "baseUrl"), QStringLiteral("/v1/models"));
+           const QString key = textOf(found, "apiKey");
+           if (found.value("unreadable", false)) {
+             return record(false, QStringLiteral("The stored key can no longer be read: save the connection again"));
+           }
+           if (!key.isEmpty() && !keepsKeyPrivate(url)) return record(false, kKeyOverPlainHttp);
+           QNetworkRequest request(url);
+           if (!key.isEmpty()) request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+           fetch(std::move(request), std::nullopt, m_options.checkTimeoutMs, 1024 * 1024,
+                 [record = std::move(record)](int, QByteArray body, QString failure) mutable {
+                   if (!failure.isEmpty()) return record(false, QStringLiteral("The server did not answer: ") + failure);
+                   try {
+                     const Json list = parseJson(body);
+                     if (list.is_object() && list.contains("data") && list["data"].is_array()) return record(true, {});
+                   } catch (const std::exception&) {
+                   }
+                   record(false, QStringLiteral("The server answered, but not with a list of models"));
+                 });
+         });
+}
+
+void AiRelay::fetch(QNetworkRequest request, std::optional<QByteArray> body, int timeoutMs, qint64 mostBytes,
+                    std::function<void(int, QByteArray, QString)> done) {
+  // A model server's redirect is reported, not followed: the key is for the address the author gave.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  request.setTransferTimeout(timeoutMs);
+  QNetworkReply* reply = body ? m_network->post(request, *body) : m_network->get(request);
+  auto tooLarge = std::make_shared<bool>(false);
+  connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge, mostBytes] {
+    if (reply->bytesAvailable() > mostBytes) {
+      *tooLarge = true;
+      reply->abort();
+    }
+  });
+  connect(reply, &QNetworkReply::finished, this, [reply, tooLarge, done = std::move(done)] {
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-      answer(badRequest(QStringLiteral("The AI server did not answer: ") + reply->errorString()));
-      return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (*tooLarge) return done(status, {}, QStringLiteral("its answer was too long"));
+    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError) {
+      return done(status, {}, QStringLiteral("it took too long to answer"));
     }
-    QString text;
-    try {
-      const Json json = parseJson(reply->readAll());
-      text = jsonToQString(json.at("choices").at(0).at("message").at("content").get<std::string>());
-    } catch (const std::exception&) {
-      answer(badRequest(QStringLiteral("The AI server's answer could not be read")));
-      return;
+    if (status != 200) {
+      return done(status, {}, status > 0 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString());
     }
-    if (!names) {
-      answer(textReply(text.trimmed()));
-      return;
-    }
-    Json list = Json::array();
-    for (QString line : text.split(u'\n')) {
-      line = line.trimmed();
-      while (!line.isEmpty() && (line.front().isDigit() || line.front() == u'.' || line.front() == u'-' || line.front() == u'*')) {
-        line.remove(0, 1);
-      }
-      if (!line.trimmed().isEmpty()) list.push_back(line.trimmed().toStdString());
-    }
-    answer({200, dumpJson(list)});
+    done(status, reply->readAll(), {});
   });
 }
 

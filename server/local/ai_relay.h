@@ -1,8 +1,10 @@
 #pragma once
 
 // The AI text calls (writing help, chat, the editor's analysis, names) passed on to a language-model
-// server with an OpenAI-compatible chat interface that the server's operator names; without one they
-// answer that they are not available on this server.
+// server with an OpenAI-compatible chat interface: the author's own model server when the studio names one
+// of the author's local connections for the call, else the one the server's operator names; with neither
+// they answer that they are not available on this server. Also the server's check of a local connection,
+// which lists the models of that server.
 
 #include "server/local/http_front.h"
 
@@ -16,30 +18,63 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 
 namespace qv::server {
 
 struct AiOptions {
-  QUrl endpoint;   // ".../v1" or the whole ".../chat/completions" address; empty: no AI here
+  QUrl endpoint;   // ".../v1" or the whole ".../chat/completions" address; empty: no AI of the server's own
   QString model;
   QString apiKey;  // sent as a bearer token when given; never logged
+  // How long a model may take to answer one call, and a model list to arrive.
+  int answerTimeoutMs = 120000;
+  int checkTimeoutMs = 15000;
 };
 
 class AiRelay : public QObject {
   Q_OBJECT
  public:
-  explicit AiRelay(AiOptions options, QObject* parent = nullptr);
+  // The endpoint of the calls the relay makes to the routes, in-process: it holds a "/", so no address's
+  // last segment can name it.
+  static inline const QString kInternalEndpoint = QStringLiteral("userApiKeys/relay");
+  // Biggest answer read from a model server; a longer one is cut off and reported.
+  static constexpr qint64 kMostAnswerBytes = 4 * 1024 * 1024;
+
+  // `call` runs one call through the server's routes, with the caller's "authorization" value.
+  using Call = std::function<void(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
+                                  std::function<void(HttpReply)> answer)>;
+  AiRelay(AiOptions options, Call call, QObject* parent = nullptr);
   bool configured() const { return m_options.endpoint.isValid() && !m_options.endpoint.isEmpty(); }
 
-  // The reply for an AI call, given later: the model's text (a list of names for the name generator).
-  void ask(const QString& endpoint, const QString& method, const Json& args,
-           std::function<void(HttpReply)> answer);
+  // Takes a call that waits for a model server (an AI text call, the check of a local connection), and
+  // answers it later; false leaves the call, and `answer`, to the routes.
+  bool take(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
+            std::function<void(HttpReply)>& answer);
 
   // The chat messages a call becomes, or none for a method this relay does not serve.
   static std::optional<Json> messagesFor(const QString& endpoint, const QString& method, const Json& args);
+  // The AI editor's answer as the studio reads it: the JSON object of the model's text with its summary and
+  // the suggestions that quote the excerpt, each with a known type and severity; none when the text holds
+  // no such object.
+  static std::optional<QString> editorAnswer(const QString& modelText, const QString& excerpt);
 
  private:
+  struct Target {
+    QUrl url;
+    QString model;
+    QString apiKey;
+  };
+  void relay(const QString& endpoint, const Json& args, Json messages, const QByteArray& authorization,
+             std::function<void(HttpReply)> answer);
+  void send(Target target, bool editor, bool names, QString excerpt, Json messages, int attemptsLeft,
+            std::function<void(HttpReply)> answer);
+  void verify(const QString& platform, const QByteArray& authorization, std::function<void(HttpReply)> answer);
+  // One request; `done` gets the status (0 without an answer), the body and, on failure, why.
+  void fetch(QNetworkRequest request, std::optional<QByteArray> body, int timeoutMs, qint64 mostBytes,
+             std::function<void(int status, QByteArray body, QString failure)> done);
+
   AiOptions m_options;
+  Call m_call;
   QNetworkAccessManager* m_network;
 };
 

@@ -1,6 +1,8 @@
 #include "server/local/local_server.h"
 
+#include "server/local/api_key_routes.h"
 #include "server/local/call_error.h"
+#include "server/local/key_vault.h"
 #include "server/local/routes.h"
 #include "server/local/store.h"
 #include "server/local/stream_hub.h"
@@ -40,7 +42,11 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
               ? m_options.uploadsPath
               : QFileInfo(m_options.databasePath).absolutePath() + QStringLiteral("/uploads"),
           m_options.maxUploadBytes)),
-      m_ai(new AiRelay(m_options.ai, this)) {
+      m_ai(new AiRelay(
+          m_options.ai,
+          [this](const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
+                 std::function<void(HttpReply)> answer) { callThen(endpoint, body, authorization, std::move(answer)); },
+          this)) {
   m_reader = m_store->openReader();
   m_store->begin();
   m_accounts->grantModerators();
@@ -56,6 +62,8 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   installCreativeRoutes(m_router);
   installSocialRoutes(m_router);
   installQuestRoutes(m_router, *m_store, m_options.quests);
+  installApiKeyRoutes(m_router, std::make_shared<const KeyVault>(KeyVault::keyFileFor(
+                                    m_options.databasePath, m_options.uploadsPath)));
   installUnavailableRoutes(m_router);
   m_front = new HttpFront(
       [this](const HttpRequest& request, std::function<void(HttpReply)> answer) {
@@ -135,20 +143,16 @@ void LocalServer::handle(const HttpRequest& request, std::function<void(HttpRepl
     answer(path.endsWith("/uploads/" + last.toUtf8()) ? upload(last) : HttpReply{404, {}});
     return;
   }
-  if (m_ai->configured()) {
-    // AI text calls wait for the model server, outside any transaction, and only for a signed-in caller.
-    if (const auto parsed = parseCall(request.body); parsed && AiRelay::messagesFor(last, parsed->method, Json::object())) {
-      Accounts& accounts = m_readerAccounts ? *m_readerAccounts : *m_accounts;
-      if (!accounts.callerOf(request.authorization)) return answer(HttpReply{401, {}});
-      try {
-        checkArgumentTexts(parsed->args);
-      } catch (const CallError& e) {
-        return answer({e.status(), e.body()});
-      }
-      m_ai->ask(last, parsed->method, parsed->args, std::move(answer));
-      return;
+  // AI text calls and checks of model servers wait for another server, outside any transaction; the relay
+  // asks the routes for the caller's session before it asks a model anything.
+  if (const auto parsed = parseCall(request.body); parsed && AiRelay::messagesFor(last, parsed->method, Json::object())) {
+    try {
+      checkArgumentTexts(parsed->args);
+    } catch (const CallError& e) {
+      return answer({e.status(), e.body()});
     }
   }
+  if (m_ai->take(last, request.body, request.authorization, answer)) return;
   const QString peer = request.peer.toString();
   if (!m_options.callLog) return callThen(last, request.body, request.authorization, std::move(answer), peer);
   const auto parsed = parseCall(request.body);

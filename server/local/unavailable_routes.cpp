@@ -1,6 +1,6 @@
 // What one computer cannot do (generate pictures, reach cloud storage, send e-mail, run AI models without
 // one configured) answers with a plain "… is not available on this server"; what has nothing to show
-// here (releases, stored keys) answers with its empty value.
+// here (releases, problem reports) answers with its empty value.
 
 #include "server/local/routes.h"
 
@@ -37,13 +37,6 @@ const Unavailable kUnavailable[] = {
     {"backup", "createSchedule", "Cloud backup"},
     {"backup", "updateSchedule", "Cloud backup"},
     {"backup", "runNow", "Cloud backup"},
-    {"userApiKeys", "saveKey", "Storing AI keys"},
-    {"userApiKeys", "verifyKey", "Storing AI keys"},
-    {"userApiKeys", "setEnabled", "Storing AI keys"},
-    {"userApiKeys", "deleteKey", "Storing AI keys"},
-    {"userApiKeys", "saveLocalConnection", "Storing AI connections"},
-    {"userApiKeys", "setLocalVerified", "Storing AI connections"},
-    {"userApiKeys", "setToolPreference", "Choosing AI platforms"},
     {"connectorOAuth", "getPendingConsent", "Connector sign-in"},
     {"connectorOAuth", "approveConsent", "Connector sign-in"},
     {"connectorOAuth", "denyConsent", "Connector sign-in"},
@@ -65,8 +58,6 @@ struct Empty {
 };
 
 const Empty kEmpty[] = {
-    {"userApiKeys", "listKeys", "[]"},
-    {"userApiKeys", "getToolPreferences", "[]"},
     {"cloudStorage", "listConnections", "[]"},
     {"releases", "getLatestRelease", "null"},
     {"downloadAccess", "getDownloadLinks", R"({"__className__":"DownloadLinks"})"},

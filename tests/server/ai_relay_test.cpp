@@ -1,12 +1,24 @@
-// AI text calls go to the model server the operator named, and say plainly that they are not available
-// when none is named.
+// AI text calls go to the model server the operator named, or to the author's own model server when the
+// studio names it, and say plainly that they are not available when there is neither. The author's keys
+// and connections are kept sealed, shown masked, and checked against the model server they name.
 
 #include "tests/server/server_fixture.h"
 #include "tests/support/server_double/fake_server.h"
 
+#include "server/local/ai_relay.h"
+#include "server/local/key_vault.h"
+
 #include "client/protocol/remote_call_exception.h"
 #include "platform/json/json.h"
 #include "client/protocol/definitions/ai_chat_message.h"
+#include "client/protocol/definitions/tool_platform_preference.h"
+#include "client/protocol/definitions/user_api_key_status.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMutex>
+#include <QTemporaryDir>
 
 namespace qvtest {
 namespace {
@@ -73,6 +85,327 @@ TEST_F(NoModel, AiTextIsNotAvailableWithoutAModelServer) {
   } catch (const RemoteCallException& e) {
     EXPECT_EQ(e.message(), "Bad request: AI chat is not available on this server");
   }
+}
+
+
+template <class Task>
+QString failureOf(Task task) {
+  try {
+    await(std::move(task));
+  } catch (const RemoteCallException& e) {
+    return e.message();
+  }
+  return QStringLiteral("(answered)");
+}
+
+FakeServer::Reply modelSays(const QString& content) {
+  Json body = Json::object();
+  body["choices"] = Json::array({Json::object({{"message", Json::object({{"role", "assistant"}, {"content", content.toStdString()}})}})});
+  return FakeServer::Reply::json(dumpJson(body));
+}
+
+const QString kExcerpt = QStringLiteral("The gulls wheeled over the quay. Mara was very very tired of waiting.");
+
+TEST_F(AiCalls, TheEditorAsksOnceMoreWhenTheAnswerIsNotItsJsonAndHandsOnWhatTheStudioReads) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  int asked = 0;
+  model.handle(QStringLiteral("v1/chat/completions"), QString(), [&asked](const FakeServer::Call&) {
+    if (++asked == 1) return modelSays(QStringLiteral("The prose reads well; I would trim the repetition."));
+    return modelSays(QStringLiteral(
+        "Sure!\n```json\n{\"summary\": \"Clear and brisk.\", \"suggestions\": ["
+        "{\"type\": \"voice\", \"original\": \"very very tired\", \"suggested\": \"weary\", \"explanation\": \"Repetition.\", "
+        "\"severity\": \"moderate\"},"
+        "{\"type\": \"pacing\", \"original\": \"a line the excerpt does not hold\", \"suggested\": \"x\"}]}\n```"));
+  });
+  const QString text = await(ada->client->aiEditor.analyzeText(kExcerpt, {QStringLiteral("style")}, QStringLiteral("literary"),
+                                                               std::nullopt));
+  const Json reply = parseJson(text.toUtf8());
+  EXPECT_EQ(reply["summary"], "Clear and brisk.");
+  ASSERT_EQ(reply["suggestions"].size(), 1u);
+  EXPECT_EQ(reply["suggestions"][0]["type"], "style");
+  EXPECT_EQ(reply["suggestions"][0]["original"], "very very tired");
+  EXPECT_EQ(reply["suggestions"][0]["severity"], "moderate");
+  const auto calls = model.callsOf(QStringLiteral("v1/chat/completions"), QString());
+  ASSERT_EQ(calls.size(), 2);
+  const Json first = parseJson(calls[0].raw);
+  EXPECT_NE(first["messages"][1]["content"].get<std::string>().find("\"suggestions\""), std::string::npos);
+  EXPECT_EQ(parseJson(calls[1].raw)["messages"].size(), first["messages"].size() + 2);
+}
+
+TEST_F(AiCalls, TheEditorGivesUpAfterTwoAnswersThatAreNotItsJson) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  model.handle(QStringLiteral("v1/chat/completions"), QString(),
+               [](const FakeServer::Call&) { return modelSays(QStringLiteral("Nice work overall.")); });
+  EXPECT_EQ(failureOf(ada->client->aiEditor.analyzeText(kExcerpt, {}, QString(), std::nullopt)),
+            "Bad request: The AI editor's answer could not be read twice in a row; try again");
+  EXPECT_EQ(model.callsOf(QStringLiteral("v1/chat/completions"), QString()).size(), 2);
+}
+
+TEST_F(AiCalls, AnAnswerTooLongIsCutOffAndReported) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  model.handle(QStringLiteral("v1/chat/completions"), QString(), [](const FakeServer::Call&) {
+    return modelSays(QString(int(server::AiRelay::kMostAnswerBytes) + 1024, u'a'));
+  });
+  EXPECT_EQ(failureOf(ada->client->aiChat.chat({{QStringLiteral("user"), QStringLiteral("Hello")}}, std::nullopt,
+                                               std::nullopt, std::nullopt)),
+            "Bad request: The AI server did not answer: its answer was too long");
+}
+
+TEST(AiEditorAnswer, KeepsOnlyTheObjectTheStudioReads) {
+  struct Case {
+    const char* name;
+    QString model;
+    bool accepted;
+    int suggestions;
+  };
+  const Case cases[] = {
+      {"prose", QStringLiteral("Looks good to me."), false, 0},
+      {"an empty object", QStringLiteral("{}"), false, 0},
+      {"a summary that is no text", QStringLiteral(R"({"summary": 5, "suggestions": []})"), false, 0},
+      {"suggestions that are no list", QStringLiteral(R"({"summary": "Fine.", "suggestions": "many"})"), false, 0},
+      {"broken JSON", QStringLiteral(R"({"summary": "Fine.", "suggestions": [)"), false, 0},
+      {"a summary only", QStringLiteral(R"({"summary": "Fine."})"), true, 0},
+      {"text around a fenced object",
+       QStringLiteral("Here:\n```json\n{\"suggestions\": [{\"original\": \"gulls\", \"suggested\": \"terns\"}]}\n```\nDone."),
+       true, 1},
+      {"suggestions that cannot be applied",
+       QStringLiteral(R"({"suggestions": [{"original": "herons", "suggested": "terns"}, {"original": "gulls", "suggested": ""},
+                       {"original": "quay", "suggested": "quay"}, "gulls", {"original": "quay", "suggested": "wharf"}]})"),
+       true, 1},
+  };
+  for (const Case& c : cases) {
+    const auto answer = server::AiRelay::editorAnswer(c.model, kExcerpt);
+    EXPECT_EQ(answer.has_value(), c.accepted) << c.name;
+    if (!answer) continue;
+    const Json doc = parseJson(answer->toUtf8());
+    EXPECT_EQ(doc["suggestions"].size(), std::size_t(c.suggestions)) << c.name;
+    for (const Json& s : doc["suggestions"]) {
+      EXPECT_EQ(s["type"], "style") << c.name;
+      EXPECT_EQ(s["severity"], "minor") << c.name;
+    }
+  }
+}
+
+// Everything the server writes to its log, by message handler and by call log.
+struct LogSink {
+  static inline QMutex mutex;
+  static inline QStringList lines;
+  static void handler(QtMsgType, const QMessageLogContext&, const QString& text) {
+    QMutexLocker lock(&mutex);
+    lines << text;
+  }
+  LogSink() { previous = qInstallMessageHandler(&LogSink::handler); }
+  ~LogSink() { qInstallMessageHandler(previous); }
+  QtMessageHandler previous;
+};
+
+struct OnFile {
+  LogSink sink;
+  QTemporaryDir dir;
+  FakeServer own;     // a model server of the author's
+  FakeServer shared;  // the operator's
+  QStringList calls;
+};
+
+class AuthorsOwnPlatforms : public OnFile, public LocalServerTest {
+ protected:
+  AuthorsOwnPlatforms() : LocalServerTest(options()) {}
+  server::LocalServerOptions options() {
+    auto o = withModel(shared.apiUrl());
+    o.databasePath = dir.filePath(QStringLiteral("studio.sqlite"));
+    o.callLog = [this](const QString& call, int status) { calls << call + u' ' + QString::number(status); };
+    return o;
+  }
+  QString ownBase() const { return own.apiUrl().toString() + QStringLiteral("v1/"); }
+};
+
+const QString kLocalKey = QStringLiteral("lk-Tern7-Quay-Harbour-0424-Wick");
+const QString kHostedKey = QStringLiteral("hk-Salt-Ledger-9931-Fennow-Brae");
+
+TEST_F(AuthorsOwnPlatforms, KeysAreSealedAtRestShownMaskedAndUsedForTheAuthorsCalls) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  own.handle(QStringLiteral("v1/models"), QString(),
+             [](const FakeServer::Call&) { return FakeServer::Reply::json(R"({"object":"list","data":[{"id":"tern-7b"}]})"); });
+  own.handle(QStringLiteral("v1/chat/completions"), QString(),
+             [](const FakeServer::Call&) { return modelSays(QStringLiteral("The ferry is late.")); });
+
+  const UserApiKeyStatus saved = await(ada->client->userApiKeys.saveLocalConnection(
+      AiPlatform::ollama, ownBase(), QStringLiteral("tern-7b"), kLocalKey, true, false, std::nullopt));
+  EXPECT_TRUE(saved.isConfigured);
+  EXPECT_TRUE(saved.isEnabled);
+  EXPECT_EQ(saved.isValid, std::nullopt);
+  EXPECT_EQ(saved.keyHint, kLocalKey.right(4));
+  EXPECT_EQ(saved.baseUrl, ownBase());
+
+  const UserApiKeyStatus checked = await(ada->client->userApiKeys.verifyKey(AiPlatform::ollama));
+  EXPECT_EQ(checked.isValid, true);
+  EXPECT_TRUE(checked.lastVerifiedAt.has_value());
+  ASSERT_EQ(own.callsOf(QStringLiteral("v1/models"), QString()).size(), 1);
+  EXPECT_EQ(own.callsOf(QStringLiteral("v1/models"), QString()).front().authorization, "Bearer " + kLocalKey.toUtf8());
+
+  // The studio names the platform it chose for the tool; the call goes to that server, with its key and model.
+  EXPECT_EQ(await(ada->client->aiChat.chat({{QStringLiteral("user"), QStringLiteral("Where is the ferry?")}}, std::nullopt,
+                                           std::nullopt, AiPlatform::ollama)),
+            "The ferry is late.");
+  const auto chats = own.callsOf(QStringLiteral("v1/chat/completions"), QString());
+  ASSERT_EQ(chats.size(), 1);
+  EXPECT_EQ(chats.front().authorization, "Bearer " + kLocalKey.toUtf8());
+  EXPECT_EQ(parseJson(chats.front().raw)["model"], "tern-7b");
+  EXPECT_TRUE(shared.calls().isEmpty());
+
+  // A hosted platform's key is kept, but this server has no use for it and says so in every check.
+  const UserApiKeyStatus hosted = await(ada->client->userApiKeys.saveKey(AiPlatform::openAi, QStringLiteral("  ") + kHostedKey));
+  EXPECT_TRUE(hosted.isConfigured);
+  EXPECT_EQ(hosted.keyHint, kHostedKey.right(4));
+  EXPECT_EQ(hosted.isValid, false);
+  EXPECT_TRUE(hosted.lastError.value_or(QString()).contains(QStringLiteral("does not use OpenAI keys")));
+  EXPECT_TRUE(failureOf(ada->client->aiGenerate.generate(QStringLiteral("continue"), QString(), QString(), Uuid::mint(),
+                                                         QStringLiteral("Neutral"), AiPlatform::openAi))
+                  .contains(QStringLiteral("does not use OpenAI keys")));
+
+  const auto statuses = await(ada->client->userApiKeys.listKeys());
+  ASSERT_EQ(statuses.size(), 2u);
+  EXPECT_EQ(statuses[0].platform, AiPlatform::openAi);
+  EXPECT_EQ(statuses[1].platform, AiPlatform::ollama);
+  EXPECT_EQ(statuses[1].isValid, true);
+
+  // Neither key is anywhere in the server's files or its log.
+  while (server.store().settle()) {
+  }
+  int files = 0;
+  for (QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    QFile file(it.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains(kLocalKey.toUtf8())) << file.fileName().toStdString();
+    EXPECT_FALSE(bytes.contains(kHostedKey.toUtf8())) << file.fileName().toStdString();
+    ++files;
+  }
+  EXPECT_GE(files, 2);
+  const QFile keyFile(dir.filePath(QStringLiteral("ai-keys.key")));
+  ASSERT_TRUE(keyFile.exists());
+  EXPECT_EQ(keyFile.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  QStringList log = calls;
+  {
+    QMutexLocker lock(&LogSink::mutex);
+    log += LogSink::lines;
+  }
+  EXPECT_FALSE(log.join(u'\n').contains(kLocalKey)) << log.join(u'\n').toStdString();
+  EXPECT_FALSE(log.join(u'\n').contains(kHostedKey));
+
+  // Another author sees none of it and cannot use it.
+  auto bo = signUp(QStringLiteral("bo@example.test"));
+  EXPECT_TRUE(await(bo->client->userApiKeys.listKeys()).empty());
+  EXPECT_EQ(failureOf(bo->client->aiChat.chat({{QStringLiteral("user"), QStringLiteral("Hi")}}, std::nullopt, std::nullopt,
+                                              AiPlatform::ollama)),
+            "Bad request: Ollama is not set up for your account: add it in Settings, or choose another AI platform");
+
+  // Switched off, the connection is not used; removed, it is gone.
+  await(ada->client->userApiKeys.setEnabled(AiPlatform::ollama, false));
+  EXPECT_EQ(failureOf(ada->client->aiChat.chat({{QStringLiteral("user"), QStringLiteral("Hi")}}, std::nullopt, std::nullopt,
+                                               AiPlatform::ollama)),
+            "Bad request: Ollama is switched off in Settings");
+  await(ada->client->userApiKeys.deleteKey(AiPlatform::ollama));
+  EXPECT_EQ(await(ada->client->userApiKeys.listKeys()).size(), 1u);
+}
+
+TEST_F(AuthorsOwnPlatforms, AConnectionSavedAgainWithoutItsKeyKeepsItOnlyForTheSameServer) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  own.handle(QStringLiteral("v1/models"), QString(), [](const FakeServer::Call&) { return FakeServer::Reply::json(R"({"data":[]})"); });
+  await(ada->client->userApiKeys.saveLocalConnection(AiPlatform::lmStudio, ownBase(), QStringLiteral("tern-7b"), kLocalKey,
+                                                     true, false, std::nullopt));
+  // The model changes, the key field is left empty as the studio always shows it.
+  auto again = await(ada->client->userApiKeys.saveLocalConnection(AiPlatform::lmStudio, ownBase(), QStringLiteral("tern-13b"),
+                                                                  std::nullopt, true, false, std::nullopt));
+  EXPECT_EQ(again.keyHint, kLocalKey.right(4));
+  await(ada->client->userApiKeys.verifyKey(AiPlatform::lmStudio));
+  EXPECT_EQ(own.callsOf(QStringLiteral("v1/models"), QString()).back().authorization, "Bearer " + kLocalKey.toUtf8());
+  // Another address: the key does not follow.
+  const QString elsewhere = QStringLiteral("http://localhost:%1").arg(own.port());
+  again = await(ada->client->userApiKeys.saveLocalConnection(AiPlatform::lmStudio, elsewhere, QStringLiteral("tern-13b"),
+                                                             std::nullopt, true, false, std::nullopt));
+  EXPECT_EQ(again.keyHint, std::nullopt);
+  await(ada->client->userApiKeys.verifyKey(AiPlatform::lmStudio));
+  EXPECT_EQ(own.callsOf(QStringLiteral("v1/models"), QString()).back().authorization, std::nullopt);
+}
+
+TEST_F(AuthorsOwnPlatforms, AFailedCheckIsAStatusWithItsReason) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  own.handle(QStringLiteral("refuses/v1/models"), QString(), [](const FakeServer::Call&) { return FakeServer::Reply::statusOnly(401); });
+  own.handle(QStringLiteral("odd/v1/models"), QString(), [](const FakeServer::Call&) { return FakeServer::Reply::json("[1,2]"); });
+  struct Case {
+    QString baseUrl;
+    std::optional<QString> key;
+    QString error;
+  };
+  const Case cases[] = {
+      {QStringLiteral("http://127.0.0.1:1"), std::nullopt, QStringLiteral("The server did not answer: Connection refused")},
+      {own.apiUrl().toString() + QStringLiteral("refuses"), std::nullopt, QStringLiteral("The server did not answer: HTTP 401")},
+      {own.apiUrl().toString() + QStringLiteral("odd/v1"), std::nullopt,
+       QStringLiteral("The server answered, but not with a list of models")},
+      {QStringLiteral("http://192.0.2.7:11434"), kLocalKey,
+       QStringLiteral("The API key is not sent over plain http:// to another computer: use an https:// address, or leave "
+                      "the key empty")},
+  };
+  for (const Case& c : cases) {
+    await(ada->client->userApiKeys.saveLocalConnection(AiPlatform::ollama, c.baseUrl, QStringLiteral("tern-7b"), c.key, true,
+                                                       false, std::nullopt));
+    const UserApiKeyStatus status = await(ada->client->userApiKeys.verifyKey(AiPlatform::ollama));
+    EXPECT_EQ(status.isValid, false) << c.baseUrl.toStdString();
+    EXPECT_EQ(status.lastError, c.error) << c.baseUrl.toStdString();
+  }
+  // What the studio found itself, for a server only it can reach, is recorded as it says.
+  const auto local = await(ada->client->userApiKeys.saveLocalConnection(
+      AiPlatform::ollama, QStringLiteral("http://127.0.0.1:11434"), QStringLiteral("tern-7b"), std::nullopt, false, false,
+      QStringLiteral("Connection refused")));
+  EXPECT_EQ(local.isValid, false);
+  EXPECT_EQ(local.lastError, "Connection refused");
+  EXPECT_EQ(await(ada->client->userApiKeys.setLocalVerified(AiPlatform::ollama, true, std::nullopt)).isValid, true);
+  // An address with a password in it, or of another kind, is refused before anything is stored.
+  EXPECT_EQ(failureOf(ada->client->userApiKeys.saveLocalConnection(AiPlatform::ollama, QStringLiteral("http://me:pw@127.0.0.1:1"),
+                                                                   QStringLiteral("tern-7b"), std::nullopt, true, false,
+                                                                   std::nullopt)),
+            "Bad request: Put the key in the API key field, not in the server's address");
+  EXPECT_EQ(failureOf(ada->client->userApiKeys.saveLocalConnection(AiPlatform::ollama, QStringLiteral("file:///etc/passwd"),
+                                                                   QStringLiteral("tern-7b"), std::nullopt, true, false,
+                                                                   std::nullopt)),
+            "Bad request: The server's address must start with http:// or https://");
+}
+
+TEST_F(AuthorsOwnPlatforms, EachAuthorKeepsAPlatformPerTool) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  auto bo = signUp(QStringLiteral("bo@example.test"));
+  await(ada->client->userApiKeys.setToolPreference(QStringLiteral("ai_editor"), AiPlatform::ollama));
+  await(ada->client->userApiKeys.setToolPreference(QStringLiteral("name_generator"), AiPlatform::lmStudio));
+  await(ada->client->userApiKeys.setToolPreference(QStringLiteral("ai_editor"), AiPlatform::lmStudio));
+  await(bo->client->userApiKeys.setToolPreference(QStringLiteral("ai_chat"), AiPlatform::ollama));
+  std::map<QString, AiPlatform> chosen;
+  for (const ToolPlatformPreference& p : await(ada->client->userApiKeys.getToolPreferences())) {
+    EXPECT_EQ(p.authorId.toString(), ada->profile.id.toString());
+    EXPECT_TRUE(chosen.emplace(p.toolKey, p.platform).second) << p.toolKey.toStdString();
+  }
+  EXPECT_EQ(chosen, (std::map<QString, AiPlatform>{{QStringLiteral("ai_editor"), AiPlatform::lmStudio},
+                                                   {QStringLiteral("name_generator"), AiPlatform::lmStudio}}));
+  EXPECT_EQ(await(bo->client->userApiKeys.getToolPreferences()).size(), 1u);
+  EXPECT_EQ(failureOf(ada->client->userApiKeys.setToolPreference(QStringLiteral("../admin"), AiPlatform::ollama)),
+            "Bad request: Unknown AI tool");
+}
+
+TEST(KeyVault, OpensOnlyWhatItSealedForTheSameRow) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("ai-keys.key"));
+  const server::KeyVault first(file);
+  const QString sealed = first.seal(kLocalKey, QStringLiteral("row-a"));
+  EXPECT_FALSE(sealed.contains(kLocalKey));
+  EXPECT_NE(sealed, first.seal(kLocalKey, QStringLiteral("row-a")));  // a fresh nonce each time
+  EXPECT_EQ(server::KeyVault(file).open(sealed, QStringLiteral("row-a")), kLocalKey);
+  EXPECT_EQ(first.open(sealed, QStringLiteral("row-b")), std::nullopt);
+  EXPECT_EQ(server::KeyVault(dir.filePath(QStringLiteral("other.key"))).open(sealed, QStringLiteral("row-a")), std::nullopt);
+  QString altered = sealed;
+  altered[altered.size() - 3] = altered[altered.size() - 3] == u'A' ? u'B' : u'A';
+  EXPECT_EQ(first.open(altered, QStringLiteral("row-a")), std::nullopt);
+  EXPECT_EQ(first.open(QStringLiteral("v1:"), QStringLiteral("row-a")), std::nullopt);
 }
 
 }  // namespace
