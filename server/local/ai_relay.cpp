@@ -6,7 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -353,6 +353,11 @@ void AiRelay::fetch(QNetworkRequest request, std::optional<QByteArray> body, int
       reply->abort();
     }
   });
+  // The transfer time-out only notices silence; a server that trickles its answer meets this one.
+  auto* deadline = new QTimer(reply);
+  deadline->setSingleShot(true);
+  connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+  deadline->start(timeoutMs);
   connect(reply, &QNetworkReply::finished, this, [reply, tooLarge, done = std::move(done)] {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -151,6 +151,25 @@ TEST_F(AiCalls, AnAnswerTooLongIsCutOffAndReported) {
             "Bad request: The AI server did not answer: its answer was too long");
 }
 
+server::LocalServerOptions withImpatientModel(const QUrl& model) {
+  auto options = withModel(model);
+  options.ai.answerTimeoutMs = 300;
+  return options;
+}
+
+class ImpatientAiCalls : public ModelServer, public LocalServerTest {
+ protected:
+  ImpatientAiCalls() : LocalServerTest(withImpatientModel(model.apiUrl())) {}
+};
+
+TEST_F(ImpatientAiCalls, AModelThatDoesNotFinishInTimeIsReported) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  model.handle(QStringLiteral("v1/chat/completions"), QString(), [](const FakeServer::Call&) { return FakeServer::Reply::hanging(); });
+  EXPECT_EQ(failureOf(ada->client->nameGenerator.generateNames(QStringLiteral("character"), QStringLiteral("fantasy"),
+                                                               QString(), QStringLiteral("any"), 3, std::nullopt)),
+            "Bad request: The AI server did not answer: it took too long to answer");
+}
+
 TEST(AiEditorAnswer, KeepsOnlyTheObjectTheStudioReads) {
   struct Case {
     const char* name;
