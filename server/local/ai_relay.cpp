@@ -12,6 +12,7 @@
 
 namespace qv::server {
 
+namespace ai_relay {
 namespace {
 
 QString textOf(const Json& args, const char* key) {
@@ -86,11 +87,13 @@ const QString kKeyOverPlainHttp = QStringLiteral(
     "The API key is not sent over plain http:// to another computer: use an https:// address, or leave the key empty");
 
 }  // namespace
+}  // namespace ai_relay
 
 AiRelay::AiRelay(AiOptions options, Call call, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_call(std::move(call)), m_network(new QNetworkAccessManager(this)) {}
 
 std::optional<Json> AiRelay::messagesFor(const QString& endpoint, const QString& method, const Json& args) {
+  using namespace ai_relay;
   Json messages = Json::array();
   if (endpoint == u"aiGenerate" && method == u"generate") {
     messages.push_back(message("system", QStringLiteral("You help an author write fiction. Answer with the new text only.")));
@@ -145,6 +148,7 @@ std::optional<Json> AiRelay::messagesFor(const QString& endpoint, const QString&
 }
 
 std::optional<QString> AiRelay::editorAnswer(const QString& modelText, const QString& excerpt) {
+  using namespace ai_relay;
   const qsizetype first = modelText.indexOf(u'{');
   const qsizetype last = modelText.lastIndexOf(u'}');
   if (first < 0 || last < first) return std::nullopt;
@@ -190,6 +194,7 @@ std::optional<QString> AiRelay::editorAnswer(const QString& modelText, const QSt
 
 bool AiRelay::take(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
                    std::function<void(HttpReply)>& answer) {
+  using namespace ai_relay;
   Json args;
   try {
     args = parseJson(body);
@@ -213,6 +218,7 @@ bool AiRelay::take(const QString& endpoint, const QByteArray& body, const QByteA
 
 void AiRelay::relay(const QString& endpoint, const Json& args, Json messages, const QByteArray& authorization,
                     std::function<void(HttpReply)> answer) {
+  using namespace ai_relay;
   const AiCall* call = aiCallOf(endpoint, textOf(args, "method"));
   Json ask = Json::object();
   ask["method"] = "targetFor";
@@ -253,6 +259,7 @@ void AiRelay::relay(const QString& endpoint, const Json& args, Json messages, co
 
 void AiRelay::send(Target target, bool editor, bool names, QString excerpt, Json messages, int attemptsLeft,
                    std::function<void(HttpReply)> answer) {
+  using namespace ai_relay;
   QNetworkRequest request(target.url);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
   if (!target.apiKey.isEmpty()) request.setRawHeader("Authorization", "Bearer " + target.apiKey.toUtf8());
@@ -297,6 +304,7 @@ void AiRelay::send(Target target, bool editor, bool names, QString excerpt, Json
 }
 
 void AiRelay::verify(const QString& platform, const QByteArray& authorization, std::function<void(HttpReply)> answer) {
+  using namespace ai_relay;
   Json ask = Json::object();
   ask["method"] = "checkTarget";
   ask["platform"] = platform.toStdString();
@@ -342,6 +350,7 @@ void AiRelay::verify(const QString& platform, const QByteArray& authorization, s
 
 void AiRelay::fetch(QNetworkRequest request, std::optional<QByteArray> body, int timeoutMs, qint64 mostBytes,
                     std::function<void(int, QByteArray, QString)> done) {
+  using namespace ai_relay;
   // A model server's redirect is reported, not followed: the key is for the address the author gave.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setTransferTimeout(timeoutMs);

@@ -21,6 +21,7 @@
 
 namespace qv::server {
 
+namespace api_key_routes {
 namespace {
 
 const QString kEndpoint = QStringLiteral("userApiKeys");
@@ -196,8 +197,10 @@ Json targetOf(CallContext& ctx, const KeyVault& vault) {
 }
 
 }  // namespace
+}  // namespace api_key_routes
 
 void installApiKeyRoutes(Router& r, std::shared_ptr<const KeyVault> vault) {
+  using namespace api_key_routes;
   r.reads(kEndpoint, QStringLiteral("listKeys"), [](CallContext& ctx) {
     std::vector<UserApiKey> keys = decodeAll<UserApiKey>(ctx.store.ofOwner(kindOf<UserApiKey>(), ctx.me().profileId));
     std::sort(keys.begin(), keys.end(), [](const UserApiKey& a, const UserApiKey& b) { return a.platform < b.platform; });

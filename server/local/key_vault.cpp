@@ -19,6 +19,7 @@
 
 namespace qv::server {
 
+namespace key_vault {
 namespace {
 
 constexpr int kKeyBytes = 32;
@@ -58,8 +59,10 @@ void makeKeyFile(const QString& path, const QByteArray& key) {
 }
 
 }  // namespace
+}  // namespace key_vault
 
 KeyVault::KeyVault(const QString& keyFile) {
+  using namespace key_vault;
   if (keyFile.isEmpty()) {
     m_key = vaultRandom(kKeyBytes);
     return;
@@ -87,6 +90,7 @@ QString KeyVault::keyFileFor(const QString& databasePath, const QString& uploads
 }
 
 QString KeyVault::seal(const QString& secret, const QString& boundTo) const {
+  using namespace key_vault;
   const QByteArray plain = secret.toUtf8();
   const QByteArray aad = boundTo.toUtf8();
   const QByteArray nonce = vaultRandom(kNonceBytes);
@@ -112,6 +116,7 @@ QString KeyVault::seal(const QString& secret, const QString& boundTo) const {
 }
 
 std::optional<QString> KeyVault::open(const QString& sealed, const QString& boundTo) const {
+  using namespace key_vault;
   if (!sealed.startsWith(kPrefix)) return std::nullopt;
   const auto decoded = QByteArray::fromBase64Encoding(sealed.mid(kPrefix.size()).toLatin1(),
                                                       QByteArray::AbortOnBase64DecodingErrors);
