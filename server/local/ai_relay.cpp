@@ -8,6 +8,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace qv::server {
@@ -195,6 +197,11 @@ std::optional<QString> AiRelay::editorAnswer(const QString& modelText, const QSt
 bool AiRelay::take(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
                    std::function<void(HttpReply)>& answer) {
   using namespace ai_relay;
+  // Only the bodies of the calls this may take are read here; every other call's is read once, by the routes.
+  if (endpoint != u"userApiKeys" &&
+      std::none_of(std::begin(kAiCalls), std::end(kAiCalls), [&](const AiCall& c) { return endpoint == QLatin1String(c.endpoint); })) {
+    return false;
+  }
   Json args;
   try {
     args = parseJson(body);
