@@ -63,8 +63,12 @@ QString boundTo(const QString& profileId, AiPlatform platform) {
   return QStringLiteral("UserApiKey/") + profileId + u'/' + nameOf(platform);
 }
 
-// At most four of the key's last characters, and never more than a quarter of it.
-QString hintOf(const QString& key) { return key.right(std::min<qsizetype>(4, key.size() / 4)); }
+// At most four of the key's last characters, and never more than a quarter of it; none for a short key.
+std::optional<QString> hintOf(const QString& key) {
+  const QString tail = key.right(std::min<qsizetype>(4, key.size() / 4));
+  if (tail.isEmpty()) return std::nullopt;
+  return tail;
+}
 
 struct Row {
   StoredRecord stored;

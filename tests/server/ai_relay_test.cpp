@@ -392,6 +392,20 @@ TEST_F(AuthorsOwnPlatforms, AFailedCheckIsAStatusWithItsReason) {
             "Bad request: The server's address must start with http:// or https://");
 }
 
+TEST_F(AuthorsOwnPlatforms, TheHintNeverShowsMoreThanAQuarterOfTheKey) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const std::pair<QString, std::optional<QString>> cases[] = {
+      {QStringLiteral("abc"), std::nullopt},
+      {QStringLiteral("abcdefgh"), QStringLiteral("gh")},
+      {kHostedKey, kHostedKey.right(4)},
+  };
+  for (const auto& [key, hint] : cases) {
+    EXPECT_EQ(await(ada->client->userApiKeys.saveKey(AiPlatform::anthropic, key)).keyHint, hint) << key.toStdString();
+  }
+  EXPECT_EQ(failureOf(ada->client->userApiKeys.saveKey(AiPlatform::anthropic, QStringLiteral("   "))),
+            "Bad request: Enter an API key");
+}
+
 TEST_F(AuthorsOwnPlatforms, EachAuthorKeepsAPlatformPerTool) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   auto bo = signUp(QStringLiteral("bo@example.test"));
