@@ -74,141 +74,410 @@ QHash<QString, int> readHeadingStyles(const QByteArray& bytes) {
   return levels;
 }
 
-// What one paragraph holds: its first paragraph properties, its runs' operations and the text of its
-// "w:t" elements (the title when it is a heading).
+// One level of a list definition: how its number is written and where it starts.
+struct ListLevel {
+  QString format = QStringLiteral("decimal");  // "bullet", "decimal", "lowerLetter", …
+  QString text;                                 // "%1.", "•", …
+  int start = 1;
+  QString suffix = QStringLiteral("\t");
+};
+
+// The numbering part: each list instance (numId) names an abstract definition of up to nine levels.
+struct Numbering {
+  QHash<QString, QString> abstractOf;                 // numId → abstractNumId
+  QHash<QString, QHash<int, ListLevel>> levels;       // abstractNumId → level → definition
+  QHash<QString, QHash<int, int>> startOverrides;     // numId → level → start
+};
+
+// What the package's other parts give the body: heading styles, list styles, lists and notes.
+struct Package {
+  QHash<QString, int> headingStyles;
+  QHash<QString, std::pair<QString, int>> listStyles;  // style id → numId and level
+  Numbering numbering;
+  QHash<QString, QString> footnotes;
+  QHash<QString, QString> endnotes;
+};
+
+// Deeper nesting than this is no document a word processor writes; it is skipped whole so hostile
+// input cannot exhaust the stack.
+constexpr int kMaxDepth = 48;
+
+// What one paragraph holds: its first paragraph properties, its operations, the text of its "w:t"
+// elements (the title when it is a heading) and the paragraphs of text boxes and tables anchored in
+// it, which follow it.
 struct Paragraph {
   bool havePropertiesSeen = false;
   std::optional<QString> styleId;
   bool haveOutline = false;
   QString outline;
+  std::optional<QString> numId;
+  int numLevel = 0;
   std::vector<ImportOp> ops;
   QString headingText;
-};
-
-enum class Frame { paragraph, properties, wrapper, run, runProperties, text, other };
-
-struct RunItem {
-  QString text;
-  bool lineBreak = false;
-};
-
-struct Run {
-  bool havePropertiesSeen = false;
-  bool bold = false, italic = false, underline = false, strike = false;
-  bool seenBold = false, seenItalic = false, seenUnderline = false, seenStrike = false;
-  std::vector<RunItem> items;
+  std::vector<std::vector<ImportOp>> following;
 };
 
 bool toggleOn(QStringView value, bool present) { return !present || (value != u"0" && value != u"false"); }
 
-// Reads a paragraph whose start tag was just read, up to and including its end tag.
-Paragraph readParagraph(QXmlStreamReader& xml) {
-  Paragraph paragraph;
-  std::vector<Frame> frames{Frame::paragraph};
-  Run run;
-  int openTitleTexts = 0;  // "w:t" elements open around the current text
-  int openRunTexts = 0;    // depth inside a run's text element
-  bool havePStyle = false;
-  const auto finishRun = [&] {
-    for (const RunItem& item : run.items) {
-      if (item.lineBreak) {
-        paragraph.ops.push_back({QStringLiteral("\n")});
-      } else if (!item.text.isEmpty()) {
-        paragraph.ops.push_back({item.text, run.bold, run.italic, run.underline, run.strike});
+// The code point a "w:sym" names: four hex digits, symbol fonts' private-use offset kept as written.
+QString symbolText(QStringView hex) {
+  bool ok = false;
+  const uint code = hex.toString().toUInt(&ok, 16);
+  if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
+  const char32_t c = char32_t(code);
+  return QString::fromUcs4(&c, 1);
+}
+
+// Reads content of one element (whose start tag was just read) up to its end tag: paragraphs with
+// their runs, tables as a line per row with cells separated by a tab, and every wrapper that holds
+// them (content controls, smart tags, custom XML, fields, links, tracked insertions and moves, text
+// boxes) as if it were not there. Deletions, moved-away text, field instructions and properties
+// contribute nothing.
+class ContentReader {
+ public:
+  ContentReader(QXmlStreamReader& xml, const Package& package, bool readNotes)
+      : m_xml(xml), m_package(package), m_readNotes(readNotes) {}
+
+  // A paragraph whose start tag was just read.
+  Paragraph paragraph(int depth) {
+    Paragraph paragraph;
+    inlineContent(paragraph, depth + 1, true);
+    return paragraph;
+  }
+
+  // A table whose start tag was just read: one operation list per row that holds any text.
+  std::vector<std::vector<ImportOp>> table(int depth) {
+    std::vector<std::vector<ImportOp>> rows;
+    std::vector<ImportOp> row;
+    int cells = 0;
+    int separators = 0;  // tabs owed to the cells since the last one with text
+    tableLevel(depth, [&](std::vector<ImportOp> cell, bool rowEnds) {
+      if (rowEnds) {
+        if (!row.empty()) rows.push_back(std::move(row));
+        row.clear();
+        cells = separators = 0;
+        return;
       }
-    }
-    run = {};
-  };
-  while (!xml.atEnd()) {
-    const QXmlStreamReader::TokenType token = xml.readNext();
-    if (token == QXmlStreamReader::StartElement) {
-      const QStringView qualified = xml.qualifiedName();
-      const QStringView local = localPart(qualified);
-      if (qualified == u"w:t") ++openTitleTexts;
-      Frame frame = Frame::other;
-      switch (frames.back()) {
-        case Frame::paragraph:
-          if (local == u"pPr" && !paragraph.havePropertiesSeen) {
-            paragraph.havePropertiesSeen = true;
-            frame = Frame::properties;
-          } else if (local == u"r") {
-            frame = Frame::run;
-          } else if (local == u"hyperlink" || local == u"ins") {
-            frame = Frame::wrapper;
-          }
-          break;
-        case Frame::wrapper:
-          if (local == u"r") frame = Frame::run;
-          break;
-        case Frame::properties:
-          if (local == u"pStyle" && !havePStyle) {
-            havePStyle = true;
-            paragraph.styleId = attribute(xml, "w:val").toString();
-          } else if (local == u"outlineLvl" && !paragraph.haveOutline) {
-            paragraph.haveOutline = true;
-            paragraph.outline = attribute(xml, "w:val").toString();
-          }
-          break;
-        case Frame::run:
-          if (local == u"rPr" && !run.havePropertiesSeen) {
-            run.havePropertiesSeen = true;
-            frame = Frame::runProperties;
-          } else if (local == u"t") {
-            frame = Frame::text;
-            run.items.push_back({});
-          } else if (local == u"br") {
-            run.items.push_back({{}, true});
-          }
-          break;
-        case Frame::runProperties: {
-          const QStringView value = attribute(xml, "w:val");
-          const bool present = !value.isNull();
-          if (local == u"b" && !run.seenBold) {
-            run.seenBold = true;
-            run.bold = toggleOn(value, present);
-          } else if (local == u"i" && !run.seenItalic) {
-            run.seenItalic = true;
-            run.italic = toggleOn(value, present);
-          } else if (local == u"strike" && !run.seenStrike) {
-            run.seenStrike = true;
-            run.strike = toggleOn(value, present);
-          } else if (local == u"u" && !run.seenUnderline) {
-            run.seenUnderline = true;
-            run.underline = !present || (value != u"none" && value != u"0");
-          }
-          break;
-        }
-        case Frame::text:
-        case Frame::other: break;
+      if (cells++ > 0) ++separators;
+      if (cell.empty()) return;
+      for (; separators > 0; --separators) row.push_back({QStringLiteral("\t")});
+      for (ImportOp& op : cell) row.push_back(std::move(op));
+    });
+    return rows;
+  }
+
+  // Block content (a cell, a text box, a note, a content control): its paragraphs in order, each
+  // followed by what is anchored in it; empty paragraphs are left out.
+  void blocks(std::vector<std::vector<ImportOp>>& out, int depth) {
+    while (!m_xml.atEnd()) {
+      const QXmlStreamReader::TokenType token = m_xml.readNext();
+      if (token == QXmlStreamReader::EndElement) return;
+      if (token != QXmlStreamReader::StartElement) continue;
+      const QStringView local = localPart(m_xml.qualifiedName());
+      if (depth > kMaxDepth || isDropped(local)) {
+        m_xml.skipCurrentElement();
+      } else if (local == u"p") {
+        Paragraph p = paragraph(depth);
+        appendParagraph(out, std::move(p));
+      } else if (local == u"tbl") {
+        for (std::vector<ImportOp>& row : table(depth)) out.push_back(std::move(row));
+      } else {
+        blocks(out, depth + 1);
       }
-      if (frame == Frame::text || openRunTexts > 0) ++openRunTexts;
-      frames.push_back(frame);
-    } else if (token == QXmlStreamReader::EndElement) {
-      if (xml.qualifiedName() == u"w:t") --openTitleTexts;
-      if (openRunTexts > 0) --openRunTexts;
-      const Frame closed = frames.back();
-      frames.pop_back();
-      if (closed == Frame::run) finishRun();
-      if (frames.empty()) break;
-    } else if (token == QXmlStreamReader::Characters) {
-      if (openTitleTexts > 0) paragraph.headingText += xml.text();
-      if (openRunTexts > 0) run.items.back().text += xml.text();
     }
   }
-  return paragraph;
-}
+
+  // A paragraph's own operations (with its list mark) and then the blocks anchored in it.
+  void appendParagraph(std::vector<std::vector<ImportOp>>& out, Paragraph p) {
+    std::vector<ImportOp> ops = listMark(p);
+    for (ImportOp& op : p.ops) ops.push_back(std::move(op));
+    if (!ops.empty()) out.push_back(std::move(ops));
+    for (std::vector<ImportOp>& block : p.following) out.push_back(std::move(block));
+  }
+
+  // The list number or bullet of a paragraph, as text with its suffix; counters advance.
+  std::vector<ImportOp> listMark(const Paragraph& p) {
+    std::optional<QString> numId = p.numId;
+    int level = p.numLevel;
+    if (!numId && p.styleId) {
+      const auto style = m_package.listStyles.constFind(*p.styleId);
+      if (style != m_package.listStyles.cend()) {
+        numId = style->first;
+        level = style->second;
+      }
+    }
+    if (!numId || *numId == u"0") return {};
+    level = std::clamp(level, 0, 8);
+    const QString abstractId = m_package.numbering.abstractOf.value(*numId);
+    const QHash<int, ListLevel> definition = m_package.numbering.levels.value(abstractId);
+    if (!definition.contains(level)) return {};
+    std::vector<int>& counters = m_counters[*numId];
+    if (counters.empty()) counters.assign(9, 0);
+    const auto startOf = [&](int l) {
+      const QHash<int, int> overrides = m_package.numbering.startOverrides.value(*numId);
+      if (overrides.contains(l)) return overrides.value(l);
+      return definition.value(l).start;
+    };
+    counters[size_t(level)] = counters[size_t(level)] == 0 ? startOf(level) : counters[size_t(level)] + 1;
+    for (int deeper = level + 1; deeper < 9; ++deeper) counters[size_t(deeper)] = 0;
+    const ListLevel& own = *definition.constFind(level);
+    QString mark;
+    if (own.format == u"bullet") {
+      const QString text = own.text;
+      const bool plain = !text.isEmpty() && std::none_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF) || c.isNonCharacter();
+      });
+      mark = plain ? text : QStringLiteral("\u2022");
+    } else if (own.format == u"none") {
+      mark = own.text;
+    } else {
+      const QString& pattern = own.text;
+      for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'%' && i + 1 < pattern.size() && pattern[i + 1] >= u'1' && pattern[i + 1] <= u'9') {
+          const int l = pattern[i + 1].unicode() - u'1';
+          const int value = counters[size_t(l)] == 0 ? startOf(l) : counters[size_t(l)];
+          mark += formatNumber(value, definition.value(l).format);
+          ++i;
+        } else {
+          mark += pattern[i];
+        }
+      }
+    }
+    if (mark.isEmpty()) return {};
+    return {{mark + own.suffix}};
+  }
+
+ private:
+  // Parts of the markup that hold no text of the document as it reads.
+  static bool isDropped(QStringView local) {
+    static const QStringView dropped[] = {
+        u"pPr", u"rPr", u"del", u"moveFrom", u"instrText", u"delText", u"delInstrText", u"sdtPr", u"sdtEndPr",
+        u"Fallback", u"rPrChange", u"pPrChange", u"sectPr", u"tblPr", u"tblGrid", u"trPr", u"tcPr",
+        u"tblPrEx", u"footnoteRef", u"endnoteRef", u"annotationRef", u"commentReference", u"fldData",
+        u"separator", u"continuationSeparator", u"customXmlPr", u"smartTagPr", u"docPr", u"cNvPr"};
+    for (QStringView d : dropped)
+      if (local == d) return true;
+    return false;
+  }
+
+  static QString formatNumber(int value, const QString& format) {
+    if (format == u"lowerLetter" || format == u"upperLetter") {
+      if (value < 1) return QString::number(value);
+      // Word repeats the letter: a … z, aa … zz, aaa …
+      const QChar letter(char16_t((format == u"lowerLetter" ? u'a' : u'A') + (value - 1) % 26));
+      return QString(std::min(1 + (value - 1) / 26, 8), letter);
+    }
+    if (format == u"lowerRoman" || format == u"upperRoman") {
+      if (value < 1 || value > 3999) return QString::number(value);
+      static const int values[] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
+      static const char* numerals[] = {"M", "CM", "D", "CD", "C", "XC", "L", "XL", "X", "IX", "V", "IV", "I"};
+      QString out;
+      for (int k = 0; k < 13; ++k)
+        for (; value >= values[k]; value -= values[k]) out += QLatin1StringView(numerals[k]);
+      return format == u"lowerRoman" ? out.toLower() : out;
+    }
+    return QString::number(value);
+  }
+
+  // Rows and cells of a table, handed out as cells and row ends.
+  template <typename Sink>
+  void tableLevel(int depth, Sink&& sink) {
+    while (!m_xml.atEnd()) {
+      const QXmlStreamReader::TokenType token = m_xml.readNext();
+      if (token == QXmlStreamReader::EndElement) return;
+      if (token != QXmlStreamReader::StartElement) continue;
+      const QStringView local = localPart(m_xml.qualifiedName());
+      if (depth > kMaxDepth || isDropped(local)) {
+        m_xml.skipCurrentElement();
+      } else if (local == u"tc") {
+        std::vector<std::vector<ImportOp>> cellBlocks;
+        blocks(cellBlocks, depth + 1);
+        std::vector<ImportOp> cell;
+        for (std::vector<ImportOp>& block : cellBlocks) {
+          if (!cell.empty()) cell.push_back({QStringLiteral(" ")});
+          for (ImportOp& op : block) cell.push_back(std::move(op));
+        }
+        sink(std::move(cell), false);
+      } else if (local == u"tr") {
+        tableLevel(depth + 1, sink);
+        sink({}, true);
+      } else {
+        tableLevel(depth + 1, sink);  // content controls and custom XML around rows or cells
+      }
+    }
+  }
+
+  void paragraphProperties(Paragraph& paragraph) {
+    bool havePStyle = false;
+    int depth = 0;
+    while (!m_xml.atEnd()) {
+      const QXmlStreamReader::TokenType token = m_xml.readNext();
+      if (token == QXmlStreamReader::EndElement) {
+        if (depth-- == 0) return;
+      } else if (token == QXmlStreamReader::StartElement) {
+        ++depth;
+        const QStringView local = localPart(m_xml.qualifiedName());
+        if (local == u"pPrChange" || local == u"rPr") {
+          m_xml.skipCurrentElement();
+          --depth;
+        } else if (depth == 1 && local == u"pStyle" && !havePStyle) {
+          havePStyle = true;
+          paragraph.styleId = attribute(m_xml, "w:val").toString();
+        } else if (depth == 1 && local == u"outlineLvl" && !paragraph.haveOutline) {
+          paragraph.haveOutline = true;
+          paragraph.outline = attribute(m_xml, "w:val").toString();
+        } else if (depth == 2 && local == u"numId") {
+          paragraph.numId = attribute(m_xml, "w:val").toString();
+        } else if (depth == 2 && local == u"ilvl") {
+          paragraph.numLevel = attribute(m_xml, "w:val").toInt();
+        }
+      }
+    }
+  }
+
+  // Children of a paragraph or of a wrapper inside it.
+  void inlineContent(Paragraph& paragraph, int depth, bool paragraphLevel) {
+    while (!m_xml.atEnd()) {
+      const QXmlStreamReader::TokenType token = m_xml.readNext();
+      if (token == QXmlStreamReader::EndElement) return;
+      if (token != QXmlStreamReader::StartElement) continue;
+      const QStringView local = localPart(m_xml.qualifiedName());
+      if (paragraphLevel && local == u"pPr" && !paragraph.havePropertiesSeen) {
+        paragraph.havePropertiesSeen = true;
+        paragraphProperties(paragraph);
+      } else if (depth > kMaxDepth || isDropped(local)) {
+        m_xml.skipCurrentElement();
+      } else if (local == u"r") {
+        run(paragraph, depth + 1);
+      } else if (local == u"p") {
+        appendParagraph(paragraph.following, this->paragraph(depth));
+      } else if (local == u"tbl") {
+        for (std::vector<ImportOp>& row : table(depth + 1)) paragraph.following.push_back(std::move(row));
+      } else {
+        inlineContent(paragraph, depth + 1, false);
+      }
+    }
+  }
+
+  struct RunStyle {
+    bool bold = false, italic = false, underline = false, strike = false, caps = false;
+  };
+
+  RunStyle runProperties() {
+    RunStyle style;
+    bool seenBold = false, seenItalic = false, seenUnderline = false, seenStrike = false, seenCaps = false;
+    int depth = 0;
+    while (!m_xml.atEnd()) {
+      const QXmlStreamReader::TokenType token = m_xml.readNext();
+      if (token == QXmlStreamReader::EndElement) {
+        if (depth-- == 0) break;
+      } else if (token == QXmlStreamReader::StartElement) {
+        if (++depth != 1) continue;
+        const QStringView local = localPart(m_xml.qualifiedName());
+        const QStringView value = attribute(m_xml, "w:val");
+        const bool present = !value.isNull();
+        if (local == u"b" && !seenBold) {
+          seenBold = true;
+          style.bold = toggleOn(value, present);
+        } else if (local == u"i" && !seenItalic) {
+          seenItalic = true;
+          style.italic = toggleOn(value, present);
+        } else if (local == u"strike" && !seenStrike) {
+          seenStrike = true;
+          style.strike = toggleOn(value, present);
+        } else if (local == u"u" && !seenUnderline) {
+          seenUnderline = true;
+          style.underline = !present || (value != u"none" && value != u"0");
+        } else if (local == u"caps" && !seenCaps) {
+          seenCaps = true;
+          style.caps = toggleOn(value, present);
+        }
+      }
+    }
+    return style;
+  }
+
+  void run(Paragraph& paragraph, int depth) {
+    RunStyle style;
+    bool havePropertiesSeen = false;
+    const auto add = [&](QString text) {
+      if (text.isEmpty()) return;
+      if (style.caps) text = text.toUpper();
+      paragraph.ops.push_back({std::move(text), style.bold, style.italic, style.underline, style.strike});
+    };
+    while (!m_xml.atEnd()) {
+      const QXmlStreamReader::TokenType token = m_xml.readNext();
+      if (token == QXmlStreamReader::EndElement) return;
+      if (token != QXmlStreamReader::StartElement) continue;
+      const QStringView qualified = m_xml.qualifiedName();
+      const QStringView local = localPart(qualified);
+      if (local == u"rPr" && !havePropertiesSeen) {
+        havePropertiesSeen = true;
+        style = runProperties();
+      } else if (depth > kMaxDepth || isDropped(local)) {
+        m_xml.skipCurrentElement();
+      } else if (local == u"t") {
+        const bool titleText = qualified == u"w:t";
+        const QString text = m_xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        if (titleText) paragraph.headingText += text;
+        add(text);
+      } else if (local == u"br" || local == u"cr") {
+        paragraph.ops.push_back({QStringLiteral("\n")});
+        paragraph.headingText += u' ';
+        m_xml.skipCurrentElement();
+      } else if (local == u"tab" || local == u"ptab") {
+        paragraph.ops.push_back({QStringLiteral("\t")});
+        paragraph.headingText += u' ';
+        m_xml.skipCurrentElement();
+      } else if (local == u"noBreakHyphen") {
+        paragraph.headingText += u'\u2011';
+        add(QStringLiteral("\u2011"));
+        m_xml.skipCurrentElement();
+      } else if (local == u"softHyphen") {
+        add(QStringLiteral("\u00AD"));
+        m_xml.skipCurrentElement();
+      } else if (local == u"sym") {
+        const QString symbol = symbolText(attribute(m_xml, "w:char"));
+        paragraph.headingText += symbol;
+        add(symbol);
+        m_xml.skipCurrentElement();
+      } else if (local == u"footnoteReference" || local == u"endnoteReference") {
+        const QString id = attribute(m_xml, "w:id").toString();
+        m_xml.skipCurrentElement();
+        if (!m_readNotes) continue;
+        const QHash<QString, QString>& notes =
+            local == u"footnoteReference" ? m_package.footnotes : m_package.endnotes;
+        QString note = notes.value(id);
+        if (note.isEmpty()) continue;
+        ImportOp mark{QStringLiteral("*")};
+        mark.footnote = std::move(note);
+        paragraph.ops.push_back(std::move(mark));
+      } else {
+        // Drawings, pictures, embedded objects and alternate content: only the text boxes they hold.
+        std::vector<std::vector<ImportOp>> boxes;
+        blocks(boxes, depth + 1);
+        for (std::vector<ImportOp>& box : boxes) paragraph.following.push_back(std::move(box));
+      }
+    }
+  }
+
+  QXmlStreamReader& m_xml;
+  const Package& m_package;
+  bool m_readNotes;
+  QHash<QString, std::vector<int>> m_counters;
+};
 
 class BodyWalk {
  public:
-  explicit BodyWalk(QHash<QString, int> styles) : m_styles(std::move(styles)) {}
+  explicit BodyWalk(const Package& package) : m_package(package) {}
 
   // Heading level 1 to 9, or none for body text.
   std::optional<int> levelOf(const Paragraph& paragraph) const {
     if (!paragraph.havePropertiesSeen) return std::nullopt;
     std::optional<int> level;
     if (paragraph.styleId) {
-      const auto mapped = m_styles.constFind(*paragraph.styleId);
-      if (mapped != m_styles.cend()) {
+      const auto mapped = m_package.headingStyles.constFind(*paragraph.styleId);
+      if (mapped != m_package.headingStyles.cend()) {
         level = *mapped;
       } else {
         level = headingLevelOfId(*paragraph.styleId);
@@ -223,17 +492,29 @@ class BodyWalk {
     return level;
   }
 
-  void add(Paragraph paragraph) {
+  void add(Paragraph paragraph, ContentReader& reader) {
     const std::optional<int> level = levelOf(paragraph);
     if (!level) {
-      if (paragraph.ops.empty()) return;
-      for (ImportOp& op : paragraph.ops) m_ops.push_back(std::move(op));
-      m_ops.push_back({QStringLiteral("\n")});
+      std::vector<std::vector<ImportOp>> lines;
+      reader.appendParagraph(lines, std::move(paragraph));
+      for (std::vector<ImportOp>& line : lines) addLine(std::move(line));
       return;
     }
     emitPending();
     m_title = trimForCounts(paragraph.headingText).toString();
     m_level = std::min(*level, 3);
+    // What a heading anchors (a text box, a footnote mark's note) is the start of its section.
+    std::vector<ImportOp> notes;
+    for (ImportOp& op : paragraph.ops)
+      if (!op.footnote.isEmpty()) notes.push_back(std::move(op));
+    if (!notes.empty()) addLine(std::move(notes));
+    for (std::vector<ImportOp>& line : paragraph.following) addLine(std::move(line));
+  }
+
+  void addLine(std::vector<ImportOp> line) {
+    if (line.empty()) return;
+    for (ImportOp& op : line) m_ops.push_back(std::move(op));
+    m_ops.push_back({QStringLiteral("\n")});
   }
 
   std::vector<DocxSection> finish() {
@@ -249,8 +530,10 @@ class BodyWalk {
       title = *m_title;
     } else {
       QString text;
-      for (const ImportOp& op : m_ops) text += op.insert;
+      for (const ImportOp& op : m_ops)
+        if (op.footnote.isEmpty()) text += op.insert;
       text.replace(u'\n', u' ');
+      text.replace(u'\t', u' ');
       title = cutImportTitle(trimForCounts(text).toString());
     }
     if (title.isEmpty() && m_ops.empty()) {
@@ -273,35 +556,193 @@ class BodyWalk {
     m_ops.clear();
   }
 
-  QHash<QString, int> m_styles;
+  const Package& m_package;
   std::vector<DocxSection> m_sections;
   std::optional<QString> m_title;
   int m_level = 0;
   std::vector<ImportOp> m_ops;
 };
 
-std::vector<DocxSection> readBody(const QByteArray& document, QHash<QString, int> styles) {
+// Children of the body, or of a content control or custom XML at body level: paragraphs (headings
+// among them), tables, and wrappers read as if they were not there.
+void walkBodyLevel(QXmlStreamReader& xml, ContentReader& reader, BodyWalk& walk, int depth) {
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    if (token == QXmlStreamReader::EndElement) return;
+    if (token != QXmlStreamReader::StartElement) continue;
+    const QStringView local = localPart(xml.qualifiedName());
+    if (local == u"p") {
+      walk.add(reader.paragraph(depth), reader);
+    } else if (local == u"tbl") {
+      for (std::vector<ImportOp>& row : reader.table(depth + 1)) walk.addLine(std::move(row));
+    } else if (depth < kMaxDepth && (local == u"sdt" || local == u"sdtContent" || local == u"customXml" ||
+                                     local == u"ins" || local == u"moveTo")) {
+      walkBodyLevel(xml, reader, walk, depth + 1);
+    } else {
+      xml.skipCurrentElement();
+    }
+  }
+}
+
+std::vector<DocxSection> readBody(const QByteArray& document, const Package& package) {
   QXmlStreamReader xml(QString::fromUtf8(document));
   xml.setNamespaceProcessing(false);
-  BodyWalk walk(std::move(styles));
+  BodyWalk walk(package);
+  ContentReader reader(xml, package, true);
   bool foundBody = false;
   while (!xml.atEnd()) {
     if (xml.readNext() != QXmlStreamReader::StartElement) continue;
     if (xml.qualifiedName() != u"w:body") continue;
     foundBody = true;
-    while (xml.readNextStartElement()) {
-      if (localPart(xml.qualifiedName()) == u"p") {
-        walk.add(readParagraph(xml));
-      } else {
-        xml.skipCurrentElement();
-      }
-    }
+    walkBodyLevel(xml, reader, walk, 1);
     break;
   }
   // The whole part must be well formed, also after the body.
   while (!xml.atEnd()) xml.readNext();
   if (!foundBody || xml.hasError()) return {};
   return walk.finish();
+}
+
+// Footnotes or endnotes by id, each as plain text with its paragraphs on lines of their own;
+// separators and unreadable parts give none.
+QHash<QString, QString> readNotes(const QByteArray& bytes, QStringView noteName) {
+  QHash<QString, QString> notes;
+  if (bytes.isEmpty()) return notes;
+  QXmlStreamReader xml(QString::fromUtf8(bytes));
+  xml.setNamespaceProcessing(false);
+  const Package none;
+  ContentReader reader(xml, none, false);
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement || localPart(xml.qualifiedName()) != noteName) continue;
+    const QString id = attribute(xml, "w:id").toString();
+    const QStringView type = attribute(xml, "w:type");
+    if (!type.isEmpty() && type != u"normal") {
+      xml.skipCurrentElement();
+      continue;
+    }
+    std::vector<std::vector<ImportOp>> lines;
+    reader.blocks(lines, 1);
+    QStringList texts;
+    for (const std::vector<ImportOp>& line : lines) {
+      QString text;
+      for (const ImportOp& op : line) text += op.insert;
+      texts << text;
+    }
+    const QString note = trimForCounts(texts.join(u'\n')).toString();
+    if (!note.isEmpty()) notes.insert(id, note);
+  }
+  if (xml.hasError()) return {};
+  return notes;
+}
+
+// List definitions from the numbering part; empty when it is missing or unreadable.
+Numbering readNumbering(const QByteArray& bytes) {
+  Numbering numbering;
+  if (bytes.isEmpty()) return numbering;
+  QXmlStreamReader xml(QString::fromUtf8(bytes));
+  xml.setNamespaceProcessing(false);
+  QString abstractId, numId;
+  int level = -1, overrideLevel = -1;
+  bool inAbstract = false, inNum = false;
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    const QStringView local = localPart(xml.qualifiedName());
+    if (token == QXmlStreamReader::EndElement) {
+      if (local == u"abstractNum") inAbstract = false;
+      else if (local == u"num") inNum = false;
+      else if (local == u"lvl") level = -1;
+      else if (local == u"lvlOverride") overrideLevel = -1;
+      continue;
+    }
+    if (token != QXmlStreamReader::StartElement) continue;
+    const QStringView value = attribute(xml, "w:val");
+    if (local == u"abstractNum") {
+      inAbstract = true;
+      abstractId = attribute(xml, "w:abstractNumId").toString();
+    } else if (local == u"num") {
+      inNum = true;
+      numId = attribute(xml, "w:numId").toString();
+    } else if (inAbstract && local == u"lvl") {
+      level = attribute(xml, "w:ilvl").toInt();
+      if (level >= 0 && level < 9) numbering.levels[abstractId][level] = {};
+      else level = -1;
+    } else if (inAbstract && level >= 0) {
+      ListLevel& definition = numbering.levels[abstractId][level];
+      if (local == u"numFmt") definition.format = value.toString();
+      else if (local == u"lvlText") definition.text = value.toString();
+      else if (local == u"start") definition.start = value.toInt();
+      else if (local == u"suff") definition.suffix = value == u"space" ? QStringLiteral(" ")
+                                                   : value == u"nothing" ? QString() : QStringLiteral("\t");
+    } else if (inNum && local == u"abstractNumId") {
+      numbering.abstractOf.insert(numId, value.toString());
+    } else if (inNum && local == u"lvlOverride") {
+      overrideLevel = attribute(xml, "w:ilvl").toInt();
+    } else if (inNum && overrideLevel >= 0 && overrideLevel < 9 && local == u"startOverride") {
+      numbering.startOverrides[numId][overrideLevel] = value.toInt();
+    }
+  }
+  if (xml.hasError()) return {};
+  return numbering;
+}
+
+// Paragraph styles that carry a list: style id → list and level.
+QHash<QString, std::pair<QString, int>> readListStyles(const QByteArray& bytes) {
+  QHash<QString, std::pair<QString, int>> styles;
+  QXmlStreamReader xml(QString::fromUtf8(bytes));
+  xml.setNamespaceProcessing(false);
+  QString id;
+  bool inStyle = false;
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    if (token == QXmlStreamReader::EndElement && xml.qualifiedName() == u"w:style") inStyle = false;
+    if (token != QXmlStreamReader::StartElement) continue;
+    const QStringView local = localPart(xml.qualifiedName());
+    if (xml.qualifiedName() == u"w:style") {
+      inStyle = true;
+      id = attribute(xml, "w:styleId").toString();
+    } else if (inStyle && local == u"numId") {
+      styles[id].first = attribute(xml, "w:val").toString();
+    } else if (inStyle && local == u"ilvl") {
+      styles[id].second = attribute(xml, "w:val").toInt();
+    }
+  }
+  if (xml.hasError()) return {};
+  for (auto it = styles.begin(); it != styles.end();) it = it->first.isEmpty() ? styles.erase(it) : std::next(it);
+  return styles;
+}
+
+// A relationship target as a package part name: relative to the folder of the part that names it,
+// or from the package root when it starts with "/"; ".." steps up.
+QString resolvePart(const QString& sourceFolder, QStringView target) {
+  QStringList parts;
+  if (!target.startsWith(u'/')) parts = sourceFolder.split(u'/', Qt::SkipEmptyParts);
+  for (QStringView piece : target.split(u'/', Qt::SkipEmptyParts)) {
+    if (piece == u".") continue;
+    if (piece == u"..") {
+      if (!parts.isEmpty()) parts.removeLast();
+      continue;
+    }
+    parts << piece.toString();
+  }
+  return parts.join(u'/');
+}
+
+// Relationship type (its last path segment, e.g. "officeDocument", "styles") → target part.
+QHash<QString, QString> readRelationships(const QByteArray& bytes, const QString& sourceFolder) {
+  QHash<QString, QString> targets;
+  QXmlStreamReader xml(QString::fromUtf8(bytes));
+  xml.setNamespaceProcessing(false);
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement || localPart(xml.qualifiedName()) != u"Relationship")
+      continue;
+    const QXmlStreamAttributes attributes = xml.attributes();
+    if (attributes.value(QStringLiteral("TargetMode")) == u"External") continue;
+    const QStringView type = attributes.value(QStringLiteral("Type"));
+    const QString kind = type.mid(type.lastIndexOf(u'/') + 1).toString();
+    if (!targets.contains(kind)) targets.insert(kind, resolvePart(sourceFolder, attributes.value(QStringLiteral("Target"))));
+  }
+  if (xml.hasError()) return {};
+  return targets;
 }
 
 }  // namespace
@@ -314,23 +755,52 @@ int DocxSection::charCount() const { return importOpsText(content).characters; }
 std::vector<DocxSection> DocxParser::parse(const QByteArray& bytes) {
   using namespace docx_parser_detail;
   QByteArray document;
-  QByteArray styles;
-  bool haveStyles = false;
+  Package package;
   try {
     const ZipReader zip(bytes);
-    const std::optional<std::int64_t> documentEntry = zip.find(QStringLiteral("word/document.xml"));
-    if (!documentEntry) return {};
-    document = zip.read(*documentEntry, kMaxDocumentBytes);
-    if (const std::optional<std::int64_t> stylesEntry = zip.find(QStringLiteral("word/styles.xml"))) {
-      styles = zip.read(*stylesEntry, kMaxStylesBytes);
-      haveStyles = true;
+    const auto readPart = [&](const QString& name, std::int64_t cap) -> std::optional<QByteArray> {
+      if (name.isEmpty()) return std::nullopt;
+      const std::optional<std::int64_t> entry = zip.find(name);
+      if (!entry) return std::nullopt;
+      return zip.read(*entry, cap);
+    };
+    // The main part is the one the package's relationships name; "word/document.xml" when they name
+    // none that exists.
+    QString documentName = QStringLiteral("word/document.xml");
+    if (const std::optional<QByteArray> rels = readPart(QStringLiteral("_rels/.rels"), kMaxStylesBytes)) {
+      const QString named = readRelationships(*rels, {}).value(QStringLiteral("officeDocument"));
+      if (!named.isEmpty() && zip.find(named)) documentName = named;
     }
+    const std::optional<QByteArray> main = readPart(documentName, kMaxDocumentBytes);
+    if (!main) return {};
+    document = *main;
+    const qsizetype slash = documentName.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : documentName.left(slash);
+    const QString relsName = (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") +
+                             documentName.mid(slash + 1) + QStringLiteral(".rels");
+    QHash<QString, QString> parts;
+    if (const std::optional<QByteArray> rels = readPart(relsName, kMaxStylesBytes))
+      parts = readRelationships(*rels, folder);
+    const auto partOf = [&](const char* kind, const char* fallback) {
+      const QString named = parts.value(QLatin1StringView(kind));
+      return named.isEmpty() ? QLatin1StringView(fallback).toString() : named;
+    };
+    if (const std::optional<QByteArray> styles = readPart(partOf("styles", "word/styles.xml"), kMaxStylesBytes)) {
+      package.headingStyles = readHeadingStyles(*styles);
+      package.listStyles = readListStyles(*styles);
+    }
+    if (const auto numbering = readPart(partOf("numbering", "word/numbering.xml"), kMaxStylesBytes))
+      package.numbering = readNumbering(*numbering);
+    if (const auto notes = readPart(partOf("footnotes", "word/footnotes.xml"), kMaxStylesBytes))
+      package.footnotes = readNotes(*notes, u"footnote");
+    if (const auto notes = readPart(partOf("endnotes", "word/endnotes.xml"), kMaxStylesBytes))
+      package.endnotes = readNotes(*notes, u"endnote");
   } catch (const ZipEntryTooLargeError&) {
     throw;
   } catch (const FormatError&) {
     return {};
   }
-  return readBody(document, haveStyles ? readHeadingStyles(styles) : QHash<QString, int>{});
+  return readBody(document, package);
 }
 
 }  // namespace qv

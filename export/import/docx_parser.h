@@ -24,7 +24,11 @@ struct DocxSection {
 };
 
 // Reads the paragraphs of a Word document (.docx) into sections: a level-1 heading proposes a chapter,
-// a deeper one a scene. Keeps text, line breaks, bold, italic, underline and strike-through.
+// a deeper one a scene. The main part is the one the package relationships name. Keeps every
+// character of the text as it reads (tabs, hyphens, symbols, list numbers and bullets, text in
+// tables, text boxes, content controls, smart tags and field results, tracked insertions and moves
+// accepted), line breaks, bold, italic, underline and strike-through; footnotes and endnotes become
+// the editor's footnote marks. A table row is one line with its cells separated by a tab.
 class DocxParser {
  public:
   // The largest document part read; a larger one is refused rather than inflated.

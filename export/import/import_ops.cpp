@@ -31,6 +31,12 @@ QString writeImportOps(const std::vector<ImportOp>& ops) {
       key(op.italic, u"italic");
       key(op.underline, u"underline");
       key(op.strike, u"strike");
+      if (!op.footnote.isEmpty()) {
+        if (!firstKey) out += u',';
+        firstKey = false;
+        out += QStringLiteral("\"footnote\":");
+        appendJsonString(out, op.footnote, LoneSurrogate::replace);
+      }
       out += u'}';
     }
     out += u'}';

@@ -9,20 +9,22 @@
 
 namespace qv {
 
-// One Delta insert with the four inline styles the readers keep.
+// One Delta insert with the four inline styles the readers keep, and the text of a footnote the
+// insert marks (the editor's own footnote mark; empty when it marks none).
 struct ImportOp {
   QString insert;
   bool bold = false;
   bool italic = false;
   bool underline = false;
   bool strike = false;
+  QString footnote = {};
 
-  bool hasStyle() const { return bold || italic || underline || strike; }
+  bool hasStyle() const { return bold || italic || underline || strike || !footnote.isEmpty(); }
   bool operator==(const ImportOp&) const = default;
 };
 
 // The operations as compact JSON: "insert" first, then "attributes" with "bold", "italic", "underline"
-// and "strike" (in that order, each true) only when a style is on. A lone surrogate is written as
+// and "strike" (in that order, each true), then "footnote" with its text, only when one is on. A lone surrogate is written as
 // U+FFFD so the text always encodes.
 QString writeImportOps(const std::vector<ImportOp>& ops);
 

@@ -91,12 +91,20 @@ TEST(DocxParser, SectionsFromHeadingsStylesAndOutlineLevels) {
       {"an empty heading at the end vanishes", p("x") + styled("Heading2", " "), {}, {"S:x=" + doc({plain("x"), kEnd})}},
       {"blank paragraphs disappear", p("a") + "<w:p/><w:p><w:r><w:t></w:t></w:r></w:p>" + p("b"), {},
        {"S:a b=" + doc({plain("a"), kEnd, plain("b"), kEnd})}},
-      {"tables and other body children contribute nothing",
-       "<w:tbl><w:tr><w:tc>" + p("cell") + "</w:tc></w:tr></w:tbl>" + p("after") + "<w:sectPr/>", {},
-       {"S:after=" + doc({plain("after"), kEnd})}},
-      {"heading title joins every w:t and trims, tabs and breaks dropped",
+      {"a table row is a line, its cells separated by a tab; section properties add nothing",
+       "<w:tbl><w:tblPr/><w:tr><w:tc>" + p("cell") + "</w:tc><w:tc/><w:tc>" + p("far") + p("two") +
+           "</w:tc><w:tc/></w:tr><w:tr><w:tc/></w:tr></w:tbl>" + p("after") + "<w:sectPr/>",
+       {},
+       {"S:cell  far two after=" + doc({plain("cell"), plain("\\t"), plain("\\t"), plain("far"), plain(" "),
+                                         plain("two"), kEnd, plain("after"), kEnd})}},
+      {"a body-level content control is read through, headings in it included",
+       "<w:sdt><w:sdtPr><w:alias w:val=\"x\"/></w:sdtPr><w:sdtContent>" + styled("Heading1", "In") + p("held") +
+           "</w:sdtContent></w:sdt>",
+       {},
+       {"C:In=" + doc({plain("held"), kEnd})}},
+      {"heading title joins every w:t and trims, a tab or break between words is a blank",
        R"(<w:p><w:pPr><w:pStyle w:val="Heading2"/></w:pPr><w:r><w:t> Sea</w:t><w:tab/><w:t>side </w:t></w:r></w:p>)", {},
-       {"S:Seaside=" + doc({kEnd})}},
+       {"S:Sea side=" + doc({kEnd})}},
   };
   for (const DocxCase& c : cases) {
     EXPECT_EQ(describe(DocxParser::parse(docx(c.body, c.styles))), c.expected) << c.name;
@@ -119,9 +127,9 @@ TEST(DocxParser, RunStylesBreaksAndWrappers) {
        run(R"(<w:u w:val="double"/><w:strike/><w:i/><w:b/>)", "all") + run(R"(<w:u w:val="none"/><w:dstrike/>)", "none"),
        doc({R"({"insert":"all","attributes":{"bold":true,"italic":true,"underline":true,"strike":true}})",
             plain("none"), kEnd})},
-      {"a break is a newline inside the paragraph; a tab is dropped",
+      {"a break is a newline inside the paragraph; a tab is a tab",
        "<w:r><w:t>one</w:t><w:br w:type=\"page\"/><w:t>two</w:t><w:tab/><w:t>three</w:t></w:r>",
-       doc({plain("one"), kEnd, plain("two"), plain("three"), kEnd})},
+       doc({plain("one"), kEnd, plain("two"), plain("\\t"), plain("three"), kEnd})},
       {"links and insertions keep their runs, deletions are dropped",
        R"(<w:hyperlink r:id="x" xmlns:r="r"><w:r><w:t>link</w:t></w:r></w:hyperlink>)"
        R"(<w:ins><w:r><w:t> in</w:t></w:r></w:ins><w:del><w:r><w:delText> out</w:delText></w:r></w:del>)",
@@ -134,6 +142,114 @@ TEST(DocxParser, RunStylesBreaksAndWrappers) {
     ASSERT_EQ(sections.size(), 1u) << c.name;
     EXPECT_EQ(sections[0].content, c.content) << c.name;
   }
+}
+
+// A package of the given parts, each part's XML wrapped in its root with the word namespace.
+QByteArray package(const std::vector<std::pair<QString, QString>>& parts) {
+  ZipWriter zip;
+  for (const auto& [name, xml] : parts) zip.add(name, xml.toUtf8());
+  return zip.finish();
+}
+
+QString wordPart(const QString& root, const QString& inner) {
+  return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?><w:%1 xmlns:w="%2" xmlns:mc="mc" xmlns:wps="wps">%3</w:%1>)")
+      .arg(root, kWordNs, inner);
+}
+
+TEST(DocxParser, KeepsEveryCharacterOfTheRunsAndWrappers) {
+  struct RunCase {
+    const char* name;
+    QString paragraph;
+    QString content;
+  };
+  const std::vector<RunCase> cases = {
+      {"non-breaking and soft hyphens, symbols and astral characters",
+       R"(<w:r><w:t>WRC</w:t><w:noBreakHyphen/><w:t>07 co</w:t><w:softHyphen/><w:t>op </w:t><w:sym w:font="Wingdings" w:char="263A"/><w:t xml:space="preserve"> &#x1F600;</w:t></w:r>)",
+       doc({plain("WRC"), plain("\u2011"), plain("07 co"), plain("\u00AD"), plain("op "), plain("\u263A"),
+            plain(" \U0001F600"), kEnd})},
+      {"tracked moves: the text arrives once, where it moved to",
+       R"(<w:moveFrom><w:r><w:t>old place</w:t></w:r></w:moveFrom><w:r><w:t>stay </w:t></w:r><w:moveTo><w:r><w:t>moved</w:t></w:r></w:moveTo>)",
+       doc({plain("stay "), plain("moved"), kEnd})},
+      {"smart tags, custom XML, inline content controls, fields and nested links keep their text",
+       R"(<w:smartTag w:element="place"><w:r><w:t>Varnholm</w:t></w:r></w:smartTag>)"
+       R"(<w:customXml><w:r><w:t> east</w:t></w:r></w:customXml>)"
+       R"(<w:sdt><w:sdtPr><w:alias w:val="Name"/></w:sdtPr><w:sdtContent><w:r><w:t> of</w:t></w:r></w:sdtContent></w:sdt>)"
+       R"(<w:fldSimple w:instr="PAGE"><w:r><w:t> 4</w:t></w:r></w:fldSimple>)"
+       R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText>DATE</w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t> May</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>)",
+       doc({plain("Varnholm"), plain(" east"), plain(" of"), plain(" 4"), plain(" May"), kEnd})},
+      {"capitals by format are written as shown; small capitals, raised and lowered text stay as typed",
+       run("<w:caps/>", "loud") + run("<w:smallCaps/>", " Quiet") + run(R"(<w:vertAlign w:val="superscript"/>)", "2") +
+           run(R"(<w:vertAlign w:val="subscript"/>)", "x"),
+       doc({plain("LOUD"), plain(" Quiet"), plain("2"), plain("x"), kEnd})},
+      {"a text box follows its paragraph once (the fallback copy is not read twice)",
+       R"(<w:r><w:t>Host</w:t></w:r><w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wps:txbx><w:txbxContent>)" +
+           p("Boxed words") +
+           R"(</w:txbxContent></wps:txbx></w:drawing></mc:Choice><mc:Fallback><w:pict><w:txbxContent>)" + p("Boxed words") +
+           R"(</w:txbxContent></w:pict></mc:Fallback></mc:AlternateContent></w:r>)",
+       doc({plain("Host"), kEnd, plain("Boxed words"), kEnd})},
+  };
+  for (const RunCase& c : cases) {
+    const std::vector<DocxSection> sections = DocxParser::parse(docx(styled("Heading1", "T") + "<w:p>" + c.paragraph + "</w:p>"));
+    ASSERT_EQ(sections.size(), 1u) << c.name;
+    EXPECT_EQ(sections[0].content, c.content) << c.name;
+  }
+}
+
+TEST(DocxParser, ReadsTheMainPartListsAndNotesThroughTheRelationships) {
+  const QString rels = QStringLiteral(
+      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+      R"(<Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/text/main.xml"/>)"
+      R"(</Relationships>)");
+  const QString partRels = QStringLiteral(
+      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+      R"(<Relationship Id="a" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" Target="lists.xml"/>)"
+      R"(<Relationship Id="b" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes" Target="../notes/foot.xml"/>)"
+      R"(<Relationship Id="c" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/endnotes" Target="end.xml"/>)"
+      R"(<Relationship Id="d" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="look.xml"/>)"
+      R"(</Relationships>)");
+  const QString numbering = QStringLiteral(
+      R"X(<w:abstractNum w:abstractNumId="7"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/></w:lvl>)X"
+      R"X(<w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="lowerLetter"/><w:lvlText w:val="%1.%2)"/><w:suff w:val="space"/></w:lvl></w:abstractNum>)X"
+      R"X(<w:abstractNum w:abstractNumId="8"><w:lvl w:ilvl="0"><w:numFmt w:val="bullet"/><w:lvlText w:val="&#xF0B7;"/></w:lvl></w:abstractNum>)X"
+      R"X(<w:num w:numId="1"><w:abstractNumId w:val="7"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="8"/></w:num>)X");
+  const auto item = [](const char* num, const char* level, const char* text) {
+    return QStringLiteral(R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="%1"/><w:numId w:val="%2"/></w:numPr></w:pPr><w:r><w:t>%3</w:t></w:r></w:p>)")
+        .arg(QLatin1StringView(level), QLatin1StringView(num), QLatin1StringView(text));
+  };
+  const QString body = styled("Kapitel", "Eins") + item("1", "0", "first") + item("1", "1", "inner") + item("1", "1", "again") +
+                       item("1", "0", "second") + item("2", "0", "dot") + styled("Punkt", "by style") +
+                       R"(<w:p><w:r><w:t>Note</w:t></w:r><w:r><w:footnoteReference w:id="2"/></w:r><w:r><w:t> end</w:t><w:endnoteReference w:id="1"/></w:r></w:p>)";
+  const QString styles = style("Kapitel", "heading 1") +
+                         R"(<w:style w:type="paragraph" w:styleId="Punkt"><w:name w:val="List Bullet"/><w:pPr><w:numPr><w:numId w:val="2"/></w:numPr></w:pPr></w:style>)";
+  const QString notes = QStringLiteral(
+      R"(<w:footnote w:type="separator" w:id="0"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>)"
+      R"(<w:footnote w:id="2"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space="preserve"> Seen in Varnholm.</w:t></w:r></w:p><w:p><w:r><w:t>Second line.</w:t></w:r></w:p></w:footnote>)");
+  const QByteArray bytes = package({
+      {"_rels/.rels", rels},
+      {"text/_rels/main.xml.rels", partRels},
+      {"text/main.xml", wordPart("document", "<w:body>" + body + "</w:body>")},
+      {"text/look.xml", wordPart("styles", styles)},
+      {"text/lists.xml", wordPart("numbering", numbering)},
+      {"notes/foot.xml", wordPart("footnotes", notes)},
+      {"text/end.xml", wordPart("endnotes", R"(<w:endnote w:id="1"><w:p><w:r><w:t>Closing note.</w:t></w:r></w:p></w:endnote>)")},
+      {"word/document.xml", wordPart("document", "<w:body>" + p("stale copy") + "</w:body>")},
+  });
+  EXPECT_EQ(describe(DocxParser::parse(bytes)),
+            QStringList{"C:Eins=" + doc({plain("1.\\t"), plain("first"), kEnd, plain("1.a) "), plain("inner"), kEnd,
+                                         plain("1.b) "), plain("again"), kEnd, plain("2.\\t"), plain("second"), kEnd,
+                                         plain("\u2022\\t"), plain("dot"), kEnd, plain("\u2022\\t"), plain("by style"), kEnd,
+                                         plain("Note"),
+                                         R"({"insert":"*","attributes":{"footnote":"Seen in Varnholm.\nSecond line."}})",
+                                         plain(" end"), R"({"insert":"*","attributes":{"footnote":"Closing note."}})", kEnd})});
+}
+
+TEST(DocxParser, DeeplyNestedMarkupIsSkippedNotRecursedInto) {
+  const int depth = 20000;
+  QString body = p("kept");
+  body += "<w:p>" + QStringLiteral("<w:smartTag>").repeated(depth) + "<w:r><w:t>buried</w:t></w:r>" +
+          QStringLiteral("</w:smartTag>").repeated(depth) + "</w:p>";
+  body += "<w:tbl>" + QStringLiteral("<w:tr><w:tc><w:tbl>").repeated(depth) + QStringLiteral("</w:tbl></w:tc></w:tr>").repeated(depth) + "</w:tbl>";
+  EXPECT_EQ(describe(DocxParser::parse(docx(body))), QStringList{"S:kept=" + doc({plain("kept"), kEnd})});
 }
 
 TEST(DocxParser, UnreadableInputGivesNoSections) {
@@ -192,7 +308,7 @@ TEST(DocxParser, ReadsADocumentWrittenByAWordProcessorLibrary) {
                  R"({"insert":"harbour","attributes":{"italic":true}})", plain(" gate."), kEnd,
                  R"({"insert":"Struck","attributes":{"strike":true}})", plain(" and "),
                  R"({"insert":"underlined","attributes":{"underline":true}})", kEnd, plain("First line"), kEnd,
-                 plain("second line"), kEnd}));
+                 plain("second line"), kEnd, plain("Table text stays out"), kEnd}));
   EXPECT_EQ(sections[2].title, "Night Shift");
   EXPECT_EQ(sections[2].kind, SectionKind::scene);
   EXPECT_EQ(sections[2].content, doc({plain("Visit "), plain("the tower"), plain(" tonight"), kEnd}));
