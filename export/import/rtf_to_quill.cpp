@@ -3,9 +3,12 @@
 #include "export/import/import_ops.h"
 #include "platform/core/errors.h"
 
+#include <QHash>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -23,6 +26,9 @@ struct _Fmt {
   bool strike = false;
   bool skip = false;
   std::int64_t fallbackCount = 1;
+  bool fontTable = false;  // inside the font table: its words describe fonts
+  bool note = false;       // inside a footnote: its text goes to the note, not the body
+  std::int64_t font = -1;  // "\fN" in effect; -1 for the document's default font
 
   bool sameInline(const _Fmt& other) const {
     return bold == other.bold && italic == other.italic && underline == other.underline && strike == other.strike;
@@ -39,22 +45,53 @@ int hexValue(char c) {
   return -1;
 }
 
-// Windows-1252 for hex escapes: 0x80 to 0x9F as the code page defines them, the five codes it leaves
-// undefined as themselves, everything else as Latin-1.
-char16_t _win1252(int code) {
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  if (code >= 0x80 && code <= 0x9F) return kHigh[code - 0x80];
-  return char16_t(code);
+// The Windows code page a font's character set ("\fcharsetN") implies; 0 for the document's own.
+int codePageOfCharset(std::int64_t charset) {
+  switch (charset) {
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 254: return 437;
+    case 255: return 850;
+    default: return 0;
+  }
+}
+
+// A decoder for a Windows (or Mac, or DOS) code page by the names the converters know it by;
+// Windows-1252 when none of them is known.
+QStringDecoder decoderFor(int codePage) {
+  QStringList names;
+  if (codePage == 10000) names << QStringLiteral("macintosh");
+  names << QStringLiteral("windows-%1").arg(codePage) << QStringLiteral("cp%1").arg(codePage)
+        << QStringLiteral("IBM%1").arg(codePage);
+  for (const QString& name : names) {
+    QStringDecoder decoder(name.toLatin1().constData(), QStringConverter::Flag::Stateless);
+    if (decoder.isValid()) return decoder;
+  }
+  return QStringDecoder("windows-1252", QStringConverter::Flag::Stateless);
 }
 
 const QSet<QByteArray>& destinations() {
   static const QSet<QByteArray> names{
       "fonttbl",   "colortbl",         "stylesheet",         "info",      "pict",    "object",
       "listtable", "listoverridetable", "rsidtbl",           "generator", "expandedcolortbl",
-      "colorschememapping", "themedata", "fldinst",           "mmathPr",   "pgdsctbl", "revtbl"};
+      "colorschememapping", "themedata", "fldinst",           "mmathPr",   "pgdsctbl", "revtbl",
+      // Running heads and feet, note separators, comments and index entries: not the body's text.
+      "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
+      "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "annotation", "atnid",
+      "atnauthor", "atndate", "atnref", "xe", "tc", "bkmkstart", "bkmkend", "xmlnstbl",
+      "latentstyles", "datastore", "listpicture", "userprops", "docvar", "template"};
   return names;
 }
 
@@ -67,6 +104,8 @@ class _RtfParser {
     if (open < 0) return writeImportOps({{QStringLiteral("\n")}});
     m_pos = open + 1;
     parseContent();
+    flushBytes();
+    finishNote();
     resolveHighSurrogate();
     flush();
     while (!m_ops.empty() && m_ops.back().insert == u"\n") m_ops.pop_back();
@@ -84,8 +123,10 @@ class _RtfParser {
       if (c == '\n' || c == '\r') {
         ++m_pos;
       } else if (c == '\\') {
+        if (m_pos + 1 >= m_size || at(m_pos + 1) != '\'') flushBytes();
         parseControlWord();
       } else if (c == '{') {
+        flushBytes();
         ++m_pos;
         if (m_stack.size() >= size_t(RtfToQuill::kMaxGroupDepth)) {
           throw FormatError(QStringLiteral("The text nests its groups more than %1 levels deep.")
@@ -94,10 +135,13 @@ class _RtfParser {
         m_stack.push_back(m_current);
         parseGroupHead();
       } else if (c == '}') {
+        flushBytes();
         if (m_stack.empty()) return;  // the outermost group ends the document
         ++m_pos;
+        const bool wasNote = m_current.note;
         m_current = m_stack.back();
         m_stack.pop_back();
+        if (wasNote && !m_current.note) finishNote();
       } else {
         parseText();
       }
@@ -111,7 +155,7 @@ class _RtfParser {
       if (c == '\n' || c == '\r' || c == '\\' || c == '{' || c == '}') break;
       ++m_pos;
     }
-    if (!m_current.skip) appendText(QString::fromLatin1(m_bytes.constData() + start, m_pos - start));
+    appendBytes(m_bytes.constData() + start, m_pos - start);
   }
 
   QByteArray consumeName() {
@@ -161,7 +205,10 @@ class _RtfParser {
       const int high = hexValue(at(m_pos));
       const int low = hexValue(at(m_pos + 1));
       m_pos += 2;
-      if (high >= 0 && low >= 0) appendText(QString(QChar(_win1252(high * 16 + low))));
+      if (high >= 0 && low >= 0) {
+        const char byte = char(high * 16 + low);
+        appendBytes(&byte, 1);
+      }
     } else if (isLetter(c)) {
       const QByteArray name = consumeName();
       const std::optional<std::int64_t> number = consumeNumber();
@@ -188,7 +235,10 @@ class _RtfParser {
       skipBlanks();
       if (m_pos < m_size && at(m_pos) == '\\') {
         ++m_pos;
-        consumeName();
+        if (consumeName() == "footnote" && !m_stack.empty() && !m_stack.back().skip) {
+          m_current.skip = false;
+          startNote();
+        }
       }
       return;
     }
@@ -199,7 +249,12 @@ class _RtfParser {
     const QByteArray name = consumeName();
     const std::optional<std::int64_t> number = consumeNumber();
     consumeSpace();
-    if (destinations().contains(name)) {
+    if (name == "fonttbl") {
+      m_current.skip = true;
+      m_current.fontTable = true;
+    } else if (name == "footnote") {
+      startNote();
+    } else if (destinations().contains(name)) {
       m_current.skip = true;
     } else {
       applyControl(name, number);
@@ -217,8 +272,32 @@ class _RtfParser {
       if (number && *number > 0) m_pos += std::min<std::int64_t>(*number, m_size - m_pos);
       return;
     }
+    if (m_current.fontTable) {
+      if (name == "f" && number) m_definedFont = *number;
+      else if (name == "fcharset" && number) m_charsetPages[m_definedFont] = codePageOfCharset(*number);
+      else if (name == "cpg" && number && *number > 0 && *number < 100000) m_fontPages[m_definedFont] = int(*number);
+      return;
+    }
     if (m_current.skip) return;
-    if (name == "b") {
+    if (name == "ansicpg" && number && *number > 0 && *number < 100000) {
+      m_documentPage = int(*number);
+    } else if (name == "mac") {
+      m_documentPage = 10000;
+    } else if (name == "pc") {
+      m_documentPage = 437;
+    } else if (name == "pca") {
+      m_documentPage = 850;
+    } else if (name == "deff" && number) {
+      m_defaultFont = *number;
+    } else if (name == "f" && number) {
+      m_current.font = *number;
+    } else if (name == "cell" || name == "nestcell") {
+      flush();
+      ++m_cellSeparators;
+    } else if (name == "row" || name == "nestrow") {
+      m_cellSeparators = 0;
+      lineFeed();
+    } else if (name == "b") {
       setStyle(&_Fmt::bold, number);
     } else if (name == "i") {
       setStyle(&_Fmt::italic, number);
@@ -298,6 +377,16 @@ class _RtfParser {
   }
 
   void appendRaw(const QString& text) {
+    if (m_current.note) {
+      m_noteText += text;
+      return;
+    }
+    if (m_cellSeparators > 0) {
+      // Cells of a table row are separated by a tab; empty cells at the row's end leave none.
+      const int separators = std::exchange(m_cellSeparators, 0);
+      flush();
+      m_ops.push_back({QString(separators, u'\t')});
+    }
     if (m_pending && !m_pending->sameInline(m_current)) flush();
     m_buffer += text;
     if (!m_pending) m_pending = m_current;
@@ -312,8 +401,55 @@ class _RtfParser {
 
   void lineFeed() {
     resolveHighSurrogate();
+    if (m_current.note) {
+      m_noteText += u'\n';
+      return;
+    }
     flush();
     m_ops.push_back({QStringLiteral("\n")});
+  }
+
+  // The code page the text of the current font is written in.
+  int currentCodePage() const {
+    const std::int64_t font = m_current.font >= 0 ? m_current.font : m_defaultFont;
+    if (const auto page = m_fontPages.constFind(font); page != m_fontPages.cend()) return *page;
+    if (const auto page = m_charsetPages.constFind(font); page != m_charsetPages.cend() && *page != 0) return *page;
+    return m_documentPage;
+  }
+
+  // Bytes of text (raw or escaped) wait until the text ends, so a character written as two bytes of
+  // a double-byte code page is decoded whole.
+  void appendBytes(const char* data, qsizetype size) {
+    if (m_current.skip || size <= 0) return;
+    const int page = currentCodePage();
+    if (!m_bytePending.isEmpty() && page != m_bytePage) flushBytes();
+    m_bytePage = page;
+    m_bytePending.append(data, size);
+  }
+
+  void flushBytes() {
+    if (m_bytePending.isEmpty()) return;
+    const QByteArray bytes = std::exchange(m_bytePending, {});
+    auto decoder = m_decoders.find(m_bytePage);
+    if (decoder == m_decoders.end()) decoder = m_decoders.emplace(m_bytePage, decoderFor(m_bytePage)).first;
+    appendText(decoder->second.decode(bytes));
+  }
+
+  // A footnote's text is gathered apart and marks the place of its reference in the body.
+  void startNote() {
+    flush();
+    if (!m_current.note) m_noteText.clear();
+    m_current.note = true;
+  }
+
+  void finishNote() {
+    const QString text = QStringView(m_noteText).trimmed().toString();
+    m_noteText.clear();
+    if (text.isEmpty()) return;
+    flush();
+    ImportOp mark{QStringLiteral("*")};
+    mark.footnote = text;
+    m_ops.push_back(std::move(mark));
   }
 
   const QByteArray& m_bytes;
@@ -325,6 +461,16 @@ class _RtfParser {
   QString m_buffer;
   std::optional<_Fmt> m_pending;
   std::optional<char16_t> m_highSurrogate;
+  int m_documentPage = 1252;
+  std::int64_t m_defaultFont = -1;
+  std::int64_t m_definedFont = -1;
+  QHash<std::int64_t, int> m_fontPages;     // "\cpgN" of a font
+  QHash<std::int64_t, int> m_charsetPages;  // the code page its "\fcharsetN" implies
+  std::map<int, QStringDecoder> m_decoders;
+  QByteArray m_bytePending;
+  int m_bytePage = 1252;
+  int m_cellSeparators = 0;
+  QString m_noteText;
 };
 
 }  // namespace

@@ -6,9 +6,11 @@
 namespace qv {
 
 // Turns the bytes of an RTF document into a JSON list of Delta inserts ending with a bare "\n": text,
-// paragraph and line breaks, tabs, bold, italic, underline and strike-through. Fonts, colours,
-// tables, pictures, fields' instructions and the other destinations are dropped. Malformed structure
-// (unbalanced braces, unknown words, cut-off escapes) is tolerated.
+// paragraph and line breaks, tabs, bold, italic, underline and strike-through. Eight-bit text is
+// decoded in the code page of its font ("\cpg", "\fcharset") or of the document ("\ansicpg").
+// Table cells are separated by a tab and a row ends its line; footnotes become the editor's footnote
+// marks. Running heads and feet, colours, pictures, fields' instructions and the other destinations
+// are dropped. Malformed structure (unbalanced braces, unknown words, cut-off escapes) is tolerated.
 class RtfToQuill {
  public:
   // Groups nest at most this deep; a deeper document is refused.

@@ -70,6 +70,30 @@ TEST(RtfToQuill, FallbackCountSurrogatesAndBinaryData) {
   for (const RtfCase& c : cases) EXPECT_EQ(RtfToQuill::convert(c.rtf), c.delta) << c.name;
 }
 
+TEST(RtfToQuill, CodePagesHeadsFeetNotesAndTables) {
+  const std::vector<RtfCase> cases = {
+      {"the document's code page", R"({\rtf1\ansi\ansicpg1250 Wi\'9cnia \'b9})", "[{\"insert\":\"Wi\u015Bnia \u0105\"},{\"insert\":\"\\n\"}]"},
+      {"a font's character set, two bytes making one character",
+       R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fnil\fcharset0 Sans;}{\f1\fnil\fcharset134 Song;}}\f0 caf\'e9 {\f1 \'d6\'d0\'ce\'c4} \'e9})",
+       "[{\"insert\":\"caf\u00E9 \u4E2D\u6587 \u00E9\"},{\"insert\":\"\\n\"}]"},
+      {"a font's own code page wins over its character set, the default font counts",
+       R"({\rtf1\ansi\deff1{\fonttbl{\f1\fcharset0\cpg1251 Serif;}}\'c4\'e0})",
+       "[{\"insert\":\"\u0414\u0430\"},{\"insert\":\"\\n\"}]"},
+      {"a fallback after a Unicode word is skipped whatever its code page",
+       R"({\rtf1\ansi\ansicpg1250\uc1\u261\'b9x})", "[{\"insert\":\"\u0105x\"},{\"insert\":\"\\n\"}]"},
+      {"running heads and feet stay out of the body",
+       R"({\rtf1{\header\pard Head text\par}{\footerr\pard Page foot\par}{\*\ftnsep x}Body})",
+       R"([{"insert":"Body"},{"insert":"\n"}])"},
+      {"a footnote becomes a footnote mark where it is referenced",
+       R"({\rtf1 Claim{\super\chftn}{\footnote\pard\plain{\super\chftn} Source one.\par Page 4.} goes on{\*\footnote second}.})",
+       R"([{"insert":"Claim"},{"insert":"*","attributes":{"footnote":"Source one.\nPage 4."}},{"insert":" goes on"},{"insert":"*","attributes":{"footnote":"second"}},{"insert":"."},{"insert":"\n"}])"},
+      {"table cells are separated by a tab, a row is a line",
+       R"({\rtf1\trowd\cellx1000\cellx2000\cellx3000 \pard\intbl Name\cell\cell Place\cell\row\trowd\intbl a\cell b\cell\cell\row After})",
+       R"([{"insert":"Name"},{"insert":"\t\t"},{"insert":"Place"},{"insert":"\n"},{"insert":"a"},{"insert":"\t"},{"insert":"b"},{"insert":"\n"},{"insert":"After"},{"insert":"\n"}])"},
+  };
+  for (const RtfCase& c : cases) EXPECT_EQ(RtfToQuill::convert(c.rtf), c.delta) << c.name;
+}
+
 TEST(RtfToQuill, NumbersAndDepthThatCannotBeReadFail) {
   const std::vector<std::pair<const char*, QByteArray>> failing = {
       {"a number past 64 bits", R"({\rtf1 \b99999999999999999999 x})"},
