@@ -4,6 +4,7 @@
 #include "platform/core/errors.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -108,6 +109,7 @@ class _RtfParser {
     finishNote();
     resolveHighSurrogate();
     flush();
+    removeScrivenerMarks();
     while (!m_ops.empty() && m_ops.back().insert == u"\n") m_ops.pop_back();
     m_ops.push_back({QStringLiteral("\n")});
     return writeImportOps(m_ops);
@@ -211,6 +213,12 @@ class _RtfParser {
       }
     } else if (isLetter(c)) {
       const QByteArray name = consumeName();
+      if (name == "end" && m_bytes.mid(m_pos, 8) == "_Scrv_fn") {
+        // The end of an inline note: whatever else its group holds is no part of it.
+        m_pos += 8;
+        m_current.skip = true;
+        return;
+      }
       const std::optional<std::int64_t> number = consumeNumber();
       consumeSpace();
       applyControl(name, number);
@@ -249,6 +257,17 @@ class _RtfParser {
     const QByteArray name = consumeName();
     const std::optional<std::int64_t> number = consumeNumber();
     consumeSpace();
+    // Scrivener keeps inline notes as "{\Scrv_fn=" the note "\end_Scrv_fn}", and inline
+    // annotations (the author's remarks, not the text) as "{\Scrv_annot … \text=" … "\end_Scrv_annot}".
+    if (name == "Scrv" && m_bytes.mid(m_pos, 4) == "_fn=") {
+      m_pos += 4;
+      startNote();
+      return;
+    }
+    if (name == "Scrv" && m_bytes.mid(m_pos, 6) == "_annot") {
+      m_current.skip = true;
+      return;
+    }
     if (name == "fonttbl") {
       m_current.skip = true;
       m_current.fontTable = true;
@@ -433,6 +452,21 @@ class _RtfParser {
     auto decoder = m_decoders.find(m_bytePage);
     if (decoder == m_decoders.end()) decoder = m_decoders.emplace(m_bytePage, decoderFor(m_bytePage)).first;
     appendText(decoder->second.decode(bytes));
+  }
+
+  // Scrivener writes its style and layout marks into the text ("<$Scr_Ps::0>", "<!$Scr_Cs::1>",
+  // "<$ScrKeepWithNext>"); they are no words of it.
+  void removeScrivenerMarks() {
+    static const QRegularExpression marks(QStringLiteral(R"(<!?\$Scr[A-Za-z_]*(::[^<>]*)?>)"));
+    std::vector<ImportOp> kept;
+    kept.reserve(m_ops.size());
+    for (ImportOp& op : m_ops) {
+      if (op.insert.contains(u'<')) op.insert.remove(marks);
+      if (op.footnote.contains(u'<')) op.footnote = op.footnote.remove(marks).trimmed();
+      if (op.insert.isEmpty()) continue;
+      kept.push_back(std::move(op));
+    }
+    m_ops = std::move(kept);
   }
 
   // A footnote's text is gathered apart and marks the place of its reference in the body.

@@ -22,12 +22,20 @@ namespace qv {
 namespace scrivener_parser_detail {
 namespace {
 
-// Reads one of a binder item's files ("content.rtf", "synopsis.txt") by the item's id; none when
+// Reads a file of the project by its path relative to the project folder ("/" separated); none when
 // there is no such file.
-using _FileReader = std::function<std::optional<QByteArray>(const QString& id, const QString& fileName)>;
+using _FileReader = std::function<std::optional<QByteArray>(const QString& relativePath)>;
 
+// Where a binder item's text and synopsis lie: "Files/Data/<id>/content.rtf" and "synopsis.txt" in
+// the current layout, "Files/Docs/<id>.rtf" and "<id>_synopsis.txt" in the older one.
 QString dataPath(const QString& id, const QString& fileName) {
   return QStringLiteral("Files/Data/") + id + u'/' + fileName;
+}
+QString docsPath(const QString& id, const QString& suffix) { return QStringLiteral("Files/Docs/") + id + suffix; }
+
+// An id that could lead out of the project's folders names no file.
+bool isSafeId(const QString& id) {
+  return !id.isEmpty() && !id.contains(u'/') && !id.contains(u'\\') && !id.contains(u"..") && !id.contains(u':');
 }
 
 // The project file as a light tree: element names, the two attributes the binder uses, and the text
@@ -55,6 +63,8 @@ std::optional<std::vector<_Node>> readTree(const QString& text) {
         node.name = xml.qualifiedName().toString();
         node.type = xml.attributes().value(QLatin1StringView("Type")).toString();
         node.uuid = xml.attributes().value(QLatin1StringView("UUID")).toString();
+        // Projects of the older layout number their items with "ID".
+        if (node.uuid.isEmpty()) node.uuid = xml.attributes().value(QLatin1StringView("ID")).toString();
         const int index = int(nodes.size());
         if (!open.empty()) nodes[size_t(open.back())].items.push_back({index, {}});
         nodes.push_back(std::move(node));
@@ -96,32 +106,49 @@ class _Binder {
       if (kind == u"DraftFolder") {
         if (draft < 0) draft = item;
       } else if (kind == u"ResearchFolder") {
-        appendAll(project.research, collectScenes(item, 1));
+        appendAll(project.research, folderScenes(item, 1));
       } else if (kind == u"Folder") {
-        if (titleOf(item).value_or(QString()).toLower() != u"front matter") continue;
-        for (ScrivenerScene& scene : collectScenes(item, 1)) {
+        if (titleOf(item).value_or(QString()).toLower() != u"front matter") {
+          // Other folders beside the manuscript (characters, places, notes) are kept with the research.
+          appendAll(project.research, folderScenes(item, 1));
+          continue;
+        }
+        for (ScrivenerScene& scene : folderScenes(item, 1)) {
           const QString key = scene.title.toLower();
           if (frontMatterTitles.contains(key)) continue;
           frontMatterTitles.insert(key);
           project.frontMatter.push_back(std::move(scene));
         }
+      } else if (kind == u"Text") {
+        project.research.push_back(loadScene(item));
+        appendAll(project.research, collectScenes(item, 1));
       }
     }
     if (draft < 0) return std::nullopt;
+    // Texts that stand in the draft beside its folders form chapters where they stand, so the
+    // manuscript keeps its order; the draft folder's own text opens it.
     std::vector<ScrivenerScene> loose;
+    if (std::optional<ScrivenerScene> own = folderText(draft)) loose.push_back(std::move(*own));
+    const auto flushLoose = [&] {
+      if (loose.empty()) return;
+      project.chapters.push_back({QStringLiteral("Chapter %1").arg(project.chapters.size() + 1), std::move(loose)});
+      loose.clear();
+    };
     if (const int children = firstChild(draft, u"Children"); children >= 0) {
       for (const int item : childElements(children)) {
         const QString& kind = m_nodes[size_t(item)].type;
         if (kind == u"Folder") {
-          std::vector<ScrivenerScene> scenes = collectScenes(item, 2);
-          if (!scenes.empty()) project.chapters.push_back({itemTitle(item), std::move(scenes)});
+          std::vector<ScrivenerScene> scenes = folderScenes(item, 2);
+          if (scenes.empty()) continue;
+          flushLoose();
+          project.chapters.push_back({itemTitle(item), std::move(scenes)});
         } else if (kind == u"Text") {
           loose.push_back(loadScene(item));
           appendAll(loose, collectScenes(item, 2));
         }
       }
     }
-    if (!loose.empty()) project.chapters.insert(project.chapters.begin(), {QStringLiteral("Chapter 1"), std::move(loose)});
+    flushLoose();
     if (project.chapters.empty() && project.frontMatter.empty() && project.research.empty()) return std::nullopt;
     return project;
   }
@@ -188,19 +215,43 @@ class _Binder {
         scenes.push_back(loadScene(item));
         appendAll(scenes, collectScenes(item, depth + 1));
       } else if (kind == u"Folder") {
-        appendAll(scenes, collectScenes(item, depth + 1));
+        appendAll(scenes, folderScenes(item, depth + 1));
       }
     }
     return scenes;
+  }
+
+  // A folder's own text, when it has one with any words, then the texts beneath it.
+  std::vector<ScrivenerScene> folderScenes(int node, int depth) {
+    std::vector<ScrivenerScene> scenes;
+    if (depth >= ScrivenerParser::kMaxBinderDepth) return scenes;
+    if (std::optional<ScrivenerScene> own = folderText(node)) scenes.push_back(std::move(*own));
+    appendAll(scenes, collectScenes(node, depth));
+    return scenes;
+  }
+
+  std::optional<ScrivenerScene> folderText(int node) {
+    const QString& id = m_nodes[size_t(node)].uuid;
+    if (!isSafeId(id)) return std::nullopt;
+    std::optional<QByteArray> rtf = m_reader(dataPath(id, QStringLiteral("content.rtf")));
+    if (!rtf) rtf = m_reader(docsPath(id, QStringLiteral(".rtf")));
+    if (!rtf || rtf->isEmpty()) return std::nullopt;
+    ScrivenerScene scene = loadScene(node);
+    if (trimForCounts(importOpsText(scene.content).text).isEmpty()) return std::nullopt;
+    return scene;
   }
 
   ScrivenerScene loadScene(int node) {
     const QString& id = m_nodes[size_t(node)].uuid;
     ScrivenerScene scene;
     scene.title = itemTitle(node);
-    const std::optional<QByteArray> rtf = m_reader(id, QStringLiteral("content.rtf"));
-    scene.content = rtf && !rtf->isEmpty() ? RtfToQuill::convert(*rtf) : writeImportOps({{QStringLiteral("\n")}});
-    const std::optional<QByteArray> synopsis = m_reader(id, QStringLiteral("synopsis.txt"));
+    scene.content = writeImportOps({{QStringLiteral("\n")}});
+    if (!isSafeId(id)) return scene;
+    std::optional<QByteArray> rtf = m_reader(dataPath(id, QStringLiteral("content.rtf")));
+    if (!rtf) rtf = m_reader(docsPath(id, QStringLiteral(".rtf")));
+    if (rtf && !rtf->isEmpty()) scene.content = RtfToQuill::convert(*rtf);
+    std::optional<QByteArray> synopsis = m_reader(dataPath(id, QStringLiteral("synopsis.txt")));
+    if (!synopsis) synopsis = m_reader(docsPath(id, QStringLiteral("_synopsis.txt")));
     if (synopsis && !synopsis->isEmpty()) {
       const QString text = trimForCounts(QString::fromUtf8(*synopsis)).toString();
       if (!text.isEmpty()) scene.synopsis = text;
@@ -279,8 +330,8 @@ std::optional<ScrivenerProject> ScrivenerParser::parse(const QByteArray& bytes, 
   const qsizetype slash = projectName.lastIndexOf(u'/');
   const QString prefix = slash < 0 ? QString() : projectName.left(slash + 1);
   const QString text = QString::fromUtf8(zip->read(projectIndex, kMaxProjectFileBytes));
-  _FileReader reader = [zip, files, prefix](const QString& id, const QString& fileName) -> std::optional<QByteArray> {
-    const auto entry = files->constFind(prefix + dataPath(id, fileName));
+  _FileReader reader = [zip, files, prefix](const QString& relativePath) -> std::optional<QByteArray> {
+    const auto entry = files->constFind(prefix + relativePath);
     if (entry == files->cend()) return std::nullopt;
     return zip->read(*entry, kMaxContentFileBytes);
   };
@@ -292,21 +343,25 @@ std::optional<ScrivenerProject> ScrivenerParser::parseDirectory(const QString& p
   if (!QFileInfo(path).isDir()) return std::nullopt;
   // Symbolic links are neither listed nor followed: the project is what lies inside the folder.
   QDirIterator entries(path, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  // The project file nearest the top: a copy further down (in a backup or the data folder) is stale.
   QString projectFile;
+  int fewest = 0;
+  const QDir folder(path);
   while (entries.hasNext()) {
     const QString file = entries.next();
-    if (file.toLower().endsWith(u".scrivx")) {
+    if (!file.toLower().endsWith(u".scrivx")) continue;
+    const int segments = segmentCount(folder.relativeFilePath(file));
+    if (projectFile.isEmpty() || segments < fewest) {
       projectFile = file;
-      break;
+      fewest = segments;
     }
   }
   if (projectFile.isEmpty()) return std::nullopt;
   const QString text = decodeUtf8Strictly(readCappedFile(projectFile, kMaxProjectFileBytes));
   const QString root = QFileInfo(path).canonicalFilePath() + u'/';
-  _FileReader reader = [path, root](const QString& id, const QString& fileName) -> std::optional<QByteArray> {
-    // An id that could name a place outside the project reads nothing, nor does a link leading out.
-    if (id.contains(u'/') || id.contains(u'\\') || id.contains(u"..")) return std::nullopt;
-    const QString file = QDir::toNativeSeparators(path + u'/' + dataPath(id, fileName));
+  _FileReader reader = [path, root](const QString& relativePath) -> std::optional<QByteArray> {
+    // Ids are checked before they name a file; a link leading out of the project reads nothing.
+    const QString file = QDir::toNativeSeparators(path + u'/' + relativePath);
     const QFileInfo info(file);
     if (!info.exists() || !info.isFile() || info.isSymLink()) return std::nullopt;
     if (!info.canonicalFilePath().startsWith(root)) return std::nullopt;

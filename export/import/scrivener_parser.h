@@ -27,9 +27,12 @@ struct ScrivenerProject {
   std::vector<ScrivenerScene> research;
 };
 
-// Reads a Scrivener 3 project, as its ".scriv" folder or as a ZIP archive holding one, into chapters
+// Reads a Scrivener project, as its ".scriv" folder or as a ZIP archive holding one, into chapters
 // and scenes (text documents as rich text, with their synopses), front-matter texts and research
-// texts. Only reads; runs on a background worker.
+// texts. Texts standing loose in the draft form chapters where they stand; a folder's own text is
+// its first scene; texts outside the draft, front matter and trash are kept with the research. Both
+// the current file layout ("Files/Data/<UUID>/") and the older one ("Files/Docs/<ID>.rtf") are read.
+// Only reads; runs on a background worker.
 class ScrivenerParser {
  public:
   // Files larger than these are refused rather than read.

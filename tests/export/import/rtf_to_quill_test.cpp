@@ -94,6 +94,22 @@ TEST(RtfToQuill, CodePagesHeadsFeetNotesAndTables) {
   for (const RtfCase& c : cases) EXPECT_EQ(RtfToQuill::convert(c.rtf), c.delta) << c.name;
 }
 
+TEST(RtfToQuill, ScrivenerNotesAnnotationsAndMarks) {
+  const std::vector<RtfCase> cases = {
+      {"an inline note becomes a footnote mark, its count of fallbacks ends with it",
+       R"({\rtf1\ansi\uc1 Salt{\Scrv_fn=Kosher, \uc0\u8212 coarse.\end_Scrv_fn} matters \u8212?.})",
+       "[{\"insert\":\"Salt\"},{\"insert\":\"*\",\"attributes\":{\"footnote\":\"Kosher, \u2014coarse.\"}},"
+       "{\"insert\":\" matters \u2014.\"},{\"insert\":\"\\n\"}]"},
+      {"an inline annotation is the author's remark and stays out of the text",
+       R"({\rtf1 Before {\Scrv_annot \color={\R=0.68\G=0.11\B=0.06} \text=check this\end_Scrv_annot}after})",
+       R"([{"insert":"Before after"},{"insert":"\n"}])"},
+      {"style and layout marks are taken out",
+       R"({\rtf1 <$Scr_Ps::0>Opening<!$Scr_Ps::0>\par <$ScrKeepWithNext><$Scr_H::1>{\b Head}<!$Scr_H::1> <$Scr_Cs::2>x<!$Scr_Cs::2>})",
+       R"([{"insert":"Opening"},{"insert":"\n"},{"insert":"Head","attributes":{"bold":true}},{"insert":" x"},{"insert":"\n"}])"},
+  };
+  for (const RtfCase& c : cases) EXPECT_EQ(RtfToQuill::convert(c.rtf), c.delta) << c.name;
+}
+
 TEST(RtfToQuill, NumbersAndDepthThatCannotBeReadFail) {
   const std::vector<std::pair<const char*, QByteArray>> failing = {
       {"a number past 64 bits", R"({\rtf1 \b99999999999999999999 x})"},

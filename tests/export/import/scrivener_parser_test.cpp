@@ -56,8 +56,8 @@ QStringList describe(const ScrivenerProject& project) {
 }
 
 const QStringList kNovel = {
-    "Chapter 1: Opening (The story begins.)",
     "Harbour: Arrival+ (Mira reaches the harbour.), Arrival Notes+, Night at the Dock+",
+    "Chapter 2: Opening (The story begins.)",
     "front: Title Page+, Dedication",
     "research: Map Notes+",
 };
@@ -67,7 +67,7 @@ TEST(ScrivenerParser, ReadsAProjectFolder) {
   ASSERT_TRUE(project);
   EXPECT_EQ(project->title, "Novel");
   EXPECT_EQ(describe(*project), kNovel);
-  EXPECT_EQ(project->chapters[1].scenes[1].content,
+  EXPECT_EQ(project->chapters[0].scenes[1].content,
             R"([{"insert":"Notes on "},{"insert":"the","attributes":{"underline":true}},{"insert":" arrival"},{"insert":"\n"}])");
 }
 
@@ -108,9 +108,15 @@ TEST(ScrivenerParser, BinderRules) {
     QStringList expected;  // empty: no usable project
   };
   const std::vector<BinderCase> cases = {
-      {"loose texts form the first chapter even after folders",
-       item("DraftFolder", "D", {}, item("Folder", "Part", {}, item("Text", "In")) + item("Text", "Loose")),
-       {"Chapter 1: Loose", "Part: In", "front: ", "research: "}},
+      {"loose texts form a chapter where they stand, so the manuscript keeps its order",
+       item("DraftFolder", "D", {},
+            item("Text", "Prologue") + item("Folder", "Part", {}, item("Text", "In")) + item("Text", "Loose") +
+                item("Text", "More") + item("Folder", "Last", {}, item("Text", "End"))),
+       {"Chapter 1: Prologue", "Part: In", "Chapter 3: Loose, More", "Last: End", "front: ", "research: "}},
+      {"texts outside the draft and front matter are kept with the research, the trash is not",
+       item("DraftFolder", "D", {}, item("Text", "a")) + item("Folder", "Characters", {}, item("Text", "Mira")) +
+           item("Text", "Loose note", {}, item("Text", "Sub note")) + item("TrashFolder", "Trash", {}, item("Text", "gone")),
+       {"Chapter 1: a", "front: ", "research: Mira, Loose note, Sub note"}},
       {"a folder holding a folder is flattened",
        item("DraftFolder", "D", {}, item("Folder", "Ch", {}, item("Folder", "Sub", {}, item("Text", "a") + item("Text", "b")))),
        {"Ch: a, b", "front: ", "research: "}},
@@ -121,7 +127,7 @@ TEST(ScrivenerParser, BinderRules) {
        item("DraftFolder", "D", {},
             item("Folder", "Ch", {}, item("PDF", "p", {}, item("Text", "hidden")) + item("Text", "shown")) +
                 "<Anything Type=\"Text\"><Title>odd</Title></Anything>"),
-       {"Chapter 1: odd", "Ch: shown", "front: ", "research: "}},
+       {"Ch: shown", "Chapter 2: odd", "front: ", "research: "}},
       {"missing title is Untitled, an empty one stays empty",
        item("DraftFolder", "D", {}, item("Text", QString()) + item("Text", "")),
        {"Chapter 1: Untitled, ", "front: ", "research: "}},
@@ -132,7 +138,7 @@ TEST(ScrivenerParser, BinderRules) {
        item("Folder", " Front Matter ", {}, item("Text", "Title Page")) +
            item("Folder", "front matter", {}, item("Text", "TITLE PAGE") + item("Text", "Map")) +
            item("Folder", "Front Matter (Ebook)", {}, item("Text", "Ignored")) + item("DraftFolder", "D"),
-       {"front: Title Page, Map", "research: "}},
+       {"front: Title Page, Map", "research: Ignored"}},
       {"research only, no draft", item("ResearchFolder", "R", {}, item("Text", "note")), {}},
       {"a draft of empty folders and nothing else", item("DraftFolder", "D", {}, item("Folder", "Empty")), {}},
       {"no binder at all", QString(), {}},
@@ -150,6 +156,59 @@ TEST(ScrivenerParser, BinderRules) {
   EXPECT_FALSE(ScrivenerParser::parse(zipOf({{"P.scrivx", "<not xml"}}), std::nullopt));
   EXPECT_FALSE(ScrivenerParser::parse(zipOf({{"readme.txt", "x"}}), std::nullopt));
   EXPECT_THROW(ScrivenerParser::parse(QByteArray("no archive"), std::nullopt), FormatError);
+}
+
+TEST(ScrivenerParser, FolderTextsNotesAndTheOlderLayout) {
+  const QString part = QStringLiteral("0C000000-0000-4000-8000-000000000001");
+  const QString scene = QStringLiteral("0C000000-0000-4000-8000-000000000002");
+  const QString blank = QStringLiteral("0C000000-0000-4000-8000-000000000003");
+  const QByteArray current = zipOf({
+      {"Tale.scriv/Tale.scrivx",
+       scrivx(item("DraftFolder", "D", {},
+                   item("Folder", "Part One", part, item("Text", "Scene", scene) + item("Folder", "Quiet", blank, item("Text", "x")))))},
+      {"Tale.scriv/Files/Data/" + part + "/content.rtf", "{\\rtf1 An epigraph for the part.}"},
+      {"Tale.scriv/Files/Data/" + blank + "/content.rtf", "{\\rtf1 \\par }"},
+      {"Tale.scriv/Files/Data/" + scene + "/content.rtf",
+       "{\\rtf1 <$Scr_Ps::0>Rain{\\Scrv_fn=It rained for days.\\end_Scrv_fn} fell.<!$Scr_Ps::0>}"},
+  });
+  std::optional<ScrivenerProject> project = ScrivenerParser::parse(current, std::nullopt);
+  ASSERT_TRUE(project);
+  EXPECT_EQ(describe(*project), (QStringList{"Part One: Part One+, Scene+, x", "front: ", "research: "}));
+  EXPECT_EQ(project->chapters[0].scenes[1].content,
+            R"([{"insert":"Rain"},{"insert":"*","attributes":{"footnote":"It rained for days."}},{"insert":" fell."},{"insert":"\n"}])");
+
+  // The older layout numbers its items and keeps their files in one folder.
+  const QByteArray older = zipOf({
+      {"Old.scriv/Old.scrivx",
+       QByteArray("<?xml version=\"1.0\"?><ScrivenerProject><Binder><BinderItem ID=\"0\" Type=\"DraftFolder\"><Title>Draft</Title>"
+                  "<Children><BinderItem ID=\"7\" Type=\"Folder\"><Title>One</Title><Children>"
+                  "<BinderItem ID=\"8\" Type=\"Text\"><Title>Dawn</Title></BinderItem></Children></BinderItem>"
+                  "</Children></BinderItem></Binder></ScrivenerProject>")},
+      {"Old.scriv/Files/Docs/8.rtf", "{\\rtf1 Morning came.}"},
+      {"Old.scriv/Files/Docs/8_synopsis.txt", " First light. "},
+  });
+  project = ScrivenerParser::parse(older, std::nullopt);
+  ASSERT_TRUE(project);
+  EXPECT_EQ(describe(*project), (QStringList{"One: Dawn+ (First light.)", "front: ", "research: "}));
+}
+
+TEST(ScrivenerParser, AFolderReadsItsTopLevelProjectFileNotAStaleCopy) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString root = dir.path() + QStringLiteral("/Story.scriv");
+  ASSERT_TRUE(QDir().mkpath(root + "/Files/Data/a/b"));
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  };
+  // Created first, so a listing in creation order meets it first.
+  write(root + "/Files/Data/a/b/Old.scrivx", scrivx(item("DraftFolder", "D", {}, item("Text", "stale"))));
+  write(root + "/Files/Data/Stale.scrivx", scrivx(item("DraftFolder", "D", {}, item("Text", "stale too"))));
+  write(root + "/Story.scrivx", scrivx(item("DraftFolder", "D", {}, item("Text", "current"))));
+  const std::optional<ScrivenerProject> project = ScrivenerParser::parseDirectory(root);
+  ASSERT_TRUE(project);
+  EXPECT_EQ(describe(*project).first(), "Chapter 1: current");
 }
 
 TEST(ScrivenerParser, BinderNestingIsCapped) {
