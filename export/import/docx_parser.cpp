@@ -397,9 +397,11 @@ class ContentReader {
     return style;
   }
 
-  void run(Paragraph& paragraph, int depth) {
-    RunStyle style;
-    bool havePropertiesSeen = false;
+  // A run whose start tag was just read; also the alternate content inside one, which goes on in
+  // the run's style.
+  void run(Paragraph& paragraph, int depth, std::optional<RunStyle> inherited = std::nullopt) {
+    RunStyle style = inherited.value_or(RunStyle{});
+    bool havePropertiesSeen = inherited.has_value();
     const auto add = [&](QString text) {
       if (text.isEmpty()) return;
       if (style.caps) text = text.toUpper();
@@ -435,6 +437,16 @@ class ContentReader {
         m_xml.skipCurrentElement();
       } else if (local == u"softHyphen") {
         add(QStringLiteral("\u00AD"));
+        m_xml.skipCurrentElement();
+      } else if (local == u"AlternateContent" || local == u"Choice") {
+        run(paragraph, depth + 1, style);
+      } else if (local == u"symEx") {
+        // A character of a newer kind (an emoji among them) offered before its fallback.
+        QString symbol;
+        for (const QXmlStreamAttribute& a : m_xml.attributes())
+          if (localPart(a.qualifiedName()) == u"char") symbol = symbolText(a.value());
+        paragraph.headingText += symbol;
+        add(symbol);
         m_xml.skipCurrentElement();
       } else if (local == u"sym") {
         const QString symbol = symbolText(attribute(m_xml, "w:char"));

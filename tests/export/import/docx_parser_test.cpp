@@ -167,6 +167,9 @@ TEST(DocxParser, KeepsEveryCharacterOfTheRunsAndWrappers) {
        R"(<w:r><w:t>WRC</w:t><w:noBreakHyphen/><w:t>07 co</w:t><w:softHyphen/><w:t>op </w:t><w:sym w:font="Wingdings" w:char="263A"/><w:t xml:space="preserve"> &#x1F600;</w:t></w:r>)",
        doc({plain("WRC"), plain("\u2011"), plain("07 co"), plain("\u00AD"), plain("op "), plain("\u263A"),
             plain(" \U0001F600"), kEnd})},
+      {"an emoji offered as a newer symbol before its fallback arrives once",
+       R"(<w:r><w:t>Hi </w:t><mc:AlternateContent><mc:Choice Requires="w16se"><w16se:symEx xmlns:w16se="s" w16se:font="Emoji" w16se:char="1F600"/></mc:Choice><mc:Fallback><w:t>&#x1F600;</w:t></mc:Fallback></mc:AlternateContent><w:t>!</w:t></w:r>)",
+       doc({plain("Hi "), plain("\U0001F600"), plain("!"), kEnd})},
       {"tracked moves: the text arrives once, where it moved to",
        R"(<w:moveFrom><w:r><w:t>old place</w:t></w:r></w:moveFrom><w:r><w:t>stay </w:t></w:r><w:moveTo><w:r><w:t>moved</w:t></w:r></w:moveTo>)",
        doc({plain("stay "), plain("moved"), kEnd})},
@@ -189,7 +192,8 @@ TEST(DocxParser, KeepsEveryCharacterOfTheRunsAndWrappers) {
        doc({plain("Host"), kEnd, plain("Boxed words"), kEnd})},
   };
   for (const RunCase& c : cases) {
-    const std::vector<DocxSection> sections = DocxParser::parse(docx(styled("Heading1", "T") + "<w:p>" + c.paragraph + "</w:p>"));
+    const std::vector<DocxSection> sections =
+        DocxParser::parse(docx(styled("Heading1", "T") + "<w:p xmlns:mc=\"mc\" xmlns:wps=\"wps\">" + c.paragraph + "</w:p>"));
     ASSERT_EQ(sections.size(), 1u) << c.name;
     EXPECT_EQ(sections[0].content, c.content) << c.name;
   }
