@@ -341,13 +341,19 @@ class _RtfParser {
       if (code < 0 || code > 0x10FFFF)
         throw FormatError(QStringLiteral("The text holds a character code that is no character: %1").arg(*number));
       appendCodePoint(char32_t(code));
-      for (std::int64_t k = 0; k < m_current.fallbackCount && m_pos < m_size; ++k) skipOneFallback();
+      m_fallbackEnded = false;
+      for (std::int64_t k = 0; k < m_current.fallbackCount && m_pos < m_size && !m_fallbackEnded; ++k) skipOneFallback();
     }
   }
 
+  // One fallback character after "\u". A brace is no character: it ends the fallback and stays, so
+  // the group structure (and the text after it) is kept.
   void skipOneFallback() {
     skipBlanks();
-    if (m_pos >= m_size) return;
+    if (m_pos >= m_size || at(m_pos) == '{' || at(m_pos) == '}') {
+      m_fallbackEnded = true;
+      return;
+    }
     if (at(m_pos) != '\\') {
       ++m_pos;
       return;
@@ -504,6 +510,7 @@ class _RtfParser {
   QByteArray m_bytePending;
   int m_bytePage = 1252;
   int m_cellSeparators = 0;
+  bool m_fallbackEnded = false;
   QString m_noteText;
 };
 

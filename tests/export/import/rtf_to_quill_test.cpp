@@ -64,6 +64,10 @@ TEST(RtfToQuill, FallbackCountSurrogatesAndBinaryData) {
       {"a lone high half", R"({\rtf1 \uc0\u55357 x})", "[{\"insert\":\"\uFFFDx\"},{\"insert\":\"\\n\"}]"},
       {"a lone low half", R"({\rtf1 \uc0\u56832 x})", "[{\"insert\":\"\uFFFDx\"},{\"insert\":\"\\n\"}]"},
       {"a high half at the end", R"({\rtf1 \uc0\u55357})", "[{\"insert\":\"\uFFFD\"},{\"insert\":\"\\n\"}]"},
+      {"a brace ends the fallback: the group and the text after it stay",
+       R"({\rtf1 {\b a\u8212}b\uc2\u8212{\i c}})",
+       "[{\"insert\":\"a\u2014\",\"attributes\":{\"bold\":true}},{\"insert\":\"b\u2014\"},"
+       "{\"insert\":\"c\",\"attributes\":{\"italic\":true}},{\"insert\":\"\\n\"}]"},
       {"bin skips its raw bytes, braces among them", R"({\rtf1 a\bin4 }{\}b})",
        R"([{"insert":"ab"},{"insert":"\n"}])"},
   };
