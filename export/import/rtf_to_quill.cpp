@@ -310,6 +310,8 @@ class _RtfParser {
       m_defaultFont = *number;
     } else if (name == "f" && number) {
       m_current.font = *number;
+    } else if (name == "plain") {
+      m_current.font = -1;  // back to the default font, and so to its code page
     } else if (name == "cell" || name == "nestcell") {
       flush();
       ++m_cellSeparators;
