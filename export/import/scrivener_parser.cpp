@@ -145,6 +145,8 @@ class _Binder {
         } else if (kind == u"Text") {
           loose.push_back(loadScene(item));
           appendAll(loose, collectScenes(item, 2));
+        } else if (kind != u"TrashFolder") {
+          appendAll(loose, collectScenes(item, 2));
         }
       }
     }
@@ -202,7 +204,7 @@ class _Binder {
   QString itemTitle(int node) const { return titleOf(node).value_or(QStringLiteral("Untitled")); }
 
   // The texts beneath an item, depth first, a text before its own children; folders contribute their
-  // texts only; other kinds are skipped with everything beneath them. `depth` is the item's own
+  // own text and their texts; other kinds contribute only the texts beneath them. `depth` is the item's own
   // nesting level in the binder; deeper than kMaxBinderDepth nothing is read.
   std::vector<ScrivenerScene> collectScenes(int node, int depth) {
     std::vector<ScrivenerScene> scenes;
@@ -216,6 +218,9 @@ class _Binder {
         appendAll(scenes, collectScenes(item, depth + 1));
       } else if (kind == u"Folder") {
         appendAll(scenes, folderScenes(item, depth + 1));
+      } else if (kind != u"TrashFolder") {
+        // A picture, a PDF or a web page is no text, but the texts filed beneath it are.
+        appendAll(scenes, collectScenes(item, depth + 1));
       }
     }
     return scenes;

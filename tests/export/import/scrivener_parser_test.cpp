@@ -123,11 +123,11 @@ TEST(ScrivenerParser, BinderRules) {
       {"a text comes before its children",
        item("DraftFolder", "D", {}, item("Folder", "Ch", {}, item("Text", "parent", {}, item("Text", "c1") + item("Text", "c2")))),
        {"Ch: parent, c1, c2", "front: ", "research: "}},
-      {"other kinds are skipped with what they hold; element names do not matter",
+      {"other kinds give no scene but keep the texts beneath them; element names do not matter",
        item("DraftFolder", "D", {},
-            item("Folder", "Ch", {}, item("PDF", "p", {}, item("Text", "hidden")) + item("Text", "shown")) +
-                "<Anything Type=\"Text\"><Title>odd</Title></Anything>"),
-       {"Ch: shown", "Chapter 2: odd", "front: ", "research: "}},
+            item("Folder", "Ch", {}, item("PDF", "p", {}, item("Text", "under a PDF")) + item("Text", "shown")) +
+                "<Anything Type=\"Text\"><Title>odd</Title></Anything>" + item("Image", "i", {}, item("Text", "under an image"))),
+       {"Ch: under a PDF, shown", "Chapter 2: odd, under an image", "front: ", "research: "}},
       {"missing title is Untitled, an empty one stays empty",
        item("DraftFolder", "D", {}, item("Text", QString()) + item("Text", "")),
        {"Chapter 1: Untitled, ", "front: ", "research: "}},
