@@ -74,6 +74,9 @@ int codePageOfCharset(std::int64_t charset) {
 QStringDecoder decoderFor(int codePage) {
   QStringList names;
   if (codePage == 10000) names << QStringLiteral("macintosh");
+  if (codePage == 65001) names << QStringLiteral("UTF-8");
+  if (codePage == 20866) names << QStringLiteral("KOI8-R");
+  if (codePage > 28590 && codePage < 28606) names << QStringLiteral("ISO-8859-%1").arg(codePage - 28590);
   names << QStringLiteral("windows-%1").arg(codePage) << QStringLiteral("cp%1").arg(codePage)
         << QStringLiteral("IBM%1").arg(codePage);
   for (const QString& name : names) {
