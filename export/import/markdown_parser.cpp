@@ -52,8 +52,14 @@ HeadingLine headingOf(QStringView line) {
   qsizetype hashes = 0;
   while (hashes < line.size() && line[hashes] == u'#') ++hashes;
   if (hashes == 0 || hashes >= line.size() || line[hashes] != u' ') return {};
-  const QStringView rest = line.mid(hashes + 1);
+  QStringView rest = line.mid(hashes + 1);
   if (rest.isEmpty() || hasLineTerminator(rest)) return {};
+  // A closing run of number signs after a blank ("## Title ##") is markup, not part of the title.
+  QStringView title = trimmedRight(rest);
+  qsizetype closing = title.size();
+  while (closing > 0 && title[closing - 1] == u'#') --closing;
+  if (closing < title.size() && (closing == 0 || title[closing - 1] == u' ' || title[closing - 1] == u'\t'))
+    rest = title.left(closing);
   return {hashes >= 3 ? 3 : int(hashes), rest};
 }
 

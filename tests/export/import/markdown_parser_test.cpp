@@ -36,6 +36,8 @@ TEST(MarkdownParser, ParseFileCutsAtHeadingsAndRules) {
        {"S:Intro=Intro", "C:One=Body", "S:After rule=After rule", "S:Two=", "S:Deep="}},
       {"a number sign without a blank, and a lone one, are text", "#tag\n#\n", {"S:tag=#tag\n#"}},
       {"a heading alone is a chapter with empty content", "# Only\n", {"C:Only="}},
+      {"a closing run of number signs is no part of the title, one inside a word is",
+       "# Closed ##\ntext\n## C#\n", {"C:Closed=text", "S:C#="}},
       {"indented rule is a rule, indented heading is text, spaced hyphens are text",
        "   ---\n  # not\n- - -\n***\n___\nend",
        {"S:not=# not\n- - -", "S:end=end"}},
