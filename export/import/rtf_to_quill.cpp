@@ -337,6 +337,10 @@ class _RtfParser {
       m_current.bold = m_current.italic = m_current.underline = m_current.strike = false;
     } else if (name == "par" || name == "line") {
       lineFeed();
+    } else if (name == "page" || name == "sect" || name == "column") {
+      // A break of page, section or column ends the line it stands in (and adds no empty one).
+      resolveHighSurrogate();
+      if (m_current.note || !m_buffer.isEmpty() || (!m_ops.empty() && m_ops.back().insert != u"\n")) lineFeed();
     } else if (name == "tab") {
       appendText(QStringLiteral("\t"));
     } else if (name == "uc") {

@@ -86,6 +86,8 @@ TEST(RtfToQuill, CodePagesHeadsFeetNotesAndTables) {
       {"code pages known by other names: UTF-8 and the ISO ones",
        "{\\rtf1\\ansi\\ansicpg65001 \\'c5\\'82\\'c3\\'b3d\\'c5\\'ba {\\fonttbl{\\f2\\cpg28597 G;}}{\\f2 \\'e1}}",
        "[{\"insert\":\"\u0142\u00F3d\u017A \u03B1\"},{\"insert\":\"\\n\"}]"},
+      {"a page or section break ends its line once", R"({\rtf1 one\page two\par\sect\pard three})",
+       R"([{"insert":"one"},{"insert":"\n"},{"insert":"two"},{"insert":"\n"},{"insert":"three"},{"insert":"\n"}])"},
       {"plain returns to the default font's code page",
        R"({\rtf1\ansi\deff0{\fonttbl{\f0\fcharset0 A;}{\f1\fcharset204 B;}}\f1\'c4\plain\'e9})",
        "[{\"insert\":\"\u0414\u00E9\"},{\"insert\":\"\\n\"}]"},
