@@ -174,7 +174,9 @@ class ContentReader {
       if (token == QXmlStreamReader::EndElement) return;
       if (token != QXmlStreamReader::StartElement) continue;
       const QStringView local = localPart(m_xml.qualifiedName());
-      if (depth > kMaxDepth || isDropped(local)) {
+      if (consumeControlParts(local)) {
+        continue;
+      } else if (depth > kMaxDepth || isDropped(local)) {
         m_xml.skipCurrentElement();
       } else if (local == u"p") {
         Paragraph p = paragraph(depth);
@@ -185,6 +187,32 @@ class ContentReader {
         blocks(out, depth + 1);
       }
     }
+  }
+
+  // The properties of a content control, and its content when that shows only the control's
+  // placeholder ("Click here to enter text"), which is no text of the author's; true when `local`
+  // was one of them and has been read.
+  bool consumeControlParts(QStringView local) {
+    if (local == u"sdtContent" && std::exchange(m_placeholderShown, false)) {
+      m_xml.skipCurrentElement();
+      return true;
+    }
+    if (local != u"sdtPr") return false;
+    m_placeholderShown = false;
+    int depth = 0;
+    while (!m_xml.atEnd()) {
+      const QXmlStreamReader::TokenType token = m_xml.readNext();
+      if (token == QXmlStreamReader::EndElement) {
+        if (depth-- == 0) break;
+      } else if (token == QXmlStreamReader::StartElement) {
+        ++depth;
+        if (localPart(m_xml.qualifiedName()) == u"showingPlcHdr") {
+          const QStringView value = attribute(m_xml, "w:val");
+          m_placeholderShown = toggleOn(value, !value.isNull());
+        }
+      }
+    }
+    return true;
   }
 
   // A paragraph's own operations (with its list mark) and then the blocks anchored in it.
@@ -287,7 +315,9 @@ class ContentReader {
       if (token == QXmlStreamReader::EndElement) return;
       if (token != QXmlStreamReader::StartElement) continue;
       const QStringView local = localPart(m_xml.qualifiedName());
-      if (depth > kMaxDepth || isDropped(local)) {
+      if (consumeControlParts(local)) {
+        continue;
+      } else if (depth > kMaxDepth || isDropped(local)) {
         m_xml.skipCurrentElement();
       } else if (local == u"tc") {
         std::vector<std::vector<ImportOp>> cellBlocks;
@@ -345,6 +375,8 @@ class ContentReader {
       if (paragraphLevel && local == u"pPr" && !paragraph.havePropertiesSeen) {
         paragraph.havePropertiesSeen = true;
         paragraphProperties(paragraph);
+      } else if (consumeControlParts(local)) {
+        continue;
       } else if (depth > kMaxDepth || isDropped(local)) {
         m_xml.skipCurrentElement();
       } else if (local == u"r") {
@@ -477,6 +509,7 @@ class ContentReader {
   const Package& m_package;
   bool m_readNotes;
   QHash<QString, std::vector<int>> m_counters;
+  bool m_placeholderShown = false;
 };
 
 class BodyWalk {
@@ -583,7 +616,9 @@ void walkBodyLevel(QXmlStreamReader& xml, ContentReader& reader, BodyWalk& walk,
     if (token == QXmlStreamReader::EndElement) return;
     if (token != QXmlStreamReader::StartElement) continue;
     const QStringView local = localPart(xml.qualifiedName());
-    if (local == u"p") {
+    if (reader.consumeControlParts(local)) {
+      continue;
+    } else if (local == u"p") {
       walk.add(reader.paragraph(depth), reader);
     } else if (local == u"tbl") {
       for (std::vector<ImportOp>& row : reader.table(depth + 1)) walk.addLine(std::move(row));

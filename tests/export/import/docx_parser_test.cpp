@@ -180,6 +180,10 @@ TEST(DocxParser, KeepsEveryCharacterOfTheRunsAndWrappers) {
        R"(<w:fldSimple w:instr="PAGE"><w:r><w:t> 4</w:t></w:r></w:fldSimple>)"
        R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText>DATE</w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t> May</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>)",
        doc({plain("Varnholm"), plain(" east"), plain(" of"), plain(" 4"), plain(" May"), kEnd})},
+      {"a content control that shows only its placeholder gives nothing, a filled one its text",
+       R"(<w:sdt><w:sdtPr><w:showingPlcHdr/></w:sdtPr><w:sdtContent><w:r><w:t>Click here to enter text.</w:t></w:r></w:sdtContent></w:sdt>)"
+       R"(<w:sdt><w:sdtPr><w:showingPlcHdr w:val="0"/></w:sdtPr><w:sdtContent><w:r><w:t>Filled in</w:t></w:r></w:sdtContent></w:sdt>)",
+       doc({plain("Filled in"), kEnd})},
       {"capitals by format are written as shown; small capitals, raised and lowered text stay as typed",
        run("<w:caps/>", "loud") + run("<w:smallCaps/>", " Quiet") + run(R"(<w:vertAlign w:val="superscript"/>)", "2") +
            run(R"(<w:vertAlign w:val="subscript"/>)", "x"),
