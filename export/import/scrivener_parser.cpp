@@ -364,9 +364,11 @@ std::optional<ScrivenerProject> ScrivenerParser::parseDirectory(const QString& p
   if (projectFile.isEmpty()) return std::nullopt;
   const QString text = decodeUtf8Strictly(readCappedFile(projectFile, kMaxProjectFileBytes));
   const QString root = QFileInfo(path).canonicalFilePath() + u'/';
-  _FileReader reader = [path, root](const QString& relativePath) -> std::optional<QByteArray> {
-    // Ids are checked before they name a file; a link leading out of the project reads nothing.
-    const QString file = QDir::toNativeSeparators(path + u'/' + relativePath);
+  // The texts lie beside the project file, also when the chosen folder holds the ".scriv" folder.
+  const QString projectFolder = QFileInfo(projectFile).absolutePath();
+  _FileReader reader = [projectFolder, root](const QString& relativePath) -> std::optional<QByteArray> {
+    // Ids are checked before they name a file; a link leading out of the chosen folder reads nothing.
+    const QString file = QDir::toNativeSeparators(projectFolder + u'/' + relativePath);
     const QFileInfo info(file);
     if (!info.exists() || !info.isFile() || info.isSymLink()) return std::nullopt;
     if (!info.canonicalFilePath().startsWith(root)) return std::nullopt;

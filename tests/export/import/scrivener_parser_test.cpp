@@ -206,9 +206,14 @@ TEST(ScrivenerParser, AFolderReadsItsTopLevelProjectFileNotAStaleCopy) {
   write(root + "/Files/Data/a/b/Old.scrivx", scrivx(item("DraftFolder", "D", {}, item("Text", "stale"))));
   write(root + "/Files/Data/Stale.scrivx", scrivx(item("DraftFolder", "D", {}, item("Text", "stale too"))));
   write(root + "/Story.scrivx", scrivx(item("DraftFolder", "D", {}, item("Text", "current"))));
-  const std::optional<ScrivenerProject> project = ScrivenerParser::parseDirectory(root);
+  std::optional<ScrivenerProject> project = ScrivenerParser::parseDirectory(root);
   ASSERT_TRUE(project);
   EXPECT_EQ(describe(*project).first(), "Chapter 1: current");
+
+  // A folder that holds the ".scriv" folder reads the texts beside the project file.
+  project = ScrivenerParser::parseDirectory(import_test::fixturePath(QString()));
+  ASSERT_TRUE(project);
+  EXPECT_EQ(describe(*project), kNovel);
 }
 
 TEST(ScrivenerParser, BinderNestingIsCapped) {
