@@ -194,14 +194,17 @@ std::optional<QString> AiRelay::editorAnswer(const QString& modelText, const QSt
   return QString::fromUtf8(dumpJson(out));
 }
 
+bool AiRelay::mayTake(const QString& endpoint) {
+  using namespace ai_relay;
+  return endpoint == u"userApiKeys" ||
+         std::any_of(std::begin(kAiCalls), std::end(kAiCalls), [&](const AiCall& c) { return endpoint == QLatin1String(c.endpoint); });
+}
+
 bool AiRelay::take(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
                    std::function<void(HttpReply)>& answer) {
   using namespace ai_relay;
   // Only the bodies of the calls this may take are read here; every other call's is read once, by the routes.
-  if (endpoint != u"userApiKeys" &&
-      std::none_of(std::begin(kAiCalls), std::end(kAiCalls), [&](const AiCall& c) { return endpoint == QLatin1String(c.endpoint); })) {
-    return false;
-  }
+  if (!mayTake(endpoint)) return false;
   Json args;
   try {
     args = parseJson(body);

@@ -46,6 +46,8 @@ class AiRelay : public QObject {
   AiRelay(AiOptions options, Call call, QObject* parent = nullptr);
   bool configured() const { return m_options.endpoint.isValid() && !m_options.endpoint.isEmpty(); }
 
+  // Whether `take` may take a call to this endpoint: only those calls' bodies are read before the routes.
+  static bool mayTake(const QString& endpoint);
   // Takes a call that waits for a model server (an AI text call, the check of a local connection), and
   // answers it later; false leaves the call, and `answer`, to the routes.
   bool take(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,

@@ -145,14 +145,16 @@ void LocalServer::handle(const HttpRequest& request, std::function<void(HttpRepl
   }
   // AI text calls and checks of model servers wait for another server, outside any transaction; the relay
   // asks the routes for the caller's session before it asks a model anything.
-  if (const auto parsed = parseCall(request.body); parsed && AiRelay::messagesFor(last, parsed->method, Json::object())) {
-    try {
-      checkArgumentTexts(parsed->args);
-    } catch (const CallError& e) {
-      return answer({e.status(), e.body()});
+  if (AiRelay::mayTake(last)) {
+    if (const auto parsed = parseCall(request.body); parsed && AiRelay::messagesFor(last, parsed->method, Json::object())) {
+      try {
+        checkArgumentTexts(parsed->args);
+      } catch (const CallError& e) {
+        return answer({e.status(), e.body()});
+      }
     }
+    if (m_ai->take(last, request.body, request.authorization, answer)) return;
   }
-  if (m_ai->take(last, request.body, request.authorization, answer)) return;
   const QString peer = request.peer.toString();
   if (!m_options.callLog) return callThen(last, request.body, request.authorization, std::move(answer), peer);
   const auto parsed = parseCall(request.body);
