@@ -211,6 +211,16 @@ class BodyWriter {
     QString runs;
     for (std::size_t i = 0; i < line.runs.size(); ++i) {
       const DeltaRun& run = line.runs[i];
+      // The editor's footnote mark is a "*" carrying its note: Word numbers the reference itself, so
+      // only the reference is written, never the mark beside it.
+      if (const std::optional<QString> note = deltaText(run.attributes, "footnote")) {
+        m_footnotes.push_back(*note);
+        runs += QStringLiteral(
+                    R"(<w:r><w:rPr><w:rStyle w:val="FootnoteReference"/><w:vertAlign w:val="superscript"/></w:rPr>)"
+                    R"(<w:footnoteReference w:id="%1"/></w:r>)")
+                    .arg(m_footnotes.size());
+        continue;
+      }
       const RunLook look{.bold = deltaFlag(run.attributes, "bold"),
                          .italic = deltaFlag(run.attributes, "italic"),
                          .strike = deltaFlag(run.attributes, "strike"),
@@ -223,13 +233,6 @@ class BodyWriter {
         if (k < words.size()) runs += _run(QStringLiteral(" ") + words.mid(k).join(u' '), m_font, look);
       } else {
         runs += _run(run.text, m_font, look);
-      }
-      if (const std::optional<QString> note = deltaText(run.attributes, "footnote")) {
-        m_footnotes.push_back(*note);
-        runs += QStringLiteral(
-                    R"(<w:r><w:rPr><w:rStyle w:val="FootnoteReference"/><w:vertAlign w:val="superscript"/></w:rPr>)"
-                    R"(<w:footnoteReference w:id="%1"/></w:r>)")
-                    .arg(m_footnotes.size());
       }
     }
     m_out += _para(jc, m_line, runs);
