@@ -389,7 +389,7 @@ QByteArray draw(const Job& job, bool includeBleed) {
   for (const ComicBookExportPage& page : d.pages) {
     canvas.beginPage(size);
     renderPage(canvas, job, page, size);
-    if (includeBleed && job.bleed > 0) paintCropMarks(canvas, job.bleed, size);  // the marks follow the request
+    if (includeBleed && job.bleed > 0 && job.profile.cropMarks) paintCropMarks(canvas, job.bleed, size);
   }
   const QByteArray pdf = canvas.finish();
   // PDF space runs from the bottom: the trim box is the same inset from every edge.

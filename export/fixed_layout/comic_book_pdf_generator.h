@@ -2,7 +2,7 @@
 
 // A fixed-layout book as a print-ready PDF: one page per export page at the trim size plus the bleed
 // on every side, with the page colour, the panels (fill, clipped contents, border over them), the
-// artwork, balloons, captions, sound effects and page text, crop marks in the bleed, and the trim and
+// artwork, balloons, captions, sound effects and page text, crop marks in the bleed when asked, and the trim and
 // bleed boxes a printer reads. Positive rotations turn clockwise, as on screen and in the EPUB.
 // Lettering is set in the four Liberation Sans faces, parsed once per process.
 
@@ -43,6 +43,9 @@ struct ComicBookPdfProfile {
   bool strictColors = false;
   // The alignment of text whose alignment names none of "left", "right", "center" or "justify".
   Qt::Alignment otherAlignment = Qt::AlignHCenter;
+  // Crop marks in the bleed where the bleed is included and leaves room for them. Printers turn away
+  // interiors that carry marks, so the studios ask for them only when the author does.
+  bool cropMarks = true;
 };
 
 class ComicBookPdfGenerator {

@@ -94,15 +94,25 @@ QCoro::Task<void> exportComicPdf(std::shared_ptr<ComicExportStudio> studio, std:
     }
     const bool includeBleed = document.bleedPt > 0;
     const QString fileName = suggestedOutputFileName(document.title, QStringLiteral("comic-book")) + QStringLiteral(".pdf");
-    QCoro::Task<QByteArray> generating =
-        ComicBookPdfGenerator::generate(std::move(document), services.fonts, includeBleed, std::move(decoded));
-    const QByteArray pdf = co_await std::move(generating);
-    auto preview = [pdf, allowExport, theme = studio->theme()](QWidget* anchor) {
-      return FixedLayoutPreviewDialog::show(anchor, comicBookPdfPreviewDialog(theme, pdf, allowExport));
+    // Printers turn away interiors with crop marks: the PDF has none unless the author switches them
+    // on in the preview, which renders it again.
+    auto sources = std::make_shared<const std::pair<ComicBookExportDocument, ComicBookDecodedImages>>(
+        std::move(document), std::move(decoded));
+    PrintPdfRender render = [sources, fonts = services.fonts, includeBleed](bool cropMarks) {
+      return ComicBookPdfGenerator::generate(sources->first, fonts, includeBleed, sources->second,
+                                             ComicBookPdfProfile{.cropMarks = cropMarks});
+    };
+    QCoro::Task<QByteArray> generating = render(false);
+    auto pdf = std::make_shared<QByteArray>(co_await std::move(generating));
+    auto preview = [pdf, render, allowExport, theme = studio->theme()](QWidget* anchor) {
+      FixedLayoutPreviewDialog* dialog = comicBookPdfPreviewDialog(theme, *pdf, allowExport);
+      offerCropMarks(dialog, render, pdf);
+      return FixedLayoutPreviewDialog::show(anchor, dialog);
     };
     QCoro::Task<void> finishing =
         previewAndSave(studio, services.files, preview, allowExport,
-                       OutputSaving{QStringLiteral("Save comic book PDF"), fileName, QStringLiteral("pdf")}, pdf);
+                       OutputSaving{QStringLiteral("Save comic book PDF"), fileName, QStringLiteral("pdf")},
+                       std::shared_ptr<const QByteArray>(pdf));
     co_await std::move(finishing);
   } catch (const std::exception& failure) {
     reportFailure(studio, allowExport ? QStringLiteral("Export failed: ") : QStringLiteral("Preview failed: "), failure);

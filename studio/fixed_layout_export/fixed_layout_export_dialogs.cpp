@@ -2,6 +2,7 @@
 
 #include "export/fixed_layout/comic_book_epub_generator.h"
 #include "export/fixed_layout/fixed_layout_page_painter.h"
+#include "platform/async/user_action.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/icon_tool_button.h"
 #include "studio/components/pdf_pages_view.h"
@@ -9,6 +10,7 @@
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +22,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QSignalBlocker>
+
 #include <algorithm>
+#include <exception>
+#include <optional>
 
 namespace qv {
 
@@ -319,6 +325,7 @@ FixedLayoutPreviewDialog::FixedLayoutPreviewDialog(const Theme& theme, const QSt
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* bar = new QHBoxLayout;
+  m_bar = bar;
   bar->setContentsMargins(12, 8, 12, 8);
   m_back = iconToolButton(theme, QStringLiteral("close"), QStringLiteral("Back to editor"), 22, this);
   m_back->setObjectName(QStringLiteral("previewBack"));
@@ -341,6 +348,58 @@ FixedLayoutPreviewDialog::FixedLayoutPreviewDialog(const Theme& theme, const QSt
 }
 
 void FixedLayoutPreviewDialog::fitTo(const QSize& window) { resize(window); }
+
+void FixedLayoutPreviewDialog::addToBar(QWidget* widget) {
+  widget->setParent(this);
+  const int at = m_export ? m_bar->indexOf(m_export) : m_bar->count();
+  m_bar->insertWidget(at, widget);
+  if (m_export) m_bar->insertSpacing(at + 1, 12);
+}
+
+namespace fixed_layout_dialogs {
+namespace {
+
+QCoro::Task<void> renderWithMarks(QPointer<FixedLayoutPreviewDialog> dialog, QPointer<QCheckBox> marks,
+                                  PrintPdfRender render, std::shared_ptr<QByteArray> shown, bool wanted) {
+  const auto rest = [dialog, marks](bool resting) {
+    if (marks) marks->setEnabled(!resting);
+    if (dialog && dialog->exportButton()) dialog->exportButton()->setEnabled(!resting);
+  };
+  rest(true);
+  std::optional<QByteArray> rendered;
+  try {
+    QCoro::Task<QByteArray> rendering = render(wanted);
+    rendered = co_await std::move(rendering);
+  } catch (const std::exception&) {
+    rendered.reset();
+  }
+  if (!dialog || !marks) co_return;
+  rest(false);
+  if (!rendered) {
+    const QSignalBlocker quiet(marks.data());
+    marks->setChecked(!wanted);
+    co_return;
+  }
+  *shown = *rendered;
+  if (auto* pages = qobject_cast<PdfPagesView*>(dialog->body())) pages->setPdf(*shown, QStringLiteral("print.pdf"));
+}
+
+}  // namespace
+}  // namespace fixed_layout_dialogs
+
+void offerCropMarks(FixedLayoutPreviewDialog* dialog, PrintPdfRender render, std::shared_ptr<QByteArray> shown) {
+  auto* marks = new QCheckBox(QStringLiteral("Crop marks"));
+  marks->setObjectName(QStringLiteral("previewCropMarks"));
+  marks->setToolTip(QStringLiteral("Most printers want interior files without crop marks."));
+  marks->setChecked(false);
+  dialog->addToBar(marks);
+  QPointer<FixedLayoutPreviewDialog> guarded(dialog);
+  QPointer<QCheckBox> box(marks);
+  QObject::connect(marks, &QCheckBox::toggled, dialog, [guarded, box, render = std::move(render), shown](bool on) {
+    startUserAction(guarded.data(), QStringLiteral("rendering the preview"),
+                    fixed_layout_dialogs::renderWithMarks(guarded, box, render, shown, on));
+  });
+}
 
 QCoro::Task<bool> FixedLayoutPreviewDialog::show(QWidget* anchor, FixedLayoutPreviewDialog* dialog) {
   if (!anchor) {

@@ -16,9 +16,11 @@
 #include <QByteArray>
 #include <QScrollArea>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QHBoxLayout;
 class QPushButton;
 class QToolButton;
 
@@ -98,6 +100,8 @@ class FixedLayoutPreviewDialog : public OverlayDialog {
   QPushButton* exportButton() const { return m_export; }  // null when export is not allowed
   QWidget* body() const { return m_body; }
   void fitTo(const QSize& window) override;
+  // Puts a control into the top bar, before the export button.
+  void addToBar(QWidget* widget);
 
   // Shows it over `anchor`'s window; true only when the author chose to export.
   static QCoro::Task<bool> show(QWidget* anchor, FixedLayoutPreviewDialog* dialog);
@@ -106,7 +110,17 @@ class FixedLayoutPreviewDialog : public OverlayDialog {
   QToolButton* m_back;
   QPushButton* m_export = nullptr;
   QWidget* m_body;
+  QHBoxLayout* m_bar = nullptr;
 };
+
+// Renders the print PDF again, with or without crop marks.
+using PrintPdfRender = std::function<QCoro::Task<QByteArray>(bool cropMarks)>;
+
+// A "Crop marks" switch (objectName "previewCropMarks", off) in the top bar of a print PDF's preview,
+// whose body is the PDF's pages: switching renders the PDF again off the UI thread and shows it,
+// with the switch and the export resting meanwhile; `shown` holds the bytes on screen, the bytes an
+// export writes. A render that fails leaves the pages and the switch as they were.
+void offerCropMarks(FixedLayoutPreviewDialog* dialog, PrintPdfRender render, std::shared_ptr<QByteArray> shown);
 
 // "Comic print preview": the pages of the PDF, nothing to print or share; "Export PDF".
 FixedLayoutPreviewDialog* comicBookPdfPreviewDialog(const Theme& theme, const QByteArray& pdf, bool allowExport);

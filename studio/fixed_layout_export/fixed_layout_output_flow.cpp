@@ -53,6 +53,14 @@ void reportFailure(const std::shared_ptr<FixedLayoutOutputStudio>& studio, const
 QCoro::Task<void> previewAndSave(std::shared_ptr<FixedLayoutOutputStudio> studio, std::shared_ptr<FilePicker> files,
                                  std::function<QCoro::Task<bool>(QWidget* anchor)> preview, bool allowExport,
                                  OutputSaving saving, QByteArray bytes) {
+  QCoro::Task<void> finishing = previewAndSave(std::move(studio), std::move(files), std::move(preview), allowExport,
+                                               std::move(saving), std::make_shared<const QByteArray>(std::move(bytes)));
+  co_await std::move(finishing);
+}
+
+QCoro::Task<void> previewAndSave(std::shared_ptr<FixedLayoutOutputStudio> studio, std::shared_ptr<FilePicker> files,
+                                 std::function<QCoro::Task<bool>(QWidget* anchor)> preview, bool allowExport,
+                                 OutputSaving saving, std::shared_ptr<const QByteArray> bytes) {
   if (!studio->isOpen()) co_return;
   QCoro::Task<bool> previewing = preview(studio->anchor());
   if (!co_await std::move(previewing) || !allowExport || !studio->isOpen()) co_return;
@@ -61,7 +69,7 @@ QCoro::Task<void> previewAndSave(std::shared_ptr<FixedLayoutOutputStudio> studio
   const QString path = co_await std::move(picking);
   if (path.isEmpty()) co_return;
   // Written whole or not at all: a failed write leaves any earlier file as it was.
-  writeWholeFile(path, bytes);
+  writeWholeFile(path, *bytes);
   if (saving.message && studio->isOpen()) studio->showMessage(*saving.message);
 }
 

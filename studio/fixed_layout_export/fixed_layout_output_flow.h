@@ -133,6 +133,11 @@ struct OutputSaving {
 QCoro::Task<void> previewAndSave(std::shared_ptr<FixedLayoutOutputStudio> studio, std::shared_ptr<FilePicker> files,
                                  std::function<QCoro::Task<bool>(QWidget* anchor)> preview, bool allowExport,
                                  OutputSaving saving, QByteArray bytes);
+// The same where the preview may render the bytes again (a print PDF with or without crop marks):
+// what `bytes` holds when the preview closes is written.
+QCoro::Task<void> previewAndSave(std::shared_ptr<FixedLayoutOutputStudio> studio, std::shared_ptr<FilePicker> files,
+                                 std::function<QCoro::Task<bool>(QWidget* anchor)> preview, bool allowExport,
+                                 OutputSaving saving, std::shared_ptr<const QByteArray> bytes);
 
 }  // namespace fixed_layout_flow
 

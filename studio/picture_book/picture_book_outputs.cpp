@@ -152,18 +152,24 @@ QCoro::Task<void> exportPictureBookPdf(std::shared_ptr<PictureBookOutputStudio> 
         checkedSources(studio, services.http, allowExport, false);
     const std::shared_ptr<const PictureBookOutputSources> sources = co_await std::move(checking);
     if (!sources) co_return;
-    const bool cropMarks = sources->document.bleedPt > 0;
     const QString fileName = fileNameFor(sources->document, QStringLiteral(".pdf"));
-    QCoro::Task<QByteArray> generating = PictureBookPdfGenerator::generate(*sources, services.fonts, cropMarks);
-    const QByteArray pdf = co_await std::move(generating);
-    auto preview = [pdf, allowExport, theme = studio->theme()](QWidget* anchor) {
-      return FixedLayoutPreviewDialog::show(anchor, new PictureBookPdfPreviewDialog(theme, pdf, allowExport));
+    // Printers turn away interiors with crop marks: the PDF has none unless the author switches them
+    // on in the preview, which renders it again.
+    PrintPdfRender render = [sources, fonts = services.fonts](bool cropMarks) {
+      return PictureBookPdfGenerator::generate(*sources, fonts, cropMarks);
+    };
+    QCoro::Task<QByteArray> generating = render(false);
+    auto pdf = std::make_shared<QByteArray>(co_await std::move(generating));
+    auto preview = [pdf, render, allowExport, theme = studio->theme()](QWidget* anchor) {
+      auto* dialog = new PictureBookPdfPreviewDialog(theme, *pdf, allowExport);
+      offerCropMarks(dialog, render, pdf);
+      return FixedLayoutPreviewDialog::show(anchor, dialog);
     };
     QCoro::Task<void> finishing =
         previewAndSave(studio, services.files, preview, allowExport,
                        OutputSaving{QStringLiteral("Save picture book PDF"), fileName, QStringLiteral("pdf"),
                                     QStringLiteral("Picture book PDF exported.")},
-                       pdf);
+                       std::shared_ptr<const QByteArray>(pdf));
     co_await std::move(finishing);
   } catch (const std::exception& failure) {
     reportFailure(studio, allowExport ? QStringLiteral("Export failed: ") : QStringLiteral("Preview failed: "), failure);

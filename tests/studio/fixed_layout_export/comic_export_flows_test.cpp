@@ -23,17 +23,22 @@
 #include "tests/support/required_asset.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qv {
 namespace {
@@ -245,6 +250,53 @@ TEST_F(FlowFixture, APdfWithoutFindingsGoesStraightToThePreviewAndIsSavedWhereTh
   EXPECT_TRUE(written().startsWith("%PDF-"));
   EXPECT_FALSE(studio->exporting);
   EXPECT_FALSE(studio->status.has_value());
+}
+
+// The darkest grey in the sheet's bottom-right 12-point corner, where a crop mark would run through the
+// bleed; -1 when the page cannot be rendered.
+int darkestCorner(const QString& pdf) {
+  QTemporaryDir dir;
+  const QString prefix = dir.filePath(QStringLiteral("page"));
+  QProcess render;
+  render.start(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")),
+               {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, prefix});
+  if (!render.waitForFinished(60000)) return -1;
+  const QImage page(prefix + QStringLiteral(".ppm"));
+  if (page.isNull()) return -1;
+  int darkest = 255;
+  for (int x = page.width() - 12; x < page.width(); ++x) {
+    for (int y = page.height() - 12; y < page.height(); ++y) darkest = std::min(darkest, qGray(page.pixel(x, y)));
+  }
+  return darkest;
+}
+
+TEST_F(FlowFixture, ThePrintPdfCarriesCropMarksOnlyWhenTheAuthorSwitchesThemOn) {
+  QV_REQUIRE_INSTALLED(fontsInstalled(), "The Liberation Sans fonts in assets/fonts");
+  QV_REQUIRE_INSTALLED(!QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty(), "pdftoppm (poppler-utils)");
+  for (const bool marks : {false, true}) {
+    SCOPED_TRACE(marks ? "marks on" : "marks off");
+    QFile::remove(files->answer);
+    auto done = start(exportComicPdf(studio, {art}, services()));
+    auto* preview = waitFor<FixedLayoutPreviewDialog>();
+    ASSERT_NE(preview, nullptr);
+    auto* option = preview->findChild<QCheckBox*>(QStringLiteral("previewCropMarks"));
+    ASSERT_NE(option, nullptr);
+    EXPECT_FALSE(option->isChecked());
+    if (marks) {
+      option->click();
+      // The export rests while the PDF is rendered again.
+      ASSERT_TRUE(qvtest::pumpUntil([&] { return option->isEnabled() && preview->exportButton()->isEnabled(); },
+                                    std::chrono::seconds(30)));
+    }
+    preview->exportButton()->click();
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return *done; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(written().startsWith("%PDF-"));
+    const int darkest = darkestCorner(files->answer);
+    ASSERT_GE(darkest, 0);
+    if (marks) EXPECT_LT(darkest, 120);
+    else EXPECT_GT(darkest, 220);
+  }
 }
 
 TEST_F(FlowFixture, APreviewOffersNoExportAndWritesNothing) {
