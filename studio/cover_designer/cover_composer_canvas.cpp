@@ -152,6 +152,19 @@ void CoverComposerCanvas::setImageLoader(AvatarImageLoader* loader) {
   }
 }
 
+void CoverComposerCanvas::setBookSize(double trimWidthPt, double trimHeightPt, std::int64_t pageCount) {
+  m_trimWidthPt = trimWidthPt;
+  m_trimHeightPt = trimHeightPt;
+  m_pageCount = pageCount;
+  rebuild();
+}
+
+void CoverComposerCanvas::setAssets(std::vector<IllustrationAsset> assets) {
+  m_assets = std::move(assets);
+  if (m_loader) setImageLoader(m_loader);
+  rebuild();
+}
+
 void CoverComposerCanvas::rebuild() {
   layoutBoard();
   syncMarkers();

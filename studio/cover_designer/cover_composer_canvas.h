@@ -51,6 +51,10 @@ class CoverComposerCanvas : public QWidget {
   // to load shows as a broken picture.
   void setImageLoader(AvatarImageLoader* loader);
   AvatarImageLoader* imageLoader() const { return m_loader; }
+  // The book's trim or page count changed: the board is laid out again for them.
+  void setBookSize(double trimWidthPt, double trimHeightPt, std::int64_t pageCount);
+  // The artwork on offer changed (a picture was uploaded): new pictures load like the others.
+  void setAssets(std::vector<IllustrationAsset> assets);
 
   // What the board shows now: the display geometry (none when it cannot be computed), the scale
   // (logical pixels per point) and the board's top-left corner in the widget.

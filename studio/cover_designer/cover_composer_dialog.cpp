@@ -1,10 +1,12 @@
 #include "studio/cover_designer/cover_composer_dialog.h"
 
 #include "export/cover/cover_templates.h"
+#include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "platform/text/number_text.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
+#include "studio/components/file_pick.h"
 #include "studio/components/icon_tool_button.h"
 #include "studio/cover_designer/cover_composer_canvas.h"
 #include "studio/cover_designer/cover_composer_controller.h"
@@ -12,6 +14,7 @@
 #include "studio/cover_designer/cover_layers_panel.h"
 #include "studio/cover_designer/cover_number_text.h"
 #include "studio/cover_designer/cover_template_gallery.h"
+#include "studio/cover_designer/cover_number_fields.h"
 #include "studio/theme/material_icons.h"
 
 #include <QCheckBox>
@@ -28,6 +31,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QShortcut>
 #include <QToolButton>
@@ -92,6 +96,13 @@ QString coverFieldNumber(double value) {
   while (text.endsWith(QLatin1Char('0'))) text.chop(1);
   if (text.endsWith(QLatin1Char('.'))) text.chop(1);
   return text;
+}
+
+QString coverTrimLabel(double trimWidthPt, double trimHeightPt) {
+  return QStringLiteral("Trim %1 × %2 in (%3 × %4 pt)")
+      .arg(coverFieldNumber(std::round(trimWidthPt / 72 * 1000) / 1000),
+           coverFieldNumber(std::round(trimHeightPt / 72 * 1000) / 1000), coverFieldNumber(trimWidthPt),
+           coverFieldNumber(trimHeightPt));
 }
 
 QString coverPaginationLabel(const std::optional<CoverPaginationStatus>& status) {
@@ -164,9 +175,146 @@ CoverComposerDialog::CoverComposerDialog(CoverComposerDialogInput input, std::fu
   }
   m_lastSelected = m_controller->selectedElementId();
   build();
-  connect(m_controller, &CoverComposerController::changed, this, [this] { onControllerChanged(); });
+  // The findings follow the design once it rests for a moment, not every step of a drag.
+  m_checkTimer = new QTimer(this);
+  m_checkTimer->setSingleShot(true);
+  m_checkTimer->setInterval(350);
+  connect(m_checkTimer, &QTimer::timeout, this, [this] { startUserAction(this, QStringLiteral("checking the cover"), runCheck()); });
+  connect(m_controller, &CoverComposerController::changed, this, [this] {
+    onControllerChanged();
+    scheduleCheck();
+  });
   refresh();
+  scheduleCheck();
   if (m_lastSelected) scheduleInspectorFocus();
+}
+
+void CoverComposerDialog::scheduleCheck() {
+  if (!m_input.preflight) return;
+  ++m_checkGeneration;
+  m_checkPending = true;
+  m_checkTimer->start();
+}
+
+QCoro::Task<void> CoverComposerDialog::runCheck() {
+  const QPointer<CoverComposerDialog> self(this);
+  if (!m_input.preflight) co_return;
+  const std::uint64_t mine = m_checkGeneration;
+  m_checkPending = false;
+  m_checkRunning = true;
+  std::vector<CoverCompositionIssue> found;
+  bool failed = false;
+  try {
+    QCoro::Task<std::vector<CoverCompositionIssue>> checking =
+        m_input.preflight(m_controller->composition(), m_input.trimWidthPt, m_input.trimHeightPt, m_input.pageCount);
+    found = co_await std::move(checking);
+  } catch (const std::exception&) {
+    failed = true;  // the findings stay those of the last check that ended
+  }
+  if (!self) co_return;
+  m_checkRunning = false;
+  // A newer change is checked on its own; this result would be stale.
+  if (mine != m_checkGeneration || failed) co_return;
+  m_findings = std::move(found);
+  showFindings();
+}
+
+void CoverComposerDialog::showFindings() {
+  while (QLayoutItem* item = m_findingsList->takeAt(0)) {
+    if (QWidget* widget = item->widget()) widget->deleteLater();
+    delete item;
+  }
+  if (m_findings.empty()) {
+    auto* clear = new QLabel(QStringLiteral("No problems found for print."));
+    clear->setObjectName(QStringLiteral("cover-findings-clear"));
+    m_findingsList->addWidget(clear);
+    return;
+  }
+  const QColor ink = palette().color(QPalette::WindowText);
+  for (const CoverCompositionIssue& issue : m_findings) {
+    const bool error = issue.severity == PrintCoverIssueSeverity::error;
+    auto* row = new QPushButton(issue.message);
+    row->setObjectName(QStringLiteral("cover-finding"));
+    row->setProperty("severity", error ? QStringLiteral("error") : QStringLiteral("warning"));
+    row->setFlat(true);
+    row->setStyleSheet(QStringLiteral("text-align: left; padding: 4px 2px;"));
+    row->setIcon(materialIcon(error ? QStringLiteral("error") : QStringLiteral("warning"),
+                              error ? QColor(0xB3, 0x26, 0x1E) : ink, 16));
+    row->setToolTip(error ? QStringLiteral("A printer would refuse this cover.") : QStringLiteral("Worth a look before printing."));
+    // A finding about one layer or surface opens it.
+    connect(row, &QPushButton::clicked, this, [this, surface = issue.surface, element = issue.elementId] {
+      if (element && m_controller->element(*element)) {
+        m_controller->selectElement(*element);
+      } else if (surface) {
+        m_activeSurface = *surface;
+        refresh();
+      }
+    });
+    m_findingsList->addWidget(row);
+  }
+}
+
+void CoverComposerDialog::setBookSize(double trimWidthPt, double trimHeightPt, std::int64_t pageCount) {
+  if (trimWidthPt == m_input.trimWidthPt && trimHeightPt == m_input.trimHeightPt && pageCount == m_input.pageCount)
+    return;
+  m_input.trimWidthPt = trimWidthPt;
+  m_input.trimHeightPt = trimHeightPt;
+  m_input.pageCount = pageCount;
+  m_canvas->setBookSize(trimWidthPt, trimHeightPt, pageCount);
+  refresh();
+  scheduleCheck();
+}
+
+void CoverComposerDialog::addAsset(const IllustrationAsset& asset) {
+  for (const IllustrationAsset& known : m_input.assets) {
+    if (known.id == asset.id) return;
+  }
+  m_input.assets.push_back(asset);
+  m_canvas->setAssets(m_input.assets);
+  m_inspector->setAssets(m_input.assets);
+  m_layers->setAssets(m_input.assets);
+  fillArtworkMenu();
+  fillSurfaceArt();
+  refresh();
+}
+
+QCoro::Task<void> CoverComposerDialog::uploadArtwork() {
+  const QPointer<CoverComposerDialog> self(this);
+  if (!m_input.uploadArtwork || m_uploading) co_return;
+  std::optional<std::pair<QByteArray, QString>> picked;
+  if (m_input.pickArtwork) {
+    QCoro::Task<std::optional<std::pair<QByteArray, QString>>> picking = m_input.pickArtwork(this);
+    picked = co_await std::move(picking);
+  } else {
+    FilePicker files;
+    QCoro::Task<std::optional<PickedFileContent>> picking =
+        files.openFile(this, QStringLiteral("Upload picture"),
+                       {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+                        QStringLiteral("webp")});
+    const std::optional<PickedFileContent> file = co_await std::move(picking);
+    if (file && file->bytes) picked = std::make_pair(*file->bytes, file->name);
+  }
+  if (!self || !picked) co_return;
+  m_uploading = true;
+  m_message.reset();
+  refresh();
+  std::optional<IllustrationAsset> stored;
+  QString failure;
+  try {
+    QCoro::Task<IllustrationAsset> uploading = m_input.uploadArtwork(picked->first, picked->second);
+    stored = co_await std::move(uploading);
+  } catch (...) {
+    failure = userFailureText(QStringLiteral("The picture could not be uploaded: "), std::current_exception());
+  }
+  if (!self) co_return;
+  m_uploading = false;
+  if (!stored) {
+    m_message = failure;
+    refresh();
+    co_return;
+  }
+  addAsset(*stored);
+  if (m_activeSurface != CoverSurface::spine) m_controller->addImage(m_activeSurface, *stored);
 }
 
 void CoverComposerDialog::scheduleInspectorFocus() {
@@ -292,6 +440,19 @@ void CoverComposerDialog::build() {
   rail->addSpacing(10);
   rail->addWidget(m_messageBanner);
   rail->addSpacing(kGap);
+  // What a printer would say of the cover as it stands, before it is applied.
+  m_findingsPanel = new QWidget;
+  m_findingsPanel->setObjectName(QStringLiteral("cover-findings"));
+  auto* findings = new QVBoxLayout(m_findingsPanel);
+  findings->setContentsMargins(0, 0, 0, 0);
+  findings->setSpacing(2);
+  findings->addWidget(coverSectionHeading(QStringLiteral("PRINT CHECK")));
+  m_findingsList = new QVBoxLayout;
+  m_findingsList->setSpacing(0);
+  findings->addLayout(m_findingsList);
+  m_findingsPanel->setVisible(static_cast<bool>(m_input.preflight));
+  rail->addWidget(m_findingsPanel);
+  rail->addSpacing(kGap);
   m_inspector = new CoverElementInspector(m_input.theme, m_controller, m_input.assets);
   rail->addWidget(m_inspector);
   rail->addSpacing(kGap);
@@ -305,7 +466,12 @@ void CoverComposerDialog::build() {
   auto* form = new QVBoxLayout(document);
   form->setContentsMargins(0, 0, 0, 0);
   form->addWidget(coverSectionHeading(QStringLiteral("PAPER & GUIDES")));
+  // The trim follows the book's format; the designer shows which one it is drawing.
+  m_trimLabel = new QLabel;
+  m_trimLabel->setObjectName(QStringLiteral("cover-trim-size"));
+  form->addWidget(m_trimLabel);
   m_paper = new QComboBox;
+  keepWheelForScrolling(m_paper);
   m_paper->setObjectName(QStringLiteral("cover-paper-preset"));
   m_paper->setAccessibleName(QStringLiteral("Paper"));
   for (const PrintCoverPaperPreset preset : enumValues<PrintCoverPaperPreset>()) {
@@ -369,11 +535,9 @@ void CoverComposerDialog::build() {
                             updateSurface(spec, false);
                           });
   m_surfaceArt = new QComboBox;
+  keepWheelForScrolling(m_surfaceArt);
   m_surfaceArt->setAccessibleName(QStringLiteral("Surface artwork"));
-  m_surfaceArt->addItem(QStringLiteral("None"));
-  for (const IllustrationAsset& asset : m_input.assets) {
-    m_surfaceArt->addItem(m_surfaceArt->fontMetrics().elidedText(asset.originalFileName, Qt::ElideRight, 300));
-  }
+  fillSurfaceArt();
   form->addWidget(m_surfaceArt);
   connect(m_surfaceArt, &QComboBox::activated, this, [this](int index) {
     CoverSurfaceSpec spec = m_controller->composition().surfaceSpec(m_activeSurface);
@@ -408,6 +572,7 @@ void CoverComposerDialog::build() {
   pagination->addWidget(coverSectionHeading(QStringLiteral("PAGINATION")));
   pagination->addWidget(new QLabel(QStringLiteral("Spine page count")));
   m_paginationMode = new QComboBox;
+  keepWheelForScrolling(m_paginationMode);
   m_paginationMode->setObjectName(QStringLiteral("cover-pagination-mode"));
   m_paginationMode->setAccessibleName(QStringLiteral("Spine page count"));
   m_paginationMode->addItems({QStringLiteral("Automatic from interior"), QStringLiteral("Manual override")});
@@ -472,6 +637,7 @@ QWidget* CoverComposerDialog::buildAddToolbar() {
   auto* first = new QHBoxLayout;
   first->addWidget(new QLabel(QStringLiteral("Add to")));
   m_addSurface = new QComboBox;
+  keepWheelForScrolling(m_addSurface);
   m_addSurface->setObjectName(QStringLiteral("cover-add-surface"));
   m_addSurface->setAccessibleName(QStringLiteral("Add to"));
   m_addSurface->addItems({QStringLiteral("Front"), QStringLiteral("Back"), QStringLiteral("Spine")});
@@ -502,17 +668,39 @@ QWidget* CoverComposerDialog::buildAddToolbar() {
   addText->setObjectName(QStringLiteral("cover-add-text"));
   m_addArtwork = actionButton(QStringLiteral("Add artwork"), {}, false);
   m_addArtwork->setObjectName(QStringLiteral("cover-add-artwork"));
-  auto* menu = new QMenu(m_addArtwork);
-  for (std::size_t i = 0; i < m_input.assets.size(); ++i) {
-    menu->addAction(m_input.assets[i].originalFileName, this, [this, i] {
-      if (m_activeSurface != CoverSurface::spine) m_controller->addImage(m_activeSurface, m_input.assets[i]);
-    });
-  }
-  m_addArtwork->setMenu(menu);
+  m_addArtwork->setMenu(new QMenu(m_addArtwork));
+  fillArtworkMenu();
   second->addWidget(addText, 1);
   second->addWidget(m_addArtwork, 1);
   column->addLayout(second);
   return toolbar;
+}
+
+void CoverComposerDialog::fillArtworkMenu() {
+  QMenu* menu = m_addArtwork->menu();
+  menu->clear();
+  for (std::size_t i = 0; i < m_input.assets.size(); ++i) {
+    menu->addAction(m_input.assets[i].originalFileName, this, [this, i] {
+      if (m_activeSurface != CoverSurface::spine && i < m_input.assets.size())
+        m_controller->addImage(m_activeSurface, m_input.assets[i]);
+    });
+  }
+  if (m_input.uploadArtwork) {
+    if (!m_input.assets.empty()) menu->addSeparator();
+    QAction* upload = menu->addAction(QStringLiteral("Upload picture…"), this, [this] {
+      startUserAction(this, QStringLiteral("uploading the picture"), uploadArtwork());
+    });
+    upload->setObjectName(QStringLiteral("cover-upload-artwork"));
+  }
+}
+
+void CoverComposerDialog::fillSurfaceArt() {
+  const QSignalBlocker quiet(m_surfaceArt);
+  m_surfaceArt->clear();
+  m_surfaceArt->addItem(QStringLiteral("None"));
+  for (const IllustrationAsset& asset : m_input.assets) {
+    m_surfaceArt->addItem(m_surfaceArt->fontMetrics().elidedText(asset.originalFileName, Qt::ElideRight, 300));
+  }
 }
 
 void CoverComposerDialog::showTemplates(bool shown) {
@@ -618,7 +806,8 @@ void CoverComposerDialog::refresh() {
   m_addSurface->setCurrentIndex(static_cast<int>(m_activeSurface));
   m_undo->setEnabled(m_controller->canUndo());
   m_redo->setEnabled(m_controller->canRedo());
-  m_addArtwork->setEnabled(!onSpine && !m_input.assets.empty());
+  m_addArtwork->setEnabled(!onSpine && !m_uploading && (!m_input.assets.empty() || m_input.uploadArtwork));
+  m_trimLabel->setText(coverTrimLabel(m_input.trimWidthPt, m_input.trimHeightPt));
   m_addArtwork->setToolTip(onSpine ? QStringLiteral("Artwork cannot be placed on the spine") : QStringLiteral("Add artwork"));
   const QString pagination = coverPaginationLabel(m_input.paginationStatus);
   m_paginationBanner->setText(pagination);

@@ -17,11 +17,15 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/theme/theme.h"
 
+#include <QByteArray>
+
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -31,6 +35,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -68,6 +73,16 @@ struct CoverComposerDialogInput {
   std::optional<CoverCompositionIssue> initialIssue{};
   AvatarImageLoader* imageLoader = nullptr;  // where the artwork's pictures come from; none: not loaded
   Theme theme = Theme::classic();  // the look the designer is drawn in
+  // Stores a picture as a new illustration of the project and answers it; none: "Add artwork" offers
+  // no upload.
+  std::function<QCoro::Task<IllustrationAsset>(QByteArray bytes, QString fileName)> uploadArtwork{};
+  // Asks the author for the picture to upload (its bytes and file name); none when cancelled. None:
+  // the system's open-file dialog.
+  std::function<QCoro::Task<std::optional<std::pair<QByteArray, QString>>>(QWidget* parent)> pickArtwork{};
+  // What a printer would say of a cover, for the findings shown beside the design; none: no findings.
+  std::function<QCoro::Task<std::vector<CoverCompositionIssue>>(CoverComposition composition, double trimWidthPt,
+                                                                double trimHeightPt, std::int64_t pageCount)>
+      preflight{};
 };
 
 // The number a measurement or crop field shows: whole numbers bare ("9"), others to four decimals
@@ -75,6 +90,8 @@ struct CoverComposerDialogInput {
 QString coverFieldNumber(double value);
 // The line of the pagination banner; empty without a status.
 QString coverPaginationLabel(const std::optional<CoverPaginationStatus>& status);
+// The book's trim as the designer shows it: "Trim 6 × 9 in (432 × 648 pt)".
+QString coverTrimLabel(double trimWidthPt, double trimHeightPt);
 
 class CoverComposerDialog : public QuorvantaDialog {
   Q_OBJECT
@@ -111,6 +128,21 @@ class CoverComposerDialog : public QuorvantaDialog {
   // "Remove cover": asks first, closes with the removal on yes.
   QCoro::Task<void> removeCover();
 
+  // The book's trim or page count changed while the designer is open (its format was edited): the
+  // board, the trim line and the findings follow.
+  void setBookSize(double trimWidthPt, double trimHeightPt, std::int64_t pageCount);
+  double trimWidthPt() const { return m_input.trimWidthPt; }
+  double trimHeightPt() const { return m_input.trimHeightPt; }
+  const std::vector<IllustrationAsset>& assets() const { return m_input.assets; }
+  // "Upload picture…" of "Add artwork": the picked picture stored as an illustration, offered from
+  // then on and placed on the active surface; a failure shows in the message banner.
+  QCoro::Task<void> uploadArtwork();
+  bool uploading() const { return m_uploading; }
+  // The findings of the last check of the cover as it stands (empty before the first one ends).
+  const std::vector<CoverCompositionIssue>& findings() const { return m_findings; }
+  // True while a check of the present cover is pending or running.
+  bool checking() const { return m_checkPending || m_checkRunning; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -128,6 +160,12 @@ class CoverComposerDialog : public QuorvantaDialog {
   void showTemplates(bool shown);
   void scheduleInspectorFocus();
   bool validateFields();
+  void fillArtworkMenu();
+  void fillSurfaceArt();
+  void addAsset(const IllustrationAsset& asset);
+  void scheduleCheck();
+  QCoro::Task<void> runCheck();
+  void showFindings();
 
   CoverComposerDialogInput m_input;
   CoverComposerController* m_controller = nullptr;
@@ -169,6 +207,15 @@ class CoverComposerDialog : public QuorvantaDialog {
   bool m_showTemplates = false;
   std::shared_ptr<std::optional<CoverComposerEditResult>> m_result;
   bool m_refreshing = false;
+  QLabel* m_trimLabel = nullptr;
+  QWidget* m_findingsPanel = nullptr;
+  QVBoxLayout* m_findingsList = nullptr;
+  QTimer* m_checkTimer = nullptr;
+  std::vector<CoverCompositionIssue> m_findings;
+  std::uint64_t m_checkGeneration = 0;
+  bool m_checkPending = false;
+  bool m_checkRunning = false;
+  bool m_uploading = false;
 };
 
 }  // namespace qv

@@ -176,6 +176,7 @@ void CoverElementInspector::buildForm(QVBoxLayout* form) {
   m_opacityLabel->setObjectName(QStringLiteral("cover-element-opacity-label"));
   form->addWidget(m_opacityLabel);
   m_opacity = new QSlider(Qt::Horizontal);
+  keepWheelForScrolling(m_opacity);
   m_opacity->setObjectName(QStringLiteral("cover-element-opacity"));
   m_opacity->setAccessibleName(QStringLiteral("Opacity"));
   m_opacity->setRange(0, kOpacitySteps);
@@ -222,6 +223,7 @@ void CoverElementInspector::buildTextFields(QVBoxLayout* form, const CoverTextEl
 
   form->addWidget(new QLabel(QStringLiteral("Font")));
   m_font = new QComboBox;
+  keepWheelForScrolling(m_font);
   m_font->setObjectName(QStringLiteral("cover-font-family"));
   m_font->setAccessibleName(QStringLiteral("Font"));
   for (const BookFont& font : FontLibrary::all()) m_font->addItem(font.label, font.key);
@@ -293,6 +295,7 @@ void CoverElementInspector::buildTextFields(QVBoxLayout* form, const CoverTextEl
 void CoverElementInspector::buildImageFields(QVBoxLayout* form, const CoverImageElement& image) {
   form->addWidget(new QLabel(QStringLiteral("Fit")));
   m_fit = new QComboBox;
+  keepWheelForScrolling(m_fit);
   m_fit->setObjectName(QStringLiteral("cover-image-fit"));
   m_fit->setAccessibleName(QStringLiteral("Fit"));
   m_fit->addItem(QStringLiteral("Fill frame"));

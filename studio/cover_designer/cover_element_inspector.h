@@ -44,6 +44,8 @@ QString coverInspectorColorValidator(const QString& text);
 class CoverElementInspector : public QWidget {
   Q_OBJECT
  public:
+  // The artwork on offer changed (a picture was uploaded); shown from the next rebuild on.
+  void setAssets(std::vector<IllustrationAsset> assets) { m_assets = std::move(assets); }
   CoverElementInspector(const Theme& theme, CoverComposerController* controller, std::vector<IllustrationAsset> assets,
                         QWidget* parent = nullptr);
   ~CoverElementInspector() override;

@@ -27,6 +27,8 @@ class CoverComposerController;
 class CoverLayersPanel : public QWidget {
   Q_OBJECT
  public:
+  // The artwork on offer changed (a picture was uploaded); shown from the next rebuild on.
+  void setAssets(std::vector<IllustrationAsset> assets) { m_assets = std::move(assets); }
   CoverLayersPanel(const Theme& theme, CoverComposerController* controller, std::vector<IllustrationAsset> assets,
                    QWidget* parent = nullptr);
 

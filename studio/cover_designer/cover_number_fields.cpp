@@ -6,6 +6,9 @@
 #include "studio/cover_designer/cover_number_text.h"
 #include "studio/theme/quorvanta_theme.h"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -25,6 +28,37 @@ CoverElement copyCoverElementFrame(const CoverElement& layer, const CoverFrameCh
       },
       copy);
   return copy;
+}
+
+namespace cover_number_fields {
+namespace {
+
+class WheelGuard : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Wheel) return false;
+    auto* field = qobject_cast<QWidget*>(watched);
+    if (!field || field->hasFocus()) return false;
+    // The scrolling panel around the field turns instead; without one the turn goes nowhere.
+    for (QWidget* up = field->parentWidget(); up; up = up->parentWidget()) {
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
+        QCoreApplication::sendEvent(area->viewport(), event);
+        break;
+      }
+    }
+    return true;
+  }
+};
+
+}  // namespace
+}  // namespace cover_number_fields
+
+void keepWheelForScrolling(QWidget* field) {
+  field->setFocusPolicy(Qt::StrongFocus);
+  field->installEventFilter(new cover_number_fields::WheelGuard(field));
 }
 
 QLabel* coverFieldErrorLabel() {

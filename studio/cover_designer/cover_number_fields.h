@@ -30,6 +30,11 @@ CoverElement copyCoverElementFrame(const CoverElement& layer, const CoverFrameCh
 // The small error-coloured line under a field of the inspector, hidden until there is a message.
 QLabel* coverFieldErrorLabel();
 
+// Wheel turns over `field` (a drop-down, slider or spin box) scroll the panel around it unless the
+// field has the keyboard focus, so scrolling down the designer's rail never changes the cover. The
+// field takes the focus by a click or the Tab key, no longer by the wheel.
+void keepWheelForScrolling(QWidget* field);
+
 class CoverNumberField : public QWidget {
   Q_OBJECT
  public:

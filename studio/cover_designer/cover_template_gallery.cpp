@@ -3,6 +3,7 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/highlight_fade.h"
 #include "studio/components/icon_tool_button.h"
+#include "studio/cover_designer/cover_number_fields.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
@@ -249,6 +250,7 @@ CoverTemplateGallery::CoverTemplateGallery(const Theme& theme, std::vector<Illus
 
   if (!m_assets.empty()) {
     m_artwork = new QComboBox(this);
+    keepWheelForScrolling(m_artwork);
     m_artwork->setObjectName(QStringLiteral("cover-template-artwork-selector"));
     m_artwork->setAccessibleName(QStringLiteral("Front cover artwork"));
     for (const IllustrationAsset& asset : m_assets) m_artwork->addItem(asset.originalFileName, asset.id.toString());

@@ -3,6 +3,7 @@
 #include "export/cover/cover_composition_pdf_generator.h"
 #include "export/cover/cover_render_document.h"
 #include "export/cover/cover_surface_rasterizer.h"
+#include "export/worker_task.h"
 #include "platform/async/clock.h"
 #include "platform/text/file_name_text.h"
 #include "studio/cover_designer/cover_composer_dialog.h"
@@ -54,6 +55,16 @@ CoverSurfaceSpec whiteSurface(const std::optional<IllustrationAsset>& art) {
   if (art) surface.assetId = art->id.toString();
   surface.crop = PrintCoverCrop{0, 0, 1, 1};
   return surface;
+}
+
+// A picture uploaded from the designer, kept in `uploaded` for the rest of the session.
+QCoro::Task<IllustrationAsset> uploadFromDesigner(std::shared_ptr<ProseCoverBackend> backend, Book book,
+                                                  QByteArray bytes, QString fileName,
+                                                  std::shared_ptr<std::vector<IllustrationAsset>> uploaded) {
+  QCoro::Task<IllustrationAsset> uploading = backend->uploadLegacyCover(std::move(book), std::move(bytes), std::move(fileName));
+  IllustrationAsset asset = co_await std::move(uploading);
+  uploaded->push_back(asset);
+  co_return asset;
 }
 
 }  // namespace
@@ -205,6 +216,41 @@ QCoro::Task<CoverRenderDocument> ProseCoverService::renderDocument(ProseCoverSes
   co_return document;
 }
 
+QCoro::Task<std::vector<CoverCompositionIssue>> ProseCoverService::check(
+    ProseCoverSession session, CoverComposition composition,
+    std::shared_ptr<std::unordered_map<QString, std::optional<QByteArray>>> pictures) {
+  const CoverComposition refreshed = withFreshPagination(composition, session.draft.id.toString(),
+                                                         session.inputFingerprint, session.automaticPageCount,
+                                                         m_clock->now());
+  const std::vector<QString> used = refreshed.assetIds();
+  std::vector<PrintCoverAsset> assets;
+  for (const IllustrationAsset& asset : session.assets) {
+    const QString id = asset.id.toString();
+    if (std::find(used.begin(), used.end(), id) == used.end()) continue;
+    auto known = pictures->find(id);
+    if (known == pictures->end()) {
+      QCoro::Task<std::optional<QByteArray>> downloading = m_backend->download(asset.storagePath);
+      std::optional<QByteArray> bytes = co_await std::move(downloading);
+      known = pictures->insert_or_assign(id, std::move(bytes)).first;
+    }
+    assets.push_back({id, asset.altText, known->second});
+  }
+  auto document = std::make_shared<CoverRenderDocument>();
+  document->id = session.book.id.toString();
+  document->title = session.book.title;
+  document->creator = m_backend->authorName();
+  document->isbn = session.book.isbn;
+  document->trimWidthPt = trimSizeWidthPt(session.format.trimSize);
+  document->trimHeightPt = trimSizeHeightPt(session.format.trimSize);
+  document->pageCount = coverPageCount(refreshed, session.automaticPageCount);
+  document->composition = refreshed;
+  document->assets = std::move(assets);
+  // Decoding the pictures takes a while for large ones: off the UI thread.
+  QCoro::Task<std::vector<CoverCompositionIssue>> checking =
+      onWorkerThread([document] { return CoverCompositionPreflight::run(*document); });
+  co_return co_await std::move(checking);
+}
+
 QCoro::Task<QByteArray> ProseCoverService::generatePreview(ProseCoverSession session) {
   const CoverComposition composition = session.composition;
   QCoro::Task<CoverRenderDocument> collecting = renderDocument(std::move(session), composition);
@@ -268,9 +314,25 @@ QCoro::Task<void> ProseCoverService::design(QWidget* anchor, Theme theme, Book b
     input.paginationStatus = session.paginationStatus;
     input.imageLoader = m_imageLoader;
     input.theme = theme;
+    // Pictures the author uploads from the designer join the project's illustrations and this session.
+    auto uploaded = std::make_shared<std::vector<IllustrationAsset>>();
+    input.uploadArtwork = [backend = m_backend, book, uploaded](QByteArray bytes, QString fileName) {
+      return prose_cover_service::uploadFromDesigner(backend, book, std::move(bytes), std::move(fileName), uploaded);
+    };
+    auto pictures = std::make_shared<std::unordered_map<QString, std::optional<QByteArray>>>();
+    input.preflight = [this, session, uploaded, pictures](CoverComposition composition, double, double,
+                                                           std::int64_t) {
+      ProseCoverSession seen = session;
+      seen.assets.insert(seen.assets.end(), uploaded->begin(), uploaded->end());
+      return check(std::move(seen), std::move(composition), pictures);
+    };
     newCover = false;
     QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(caller, input);
     const std::optional<CoverComposerEditResult> result = co_await std::move(designing);
+    for (const IllustrationAsset& asset : *uploaded) {
+      if (std::none_of(session.assets.begin(), session.assets.end(), [&](const auto& a) { return a.id == asset.id; }))
+        session.assets.push_back(asset);
+    }
     if (!result || !shown()) co_return;
     std::function<QCoro::Task<Book>()> save;
     if (const auto* applied = std::get_if<ApplyCoverComposerEditResult>(&*result)) {

@@ -16,6 +16,7 @@
 #endif
 
 #include "export/cover/cover_composition.h"
+#include "export/cover/cover_preflight.h"
 #include "export/cover/prose_cover_pagination.h"
 #include "export/cover/prose_interior_input.h"
 #include "export/pdf/pdf_generator.h"
@@ -52,6 +53,8 @@ class ProseCoverBackend {
   virtual QCoro::Task<std::optional<QByteArray>> download(QString path) = 0;
   virtual QCoro::Task<ProsePdfResult> generateInterior(ProseInteriorInput input) = 0;
   virtual QCoro::Task<FormatSpec> resolveFormat(Book book) = 0;
+  // Stores a picture as a new illustration of the book's project: an older cover brought in, or a
+  // picture the author uploads from the designer.
   virtual QCoro::Task<IllustrationAsset> uploadLegacyCover(Book book, QByteArray bytes, QString fileName) = 0;
   virtual QCoro::Task<SceneContents> loadSceneContent(std::vector<Chapter> chapters) = 0;
   virtual QCoro::Task<std::vector<IllustrationAsset>> loadAssets(Book book) = 0;
@@ -97,6 +100,11 @@ class ProseCoverService : public ProseCoverWorkflow {
   // What preflight and the cover PDF draw for `composition`: its pagination refreshed from the session
   // and the artwork it uses downloaded (none where the download failed).
   QCoro::Task<CoverRenderDocument> renderDocument(ProseCoverSession session, CoverComposition composition);
+  // What preflight says of `composition` as the designer shows it; the pictures come from `pictures`
+  // (asset id to bytes, none for one that failed), which keeps each download for the next check.
+  QCoro::Task<std::vector<CoverCompositionIssue>> check(
+      ProseCoverSession session, CoverComposition composition,
+      std::shared_ptr<std::unordered_map<QString, std::optional<QByteArray>>> pictures);
   // The full-wrap PDF of the session's own composition.
   QCoro::Task<QByteArray> generatePreview(ProseCoverSession session);
   // Saves the composition with its front and back surfaces as 300 dpi PNGs; answers the saved book.

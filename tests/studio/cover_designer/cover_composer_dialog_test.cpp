@@ -11,6 +11,7 @@
 #include "studio/cover_designer/cover_element_inspector.h"
 #include "studio/cover_designer/cover_template_gallery.h"
 #include "tests/export/cover/cover_composition_support.h"
+#include "platform/core/errors.h"
 #include "tests/support/await_task.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -477,6 +479,146 @@ TEST(CoverComposerDialogTest, TheInspectorFollowsTheSelectionAndItsChecksStopApp
   d.dialog->apply();
   EXPECT_FALSE(d.dialog->result()) << "an empty text keeps the designer open";
   EXPECT_FALSE(d.dialog->isFinished());
+}
+
+
+QCoro::Task<std::optional<std::pair<QByteArray, QString>>> pickedLighthouse(QWidget*) {
+  co_return std::make_pair(QByteArray("picture bytes"), QStringLiteral("lighthouse.png"));
+}
+
+QCoro::Task<IllustrationAsset> storedPicture(QByteArray, QString name) {
+  IllustrationAsset a{};
+  a.id = Uuid::parse(kBackArt);
+  a.originalFileName = name;
+  co_return a;
+}
+
+QCoro::Task<IllustrationAsset> refusedPicture(QByteArray, QString) {
+  throw Error(QStringLiteral("Only pictures are taken."));
+  co_return IllustrationAsset{};
+}
+
+TEST(CoverComposerDialogTest, ShowsTheTrimItDrawsAndFollowsAChangeOfTheBooksFormat) {
+  CoverComposerDialogInput in = Designer::stored();
+  in.trimWidthPt = 432;
+  in.trimHeightPt = 648;
+  Designer d(in);
+  auto* trim = d.find<QLabel>(QStringLiteral("cover-trim-size"));
+  ASSERT_NE(trim, nullptr);
+  EXPECT_EQ(trim->text(), QStringLiteral("Trim 6 × 9 in (432 × 648 pt)"));
+  ASSERT_TRUE(d.dialog->canvas()->displayGeometry());
+  EXPECT_DOUBLE_EQ(d.dialog->canvas()->displayGeometry()->front.width, 432);
+  d.dialog->setBookSize(612, 792, 240);
+  EXPECT_EQ(trim->text(), QStringLiteral("Trim 8.5 × 11 in (612 × 792 pt)"));
+  ASSERT_TRUE(d.dialog->canvas()->displayGeometry());
+  EXPECT_DOUBLE_EQ(d.dialog->canvas()->displayGeometry()->front.width, 612);
+  EXPECT_DOUBLE_EQ(d.dialog->canvas()->displayGeometry()->front.height, 792);
+}
+
+TEST(CoverComposerDialogTest, TheWheelScrollsPastFieldsWithoutTheFocus) {
+  Designer d(Designer::stored(), {1320, 500});
+  auto* paper = d.find<QComboBox>(QStringLiteral("cover-paper-preset"));
+  ASSERT_NE(paper, nullptr);
+  const PrintCoverPaperPreset before = d.composition().paperPreset;
+  const int index = paper->currentIndex();
+  const auto turn = [&] {
+    const QPointF at(paper->width() / 2.0, paper->height() / 2.0);
+    QWheelEvent wheel(at, paper->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(paper, &wheel);
+  };
+  d.find<QLineEdit>(QStringLiteral("cover-bleed"))->setFocus();
+  turn();
+  EXPECT_EQ(paper->currentIndex(), index) << "a turn over an unfocused drop-down leaves it alone";
+  EXPECT_EQ(d.composition().paperPreset, before);
+  paper->setFocus();
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return paper->hasFocus(); }));
+  turn();
+  EXPECT_NE(paper->currentIndex(), index) << "with the focus the wheel chooses";
+}
+
+TEST(CoverComposerDialogTest, AddArtworkUploadsANewPictureAndPlacesIt) {
+  CoverComposerDialogInput in = Designer::stored();
+  in.pickArtwork = pickedLighthouse;
+  in.uploadArtwork = storedPicture;
+  Designer d(in);
+  auto* artwork = d.find<QPushButton>(QStringLiteral("cover-add-artwork"));
+  QList<QAction*> items = artwork->menu()->actions();
+  ASSERT_EQ(items.size(), 3);  // the asset, a separator, the upload
+  EXPECT_EQ(items[0]->text(), QStringLiteral("harbour-at-dawn.png"));
+  EXPECT_EQ(items[2]->text(), QStringLiteral("Upload picture…"));
+  items[2]->trigger();
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return d.dialog->assets().size() == 2 && !d.dialog->uploading(); }));
+  const std::optional<CoverElement> placed = d.dialog->controller()->selectedElement();
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(std::get<CoverImageElement>(*placed).assetId, kBackArt);
+  EXPECT_EQ(coverElementBase(*placed).surface, CoverSurface::front);
+  items = artwork->menu()->actions();
+  ASSERT_EQ(items.size(), 4);
+  EXPECT_EQ(items[1]->text(), QStringLiteral("lighthouse.png")) << "offered from then on";
+
+  CoverComposerDialogInput refused = Designer::stored();
+  refused.pickArtwork = pickedLighthouse;
+  refused.uploadArtwork = refusedPicture;
+  Designer r(refused);
+  r.find<QPushButton>(QStringLiteral("cover-add-artwork"))->menu()->actions().back()->trigger();
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return r.dialog->message().has_value(); }));
+  EXPECT_EQ(*r.dialog->message(), QStringLiteral("The picture could not be uploaded: Only pictures are taken."));
+  EXPECT_EQ(r.dialog->assets().size(), 1u);
+
+  CoverComposerDialogInput noUpload = Designer::stored();
+  Designer plain(noUpload);
+  EXPECT_EQ(plain.find<QPushButton>(QStringLiteral("cover-add-artwork"))->menu()->actions().size(), 1)
+      << "no upload without a place to store it";
+}
+
+struct CheckCounter {
+  int runs = 0;
+};
+
+QCoro::Task<std::vector<CoverCompositionIssue>> countedCheck(std::shared_ptr<CheckCounter> counter,
+                                                             CoverComposition composition) {
+  ++counter->runs;
+  std::vector<CoverCompositionIssue> found;
+  if (composition.showBarcodeGuide) {
+    found.push_back(CoverCompositionIssue{QStringLiteral("missing_barcode_isbn"), PrintCoverIssueSeverity::warning,
+                                          QStringLiteral("The barcode guide is enabled, but the publication has no ISBN."),
+                                          QString(), CoverSurface::back, std::nullopt});
+  }
+  co_return found;
+}
+
+TEST(CoverComposerDialogTest, ShowsWhatAPrinterWouldSayBeforeTheCoverIsApplied) {
+  auto counter = std::make_shared<CheckCounter>();
+  CoverComposerDialogInput in = Designer::stored();
+  in.initialComposition->showBarcodeGuide = false;
+  in.preflight = [counter](CoverComposition composition, double, double, std::int64_t) {
+    return countedCheck(counter, std::move(composition));
+  };
+  Designer d(in);
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return counter->runs == 1 && !d.dialog->checking(); }));
+  auto* panel = d.find<QWidget>(QStringLiteral("cover-findings"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisibleTo(d.dialog));
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return d.find<QLabel>(QStringLiteral("cover-findings-clear")) != nullptr; }));
+
+  CoverComposition guided = d.composition();
+  guided.showBarcodeGuide = true;
+  d.dialog->controller()->updateComposition(guided, true);
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return d.dialog->findings().size() == 1 && !d.dialog->checking(); }));
+  QPushButton* finding = nullptr;
+  ASSERT_TRUE(qvtest::pumpUntil([&] {
+    finding = d.find<QPushButton>(QStringLiteral("cover-finding"));
+    return finding != nullptr;
+  }));
+  EXPECT_EQ(finding->text(), QStringLiteral("The barcode guide is enabled, but the publication has no ISBN."));
+  EXPECT_EQ(finding->property("severity").toString(), QStringLiteral("warning"));
+  finding->click();
+  EXPECT_EQ(d.dialog->activeSurface(), CoverSurface::back) << "a finding opens its surface";
+
+  CoverComposerDialogInput unchecked = Designer::stored();
+  Designer plain(unchecked);
+  EXPECT_FALSE(plain.find<QWidget>(QStringLiteral("cover-findings"))->isVisibleTo(plain.dialog));
 }
 
 }  // namespace
