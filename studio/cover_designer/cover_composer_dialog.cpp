@@ -254,6 +254,49 @@ void CoverComposerDialog::showFindings() {
   }
 }
 
+QCoro::Task<void> CoverComposerDialog::exportSurfacePng() {
+  const QPointer<CoverComposerDialog> self(this);
+  if (!m_input.renderSurfacePng || m_exporting) co_return;
+  const CoverSurface surface = m_activeSurface;
+  const QString name = cover_composer_dialog::surfaceTitle(surface);
+  m_exporting = true;
+  m_message.reset();
+  refresh();
+  std::optional<QByteArray> png;
+  QString failure;
+  try {
+    QCoro::Task<QByteArray> rendering = m_input.renderSurfacePng(m_controller->composition(), surface);
+    png = co_await std::move(rendering);
+  } catch (...) {
+    failure = userFailureText(QStringLiteral("The picture could not be made: "), std::current_exception());
+  }
+  if (!self) co_return;
+  QString path;
+  if (png) {
+    const QString suggested = name.toLower() + QStringLiteral("-cover.png");
+    if (m_input.pickSavePath) {
+      QCoro::Task<QString> picking = m_input.pickSavePath(this, suggested);
+      path = co_await std::move(picking);
+    } else {
+      FilePicker files;
+      QCoro::Task<QString> picking = files.saveFile(this, QStringLiteral("Save cover picture"), suggested, QStringLiteral("png"));
+      path = co_await std::move(picking);
+    }
+    if (!self) co_return;
+    if (!path.isEmpty()) {
+      try {
+        writeWholeFile(path, *png);
+      } catch (...) {
+        failure = userFailureText(QStringLiteral("The picture could not be saved: "), std::current_exception());
+        path.clear();
+      }
+    }
+  }
+  m_exporting = false;
+  if (!failure.isEmpty()) m_message = failure;
+  refresh();
+}
+
 void CoverComposerDialog::setBookSize(double trimWidthPt, double trimHeightPt, std::int64_t pageCount) {
   if (trimWidthPt == m_input.trimWidthPt && trimHeightPt == m_input.trimHeightPt && pageCount == m_input.pageCount)
     return;
@@ -526,6 +569,14 @@ void CoverComposerDialog::build() {
   form->addSpacing(kGap);
   m_surfaceHeading = coverSectionHeading(QString());
   form->addWidget(m_surfaceHeading);
+  if (m_input.renderSurfacePng) {
+    m_exportPng = actionButton(QStringLiteral("Export as PNG…"), [this] {
+      startUserAction(this, QStringLiteral("exporting the picture"), exportSurfacePng());
+    }, false);
+    m_exportPng->setObjectName(QStringLiteral("cover-export-png"));
+    m_exportPng->setToolTip(QStringLiteral("This surface as a 300 dpi picture"));
+    form->addWidget(m_exportPng);
+  }
   m_background = addField(form, QStringLiteral("Background color"), QString(),
                           coverInspectorColorValidator,
                           [this](const QString& text) {
@@ -808,6 +859,7 @@ void CoverComposerDialog::refresh() {
   m_redo->setEnabled(m_controller->canRedo());
   m_addArtwork->setEnabled(!onSpine && !m_uploading && (!m_input.assets.empty() || m_input.uploadArtwork));
   m_trimLabel->setText(coverTrimLabel(m_input.trimWidthPt, m_input.trimHeightPt));
+  if (m_exportPng) m_exportPng->setEnabled(!m_exporting);
   m_addArtwork->setToolTip(onSpine ? QStringLiteral("Artwork cannot be placed on the spine") : QStringLiteral("Add artwork"));
   const QString pagination = coverPaginationLabel(m_input.paginationStatus);
   m_paginationBanner->setText(pagination);

@@ -83,6 +83,11 @@ struct CoverComposerDialogInput {
   std::function<QCoro::Task<std::vector<CoverCompositionIssue>>(CoverComposition composition, double trimWidthPt,
                                                                 double trimHeightPt, std::int64_t pageCount)>
       preflight{};
+  // One surface of the cover as it stands, as a 300 dpi PNG; none: no PNG export.
+  std::function<QCoro::Task<QByteArray>(CoverComposition composition, CoverSurface surface)> renderSurfacePng{};
+  // Where to write an exported picture, proposing `suggestedName`; empty when cancelled. None: the
+  // system's save dialog.
+  std::function<QCoro::Task<QString>(QWidget* parent, QString suggestedName)> pickSavePath{};
 };
 
 // The number a measurement or crop field shows: whole numbers bare ("9"), others to four decimals
@@ -140,6 +145,10 @@ class CoverComposerDialog : public QuorvantaDialog {
   bool uploading() const { return m_uploading; }
   // The findings of the last check of the cover as it stands (empty before the first one ends).
   const std::vector<CoverCompositionIssue>& findings() const { return m_findings; }
+  // "Export as PNG…": the active surface drawn at 300 dpi and written where the author says; the
+  // banner tells how it went.
+  QCoro::Task<void> exportSurfacePng();
+  bool exporting() const { return m_exporting; }
   // True while a check of the present cover is pending or running.
   bool checking() const { return m_checkPending || m_checkRunning; }
 
@@ -216,6 +225,8 @@ class CoverComposerDialog : public QuorvantaDialog {
   bool m_checkPending = false;
   bool m_checkRunning = false;
   bool m_uploading = false;
+  bool m_exporting = false;
+  QPushButton* m_exportPng = nullptr;
 };
 
 }  // namespace qv

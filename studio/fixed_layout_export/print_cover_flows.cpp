@@ -3,9 +3,13 @@
 #include "export/cover/cover_composition.h"
 #include "export/cover/cover_composition_pdf_generator.h"
 #include "export/cover/cover_render_document.h"
+#include "export/cover/cover_surface_rasterizer.h"
+#include "export/worker_task.h"
 #include "platform/core/errors.h"
 #include "studio/cover_designer/cover_composer_dialog.h"
 #include "studio/fixed_layout_export/fixed_layout_export_dialogs.h"
+#include "studio/services/http_get_service.h"
+#include "studio/services/root_bundle_font_loader.h"
 #include "studio/theme/theme.h"
 
 namespace qv {
@@ -55,6 +59,63 @@ std::int64_t interiorPageCount(const std::vector<Spread>& spreads) {
   return count;
 }
 
+// The render document of a design in progress: the book with `composition` as its cover, each picture
+// fetched once into `pictures` (one that fails is asked for again at the next call).
+template <class Document, class Spread>
+QCoro::Task<std::optional<CoverRenderDocument>> designedCover(Document record, std::vector<Spread> spreads,
+                                                              std::vector<IllustrationAsset> assets,
+                                                              CoverComposition composition,
+                                                              std::shared_ptr<HttpGetService> http,
+                                                              std::shared_ptr<QHash<QString, QByteArray>> pictures) {
+  QSet<QString> missing;
+  for (const QString& id : composition.assetIds()) {
+    if (!pictures->contains(id)) missing.insert(id);
+  }
+  if (!missing.isEmpty()) {
+    QCoro::Task<QHash<QString, QByteArray>> fetching = downloadIllustrationBytes(http, assets, missing);
+    const QHash<QString, QByteArray> fetched = co_await std::move(fetching);
+    for (auto it = fetched.begin(); it != fetched.end(); ++it) pictures->insert(it.key(), it.value());
+  }
+  record.printCoverJson = FixedLayoutPrintCoverValue{composition}.toJsonString();
+  co_return BookRules<Document>::render(record, spreads, assets, *pictures);
+}
+
+template <class Document, class Spread>
+QCoro::Task<std::vector<CoverCompositionIssue>> checkDesign(Document record, std::vector<Spread> spreads,
+                                                            std::vector<IllustrationAsset> assets,
+                                                            CoverComposition composition,
+                                                            std::shared_ptr<HttpGetService> http,
+                                                            std::shared_ptr<QHash<QString, QByteArray>> pictures) {
+  QCoro::Task<std::optional<CoverRenderDocument>> collecting = designedCover<Document, Spread>(
+      std::move(record), std::move(spreads), std::move(assets), std::move(composition), std::move(http),
+      std::move(pictures));
+  std::optional<CoverRenderDocument> cover = co_await std::move(collecting);
+  if (!cover) co_return std::vector<CoverCompositionIssue>{};
+  auto shared = std::make_shared<const CoverRenderDocument>(std::move(*cover));
+  // Decoding the pictures takes a while for large ones: off the UI thread.
+  QCoro::Task<std::vector<CoverCompositionIssue>> checking =
+      onWorkerThread([shared] { return CoverCompositionPreflight::run(*shared); });
+  co_return co_await std::move(checking);
+}
+
+template <class Document, class Spread>
+QCoro::Task<QByteArray> designedSurfacePng(Document record, std::vector<Spread> spreads,
+                                           std::vector<IllustrationAsset> assets, CoverComposition composition,
+                                           CoverSurface surface, std::shared_ptr<HttpGetService> http,
+                                           std::shared_ptr<QHash<QString, QByteArray>> pictures) {
+  QCoro::Task<std::optional<CoverRenderDocument>> collecting = designedCover<Document, Spread>(
+      std::move(record), std::move(spreads), std::move(assets), std::move(composition), std::move(http),
+      std::move(pictures));
+  std::optional<CoverRenderDocument> cover = co_await std::move(collecting);
+  if (!cover) throw Error(QStringLiteral("The print cover is empty."));
+  QCoro::Task<QByteArray> writing =
+      CoverCompositionPdfGenerator::generateSurface(std::move(*cover), surface, RootBundleFontLoader::shared());
+  const QByteArray pdf = co_await std::move(writing);
+  const CoverSurfaceRasterizer rasterizer;
+  QCoro::Task<QByteArray> rasterizing = rasterizer.rasterize(pdf);
+  co_return co_await std::move(rasterizing);
+}
+
 QCoro::Task<bool> showPrintCoverPreview(FixedLayoutOutputServices services, QWidget* anchor, Theme theme, QByteArray pdf,
                                         QString fileName, bool allowExport) {
   QCoro::Task<bool> showing =
@@ -91,6 +152,18 @@ QCoro::Task<void> editFixedLayoutPrintCover(std::shared_ptr<FixedLayoutBookStudi
   input.initialIssue = std::move(initialIssue);
   input.imageLoader = studio->pictureLoader();
   input.theme = studio->theme();
+  // The print check and the PNG export draw from the same pictures, fetched once.
+  auto http = std::make_shared<HttpGetService>();
+  auto pictures = std::make_shared<QHash<QString, QByteArray>>();
+  const std::vector<Spread> spreads = studio->spreads();
+  input.preflight = [record, spreads, assets = input.assets, http, pictures](CoverComposition composition, double,
+                                                                              double, std::int64_t) {
+    return checkDesign<Document, Spread>(record, spreads, assets, std::move(composition), http, pictures);
+  };
+  input.renderSurfacePng = [record, spreads, assets = input.assets, http, pictures](CoverComposition composition,
+                                                                                     CoverSurface surface) {
+    return designedSurfacePng<Document, Spread>(record, spreads, assets, std::move(composition), surface, http, pictures);
+  };
   QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(studio->anchor(), input);
   const std::optional<CoverComposerEditResult> result = co_await std::move(designing);
   if (!result || !studio->isOpen()) co_return;

@@ -216,7 +216,7 @@ QCoro::Task<CoverRenderDocument> ProseCoverService::renderDocument(ProseCoverSes
   co_return document;
 }
 
-QCoro::Task<std::vector<CoverCompositionIssue>> ProseCoverService::check(
+QCoro::Task<CoverRenderDocument> ProseCoverService::designDocument(
     ProseCoverSession session, CoverComposition composition,
     std::shared_ptr<std::unordered_map<QString, std::optional<QByteArray>>> pictures) {
   const CoverComposition refreshed = withFreshPagination(composition, session.draft.id.toString(),
@@ -235,20 +235,40 @@ QCoro::Task<std::vector<CoverCompositionIssue>> ProseCoverService::check(
     }
     assets.push_back({id, asset.altText, known->second});
   }
-  auto document = std::make_shared<CoverRenderDocument>();
-  document->id = session.book.id.toString();
-  document->title = session.book.title;
-  document->creator = m_backend->authorName();
-  document->isbn = session.book.isbn;
-  document->trimWidthPt = trimSizeWidthPt(session.format.trimSize);
-  document->trimHeightPt = trimSizeHeightPt(session.format.trimSize);
-  document->pageCount = coverPageCount(refreshed, session.automaticPageCount);
-  document->composition = refreshed;
-  document->assets = std::move(assets);
+  CoverRenderDocument document;
+  document.id = session.book.id.toString();
+  document.title = session.book.title;
+  document.creator = m_backend->authorName();
+  document.isbn = session.book.isbn;
+  document.trimWidthPt = trimSizeWidthPt(session.format.trimSize);
+  document.trimHeightPt = trimSizeHeightPt(session.format.trimSize);
+  document.pageCount = coverPageCount(refreshed, session.automaticPageCount);
+  document.composition = refreshed;
+  document.assets = std::move(assets);
+  co_return document;
+}
+
+QCoro::Task<std::vector<CoverCompositionIssue>> ProseCoverService::check(
+    ProseCoverSession session, CoverComposition composition,
+    std::shared_ptr<std::unordered_map<QString, std::optional<QByteArray>>> pictures) {
+  QCoro::Task<CoverRenderDocument> collecting = designDocument(std::move(session), std::move(composition), std::move(pictures));
+  auto document = std::make_shared<const CoverRenderDocument>(co_await std::move(collecting));
   // Decoding the pictures takes a while for large ones: off the UI thread.
   QCoro::Task<std::vector<CoverCompositionIssue>> checking =
       onWorkerThread([document] { return CoverCompositionPreflight::run(*document); });
   co_return co_await std::move(checking);
+}
+
+QCoro::Task<QByteArray> ProseCoverService::surfacePng(
+    ProseCoverSession session, CoverComposition composition, CoverSurface surface,
+    std::shared_ptr<std::unordered_map<QString, std::optional<QByteArray>>> pictures) {
+  QCoro::Task<CoverRenderDocument> collecting = designDocument(std::move(session), std::move(composition), std::move(pictures));
+  CoverRenderDocument document = co_await std::move(collecting);
+  QCoro::Task<QByteArray> writing = CoverCompositionPdfGenerator::generateSurface(std::move(document), surface, m_fonts);
+  const QByteArray pdf = co_await std::move(writing);
+  const CoverSurfaceRasterizer rasterizer;
+  QCoro::Task<QByteArray> rasterizing = rasterizer.rasterize(pdf);
+  co_return co_await std::move(rasterizing);
 }
 
 QCoro::Task<QByteArray> ProseCoverService::generatePreview(ProseCoverSession session) {
@@ -325,6 +345,11 @@ QCoro::Task<void> ProseCoverService::design(QWidget* anchor, Theme theme, Book b
       ProseCoverSession seen = session;
       seen.assets.insert(seen.assets.end(), uploaded->begin(), uploaded->end());
       return check(std::move(seen), std::move(composition), pictures);
+    };
+    input.renderSurfacePng = [this, session, uploaded, pictures](CoverComposition composition, CoverSurface surface) {
+      ProseCoverSession seen = session;
+      seen.assets.insert(seen.assets.end(), uploaded->begin(), uploaded->end());
+      return surfacePng(std::move(seen), std::move(composition), surface, pictures);
     };
     newCover = false;
     QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(caller, input);

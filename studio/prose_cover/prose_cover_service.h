@@ -105,6 +105,9 @@ class ProseCoverService : public ProseCoverWorkflow {
   QCoro::Task<std::vector<CoverCompositionIssue>> check(
       ProseCoverSession session, CoverComposition composition,
       std::shared_ptr<std::unordered_map<QString, std::optional<QByteArray>>> pictures);
+  // One surface of `composition` as the designer shows it, as a 300 dpi PNG; pictures as for check.
+  QCoro::Task<QByteArray> surfacePng(ProseCoverSession session, CoverComposition composition, CoverSurface surface,
+                                     std::shared_ptr<std::unordered_map<QString, std::optional<QByteArray>>> pictures);
   // The full-wrap PDF of the session's own composition.
   QCoro::Task<QByteArray> generatePreview(ProseCoverSession session);
   // Saves the composition with its front and back surfaces as 300 dpi PNGs; answers the saved book.
@@ -143,6 +146,11 @@ class ProseCoverService : public ProseCoverWorkflow {
                                                                   QString fallbackName,
                                                                   std::vector<IllustrationAsset> known);
 
+
+  // The render document of a design in progress, each picture downloaded once into `pictures`.
+  QCoro::Task<CoverRenderDocument> designDocument(
+      ProseCoverSession session, CoverComposition composition,
+      std::shared_ptr<std::unordered_map<QString, std::optional<QByteArray>>> pictures);
 
   std::shared_ptr<ProseCoverBackend> m_backend;
   std::shared_ptr<FontBytesLoader> m_fonts;

@@ -15,6 +15,8 @@
 #include "tests/support/await_task.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QPointer>
 #include <QLabel>
@@ -619,6 +621,54 @@ TEST(CoverComposerDialogTest, ShowsWhatAPrinterWouldSayBeforeTheCoverIsApplied) 
   CoverComposerDialogInput unchecked = Designer::stored();
   Designer plain(unchecked);
   EXPECT_FALSE(plain.find<QWidget>(QStringLiteral("cover-findings"))->isVisibleTo(plain.dialog));
+}
+
+
+QCoro::Task<QByteArray> drawnSurface(CoverComposition, CoverSurface surface) {
+  co_return QByteArray("PNG of surface ") + QByteArray::number(int(surface));
+}
+
+QCoro::Task<QByteArray> undrawableSurface(CoverComposition, CoverSurface) {
+  throw Error(QStringLiteral("Expected one cover surface page."));
+  co_return QByteArray();
+}
+
+QCoro::Task<QString> answeredPath(QString path, QWidget*, QString suggested) {
+  co_return path.isEmpty() ? QString() : path + QLatin1Char('/') + suggested;
+}
+
+TEST(CoverComposerDialogTest, ExportsTheActiveSurfaceAsAPngWhereTheAuthorSays) {
+  QTemporaryDir dir;
+  CoverComposerDialogInput in = Designer::stored();
+  in.renderSurfacePng = drawnSurface;
+  in.pickSavePath = [folder = dir.path()](QWidget* parent, QString suggested) {
+    return answeredPath(folder, parent, std::move(suggested));
+  };
+  Designer d(in);
+  emit d.find<QComboBox>(QStringLiteral("cover-add-surface"))->activated(1);  // the back
+  auto* button = d.find<QPushButton>(QStringLiteral("cover-export-png"));
+  ASSERT_NE(button, nullptr);
+  button->click();
+  const QString written = dir.filePath(QStringLiteral("back-cover.png"));
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return !d.dialog->exporting() && QFile::exists(written); }));
+  QFile file(written);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("PNG of surface 1"));
+  EXPECT_FALSE(d.dialog->message());
+
+  CoverComposerDialogInput failing = Designer::stored();
+  failing.renderSurfacePng = undrawableSurface;
+  failing.pickSavePath = [folder = dir.path()](QWidget* parent, QString suggested) {
+    return answeredPath(folder, parent, std::move(suggested));
+  };
+  Designer f(failing);
+  f.find<QPushButton>(QStringLiteral("cover-export-png"))->click();
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return !f.dialog->exporting() && f.dialog->message().has_value(); }));
+  EXPECT_EQ(*f.dialog->message(), QStringLiteral("The picture could not be made: Expected one cover surface page."));
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("front-cover.png"))));
+
+  Designer plain(Designer::stored());
+  EXPECT_EQ(plain.find<QPushButton>(QStringLiteral("cover-export-png")), nullptr);
 }
 
 }  // namespace
