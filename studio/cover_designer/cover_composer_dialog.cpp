@@ -186,6 +186,11 @@ CoverComposerDialog::CoverComposerDialog(CoverComposerDialogInput input, std::fu
   });
   refresh();
   scheduleCheck();
+  if (m_input.followBookSize) {
+    m_bookSizeWatch = m_input.followBookSize([self = QPointer<CoverComposerDialog>(this)](double w, double h, std::int64_t n) {
+      if (self) self->setBookSize(w, h, n);
+    });
+  }
   if (m_lastSelected) scheduleInspectorFocus();
 }
 

@@ -88,6 +88,10 @@ struct CoverComposerDialogInput {
   // Where to write an exported picture, proposing `suggestedName`; empty when cancelled. None: the
   // system's save dialog.
   std::function<QCoro::Task<QString>(QWidget* parent, QString suggestedName)> pickSavePath{};
+  // Starts following the book's trim and page count: the designer hands in where a change goes and
+  // keeps the returned handle while it is open. None: they stay as opened.
+  std::function<std::shared_ptr<void>(std::function<void(double trimWidthPt, double trimHeightPt, std::int64_t pageCount)>)>
+      followBookSize{};
 };
 
 // The number a measurement or crop field shows: whole numbers bare ("9"), others to four decimals
@@ -227,6 +231,7 @@ class CoverComposerDialog : public QuorvantaDialog {
   bool m_uploading = false;
   bool m_exporting = false;
   QPushButton* m_exportPng = nullptr;
+  std::shared_ptr<void> m_bookSizeWatch;
 };
 
 }  // namespace qv

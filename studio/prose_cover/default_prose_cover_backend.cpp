@@ -92,6 +92,10 @@ QCoro::Task<Book> DefaultProseCoverBackend::saveCover(Book book, std::optional<Q
   co_return co_await std::move(saving);
 }
 
+std::shared_ptr<void> DefaultProseCoverBackend::watchFormats(std::function<void()> changed) {
+  return m_watchFormats ? m_watchFormats(std::move(changed)) : nullptr;
+}
+
 QCoro::Task<void> DefaultProseCoverBackend::coverSaved(Book book) {
   if (!m_onCoverSaved) co_return;
   QCoro::Task<void> telling = m_onCoverSaved(std::move(book));

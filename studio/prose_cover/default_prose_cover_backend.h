@@ -38,6 +38,11 @@ class DefaultProseCoverBackend : public ProseCoverBackend {
   QCoro::Task<Book> saveCover(Book book, std::optional<QString> compositionText, std::optional<QByteArray> frontPng,
                               std::optional<QByteArray> backPng, double trimWidthPt, double trimHeightPt) override;
   QCoro::Task<void> coverSaved(Book book) override;
+  std::shared_ptr<void> watchFormats(std::function<void()> changed) override;
+  // How the author's formatting themes are watched; without it changes are not followed.
+  void setFormatWatch(std::function<std::shared_ptr<void>(std::function<void()>)> watch) {
+    m_watchFormats = std::move(watch);
+  }
 
  private:
   Client* m_client;
@@ -46,6 +51,7 @@ class DefaultProseCoverBackend : public ProseCoverBackend {
   std::function<std::optional<QString>()> m_penName;
   std::function<QCoro::Task<void>(Book)> m_onCoverSaved;
   std::shared_ptr<FontBytesLoader> m_fonts;
+  std::function<std::shared_ptr<void>(std::function<void()>)> m_watchFormats;
 };
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include "export/cover/cover_surface_rasterizer.h"
 #include "export/worker_task.h"
 #include "platform/async/clock.h"
+#include "platform/async/user_action.h"
 #include "platform/text/file_name_text.h"
 #include "studio/cover_designer/cover_composer_dialog.h"
 #include "studio/cover_designer/cover_operation_dialog.h"
@@ -339,21 +340,32 @@ QCoro::Task<void> ProseCoverService::design(QWidget* anchor, Theme theme, Book b
     input.uploadArtwork = [backend = m_backend, book, uploaded](QByteArray bytes, QString fileName) {
       return prose_cover_service::uploadFromDesigner(backend, book, std::move(bytes), std::move(fileName), uploaded);
     };
-    auto pictures = std::make_shared<std::unordered_map<QString, std::optional<QByteArray>>>();
-    input.preflight = [this, session, uploaded, pictures](CoverComposition composition, double, double,
-                                                           std::int64_t) {
-      ProseCoverSession seen = session;
-      seen.assets.insert(seen.assets.end(), uploaded->begin(), uploaded->end());
-      return check(std::move(seen), std::move(composition), pictures);
+    // The session as it stands while the designer is open: a format edited meanwhile changes its trim.
+    auto live = std::make_shared<ProseCoverSession>(session);
+    const auto seen = [live, uploaded] {
+      ProseCoverSession now = *live;
+      now.assets.insert(now.assets.end(), uploaded->begin(), uploaded->end());
+      return now;
     };
-    input.renderSurfacePng = [this, session, uploaded, pictures](CoverComposition composition, CoverSurface surface) {
-      ProseCoverSession seen = session;
-      seen.assets.insert(seen.assets.end(), uploaded->begin(), uploaded->end());
-      return surfacePng(std::move(seen), std::move(composition), surface, pictures);
+    auto pictures = std::make_shared<std::unordered_map<QString, std::optional<QByteArray>>>();
+    input.preflight = [this, seen, pictures](CoverComposition composition, double, double, std::int64_t) {
+      return check(seen(), std::move(composition), pictures);
+    };
+    input.renderSurfacePng = [this, seen, pictures](CoverComposition composition, CoverSurface surface) {
+      return surfacePng(seen(), std::move(composition), surface, pictures);
+    };
+    input.followBookSize = [this, book, live](std::function<void(double, double, std::int64_t)> resized) {
+      return m_backend->watchFormats([this, book, live, resized] {
+        startBackground(QStringLiteral("following the book's format"), followFormat(book, live, resized));
+      });
     };
     newCover = false;
     QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(caller, input);
     const std::optional<CoverComposerEditResult> result = co_await std::move(designing);
+    session.format = live->format;
+    session.automaticPageCount = live->automaticPageCount;
+    session.inputFingerprint = live->inputFingerprint;
+    session.paginationStatus = live->paginationStatus;
     for (const IllustrationAsset& asset : *uploaded) {
       if (std::none_of(session.assets.begin(), session.assets.end(), [&](const auto& a) { return a.id == asset.id; }))
         session.assets.push_back(asset);
@@ -371,6 +383,22 @@ QCoro::Task<void> ProseCoverService::design(QWidget* anchor, Theme theme, Book b
         awaitCoverOperation<Book>(caller, theme, QStringLiteral("Saving Cover"), std::move(save));
     if (co_await std::move(saving)) co_return;
   }
+}
+
+QCoro::Task<void> ProseCoverService::followFormat(Book book, std::shared_ptr<ProseCoverSession> live,
+                                                 std::function<void(double, double, std::int64_t)> resized) {
+  QCoro::Task<FormatSpec> resolving = m_backend->resolveFormat(book);
+  const FormatSpec format = co_await std::move(resolving);
+  if (format.trimSize == live->format.trimSize) co_return;
+  // Another trim sets the interior's pages anew, and with them the spine.
+  QCoro::Task<ProseCoverSession> preparing = prepare(book);
+  const ProseCoverSession fresh = co_await std::move(preparing);
+  live->format = fresh.format;
+  live->automaticPageCount = fresh.automaticPageCount;
+  live->inputFingerprint = fresh.inputFingerprint;
+  live->paginationStatus = fresh.paginationStatus;
+  resized(trimSizeWidthPt(fresh.format.trimSize), trimSizeHeightPt(fresh.format.trimSize),
+          coverPageCount(live->composition, fresh.automaticPageCount));
 }
 
 QString ProseCoverService::previewFileName(const Book& book) {

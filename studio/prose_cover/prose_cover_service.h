@@ -29,6 +29,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -66,6 +67,12 @@ class ProseCoverBackend {
                                       double trimWidthPt, double trimHeightPt) = 0;
   // Run with the book a save returned, before the save counts as done.
   virtual QCoro::Task<void> coverSaved(Book book) = 0;
+  // Calls `changed` whenever the author's formatting themes change, for as long as the returned
+  // handle lives; none: changes are not followed.
+  virtual std::shared_ptr<void> watchFormats(std::function<void()> changed) {
+    (void)changed;
+    return nullptr;
+  }
 };
 
 // One cover flow's view of the book.
@@ -147,6 +154,10 @@ class ProseCoverService : public ProseCoverWorkflow {
                                                                   std::vector<IllustrationAsset> known);
 
 
+  // When the book's format now has another trim: the session prepared again, its trim, page count and
+  // fingerprint taken into `live` (the design stays), and `resized` told the new trim and page count.
+  QCoro::Task<void> followFormat(Book book, std::shared_ptr<ProseCoverSession> live,
+                                 std::function<void(double, double, std::int64_t)> resized);
   // The render document of a design in progress, each picture downloaded once into `pictures`.
   QCoro::Task<CoverRenderDocument> designDocument(
       ProseCoverSession session, CoverComposition composition,

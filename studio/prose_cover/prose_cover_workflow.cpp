@@ -39,6 +39,11 @@ state::Override proseCoverWorkflowOverride() {
           co_return;
         },
         fonts);
+    // The designer follows a format edited while it is open.
+    backend->setFormatWatch([root](std::function<void()> changed) -> std::shared_ptr<void> {
+      return std::make_shared<state::Subscription>(root->listen(
+          bookFormatsProvider, [changed = std::move(changed)](const auto*, const auto&) { changed(); }));
+    });
     // The clock lives as long as the container that holds this provider.
     const std::shared_ptr<const Clock> clock(ref.read(clockProvider), [](const Clock*) {});
     auto service = std::make_shared<ProseCoverService>(std::move(backend), fonts, clock);

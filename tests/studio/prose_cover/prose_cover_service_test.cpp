@@ -150,6 +150,11 @@ class FakeBackend : public ProseCoverBackend {
     ++savedCallbacks;
     co_return;
   }
+  std::function<void()> formatsChanged;  // set while a designer follows the formats
+  std::shared_ptr<void> watchFormats(std::function<void()> changed) override {
+    formatsChanged = std::move(changed);
+    return std::make_shared<int>(0);
+  }
 };
 
 struct ServiceFixture {
@@ -513,6 +518,36 @@ TEST(ProseCoverDesign, AFailedSaveReopensTheDesignerOnTheEditedCover) {
   EXPECT_EQ(f.backend->savedCallbacks, 1);
 }
 
+
+TEST(ProseCoverDesign, TheOpenDesignerFollowsANewTrimAndSavesAtIt) {
+  QV_REQUIRE_INSTALLED(haveFonts(), "assets/fonts (scripts/setup copies them)");
+  ServiceFixture f;
+  QWidget window;
+  window.resize(1400, 900);
+  window.show();
+  QCoro::Task<void> flow = f.service.design(&window, Theme::classic(), saltRoad());
+  CoverComposerDialog* designer = topDialogOf<CoverComposerDialog>(window);
+  ASSERT_TRUE(designer);
+  EXPECT_DOUBLE_EQ(designer->trimWidthPt(), 432);
+  ASSERT_TRUE(f.backend->formatsChanged) << "the designer follows the formats while open";
+
+  // The author's theme now prints at Letter size, which sets the interior's pages anew.
+  f.backend->format.trimSize = TrimSize::letter;
+  f.backend->pages = 300;
+  const std::size_t counted = f.backend->interiors.size();
+  f.backend->formatsChanged();
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return designer->trimWidthPt() == 612; }, std::chrono::seconds(30)));
+  EXPECT_DOUBLE_EQ(designer->trimHeightPt(), 792);
+  EXPECT_GT(f.backend->interiors.size(), counted);
+  EXPECT_EQ(designer->findChild<QLabel*>(QStringLiteral("cover-trim-size"))->text(),
+            QStringLiteral("Trim 8.5 × 11 in (612 × 792 pt)"));
+  designer->apply();
+  qvtest::await(std::move(flow), std::chrono::seconds(60));
+  ASSERT_EQ(f.backend->saves.size(), 1u);
+  EXPECT_DOUBLE_EQ(f.backend->saves[0].width, 612);
+  EXPECT_DOUBLE_EQ(f.backend->saves[0].height, 792);
+  EXPECT_EQ(QImage::fromData(*f.backend->saves[0].front, "PNG").size(), QSize(2550, 3300));
+}
 
 // The titles of the waits shown in a window, in the order they open.
 struct WaitTitles : QObject {
