@@ -101,8 +101,48 @@ struct Run {
     }
     if (element.type != Type::artwork) {
       const double length = element.text ? double(element.text->size()) : 0;
-      if (length > element.width * element.height * 300) warning("Text may overflow its frame.", page.id);
+      if (length > element.width * element.height * 300) {
+        warning("Text may overflow its frame.", page.id);
+      } else if (element.type == Type::balloon && balloonOverflows(element, panel)) {
+        // The share of the frame says little once the letters are large or the balloon sits in a
+        // small panel: the balloon's lines are measured at their size as well.
+        warning("Balloon text does not fit inside its balloon.", page.id);
+      }
     }
+  }
+
+  // The balloon's text wrapped at its size inside the balloon, which the writer insets by 5 points on
+  // every side: more lines than its height holds. Without font metrics: each character 0.55 of the
+  // size wide, each line 1.2 of it high; a word longer than a line breaks across lines.
+  bool balloonOverflows(const ComicBookExportElement& element, const ComicBookExportPanel* panel) const {
+    const QString text = element.text.value_or(QString());
+    const double size = element.fontSize;
+    if (text.trimmed().isEmpty() || !std::isfinite(size) || size <= 0) return false;
+    const double ownerWidth = (panel ? panel->width : 1) * document.trimWidthPt;
+    const double ownerHeight = (panel ? panel->height : 1) * document.trimHeightPt;
+    const double width = element.width * ownerWidth - 10;
+    const double height = element.height * ownerHeight - 10;
+    if (!std::isfinite(width) || !std::isfinite(height)) return false;
+    if (width <= 0 || height <= 0) return true;
+    const qsizetype perLine = qsizetype(std::floor(width / (0.55 * size)));
+    if (perLine < 1) return true;
+    qsizetype lines = 0;
+    for (const QString& paragraph : text.split(u'\n')) {
+      qsizetype used = 0;
+      ++lines;
+      for (const QString& word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype need = used == 0 ? word.size() : used + 1 + word.size();
+        if (need <= perLine) {
+          used = need;
+          continue;
+        }
+        if (used > 0) ++lines;
+        // A word wider than the line fills whole lines and leaves its rest on the last.
+        lines += (word.size() - 1) / perLine;
+        used = word.size() - ((word.size() - 1) / perLine) * perLine;
+      }
+    }
+    return double(lines) * size * 1.2 > height;
   }
 
   void checkArtwork(const ComicBookExportPage& page, const ComicBookExportElement& element,

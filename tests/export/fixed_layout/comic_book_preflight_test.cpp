@@ -193,6 +193,39 @@ TEST(ComicBookPreflightTest, BalloonTailsAndOverflowingText) {
   EXPECT_FALSE(onePage(withElements({silent}), 0).contains(overflow));
 }
 
+TEST(ComicBookPreflightTest, BalloonTextIsMeasuredAtItsSizeInsideItsBalloon) {
+  // A balloon a quarter of a panel that is a quarter of the page: the share of the frame allows 75
+  // characters, yet 60 at 36 points need far more lines than the balloon holds.
+  const QString fits = QStringLiteral("Balloon text does not fit inside its balloon.");
+  const QString share = QStringLiteral("Text may overflow its frame.");
+  ComicBookExportPanel owner = panel(0, 0.1, 0.5);
+  const QString line = QStringLiteral("Ahoy there, sailor! Mind the tide. The gulls know the way home.").left(60);
+  struct Case {
+    double fontSize;
+    QString text;
+    bool overflows;
+  };
+  for (const Case& c : {Case{36, line, true}, Case{9, line, false}, Case{36, QStringLiteral("Ho!"), false},
+                        Case{36, QStringLiteral("Ho!\nHo!\nHo!\nHo!\nHo!"), true},
+                        Case{9, QString(60, u'w'), false}}) {
+    ComicBookExportElement b = test::lettering(QStringLiteral("b"), T::balloon, 0, c.text, 0.25, 0.25, 0.5, 0.5, owner.id);
+    b.fontSize = c.fontSize;
+    const QStringList found = onePage(withElements({b}, {owner}), 0);
+    EXPECT_EQ(found.contains(fits), c.overflows) << c.fontSize << " " << c.text.toStdString();
+    EXPECT_FALSE(found.contains(share)) << "the share of the frame passes";
+  }
+  // A caption is left to the share of its frame; a balloon over that share is reported once.
+  ComicBookExportElement caption =
+      test::lettering(QStringLiteral("c"), T::caption, 0, line, 0.25, 0.25, 0.5, 0.5, owner.id);
+  caption.fontSize = 36;
+  EXPECT_FALSE(onePage(withElements({caption}, {owner}), 0).contains(fits));
+  ComicBookExportElement crowded = test::lettering(QStringLiteral("b"), T::balloon, 0, QString(90, u'w'), 0.25, 0.25,
+                                                   0.5, 0.5, owner.id);
+  const QStringList both = onePage(withElements({crowded}, {owner}), 0);
+  EXPECT_TRUE(both.contains(share));
+  EXPECT_FALSE(both.contains(fits));
+}
+
 TEST(ComicBookPreflightTest, FindingsComePageByPageInCheckOrderWithTheirPage) {
   ComicBookExportDocument document = test::emptyComic();
   ComicBookExportPanel outside = panel(1, 0.7, 0.5);  // reading order 1 alone: not contiguous
