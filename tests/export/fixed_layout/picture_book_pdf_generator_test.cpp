@@ -120,6 +120,13 @@ TEST(PictureBookPdfGeneratorTest, TheToolsReadTheSheetsInformationFontsAndText) 
   }
   const QString text = pdf.run(QStringLiteral("pdftotext"), {pdf.path(), QStringLiteral("-")}).output;
   EXPECT_TRUE(text.contains(QStringLiteral("Moonlit puddles shimmer"))) << text.toStdString();
+  // The printer finds the trim inside the bleed, with the marks or without them.
+  for (const bool marks : {true, false}) {
+    const PrintFile sheet(printBook(9), marks);
+    const QString boxes = sheet.run(QStringLiteral("pdfinfo"), {QStringLiteral("-box"), sheet.path()}).output.simplified();
+    EXPECT_TRUE(boxes.contains(QStringLiteral("BleedBox: 0.00 0.00 594.00 738.00"))) << marks << boxes.toStdString();
+    EXPECT_TRUE(boxes.contains(QStringLiteral("TrimBox: 9.00 9.00 585.00 729.00"))) << marks << boxes.toStdString();
+  }
 }
 
 TEST(PictureBookPdfGeneratorTest, TheSheetsShowTheBleedTheCropTheTurnTheTextAndTheMarks) {

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -266,6 +267,10 @@ TEST_F(OutputsFixture, AWarningOnlyPdfPreviewOffersPreviewAnywayAndNoExport) {
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(titleOf(preview), QStringLiteral("Print preview"));
   EXPECT_EQ(preview->exportButton(), nullptr);
+  // Printers turn away interiors with crop marks: they come only when the author switches them on.
+  auto* marks = preview->findChild<QCheckBox*>(QStringLiteral("previewCropMarks"));
+  ASSERT_NE(marks, nullptr);
+  EXPECT_FALSE(marks->isChecked());
   EXPECT_TRUE(studio->exporting);
   preview->backButton()->click();
   ASSERT_TRUE(ended(done));
