@@ -53,6 +53,10 @@ class FixedLayoutOutputStudio {
   virtual AvatarImageLoader* pictureLoader() const { return nullptr; }
   // The look the flows' dialogs are drawn in: the theme the studio is shown in.
   virtual Theme theme() const = 0;
+  // Stores a picture as a new illustration of the book's project, for "Add artwork" in the print
+  // cover designer; none where the studio offers no upload there.
+  using ArtworkUpload = std::function<QCoro::Task<IllustrationAsset>(QByteArray bytes, QString fileName)>;
+  virtual ArtworkUpload artworkUpload() const { return {}; }
 };
 
 // The same with the book it edits.

@@ -116,6 +116,15 @@ QCoro::Task<QByteArray> designedSurfacePng(Document record, std::vector<Spread> 
   co_return co_await std::move(rasterizing);
 }
 
+// A picture uploaded from the designer, offered from then on to its print check and PNG export.
+QCoro::Task<IllustrationAsset> uploadOffered(FixedLayoutOutputStudio::ArtworkUpload upload, QByteArray bytes,
+                                             QString fileName, std::shared_ptr<std::vector<IllustrationAsset>> offered) {
+  QCoro::Task<IllustrationAsset> uploading = upload(std::move(bytes), std::move(fileName));
+  IllustrationAsset asset = co_await std::move(uploading);
+  offered->push_back(asset);
+  co_return asset;
+}
+
 QCoro::Task<bool> showPrintCoverPreview(FixedLayoutOutputServices services, QWidget* anchor, Theme theme, QByteArray pdf,
                                         QString fileName, bool allowExport) {
   QCoro::Task<bool> showing =
@@ -156,13 +165,20 @@ QCoro::Task<void> editFixedLayoutPrintCover(std::shared_ptr<FixedLayoutBookStudi
   auto http = std::make_shared<HttpGetService>();
   auto pictures = std::make_shared<QHash<QString, QByteArray>>();
   const std::vector<Spread> spreads = studio->spreads();
-  input.preflight = [record, spreads, assets = input.assets, http, pictures](CoverComposition composition, double,
-                                                                              double, std::int64_t) {
-    return checkDesign<Document, Spread>(record, spreads, assets, std::move(composition), http, pictures);
+  auto offered = std::make_shared<std::vector<IllustrationAsset>>(input.assets);
+  if (FixedLayoutOutputStudio::ArtworkUpload upload = studio->artworkUpload()) {
+    input.uploadArtwork = [upload, offered](QByteArray bytes, QString fileName) {
+      return uploadOffered(upload, std::move(bytes), std::move(fileName), offered);
+    };
+  }
+  input.preflight = [record, spreads, offered, http, pictures](CoverComposition composition, double, double,
+                                                                std::int64_t) {
+    return checkDesign<Document, Spread>(record, spreads, *offered, std::move(composition), http, pictures);
   };
-  input.renderSurfacePng = [record, spreads, assets = input.assets, http, pictures](CoverComposition composition,
-                                                                                     CoverSurface surface) {
-    return designedSurfacePng<Document, Spread>(record, spreads, assets, std::move(composition), surface, http, pictures);
+  input.renderSurfacePng = [record, spreads, offered, http, pictures](CoverComposition composition,
+                                                                       CoverSurface surface) {
+    return designedSurfacePng<Document, Spread>(record, spreads, *offered, std::move(composition), surface, http,
+                                                pictures);
   };
   QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(studio->anchor(), input);
   const std::optional<CoverComposerEditResult> result = co_await std::move(designing);

@@ -84,8 +84,10 @@ class FakeStudio : public ComicExportStudio {
     ++changes;
   }
   AvatarImageLoader* pictureLoader() const override { return pictures; }
+  ArtworkUpload artworkUpload() const override { return upload; }
 
   AvatarImageLoader* pictures = nullptr;
+  ArtworkUpload upload;
   bool open = true;
   bool dirty = false;
   bool saveWorks = true;
@@ -462,6 +464,42 @@ TEST_F(FlowFixture, AFlowWhoseStudioClosesEndsQuietly) {
   ASSERT_TRUE(qvtest::pumpUntil([&] { return *done; }, std::chrono::seconds(30)));
   EXPECT_TRUE(studio->exporting) << "a closed studio is not touched";
   EXPECT_TRUE(files->asked.empty());
+}
+
+
+QCoro::Task<IllustrationAsset> storedTideChart(IllustrationAsset asset, QByteArray, QString name) {
+  asset.id = Uuid::mint();
+  asset.originalFileName = name;
+  co_return asset;
+}
+
+TEST_F(FlowFixture, TheCoverDesignerChecksTheCoverAndUploadsWhereTheStudioCan) {
+  studio->upload = [base = art](QByteArray bytes, QString name) { return storedTideChart(base, std::move(bytes), std::move(name)); };
+  auto done = start(editComicPrintCover(studio, {art}));
+  auto* designer = waitFor<CoverComposerDialog>();
+  ASSERT_NE(designer, nullptr);
+  // A one-page comic is thin for a paperback: the check says so before the cover is applied.
+  ASSERT_TRUE(qvtest::pumpUntil([&] {
+    for (const CoverCompositionIssue& issue : designer->findings()) {
+      if (issue.code == QLatin1String("low_page_count")) return true;
+    }
+    return false;
+  }, std::chrono::seconds(30)));
+  auto* artwork = designer->findChild<QPushButton*>(QStringLiteral("cover-add-artwork"));
+  ASSERT_NE(artwork, nullptr);
+  ASSERT_EQ(artwork->menu()->actions().size(), 3);
+  EXPECT_EQ(artwork->menu()->actions().back()->text(), QStringLiteral("Upload picture…"));
+  designer->closeWithoutResult();
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return *done; }));
+
+  studio->upload = nullptr;
+  auto again = start(editComicPrintCover(studio, {art}));
+  auto* plain = waitFor<CoverComposerDialog>();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->findChild<QPushButton*>(QStringLiteral("cover-add-artwork"))->menu()->actions().size(), 1)
+      << "no upload where the studio has none";
+  plain->closeWithoutResult();
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return *again; }));
 }
 
 TEST_F(FlowFixture, APrintCoverExportWithoutACoverOpensTheDesignerAndExportsNothing) {
