@@ -1,11 +1,11 @@
 #pragma once
 
-// The Cover Designer: the board beside a rail with the pagination and message banners and the
-// document controls (paper and guides, the active surface's colour, artwork and crop, and for prose
-// books the spine's page count). "Apply cover" completes with the validated composition, "Remove
-// cover" (after a question) with the removal, "Cancel" with nothing. Undo, redo and removing the
-// selected layer have their keys over the whole dialog; Delete and Backspace stay with a text field
-// that has the focus.
+// The Cover Designer: the board beside a rail with the pagination and message banners, the print
+// check's findings and the document controls (the trim, paper and guides, the active surface's
+// colour, artwork and crop and its PNG export, and for prose books the spine's page count). "Apply
+// cover" completes with the validated composition, "Remove cover" (after a question) with the
+// removal, "Cancel" with nothing. Undo, redo and removing the selected layer have their keys over the
+// whole dialog; Delete and Backspace stay with a text field that has the focus.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/illustration_asset.h"
