@@ -376,6 +376,7 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
   connect(m_themeChoice, &QComboBox::activated, this, [this](int index) {
     const QVariant key = m_themeChoice->itemData(index);
     if (key.isValid()) m_themeKey = key.toString();
+    followThemeTrim();
     render();
   });
   form->addWidget(selector(theme, QStringLiteral("Formatting Theme"), m_themeChoice, m_form));
@@ -433,11 +434,21 @@ void BookExportDialog::chooseFirstBook() {
   if (!m_book && project && project->books && !project->books->empty()) chooseBook(project->books->front());
 }
 
+void BookExportDialog::followThemeTrim() {
+  using namespace book_export_dialog;
+  // A print file is made at the size the book is designed for, its cover too: the trim starts at the
+  // theme's own, and the author can still pick another. The Word file offers only its two page sizes.
+  if (m_kind == BookExportKind::docx) return;
+  const TrimSize trim = resolveThemeSpec(m_themeKey, book_export_dialog::savedFormats(*m_ref)).trimSize;
+  if (std::find(kTrimSizes.begin(), kTrimSizes.end(), trim) != kTrimSizes.end()) m_pageSize = trim;
+}
+
 void BookExportDialog::chooseBook(const Book& book) {
   if (m_exporting) return;
   m_book = book;
   m_draft.reset();
   m_themeKey = defaultThemeKey(book, book_export_dialog::savedFormats(*m_ref));
+  followThemeTrim();
   m_pages.clear();
   m_included.clear();
   m_loadingPages = true;

@@ -108,6 +108,7 @@ class BookExportDialog : public QuorvantaDialog {
   void chooseFirstBook();
   void render();
   void renderPages();
+  void followThemeTrim();
   void refit();
   static QCoro::Task<void> _loadPages(QPointer<BookExportDialog> self, state::SharedRef ref, Book book);
   static QCoro::Task<void> _export(QPointer<BookExportDialog> self, state::SharedRef ref);

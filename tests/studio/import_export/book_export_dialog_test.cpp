@@ -6,7 +6,12 @@
 #include "studio/import_export/book_export_dialog.h"
 
 #include "export/cover/prose_cover_pagination.h"
+#include "client/protocol/client.h"
+#include "client/protocol/definitions/book_format.h"
+#include "platform/async/clock.h"
 #include "export/format/theme_choices.h"
+#include "studio/providers/app_session.h"
+#include "studio/providers/book_formats_provider.h"
 #include "platform/archive/zip_archive.h"
 #include "platform/core/errors.h"
 #include "studio/components/cover_image_url.h"
@@ -403,6 +408,40 @@ TEST(PdfExportDialog, OutputsFollowTheTargetAndTheDigitalCoverBelongsToTheManusc
 
 // The manuscript written through the dialog: the PDF tools read it clean, the digital cover (the default
 // one when the book has no front cover) is the first page and only when asked for.
+// A book laid out in a saved 6 x 9 theme starts the print dialog at 6 x 9, so its cover is made at the
+// size it was designed for; a book in a built-in theme starts at US Letter, and the Word file keeps its
+// own two page sizes.
+TEST(PdfExportDialog, TheTrimStartsAtTheBooksOwnTheme) {
+  const Uuid themeId = test::fixedId("dddddddd-0000-4000-8000-0000000000d4");
+  Project project = twoBooks();
+  project.books->front().formatId = themeId;
+  ExportFixture f(project);
+  f.server.handle(QStringLiteral("bookFormat"), QStringLiteral("listMyFormats"), [themeId](const qvtest::FakeServer::Call&) {
+    BookFormat theme{};
+    theme.id = themeId;
+    theme.name = QStringLiteral("Pocket novel");
+    theme.trimSize = QStringLiteral("6x9");
+    Json list = Json::array();
+    list.push_back(toJson(theme));
+    return qvtest::FakeServer::Reply::json(dumpJson(list));
+  });
+  // The author's saved themes, loaded as a signed-in studio loads them.
+  QtClock clock;
+  auto session = std::make_shared<AppSession>();
+  session->client = std::make_unique<Client>(f.server.apiUrl().toString(), &clock);
+  session->appContext.profile = *f.appContext;
+  f.container->notifier(appSessionProvider).set(session);
+  qvtest::await(f.container->notifier(bookFormatsProvider).load());
+  ASSERT_FALSE(f.ref().read(bookFormatsProvider).empty());
+
+  qvtest::Pending<void> shown;
+  BookExportDialog* d = f.open(BookExportKind::pdf, shown);
+  ASSERT_TRUE(pumpUntil([&] { return d->draft().has_value(); }));
+  EXPECT_EQ(d->pageSizeChoice()->currentText(), "6\" × 9\"");
+  d->chooseBook(project.books->back());
+  EXPECT_EQ(d->pageSizeChoice()->currentText(), "US Letter");
+}
+
 TEST(PdfExportDialog, TheManuscriptPdfIsWrittenWholeWithItsCoverWhenAskedFor) {
   QV_REQUIRE_PDF_TOOLS();
   ExportFixture f;
