@@ -21,6 +21,8 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <limits>
@@ -672,9 +674,31 @@ TEST_F(HostileStore, TheProgramRefusesToStartOnADatabaseItCannotWrite) {
   ASSERT_TRUE(QFile::setPermissions(database, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
   ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
                                                        QFile::ReadOther | QFile::ExeOther));
-  const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../../server/quorvanta-local-server");
+  QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../../server/quorvanta-local-server");
   QStringList arguments{QStringLiteral("--data"), database, QStringLiteral("--port"), QStringLiteral("0")};
   QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  QTemporaryDir copies;
+  if (::geteuid() == 0) {
+    // The build may sit in a folder closed to nobody: the program and the studio's own shared libraries
+    // (none in a static build) run from copies nobody can read.
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(copies.path(), open));
+    const QString copied = copies.filePath(QStringLiteral("quorvanta-local-server"));
+    ASSERT_TRUE(QFile::copy(program, copied));
+    ASSERT_TRUE(QFile::setPermissions(copied, open));
+    const QDir buildRoot(QCoreApplication::applicationDirPath() + QStringLiteral("/../.."));
+    for (const QFileInfo& folder : buildRoot.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      for (const QFileInfo& library : QDir(folder.filePath()).entryInfoList({QStringLiteral("libqv_*.so*")}, QDir::Files)) {
+        const QString to = copies.filePath(library.fileName());
+        ASSERT_TRUE(QFile::copy(library.filePath(), to));
+        ASSERT_TRUE(QFile::setPermissions(to, open));
+      }
+    }
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"), copies.path());
+    program = copied;
+  }
   if (::geteuid() == 0) {
     // Permissions bind everyone but root: the program runs as nobody.
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
@@ -690,7 +714,6 @@ TEST_F(HostileStore, TheProgramRefusesToStartOnADatabaseItCannotWrite) {
     process.setProgram(program);
     process.setArguments(arguments);
   }
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("HOME"), folder.path());
   process.setProcessEnvironment(environment);
   process.start();
