@@ -80,8 +80,19 @@ sleep 1
 xdotool key Return
 wait_for "the chapter did not load" call_made projects.getSceneContent 1
 sleep 1
-# The first scene's page lies below the chapter heading.
-xdotool mousemove 796 365 click 1
+# The first scene's page lies below the chapter heading. On a busy machine the page may take the click
+# only after its first keys went elsewhere: a probe letter that reaches the server shows the editor has
+# the keys, and is taken back before the author's words.
+took_keys=no
+for attempt in 1 2 3 4 5; do
+  xdotool mousemove 796 365 click 1
+  xdotool type --delay 30 "Z"
+  probe_until=$((SECONDS + 15))
+  until server_holds "Z" || ((SECONDS >= probe_until)); do sleep 0.2; done
+  if server_holds "Z"; then took_keys=yes; break; fi
+done
+[ "$took_keys" = yes ] || fail "the scene did not take the keys"
+xdotool key BackSpace
 first="The bell rang twice before dawn."
 xdotool type --delay 30 "$first"
 wait_for "the first words were not saved" server_holds "$first"
