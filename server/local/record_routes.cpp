@@ -99,12 +99,40 @@ Json recordArgument(const CallContext& ctx, const char* key, const QString& kind
   return record;
 }
 
+// Kinds stored by other routes that hang under a kind of the table, and go when their parent goes.
+const std::vector<std::pair<const char*, const char*>>& ownedElsewhere() {
+  static const std::vector<std::pair<const char*, const char*>> all{
+      {"PlotThread", "PlotThreadCell"},
+      {"IllustrationAsset", "CreativeReviewThread"},
+      {"IllustrationAsset", "CreativeRevision"},
+      {"PictureBookDocument", "PictureBookSpread"},
+      {"PictureBookDocument", "CreativeProgress"},
+      {"ComicBookDocument", "ComicBookSpread"},
+      {"ComicBookDocument", "CreativeProgress"},
+      {"ScreenplaySeason", "ScreenplayEpisode"},
+  };
+  return all;
+}
+
+// The kinds a record of `kind` can be the parent of.
+std::vector<QString> ownedKinds(const QString& kind) {
+  std::vector<QString> out;
+  for (const KindSpec& spec : kinds()) {
+    if (kind == QLatin1String(spec.parentKind)) out.push_back(QString::fromLatin1(spec.kind));
+  }
+  for (const auto& [parentKind, childKind] : ownedElsewhere()) {
+    if (kind == QLatin1String(parentKind)) out.push_back(QString::fromLatin1(childKind));
+  }
+  return out;
+}
+
 void removeTree(Store& store, const QString& kind, const QString& id) {
-  // Whatever hangs under the record (lanes and events of a timeline, ...) goes with it.
-  QSqlQuery q = store.run(QStringLiteral("SELECT kind, id FROM records WHERE parent = ?"), {id});
-  std::vector<std::pair<QString, QString>> children;
-  while (q.next()) children.emplace_back(q.value(0).toString(), q.value(1).toString());
-  for (const auto& [childKind, childId] : children) removeTree(store, childKind, childId);
+  // Whatever hangs under the record (lanes and events of a timeline, ...) goes with it. Ids are unique
+  // within a kind only, so a child is looked up under the kinds this one can own: a record of another
+  // kind that happens to share the id keeps its own children.
+  for (const QString& childKind : ownedKinds(kind)) {
+    for (const StoredRecord& child : store.children(childKind, id)) removeTree(store, childKind, child.id);
+  }
   store.remove(kind, id);
 }
 
@@ -179,7 +207,8 @@ Json storeNew(CallContext& ctx, const QString& kind, Json record) {
   }
   const QString project = projectOfParent(ctx, spec, parentId, Need::write);
   const QString id = field(record, "id");
-  if (ctx.store.record(kind, id)) throw CallError::badRequest(QStringLiteral("A record with this id exists already"));
+  // Any kind's: a record sharing another's id would be taken for it where children are looked up by parent.
+  if (ctx.store.idInUse(id)) throw CallError::badRequest(QStringLiteral("A record with this id exists already"));
   StoredRecord row;
   row.kind = kind;
   row.id = id;

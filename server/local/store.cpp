@@ -50,6 +50,10 @@ const std::vector<std::vector<const char*>>& migrations() {
           "CREATE INDEX records_by_project ON records(kind, project)",
           "CREATE TABLE scene_texts(scene_id TEXT PRIMARY KEY, content TEXT NOT NULL, updated_at TEXT NOT NULL)",
       },
+      {
+          // A new record's id is checked against every kind's, which the key (kind first) cannot answer.
+          "CREATE INDEX records_by_id ON records(id)",
+      },
   };
   return steps;
 }
@@ -440,6 +444,10 @@ std::optional<QString> Store::ownerOf(const QString& kind, const QString& id) co
   const auto row = firstRow(QStringLiteral("SELECT owner FROM records WHERE kind = ? AND id = ?"), {kind, text(id)});
   if (!row) return std::nullopt;
   return (*row)[0].toString();
+}
+
+bool Store::idInUse(const QString& id) const {
+  return firstRow(QStringLiteral("SELECT 1 FROM records WHERE id = ? LIMIT 1"), {text(id)}).has_value();
 }
 
 std::vector<StoredRecord> Store::children(const QString& kind, const QString& parent) const {

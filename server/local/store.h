@@ -70,6 +70,8 @@ class Store {
   std::optional<StoredRecord> record(const QString& kind, const QString& id) const;
   // The owner column of one record, without its JSON; nothing when there is no such record.
   std::optional<QString> ownerOf(const QString& kind, const QString& id) const;
+  // Whether a record of any kind has this id.
+  bool idInUse(const QString& id) const;
   // The records of a kind under a parent, by sort order then creation.
   std::vector<StoredRecord> children(const QString& kind, const QString& parent) const;
   std::vector<StoredRecord> ofOwner(const QString& kind, const QString& owner) const;

@@ -91,6 +91,7 @@ TEST_F(RecordCalls, PlanningRecordsAreListedUpdatedAndDeletedWithWhatHangsUnderT
   EXPECT_EQ(timelines.front().events->front().sceneLinks->front().sceneId, scene.id);
   EXPECT_TRUE(await(c.timeline.deleteTimeline(timeline.id)));
   EXPECT_FALSE(server.store().record(QStringLiteral("TimelineLane"), lane.id.toString()).has_value());
+  EXPECT_TRUE(server.store().children(QStringLiteral("TimelineEvent"), timeline.id.toString()).empty());
 
   WorldNode place;
   place.projectId = project.id;
@@ -223,6 +224,9 @@ TEST_F(RecordCalls, APlotLoadsAsOneTreeAndDeletingAPartKeepsItsChapters) {
   await(c.plotThread.setCell(thread.id, scene.id, QStringLiteral("owes the ferryman")));
   EXPECT_EQ(await(c.plotThread.setCell(thread.id, scene.id, QStringLiteral("pays")))->note, "pays");
   ASSERT_EQ(await(c.plotThread.getCells(project.id)).size(), 1u);
+  // A thread's cells go with it.
+  await(c.plotThread.deleteThread(thread.id));
+  EXPECT_TRUE(await(c.plotThread.getCells(project.id)).empty());
 }
 
 TEST_F(RecordCalls, TasksPreferencesAndTheSearchAreTheAuthors) {

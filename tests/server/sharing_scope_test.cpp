@@ -170,6 +170,44 @@ TEST_F(SharingScope, ACoAuthorWorksOnTheSharedBookAndOnNothingElseOfItsProject) 
   EXPECT_EQ(nodes.front().name, adaNode.name);
 }
 
+// Ids are unique within a kind only: a comment the co-author files under the shared scene cannot take the
+// id of a chapter of the other book, and one that has it already takes nothing of that chapter when it goes.
+TEST_F(SharingScope, ACommentSharingAChaptersIdLeavesThatChapterAlone) {
+  const Chapter otherChapter = other.drafts->front().chapters->front();
+  SceneComment comment;
+  comment.id = otherChapter.id;
+  comment.sceneId = sharedScene.id;
+  comment.authorProfileId = wren->profile.id;
+  comment.body = QStringLiteral("Is it dawn or noon?");
+  comment.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+  try {
+    await(wren->client->comment.createComment(comment));
+    ADD_FAILURE() << "a comment took a chapter's id";
+  } catch (const RemoteCallException& e) {
+    EXPECT_EQ(e.statusCode(), 400);
+  }
+  EXPECT_TRUE(await(ada->client->comment.getCommentsForScene(sharedScene.id)).empty());
+
+  // A database may hold such a comment from before: deleting it deletes the comment alone.
+  server::StoredRecord row;
+  row.kind = QStringLiteral("SceneComment");
+  row.id = otherChapter.id.toString();
+  row.parent = sharedScene.id.toString();
+  row.project = project.id.toString();
+  row.owner = wren->profile.id.toString();
+  row.body = QString::fromUtf8(dumpJson(toJson(comment)));
+  server.store().put(row);
+  ASSERT_EQ(await(wren->client->comment.getCommentsForScene(sharedScene.id)).size(), 1u);
+  EXPECT_TRUE(await(wren->client->comment.deleteComment(comment.id)));
+  EXPECT_TRUE(await(wren->client->comment.getCommentsForScene(sharedScene.id)).empty());
+
+  const auto chapters = await(ada->client->projects.getChaptersAndScenesForDraft(other.drafts->front().id));
+  ASSERT_EQ(chapters.size(), 1u);
+  ASSERT_EQ(chapters.front().scenes->size(), 1u);
+  EXPECT_EQ(chapters.front().scenes->front().id, otherScene.id);
+  EXPECT_EQ(await(ada->client->projects.getSceneContent(otherScene.id)), kUnshared);
+}
+
 TEST_F(SharingScope, InvitationAddressesGoOnlyToTheirSenderAndTheirInvitee) {
   auto viv = signUp(QStringLiteral("viv@example.test"));
   const BookCollaborator vivInvite = await(ada->client->collaborator.inviteCollaborator(
