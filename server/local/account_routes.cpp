@@ -54,7 +54,10 @@ void installAccountRoutes(Router& router) {
                     .toStdString());
   }, true);
   router.on(E, QStringLiteral("finishPasswordReset"), [](CallContext& ctx) {
-    ctx.accounts.finishPasswordReset(ctx.text("finishPasswordResetToken"), ctx.text("newPassword"));
+    // The account's open streams close with its sessions, as on signing out.
+    for (const QString& session : ctx.accounts.finishPasswordReset(ctx.text("finishPasswordResetToken"), ctx.text("newPassword"))) {
+      ctx.hub.sessionEnded(session);
+    }
     return Json();
   }, true);
   router.on(QStringLiteral("jwtRefresh"), QStringLiteral("refreshAccessToken"), [](CallContext& ctx) {

@@ -420,15 +420,20 @@ QString Accounts::verifyPasswordResetCode(const QString& requestId, const QStrin
   return verifyRequest(QStringLiteral("reset"), requestId, code, peer);
 }
 
-void Accounts::finishPasswordReset(const QString& finishToken, const QString& password) {
+std::vector<QString> Accounts::finishPasswordReset(const QString& finishToken, const QString& password) {
   const QString kind = QStringLiteral("reset");
   if (!meetsPasswordRequirements(password)) throw requestFailure(kind, "policyViolation");
   const QString email = finishRequest(kind, finishToken);
   QSqlQuery q = m_store.run(QStringLiteral("SELECT id FROM accounts WHERE email = ?"), {email});
   if (!q.next()) throw requestFailure(kind, "invalid");
-  setPassword(q.value(0).toString(), password);
+  const QString accountId = q.value(0).toString();
+  setPassword(accountId, password);
   // A new password ends every session of the account.
-  m_store.run(QStringLiteral("DELETE FROM sessions WHERE account_id = ?"), {q.value(0)});
+  std::vector<QString> ended;
+  QSqlQuery sessions = m_store.run(QStringLiteral("SELECT id FROM sessions WHERE account_id = ?"), {accountId});
+  while (sessions.next()) ended.push_back(sessions.value(0).toString());
+  m_store.run(QStringLiteral("DELETE FROM sessions WHERE account_id = ?"), {accountId});
+  return ended;
 }
 
 }  // namespace qv::server

@@ -129,7 +129,8 @@ class Accounts {
   Json finishRegistration(const QString& registrationToken, const QString& password);
   QString startPasswordReset(const QString& email, const QString& peer = {});
   QString verifyPasswordResetCode(const QString& requestId, const QString& code, const QString& peer = {});
-  void finishPasswordReset(const QString& finishToken, const QString& password);
+  // Sets the new password and ends every session of the account; answers the ids of the sessions ended.
+  std::vector<QString> finishPasswordReset(const QString& finishToken, const QString& password);
 
   // A fresh random token: 32 bytes from the system's secure source, Base64url.
   static QString randomToken();

@@ -80,6 +80,18 @@ class StreamAccess : public LocalServerTest {
     return work;
   }
 
+  // A new password for Wren through the e-mailed code, asked from a studio not signed in as Wren.
+  void resetWrensPassword() {
+    const QString email = QStringLiteral("wren@example.test");
+    QString code;
+    server.accounts().setCodeSink([&code](const QString&, const QString& sent) { code = sent; });
+    Client& asking = *ada->client;
+    const Uuid request = await(asking.emailIdp.startPasswordReset(email));
+    const QString token = await(asking.emailIdp.verifyPasswordResetCode(request, code));
+    await(asking.emailIdp.finishPasswordReset(token, QStringLiteral("Tidal#Lantern9")));
+    server.accounts().setCodeSink(nullptr);
+  }
+
   std::unique_ptr<StudioSession> ada;
 };
 
@@ -103,6 +115,8 @@ TEST_F(StreamAccess, LosingWhatAStreamIsAboutClosesItAtOnce) {
       {"signed out, project", Kind::projectUpdates, [](SharedWork& w) { await(w.wren->keys->signOutDevice()); }},
       {"signed out, notifications", Kind::notifications,
        [](SharedWork& w) { await(w.wren->keys->signOutDevice()); }},
+      // Last: Wren signs in with the new password from here on.
+      {"password reset, chat", Kind::chat, [this](SharedWork&) { resetWrensPassword(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
