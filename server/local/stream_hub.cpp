@@ -1,6 +1,8 @@
 #include "server/local/stream_hub.h"
 
 #include "server/local/access.h"
+#include "server/local/call_context.h"
+#include "server/local/call_error.h"
 #include "server/local/store.h"
 
 #include "client/protocol/definitions/author_presence.h"
@@ -255,6 +257,16 @@ void StreamHub::incoming(Peer& peer, const Json& data) {
     // An empty text keeps the stream alive; anything else is a message to the team.
     const QString content = jsonToQString(value.get<std::string>()).trimmed();
     if (content.isEmpty()) return;
+    // A message meets the caps of a call's texts. One that does not is answered on the stream with the
+    // reason, as a text beside the team's messages, and the stream stays open for the next.
+    try {
+      Json texts = Json::object();
+      texts["message"] = value;
+      checkArgumentTexts(texts);
+    } catch (const CallError& e) {
+      push(peer, stream, QStringLiteral("String"), Json(e.message().toStdString()));
+      return;
+    }
     postChat(stream.caller, stream.key, content);
   } else if (stream.endpoint == u"presence" && className == u"PresenceMessage") {
     PresenceMessage message;

@@ -91,6 +91,37 @@ TEST_F(Streams, TeamChatAndPresenceReachTheOtherAuthor) {
   ASSERT_TRUE(pumpUntil([&] { return replay.values.size() == 1; }));
 }
 
+// A chat message gets the cap of a post: one past it is refused on the writer's stream, in words, and
+// reaches no one; the stream stays open, and a message at the cap goes out as any other.
+TEST_F(Streams, AChatMessagePastThePostCapIsRefusedAndTheStreamGoesOn) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  auto wren = signUp(QStringLiteral("wren@example.test"));
+  const Team team = await(ada->client->team.createTeam(QStringLiteral("Harbour Writers"), std::nullopt));
+  const TeamMember member =
+      await(ada->client->team.inviteMember(team.id, QStringLiteral("wren@example.test"), TeamMemberRole::member));
+  await(wren->client->team.acceptInvite(member.id));
+  Received<ChatMessage> adaChat(ada->client->chat.connect<ChatMessage>(team.id));
+  Received<ChatMessage> wrenChat(wren->client->chat.connect<ChatMessage>(team.id));
+  std::vector<QString> adaTexts;
+  QObject::connect(&adaChat.stream.raw(), &MethodStream::received, &adaChat.stream.raw(), [&](const std::any& value) {
+    if (const auto* text = std::any_cast<QString>(&value)) adaTexts.push_back(*text);
+  });
+  ASSERT_TRUE(pumpUntil([&] { return server.hub().openStreams() == 2; }));
+
+  adaChat.stream.raw().sendText(QString(200'001, QLatin1Char('a')));
+  ASSERT_TRUE(pumpUntil([&] { return !adaTexts.empty(); }));
+  EXPECT_EQ(adaTexts.front(), QStringLiteral("A message can be at most 200,000 characters long"));
+  EXPECT_TRUE(adaChat.values.empty());
+
+  const QString atTheCap(200'000, QLatin1Char('a'));
+  adaChat.stream.raw().sendText(atTheCap);
+  ASSERT_TRUE(pumpUntil([&] { return wrenChat.values.size() == 1 && adaChat.values.size() == 1; }));
+  EXPECT_EQ(wrenChat.values[0].content, atTheCap);
+  EXPECT_FALSE(adaChat.stream.raw().isEnded());
+  EXPECT_EQ(adaTexts.size(), 1u);
+  EXPECT_EQ(await(wren->client->chat.getUnreadCount(team.id)), 1);
+}
+
 TEST_F(Streams, AnInvitationNotifiesTheInvitedAuthorLive) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   auto wren = signUp(QStringLiteral("wren@example.test"));
