@@ -393,9 +393,11 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
 }
 
 std::exception_ptr Client::failureFor(int status, const QByteArray& body) {
+  bool isJson = false;
   if (!body.isEmpty()) {
     try {
       const Json envelope = parseJson(body);
+      isJson = true;
       if (envelope.is_object() && envelope.contains("className")) {
         const std::any value = Protocol::instance().deserializeByClassName(envelope);
         if (std::exception_ptr record = serverExceptionFor(value)) return record;
@@ -412,7 +414,15 @@ std::exception_ptr Client::failureFor(int status, const QByteArray& body) {
     case 401: return std::make_exception_ptr(RemoteCallException(QStringLiteral("Unauthorized"), 401));
     case 403: return std::make_exception_ptr(RemoteCallException(QStringLiteral("Forbidden"), 403));
     case 404: return std::make_exception_ptr(RemoteCallException(QStringLiteral("Not found"), 404));
-    case 500: return std::make_exception_ptr(RemoteCallException(QStringLiteral("Internal server error"), 500));
+    // A too large request and the server's own failure carry the server's words, when it sent words
+    // (a text, not JSON data), as a bad request does.
+    case 413:
+      return std::make_exception_ptr(RemoteCallException(
+          text.isEmpty() || isJson ? QStringLiteral("Request too large") : QStringLiteral("Request too large: ") + text, 413));
+    case 500:
+      return std::make_exception_ptr(RemoteCallException(
+          text.isEmpty() || isJson ? QStringLiteral("Internal server error") : QStringLiteral("Internal server error: ") + text,
+          500));
     default:
       return std::make_exception_ptr(RemoteCallException(QStringLiteral("Unknown error, data: ") + text, status));
   }
