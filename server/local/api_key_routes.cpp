@@ -31,16 +31,6 @@ constexpr qsizetype kMostModel = 256;
 constexpr qsizetype kMostError = 500;
 const char* const kToolKeys[] = {"ai_editor", "ai_generate", "ai_chat", "name_generator", "cover_art"};
 
-QString labelOf(AiPlatform platform) {
-  switch (platform) {
-    case AiPlatform::anthropic: return QStringLiteral("Anthropic");
-    case AiPlatform::openAi: return QStringLiteral("OpenAI");
-    case AiPlatform::googleGemini: return QStringLiteral("Google Gemini");
-    case AiPlatform::lmStudio: return QStringLiteral("LM Studio");
-    case AiPlatform::ollama: return QStringLiteral("Ollama");
-  }
-  return {};
-}
 
 bool isLocal(AiPlatform platform) { return platform == AiPlatform::lmStudio || platform == AiPlatform::ollama; }
 
@@ -119,7 +109,7 @@ Json save(CallContext& ctx, Row& row) {
 QString hostedRefusal(AiPlatform platform) {
   return QStringLiteral("This server does not use %1 keys: its AI tools use your local model connections or the "
                         "server's own model")
-      .arg(labelOf(platform));
+      .arg(aiPlatformLabel(platform));
 }
 
 void recordCheck(UserApiKey& key, bool ok, std::optional<QString> error) {
@@ -180,20 +170,20 @@ Json targetOf(CallContext& ctx, const KeyVault& vault) {
   if (!row || !configured(row->key)) {
     throw CallError::badRequest(
         QStringLiteral("%1 is not set up for your account: add it in Settings, or choose another AI platform")
-            .arg(labelOf(*platform)));
+            .arg(aiPlatformLabel(*platform)));
   }
   if (!row->key.isEnabled) {
-    throw CallError::badRequest(QStringLiteral("%1 is switched off in Settings").arg(labelOf(*platform)));
+    throw CallError::badRequest(QStringLiteral("%1 is switched off in Settings").arg(aiPlatformLabel(*platform)));
   }
   if (!isLocal(*platform)) throw CallError::badRequest(hostedRefusal(*platform));
   out["baseUrl"] = row->key.baseUrl->toStdString();
   out["model"] = row->key.model.value_or(QString()).toStdString();
-  out["label"] = labelOf(*platform).toStdString();
+  out["label"] = aiPlatformLabel(*platform).toStdString();
   if (row->key.encryptedKey) {
     const auto key = vault.open(*row->key.encryptedKey, boundTo(me.profileId, *platform));
     if (!key) {
       throw CallError::badRequest(QStringLiteral("The stored key of %1 can no longer be read: save the connection again")
-                                      .arg(labelOf(*platform)));
+                                      .arg(aiPlatformLabel(*platform)));
     }
     out["apiKey"] = key->toStdString();
   }
@@ -217,7 +207,7 @@ void installApiKeyRoutes(Router& r, std::shared_ptr<const KeyVault> vault) {
     const AiPlatform platform = platformArg(ctx);
     if (isLocal(platform)) {
       throw CallError::badRequest(
-          QStringLiteral("%1 is a model server: save its address as a connection").arg(labelOf(platform)));
+          QStringLiteral("%1 is a model server: save its address as a connection").arg(aiPlatformLabel(platform)));
     }
     const std::optional<QString> key = trimmedKey(ctx, "key");
     if (!key) throw CallError::badRequest(QStringLiteral("Enter an API key"));
@@ -235,7 +225,7 @@ void installApiKeyRoutes(Router& r, std::shared_ptr<const KeyVault> vault) {
     const AiPlatform platform = platformArg(ctx);
     std::optional<Row> row = rowOf(ctx.store, ctx.me().profileId, platform);
     if (!row || !configured(row->key)) {
-      throw CallError::badRequest(QStringLiteral("There is nothing stored for %1 to check").arg(labelOf(platform)));
+      throw CallError::badRequest(QStringLiteral("There is nothing stored for %1 to check").arg(aiPlatformLabel(platform)));
     }
     if (isLocal(platform)) return toJson(statusOf(row->key));
     recordCheck(row->key, false, hostedRefusal(platform));
@@ -246,7 +236,7 @@ void installApiKeyRoutes(Router& r, std::shared_ptr<const KeyVault> vault) {
     const AiPlatform platform = platformArg(ctx);
     const bool enabled = ctx.boolean("enabled");
     std::optional<Row> row = rowOf(ctx.store, ctx.me().profileId, platform);
-    if (!row) throw CallError::badRequest(QStringLiteral("There is nothing stored for %1").arg(labelOf(platform)));
+    if (!row) throw CallError::badRequest(QStringLiteral("There is nothing stored for %1").arg(aiPlatformLabel(platform)));
     row->key.isEnabled = enabled;
     return save(ctx, *row);
   });
@@ -260,7 +250,7 @@ void installApiKeyRoutes(Router& r, std::shared_ptr<const KeyVault> vault) {
   r.on(kEndpoint, QStringLiteral("saveLocalConnection"), [vault](CallContext& ctx) {
     const AiPlatform platform = platformArg(ctx);
     if (!isLocal(platform)) {
-      throw CallError::badRequest(QStringLiteral("%1 takes an API key, not a server address").arg(labelOf(platform)));
+      throw CallError::badRequest(QStringLiteral("%1 takes an API key, not a server address").arg(aiPlatformLabel(platform)));
     }
     const QString baseUrl = checkedBaseUrl(ctx.text("baseUrl"));
     const QString model = ctx.text("model").trimmed();
@@ -301,7 +291,7 @@ void installApiKeyRoutes(Router& r, std::shared_ptr<const KeyVault> vault) {
     const std::optional<QString> error = ctx.optText("error");
     std::optional<Row> row = rowOf(ctx.store, ctx.me().profileId, platform);
     if (!row || !configured(row->key)) {
-      throw CallError::badRequest(QStringLiteral("There is no %1 connection to check").arg(labelOf(platform)));
+      throw CallError::badRequest(QStringLiteral("There is no %1 connection to check").arg(aiPlatformLabel(platform)));
     }
     recordCheck(row->key, ok, error);
     return save(ctx, *row);
@@ -342,7 +332,7 @@ void installApiKeyRoutes(Router& r, std::shared_ptr<const KeyVault> vault) {
     const AiPlatform platform = platformArg(ctx);
     const auto row = rowOf(ctx.store, ctx.me().profileId, platform);
     if (!row || !configured(row->key) || !isLocal(platform)) {
-      throw CallError::badRequest(QStringLiteral("There is no %1 connection to check").arg(labelOf(platform)));
+      throw CallError::badRequest(QStringLiteral("There is no %1 connection to check").arg(aiPlatformLabel(platform)));
     }
     Json out = Json::object();
     out["baseUrl"] = row->key.baseUrl->toStdString();
@@ -359,7 +349,7 @@ void installApiKeyRoutes(Router& r, std::shared_ptr<const KeyVault> vault) {
     const AiPlatform platform = platformArg(ctx);
     std::optional<Row> row = rowOf(ctx.store, ctx.me().profileId, platform);
     if (!row || !configured(row->key)) {
-      throw CallError::badRequest(QStringLiteral("There is no %1 connection to check").arg(labelOf(platform)));
+      throw CallError::badRequest(QStringLiteral("There is no %1 connection to check").arg(aiPlatformLabel(platform)));
     }
     // A connection saved again while it was being checked keeps its own state: the check was of the old one.
     const qint64 version = row->key.updatedAt ? row->key.updatedAt->millis() : 0;

@@ -22,16 +22,6 @@ AiPlatformBranding aiPlatformBranding(AiPlatform platform) {
   return {};
 }
 
-QString aiPlatformLabel(AiPlatform platform) {
-  switch (platform) {
-    case AiPlatform::anthropic: return QStringLiteral("Anthropic");
-    case AiPlatform::openAi: return QStringLiteral("OpenAI");
-    case AiPlatform::googleGemini: return QStringLiteral("Google Gemini");
-    case AiPlatform::lmStudio: return QStringLiteral("LM Studio");
-    case AiPlatform::ollama: return QStringLiteral("Ollama");
-  }
-  return {};
-}
 
 namespace {
 

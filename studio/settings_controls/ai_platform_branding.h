@@ -19,8 +19,6 @@ struct AiPlatformBranding {
 };
 // The platform's brand colour (opaque) and icon.
 AiPlatformBranding aiPlatformBranding(AiPlatform platform);
-// The one name the studio gives the platform ("Google Gemini").
-QString aiPlatformLabel(AiPlatform platform);
 
 // Where the badge's parts go at a size: corners 0.28 of it, the icon 0.55 of it, centred.
 struct AiPlatformBadgeGeometry {
