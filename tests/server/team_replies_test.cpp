@@ -274,6 +274,9 @@ TEST(ModeratorsOnRestart, TheNamedAuthorsAndTheFirstAuthorGetTheRole) {
     first = server.accounts().create(QStringLiteral("ada.lindqvist@example.test"), QStringLiteral("Quiet#Harbour7"), false);
     named = server.accounts().create(QStringLiteral("cato.merriweather@example.test"), QStringLiteral("Quiet#Harbour7"), false);
     other = server.accounts().create(QStringLiteral("wren.ashby@example.test"), QStringLiteral("Quiet#Harbour7"), false);
+    // Made within one millisecond here; on a server the first author comes well before the others.
+    server.store().run(QStringLiteral("UPDATE accounts SET created_at = created_at + 1000 WHERE email <> ?"),
+                       {QStringLiteral("ada.lindqvist@example.test")});
     // As a database from before the role was granted holds it.
     auto row = server.store().record(QStringLiteral("AuthorProfile"), first);
     ASSERT_TRUE(row);
