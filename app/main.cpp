@@ -19,6 +19,8 @@
 #include "studio/connectors/oauth_consent_request.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QLocale>
 #include <QPointer>
 #include <QTimer>
@@ -37,13 +39,16 @@ int main(int argc, char* argv[]) {
   // A connector's consent request on the command line goes to the studio already running, if there is
   // one; otherwise this studio shows it and takes those of later launches.
   const QUrl consentAddress = qv::consentAddressFromArguments(QCoreApplication::arguments());
-  const QString relayName = qv::ConsentLaunchRelay::defaultServerName();
+  const QString assets = qv::assetsDirectory();
+  // One studio per configuration takes the launches: the server it talks to and the data it keeps.
+  const QString relayName = qv::ConsentLaunchRelay::defaultServerName(
+      QFileInfo(qv::configPath(QCoreApplication::arguments(), assets)).absoluteFilePath() + u'\n' +
+      QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
   if (!consentAddress.isEmpty() && qv::ConsentLaunchRelay::handOver(relayName, consentAddress)) return 0;
   qv::ConsentLaunchRelay relay(relayName);
   relay.listen();
   if (!consentAddress.isEmpty()) qv::ConsentLaunchInbox::instance().deliver(consentAddress);
 
-  const QString assets = qv::assetsDirectory();
   qv::loadAppFonts(assets);
 
   static qv::QtClock clock;

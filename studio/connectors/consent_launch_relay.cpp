@@ -7,6 +7,10 @@
 #include <QLocalSocket>
 #include <QPointer>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace qv {
 
 namespace {
@@ -20,10 +24,15 @@ ConsentLaunchRelay::ConsentLaunchRelay(QString serverName, QObject* parent) : QO
 
 ConsentLaunchRelay::~ConsentLaunchRelay() = default;
 
-QString ConsentLaunchRelay::defaultServerName() {
-  const QByteArray user = qgetenv("USER").isEmpty() ? qgetenv("USERNAME") : qgetenv("USER");
+QString ConsentLaunchRelay::defaultServerName(const QString& configuration) {
+#ifdef Q_OS_UNIX
+  const QByteArray user = QByteArray::number(qulonglong(::getuid()));
+#else
+  const QByteArray user = qgetenv("USERNAME");
+#endif
+  const QByteArray key = user + '\n' + configuration.toUtf8();
   return QStringLiteral("quorvanta-studio-") +
-         QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Sha256).toHex().left(16));
+         QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
 }
 
 bool ConsentLaunchRelay::handOver(const QString& serverName, const QUrl& address, int timeoutMs) {

@@ -17,8 +17,10 @@ class ConsentLaunchRelay : public QObject {
   explicit ConsentLaunchRelay(QString serverName, QObject* parent = nullptr);
   ~ConsentLaunchRelay() override;
 
-  // The socket name of this user's studio.
-  static QString defaultServerName();
+  // The socket name of this user's studio for one configuration (the configuration file and the data
+  // folder it works in): made from the user's id, never from a variable another program may set or
+  // leave unset, so two accounts, or two studios on other servers, never share one.
+  static QString defaultServerName(const QString& configuration);
   // True when a running studio took the address; this process then has nothing more to do.
   static bool handOver(const QString& serverName, const QUrl& address, int timeoutMs = 2000);
 

@@ -157,6 +157,20 @@ TEST(OAuthConsentGate, AFailedAllowIsRetriedAsAnAllowAndTheOutcomeLeadsBackToThe
   EXPECT_EQ(gate->page(), OAuthConsentGate::Page::content);
 }
 
+TEST(ConsentLaunchRelay, TheSocketNameFollowsTheAccountAndTheConfigurationNeverTheUserVariable) {
+  const QString one = QStringLiteral("/home/ines/quorvanta/config.json\n/home/ines/.local/share/quorvanta");
+  const QString other = QStringLiteral("/srv/team/config.json\n/home/ines/.local/share/quorvanta");
+  const QString name = ConsentLaunchRelay::defaultServerName(one);
+  EXPECT_EQ(ConsentLaunchRelay::defaultServerName(one), name);
+  EXPECT_NE(ConsentLaunchRelay::defaultServerName(other), name) << "another server, another studio";
+  const QByteArray user = qgetenv("USER");
+  for (const char* value : {"", "someone-else"}) {
+    qputenv("USER", value);
+    EXPECT_EQ(ConsentLaunchRelay::defaultServerName(one), name) << "USER=" << value;
+  }
+  qputenv("USER", user);
+}
+
 TEST(ConsentLaunchRelay, ASecondProcessHandsItsAddressToTheRunningStudio) {
   const QString name = QStringLiteral("qv-test-relay-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
   EXPECT_FALSE(ConsentLaunchRelay::handOver(name, address(QStringLiteral("x=1")), 200)) << "no studio runs yet";
