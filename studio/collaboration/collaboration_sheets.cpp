@@ -381,12 +381,16 @@ class TeamProjectsList : public QWidget {
 QCoro::Task<void> endTeam(QPointer<TeamSheet> sheet, state::SharedRef ref, Team team, bool owner) {
   if (!sheet) co_return;
   const QString quoted = QStringLiteral("\"%1\"").arg(team.name);
-  const bool yes = owner ? co_await ConfirmDeleteDialog::run(themeOf(ref), sheet, QStringLiteral("Delete Team"),
-                                                             QStringLiteral("Permanently delete %1? All members will lose access to shared projects.").arg(quoted),
-                                                             QStringLiteral("Delete"))
-                         : co_await ConfirmDeleteDialog::run(themeOf(ref), sheet, QStringLiteral("Leave Team"),
-                                                             QStringLiteral("Leave %1? You will lose access to shared projects.").arg(quoted),
-                                                             QStringLiteral("Leave"));
+  // The question is made first and awaited on its own: an await in each branch of one conditional is a
+  // shape the compiler has destroyed results twice in.
+  QCoro::Task<bool> asking =
+      owner ? ConfirmDeleteDialog::run(themeOf(ref), sheet, QStringLiteral("Delete Team"),
+                                       QStringLiteral("Permanently delete %1? All members will lose access to shared projects.").arg(quoted),
+                                       QStringLiteral("Delete"))
+            : ConfirmDeleteDialog::run(themeOf(ref), sheet, QStringLiteral("Leave Team"),
+                                       QStringLiteral("Leave %1? You will lose access to shared projects.").arg(quoted),
+                                       QStringLiteral("Leave"));
+  const bool yes = co_await std::move(asking);
   if (!yes || !sheet) co_return;
   try {
     if (owner) {
