@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QUrl>
+
 #include <algorithm>
 
 namespace qv {
@@ -43,6 +45,15 @@ QString trimmedEnd(QString text) {
 
 QString escapeHtml(const QString& text) { return escapeXmlElementText(text); }
 
+// A link's address as an HTML attribute: only web and mail addresses are kept, so a page that shows the
+// text elsewhere runs nothing an author's link names ("javascript:", "data:").
+std::optional<QString> hrefOf(const QString& target) {
+  const QUrl url(target.trimmed(), QUrl::TolerantMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != u"http" && scheme != u"https" && scheme != u"mailto")) return std::nullopt;
+  return escapeXmlText(url.toString(QUrl::FullyEncoded), XmlApostrophe::escaped);
+}
+
 QString markdownInline(const DeltaRun& s) {
   QString t = s.text;
   if (flag(s.attributes, "code")) t = QLatin1Char('`') + t + QLatin1Char('`');
@@ -64,8 +75,9 @@ QString htmlInline(const DeltaRun& s) {
   if (flag(s.attributes, "italic")) wrap("em");
   if (flag(s.attributes, "underline")) wrap("u");
   if (flag(s.attributes, "strike")) wrap("s");
-  if (const auto target = link(s.attributes))
-    t = QStringLiteral("<a href=\"") + escapeHtml(*target) + QStringLiteral("\">") + t + QStringLiteral("</a>");
+  if (const auto target = link(s.attributes)) {
+    if (const auto href = hrefOf(*target)) t = QStringLiteral("<a href=\"") + *href + QStringLiteral("\">") + t + QStringLiteral("</a>");
+  }
   return t;
 }
 

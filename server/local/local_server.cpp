@@ -1,5 +1,7 @@
 #include "server/local/local_server.h"
 
+#include "server/local/public_pages.h"
+
 #include "server/local/api_key_routes.h"
 #include "server/local/call_error.h"
 #include "server/local/key_vault.h"
@@ -140,6 +142,10 @@ void LocalServer::handle(const HttpRequest& request, std::function<void(HttpRepl
   const QByteArray path = pathOf(request.path);
   const QString last = endpointOf(path);
   if (request.method == "GET") {
+    // Pages read through the readers' connection when there is one: a write waiting for the disk holds
+    // the writer's.
+    if (!m_reader && m_store->committing()) return answer(textReply(503, QStringLiteral("The server is busy; try again")));
+    if (auto page = publicPage(m_reader ? *m_reader : *m_store, path)) return answer(std::move(*page));
     answer(path.endsWith("/uploads/" + last.toUtf8()) ? upload(last) : HttpReply{404, {}});
     return;
   }

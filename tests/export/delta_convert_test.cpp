@@ -48,6 +48,14 @@ TEST(DeltaConvert, ConvertsBlocksAndInlineStylesToMarkdownAndHtml) {
        "[~~***`x`***~~](https://a.example/?q=1&r) u n <b>&",
        "<p><a href=\"https://a.example/?q=1&amp;r\"><s><em><strong><code>x</code></strong></em></s></a><u> u</u> n "
        "&lt;b&gt;&amp;</p>"},
+      {"a link that would run code keeps only its text; a quote cannot end the address",
+       doc({line("run", R"j({"link":"javascript:alert(1)"})j"), line(" data", R"({"link":" data:text/html,x"})"),
+            line(" mail", R"({"link":"mailto:wren@example.test"})"),
+            line(" q\\n", R"({"link":"https://a.example/\" onmouseover=\"x"})")}),
+       "[run](javascript:alert(1))[ data]( data:text/html,x)[ mail](mailto:wren@example.test)"
+       "[ q](https://a.example/\" onmouseover=\"x)",
+       "<p>run data<a href=\"mailto:wren@example.test\"> mail</a><a "
+       "href=\"https://a.example/%22%20onmouseover=%22x\"> q</a></p>"},
       {"quotes, empty paragraphs, a last line without newline",
        doc({line("said"), line("\\n", R"({"blockquote":true})"), line("\\n\\nend")}), "> said\n\n\nend",
        "<blockquote>said</blockquote>\n<p>end</p>"},
@@ -55,8 +63,8 @@ TEST(DeltaConvert, ConvertsBlocksAndInlineStylesToMarkdownAndHtml) {
        "ab", "<p>ab</p>"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DeltaConvert::toMarkdown(c.content), QString::fromUtf8(c.markdown)) << c.name;
-    EXPECT_EQ(DeltaConvert::toHtml(c.content), QString::fromUtf8(c.html)) << c.name;
+    EXPECT_EQ(DeltaConvert::toMarkdown(c.content).toStdString(), c.markdown) << c.name;
+    EXPECT_EQ(DeltaConvert::toHtml(c.content).toStdString(), c.html) << c.name;
   }
 }
 
