@@ -63,6 +63,7 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   installVisualRoutes(m_router);
   installCreativeRoutes(m_router);
   installSocialRoutes(m_router);
+  installSupportRoutes(m_router);
   installQuestRoutes(m_router, *m_store, m_options.quests);
   installApiKeyRoutes(m_router, std::make_shared<const KeyVault>(KeyVault::keyFileFor(
                                     m_options.databasePath, m_options.uploadsPath)));

@@ -30,6 +30,8 @@ void installVisualRoutes(Router& router);
 void installCreativeRoutes(Router& router);
 // Authors' blogs and the moderated discussion board.
 void installSocialRoutes(Router& router);
+// Problem reports and support tickets with their comments and attachments.
+void installSupportRoutes(Router& router);
 // The plain record lists of every other endpoint, from one table.
 void installRecordRoutes(Router& router);
 // Work that cannot happen on one computer answers "… is not available on this server".

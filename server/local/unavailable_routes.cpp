@@ -1,6 +1,6 @@
 // What one computer cannot do (generate pictures, reach cloud storage, send e-mail, run AI models without
 // one configured) answers with a plain "… is not available on this server"; what has nothing to show
-// here (releases, problem reports) answers with its empty value.
+// here (releases) answers with its empty value.
 
 #include "server/local/routes.h"
 
@@ -43,12 +43,6 @@ const Unavailable kUnavailable[] = {
     {"researchBoard", "scrapeMetadata", "Reading web pages"},
     {"screenplay", "importFdx", "Reading Final Draft files on the server"},
     {"screenplay", "exportScript", "Writing scripts on the server"},
-    {"bugReport", "submit", "Sending problem reports"},
-    {"bugReport", "addComment", "Sending problem reports"},
-    {"bugReport", "uploadAttachment", "Sending problem reports"},
-    {"supportTicket", "submit", "Contacting support"},
-    {"supportTicket", "addComment", "Contacting support"},
-    {"supportTicket", "uploadAttachment", "Contacting support"},
 };
 
 struct Empty {
@@ -62,12 +56,6 @@ const Empty kEmpty[] = {
     {"releases", "getLatestRelease", "null"},
     {"downloadAccess", "getDownloadLinks", R"({"__className__":"DownloadLinks"})"},
     {"admin", "ping", "true"},
-    {"bugReport", "listMyReports", "[]"},
-    {"bugReport", "listAttachments", "[]"},
-    {"bugReport", "listComments", "[]"},
-    {"supportTicket", "listMyTickets", "[]"},
-    {"supportTicket", "listAttachments", "[]"},
-    {"supportTicket", "listComments", "[]"},
 };
 
 }  // namespace

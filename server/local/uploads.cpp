@@ -12,7 +12,10 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace qv::server {
 
@@ -37,6 +40,16 @@ QString pictureExtension(const QByteArray& bytes) {
   return extension;
 }
 
+// Whether the bytes are a text file as logs are: valid UTF-8 with no control character but tab and line ends.
+bool isPlainText(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = decoder(bytes);
+  if (decoder.hasError()) return false;
+  return std::none_of(text.begin(), text.end(), [](QChar c) {
+    return c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r';
+  });
+}
+
 }  // namespace
 
 Uploads::Uploads(const QString& folder, qint64 maxBytes) : m_maxBytes(maxBytes) {
@@ -57,6 +70,7 @@ QByteArray Uploads::mediaTypeOf(const QString& name) {
   if (extension == u"jpg" || extension == u"jpeg") return "image/jpeg";
   if (extension == u"webp") return "image/webp";
   if (extension == u"gif") return "image/gif";
+  if (extension == u"txt") return "text/plain; charset=utf-8";
   return "application/octet-stream";
 }
 
@@ -69,6 +83,22 @@ QString Uploads::store(const QByteArray& bytes, const QString& /*originalName*/)
     throw CallError::badRequest(
         QStringLiteral("This file is not a picture that can be used here. Please choose a PNG, JPEG, GIF or WebP image."));
   }
+  return keep(bytes, extension);
+}
+
+QString Uploads::storeAttachment(const QByteArray& bytes) {
+  if (bytes.size() > m_maxBytes) {
+    throw CallError::badRequest(QStringLiteral("The file is larger than %1 MB").arg(m_maxBytes / (1024 * 1024)));
+  }
+  QString extension = pictureExtension(bytes);
+  if (extension.isEmpty() && isPlainText(bytes)) extension = QStringLiteral("txt");
+  if (extension.isEmpty()) {
+    throw CallError::badRequest(QStringLiteral("Only pictures (PNG, JPEG, GIF or WebP) and text files such as logs can be attached."));
+  }
+  return keep(bytes, extension);
+}
+
+QString Uploads::keep(const QByteArray& bytes, const QString& extension) {
   const QString name = Uuid::mint().toString() + u'.' + extension;
   QSaveFile file(m_folder + u'/' + name);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {

@@ -4,7 +4,7 @@
 // a fresh random name, and served back at "<server>/uploads/<name>". The random name is what guards a
 // file: it cannot be guessed, and nothing else reaches the folder. Only pictures are kept: the bytes must
 // decode as PNG, JPEG, GIF or WebP, and the kind they decode as (never the sent name) names the file and
-// the media type it is served with.
+// the media type it is served with. Attachments of problem reports and tickets may also be plain text.
 
 #include <QByteArray>
 #include <QString>
@@ -25,11 +25,16 @@ class Uploads {
   // Stores the bytes and returns the file's name; throws CallError for a file too large or one that is not
   // a picture. The sent file name does not decide the kind.
   QString store(const QByteArray& bytes, const QString& originalName);
+  // Stores a picture, as above, or a text file (a log: UTF-8 without control characters but tabs and
+  // line ends), kept as ".txt" and served as plain text; throws CallError for anything else.
+  QString storeAttachment(const QByteArray& bytes);
   // The bytes and media type of a stored file; none for a name this folder did not hand out.
   std::optional<std::pair<QByteArray, QByteArray>> read(const QString& name) const;
   static QByteArray mediaTypeOf(const QString& name);
 
  private:
+  QString keep(const QByteArray& bytes, const QString& extension);
+
   std::unique_ptr<QTemporaryDir> m_temporary;
   QString m_folder;
   qint64 m_maxBytes;
