@@ -36,8 +36,6 @@ struct Seed {
   std::int64_t repeatable;
   std::int64_t requiredLevel;
   const char* icon;
-  // Off where nothing on this server counts the goal yet (the studio does not report it, and the server
-  // does not see it happen): such a quest could never be finished.
   bool active;
 };
 
@@ -67,10 +65,10 @@ const Seed kSeeds[] = {
     {"A Helping Hand", "Use three AI drafts in your writing.", QC::weekly, QG::aiDraftsAccepted, 3, 30, 1, 2, "bolt",
      true},
     {"Storybook Spreads", "Add five pages to a picture book.", QC::weekly, QG::storybookPagesCreated, 5, 50, 1, 1,
-     "auto_stories", false},
-    {"Panel by Panel", "Draw up twelve comic panels.", QC::weekly, QG::comicPanelsCreated, 12, 50, 1, 1, "movie", false},
+     "auto_stories", true},
+    {"Panel by Panel", "Draw up twelve comic panels.", QC::weekly, QG::comicPanelsCreated, 12, 50, 1, 1, "movie", true},
     {"Lights, Camera", "Write three screenplay scenes.", QC::weekly, QG::screenplayScenesCreated, 3, 50, 1, 1, "movie",
-     false},
+     true},
     {"Monthly Marathon", "Write 20,000 words this month.", QC::monthly, QG::wordsWritten, 20000, 400, 1, 1, "edit", true},
     {"Novel Pace", "Write 50,000 words this month.", QC::monthly, QG::wordsWritten, 50000, 800, 1, 3, "edit", true},
     {"Keeper of Time", "Build a timeline.", QC::monthly, QG::timelinesCreated, 1, 60, 1, 1, "history", true},
@@ -79,7 +77,7 @@ const Seed kSeeds[] = {
     {"Task Master", "Complete thirty tasks this month.", QC::monthly, QG::tasksCompleted, 30, 200, 1, 1, "task", true},
     {"Sprinter's Month", "Finish twelve writing sprints this month.", QC::monthly, QG::sprintsCompleted, 12, 150, 1, 1,
      "bolt", true},
-    {"Comic Pages", "Lay out eight comic pages.", QC::monthly, QG::comicPagesCreated, 8, 150, 1, 1, "movie", false},
+    {"Comic Pages", "Lay out eight comic pages.", QC::monthly, QG::comicPagesCreated, 8, 150, 1, 1, "movie", true},
 };
 
 [[noreturn]] void fileFault(const QString& path, const QString& what) {
@@ -179,7 +177,10 @@ std::vector<Quest> QuestCatalogue::readFile(const QString& path) {
 
 void QuestCatalogue::install(Store& store, const std::optional<std::vector<Quest>>& replacement) {
   const std::vector<StoredRecord> stored = store.ofKind(kQuestKind);
-  if (!replacement && !stored.empty()) return;
+  if (!replacement && !stored.empty()) {
+    resumeOnceUncounted(store);
+    return;
+  }
   const std::vector<Quest> quests = replacement ? *replacement : builtIn();
   const Timestamp now = serverNow();
   QSet<QString> kept;
@@ -201,6 +202,34 @@ void QuestCatalogue::install(Store& store, const std::optional<std::vector<Quest
     }
     q.updatedAt = now;
     store.put(storedOf(q, QString(), QString(), QString(), q.sortOrder));
+  }
+}
+
+void QuestCatalogue::resumeOnceUncounted(Store& store) {
+  // The picture book's and comic's pages and panels and screenplay scenes were not counted by earlier
+  // servers, which kept their built-in quests paused. A catalogue that holds such a quest exactly as it
+  // was built in, paused, gets it going; any other (a file's, or one changed since) is left as it is.
+  for (const Quest& built : builtIn()) {
+    const auto row = store.record(kQuestKind, built.id.toString());
+    if (!row) continue;
+    Quest q;
+    try {
+      q = decode<Quest>(*row);
+    } catch (const std::exception&) {
+      continue;
+    }
+    const bool onceUncounted = built.goalType == QuestGoalType::storybookPagesCreated ||
+                               built.goalType == QuestGoalType::comicPagesCreated ||
+                               built.goalType == QuestGoalType::comicPanelsCreated ||
+                               built.goalType == QuestGoalType::screenplayScenesCreated;
+    Quest paused = built;
+    paused.active = false;
+    paused.createdAt = q.createdAt;
+    paused.updatedAt = q.updatedAt;
+    if (!onceUncounted || q.active || toJson(q) != toJson(paused)) continue;
+    q.active = true;
+    q.updatedAt = serverNow();
+    rewrite(store, *row, q);
   }
 }
 

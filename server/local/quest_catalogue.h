@@ -27,6 +27,9 @@ class QuestCatalogue {
   // Puts a catalogue in place inside the store's open transaction: `replacement` when given (stored
   // quests it does not name go), else the built-in quests when the store has none yet.
   static void install(Store& store, const std::optional<std::vector<Quest>>& replacement);
+  // Turns on the built-in quests of goals that earlier servers did not count, where the catalogue still
+  // holds them as they were built in and paused.
+  static void resumeOnceUncounted(Store& store);
   // The stored quests, in catalogue order; a row that cannot be read is left out.
   static std::vector<Quest> all(const Store& store);
   // What keeps a quest from being offered (an empty name, a goal below 1 ...); empty when nothing does.

@@ -248,6 +248,19 @@ void countWritingForQuests(Store& store, const QString& profileId, std::int64_t 
   }
 }
 
+void countCreationsForQuests(Store& store, const QString& profileId, QuestGoalType goal, std::int64_t created) {
+  if (created < 1) return;
+  // As with writing: a save never fails for its quests.
+  store.mark();
+  try {
+    countAction(store, profileId, goal, created, QDateTime::currentMSecsSinceEpoch());
+    store.keepMark();
+  } catch (const std::exception& e) {
+    store.undoToMark();
+    qWarning("A save could not be counted for quests: %s", e.what());
+  }
+}
+
 void installQuestRoutes(Router& router, Store& store, const QuestOptions& options) {
   std::optional<std::vector<Quest>> replacement;
   if (!options.cataloguePath.isEmpty()) replacement = QuestCatalogue::readFile(options.cataloguePath);

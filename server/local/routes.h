@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+namespace qv {
+enum class QuestGoalType;
+}
+
 namespace qv::server {
 
 class Store;
@@ -46,5 +50,8 @@ void recountDraft(Store& store, const QString& draftId);
 // Counts a save's new words, and today's word goal once it is met, toward the author's quests.
 void countWritingForQuests(Store& store, const QString& profileId, std::int64_t wordsAdded,
                            const std::optional<StoredRecord>& todaysWordGoal);
+// Counts what a save added that the studio does not report itself (picture-book and comic pages, comic
+// panels, screenplay scenes) toward the author's quests.
+void countCreationsForQuests(Store& store, const QString& profileId, QuestGoalType goal, std::int64_t created);
 
 }  // namespace qv::server

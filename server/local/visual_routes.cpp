@@ -19,8 +19,14 @@
 #include "client/protocol/definitions/screenplay_document.h"
 #include "client/protocol/definitions/screenplay_episode.h"
 #include "client/protocol/definitions/screenplay_season.h"
+#include "client/protocol/definitions/comic_book_page.h"
+#include "client/protocol/definitions/comic_panel.h"
+#include "client/protocol/definitions/picture_book_page.h"
+#include "client/protocol/definitions/quest_goal_type.h"
+#include "export/screenplay/script_element_type.h"
 
 #include <QImage>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace qv::server {
@@ -67,6 +73,43 @@ ScreenplayDocument newDocument(CallContext& ctx, const QString& projectId, const
 
 // A layout is kept as one record per spread (with its pages, panels and elements inside), under the
 // document; a save replaces them all. `Doc` carries the change mark the save is checked against.
+// The ids of a layout's pages, and of a comic's panels, to tell what a save adds.
+template <class Spread>
+QSet<QString> pageIdsOf(const std::vector<Spread>& spreads) {
+  QSet<QString> out;
+  for (const Spread& spread : spreads) {
+    if (!spread.pages) continue;
+    for (const auto& page : *spread.pages) out.insert(page.id.toString());
+  }
+  return out;
+}
+
+QSet<QString> panelIdsOf(const std::vector<ComicBookSpread>& spreads) {
+  QSet<QString> out;
+  for (const ComicBookSpread& spread : spreads) {
+    for (const ComicBookPage& page : spread.pages.value_or(std::vector<ComicBookPage>{})) {
+      for (const ComicPanel& panel : page.panels.value_or(std::vector<ComicPanel>{})) out.insert(panel.id.toString());
+    }
+  }
+  return out;
+}
+
+std::int64_t addedTo(const QSet<QString>& before, const QSet<QString>& after) {
+  std::int64_t added = 0;
+  for (const QString& id : after) added += before.contains(id) ? 0 : 1;
+  return added;
+}
+
+// The scene headings of a script that say something: a scene the author has begun.
+QSet<QString> sceneIdsOf(const std::vector<ScreenplayBlock>& blocks) {
+  static const QString heading = scriptElementTypeName(ScriptElementType::sceneHeading);
+  QSet<QString> out;
+  for (const ScreenplayBlock& block : blocks) {
+    if (block.elementType == heading && !block.text.trimmed().isEmpty()) out.insert(block.id.toString());
+  }
+  return out;
+}
+
 template <class Doc, class Spread>
 Handler saveLayout(const char* noun) {
   const QString what = QString::fromLatin1(noun);
@@ -88,6 +131,16 @@ Handler saveLayout(const char* noun) {
     }
     std::vector<Spread> decoded;
     for (const Json& each : spreads) decoded.push_back(fromJson<Spread>(each));
+    const std::vector<Spread> before = decodeAll<Spread>(ctx.store.children(kindOf<Spread>(), row.id));
+    if constexpr (std::is_same_v<Spread, ComicBookSpread>) {
+      countCreationsForQuests(ctx.store, ctx.me().profileId, QuestGoalType::comicPagesCreated,
+                              addedTo(pageIdsOf(before), pageIdsOf(decoded)));
+      countCreationsForQuests(ctx.store, ctx.me().profileId, QuestGoalType::comicPanelsCreated,
+                              addedTo(panelIdsOf(before), panelIdsOf(decoded)));
+    } else {
+      countCreationsForQuests(ctx.store, ctx.me().profileId, QuestGoalType::storybookPagesCreated,
+                              addedTo(pageIdsOf(before), pageIdsOf(decoded)));
+    }
     ctx.store.run(QStringLiteral("DELETE FROM records WHERE kind = ? AND parent = ?"), {kindOf<Spread>(), row.id});
     qint64 index = 0;
     for (Spread& spread : decoded) {
@@ -184,6 +237,8 @@ void installVisualRoutes(Router& r) {
       block.sortOrder = qint64(blocks.size());
       blocks.push_back(std::move(block));
     }
+    countCreationsForQuests(ctx.store, ctx.me().profileId, QuestGoalType::screenplayScenesCreated,
+                            addedTo(sceneIdsOf(document.blocks.value_or(std::vector<ScreenplayBlock>{})), sceneIdsOf(blocks)));
     document.blocks = std::move(blocks);
     document.updatedAt = serverNow();
     rewrite(ctx.store, row, document);

@@ -5,9 +5,19 @@
 #include "tests/server/server_fixture.h"
 
 #include "server/local/quest_catalogue.h"
+#include "server/local/record_io.h"
 
 #include "client/protocol/definitions/author_word_goal.h"
 #include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/comic_book_document.h"
+#include "client/protocol/definitions/comic_book_page.h"
+#include "client/protocol/definitions/comic_book_spread.h"
+#include "client/protocol/definitions/comic_panel.h"
+#include "client/protocol/definitions/picture_book_document.h"
+#include "client/protocol/definitions/picture_book_page.h"
+#include "client/protocol/definitions/picture_book_spread.h"
+#include "client/protocol/definitions/screenplay_block.h"
+#include "client/protocol/definitions/screenplay_document.h"
 #include "client/protocol/definitions/draft.h"
 #include "client/protocol/definitions/leaderboard_entry.h"
 #include "client/protocol/definitions/quest_board.h"
@@ -372,6 +382,147 @@ TEST_F(QuestRoutes, SavedWordsAndAMetDailyGoalCountWithoutAReport) {
   await(ada->client->projects.saveSceneContent(scene, QStringLiteral("[]"), 80, 30, 400));
   EXPECT_EQ(names(await(ada->client->quest.getPendingCelebrations())),
             (QStringList{QStringLiteral("Goal Reached"), QStringLiteral("Hundred Words")}));
+}
+
+// Pages, panels and scenes the studio never reports: the server counts what each save adds.
+class CountedSaves : public LocalServerTest {
+ protected:
+  static constexpr Timestamp kThen = Timestamp::fromMillis(1'700'000'000'000);
+  std::int64_t progress(StudioSession& s, QuestGoalType goal) {
+    for (const QuestBoardEntry& entry : await(s.client->quest.getQuestBoard()).entries) {
+      if (entry.quest.goalType == goal && entry.quest.cadence == QuestCadence::weekly) return entry.currentAmount;
+      if (entry.quest.goalType == goal && goal == QuestGoalType::comicPagesCreated) return entry.currentAmount;
+    }
+    ADD_FAILURE() << "no quest of that goal is offered";
+    return -1;
+  }
+  static ComicBookPage comicPage(const ComicBookSpread& spread, int panels) {
+    ComicBookPage page;
+    page.spreadId = spread.id;
+    page.sortOrder = 0;
+    page.createdAt = kThen;
+    std::vector<ComicPanel> list;
+    for (int i = 0; i < panels; ++i) {
+      ComicPanel panel;
+      panel.pageId = page.id;
+      panel.sortOrder = i;
+      panel.readingOrder = i;
+      panel.geometryJson = QStringLiteral("{}");
+      panel.styleJson = QStringLiteral("{}");
+      panel.createdAt = kThen;
+      list.push_back(panel);
+    }
+    page.panels = list;
+    return page;
+  }
+  static ScreenplayBlock block(const char* type, const char* text) {
+    ScreenplayBlock b;
+    b.elementType = QString::fromLatin1(type);
+    b.text = QString::fromLatin1(text);
+    b.createdAt = kThen;
+    return b;
+  }
+};
+
+TEST_F(CountedSaves, PagesPanelsAndScenesCountOnceWhenASaveAddsThem) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+  Client& c = *ada->client;
+
+  ComicBookDocument comic;
+  comic.projectId = project.id;
+  comic.title = QStringLiteral("Gull Patrol");
+  comic.trimWidthPt = 477;
+  comic.trimHeightPt = 738;
+  comic.createdAt = kThen;
+  comic = await(c.comicBook.createDocument(comic));
+  ComicBookSpread spread;
+  spread.documentId = comic.id;
+  spread.sortOrder = 0;
+  spread.createdAt = kThen;
+  spread.pages = std::vector{comicPage(spread, 2), comicPage(spread, 1)};
+  comic = await(c.comicBook.saveDocumentLayout(comic, {spread}));
+  EXPECT_EQ(progress(*ada, QuestGoalType::comicPagesCreated), 2);
+  EXPECT_EQ(progress(*ada, QuestGoalType::comicPanelsCreated), 3);
+  // Saved again with one more panel on the first page: only that panel is new.
+  ComicPanel extra = spread.pages->front().panels->front();
+  extra.id = Uuid::mint();
+  spread.pages->front().panels->push_back(extra);
+  comic = await(c.comicBook.saveDocumentLayout(comic, {spread}));
+  EXPECT_EQ(progress(*ada, QuestGoalType::comicPagesCreated), 2);
+  EXPECT_EQ(progress(*ada, QuestGoalType::comicPanelsCreated), 4);
+
+  PictureBookDocument story;
+  story.projectId = project.id;
+  story.title = QStringLiteral("Moss and the Moon");
+  story.trimWidthPt = 576;
+  story.trimHeightPt = 576;
+  story.createdAt = kThen;
+  story = await(c.pictureBook.createDocument(story));
+  PictureBookSpread pages;
+  pages.documentId = story.id;
+  pages.sortOrder = 0;
+  pages.createdAt = kThen;
+  std::vector<PictureBookPage> two(2);
+  for (PictureBookPage& page : two) {
+    page.spreadId = pages.id;
+    page.sortOrder = 0;
+    page.createdAt = kThen;
+  }
+  pages.pages = two;
+  story = await(c.pictureBook.saveDocumentLayout(story, {pages}));
+  story = await(c.pictureBook.saveDocumentLayout(story, {pages}));
+  EXPECT_EQ(progress(*ada, QuestGoalType::storybookPagesCreated), 2);
+
+  // A scene counts once its heading says something, and once only.
+  const ScreenplayDocument pilot = await(c.screenplay.createDocument(project.id, QStringLiteral("Pier at Dusk"), kThen));
+  std::vector<ScreenplayBlock> blocks{block("sceneHeading", "INT. PIER - NIGHT"), block("action", "Gulls circle."),
+                                      block("sceneHeading", "")};
+  ScreenplayDocument saved = await(c.screenplay.saveBlocks(pilot.id, blocks, kThen));
+  EXPECT_EQ(progress(*ada, QuestGoalType::screenplayScenesCreated), 1);
+  blocks = *saved.blocks;
+  blocks[2].text = QStringLiteral("EXT. HARBOUR - DAWN");
+  saved = await(c.screenplay.saveBlocks(pilot.id, blocks, kThen));
+  saved = await(c.screenplay.saveBlocks(pilot.id, *saved.blocks, kThen));
+  EXPECT_EQ(progress(*ada, QuestGoalType::screenplayScenesCreated), 2);
+}
+
+// A server that kept these quests paused while it could not count them gets them going, unless whoever
+// runs it changed them.
+TEST(QuestCatalogueUpgrade, BuiltInQuestsPausedForWantOfCountingResumeAndChangedOnesStay) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  server::LocalServerOptions options = memoryServerOptions();
+  options.databasePath = dir.filePath(QStringLiteral("quests.sqlite"));
+  const auto byName = [](server::Store& store, const char* name) {
+    for (const server::StoredRecord& row : store.ofKind(QStringLiteral("Quest"))) {
+      if (server::decode<Quest>(row).name == QString::fromLatin1(name)) return row;
+    }
+    ADD_FAILURE() << name;
+    return server::StoredRecord{};
+  };
+  {
+    server::LocalServer server(options);
+    server.store().begin();
+    for (const char* name : {"Panel by Panel", "Lights, Camera", "Comic Pages"}) {
+      const server::StoredRecord row = byName(server.store(), name);
+      Quest q = server::decode<Quest>(row);
+      q.active = false;
+      if (QString::fromLatin1(name) == u"Comic Pages") q.goalAmount = 20;  // changed by whoever runs the server
+      server::rewrite(server.store(), row, q);
+    }
+    const server::StoredRecord words = byName(server.store(), "Daily Pages");
+    Quest paused = server::decode<Quest>(words);
+    paused.active = false;
+    server::rewrite(server.store(), words, paused);
+    server.store().commit();
+  }
+  server::LocalServer server(options);
+  const auto active = [&](const char* name) { return server::decode<Quest>(byName(server.store(), name)).active; };
+  EXPECT_TRUE(active("Panel by Panel"));
+  EXPECT_TRUE(active("Lights, Camera"));
+  EXPECT_FALSE(active("Comic Pages"));
+  EXPECT_FALSE(active("Daily Pages")) << "a quest the server always counted was paused on purpose";
 }
 
 TEST(QuestCatalogueFile, AFileThatCannotBeUsedStopsTheStart) {
