@@ -68,8 +68,12 @@ int main(int argc, char** argv) {
       QStringLiteral("email"));
   const QCommandLineOption logOption(QStringLiteral("log-calls"),
                                      QStringLiteral("Print each call's endpoint, method and answer status."));
+  const QCommandLineOption privateFetchOption(
+      QStringLiteral("allow-private-fetch"),
+      QStringLiteral("Let link cards read pages on this computer and its private networks (never needed to read the "
+                     "web; only for pages served on this network)."));
   parser.addOptions({dataOption, uploadsOption, memoryOption, portOption, listenOption, firstAuthorOption, aiOption, modelOption,
-                     logOption, certOption, keyOption, questsOption, moderatorOption});
+                     logOption, certOption, keyOption, questsOption, moderatorOption, privateFetchOption});
   parser.process(app);
 
   qv::server::LocalServerOptions options;
@@ -95,6 +99,7 @@ int main(int argc, char** argv) {
     options.ai.model = parser.value(modelOption);
     options.ai.apiKey = qEnvironmentVariable("QV_AI_API_KEY");
   }
+  options.linkPreviews.allowPrivateAddresses = parser.isSet(privateFetchOption);
   if (parser.isSet(questsOption)) options.quests.cataloguePath = parser.value(questsOption);
   for (const QString& email : parser.values(moderatorOption)) options.accounts.moderators.push_back(email);
   if (parser.isSet(logOption)) {

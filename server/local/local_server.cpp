@@ -48,7 +48,8 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
           m_options.ai,
           [this](const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
                  std::function<void(HttpReply)> answer) { callThen(endpoint, body, authorization, std::move(answer)); },
-          this)) {
+          this)),
+      m_previews(new LinkPreviews(m_options.linkPreviews, this)) {
   m_reader = m_store->openReader();
   m_store->begin();
   m_accounts->grantModerators();
@@ -150,6 +151,7 @@ void LocalServer::handle(const HttpRequest& request, std::function<void(HttpRepl
     answer(path.endsWith("/uploads/" + last.toUtf8()) ? upload(last) : HttpReply{404, {}});
     return;
   }
+  if (previewLink(last, request, answer)) return;
   // AI text calls and checks of model servers wait for another server, outside any transaction; the relay
   // asks the routes for the caller's session before it asks a model anything.
   if (AiRelay::mayTake(last)) {
@@ -170,6 +172,39 @@ void LocalServer::handle(const HttpRequest& request, std::function<void(HttpRepl
     m_options.callLog(last + u'.' + method, reply.status);
     answer(std::move(reply));
   }, peer);
+}
+
+bool LocalServer::previewLink(const QString& endpoint, const HttpRequest& request, std::function<void(HttpReply)>& answer) {
+  if (endpoint != u"researchBoard") return false;
+  const auto parsed = parseCall(request.body);
+  if (!parsed || parsed->method != u"scrapeMetadata") return false;
+  std::function<void(HttpReply)> reply = std::move(answer);
+  if (m_options.callLog) {
+    reply = [log = m_options.callLog, inner = std::move(reply)](HttpReply out) {
+      log(QStringLiteral("researchBoard.scrapeMetadata"), out.status);
+      inner(std::move(out));
+    };
+  }
+  Accounts& accounts = m_readerAccounts ? *m_readerAccounts : *m_accounts;
+  std::optional<Caller> caller;
+  try {
+    caller = accounts.callerOf(request.authorization);
+  } catch (const std::exception&) {
+  }
+  if (!caller) {
+    const CallError refused = CallError::unauthorized();
+    reply({refused.status(), refused.body()});
+    return true;
+  }
+  const auto url = parsed->args.find("url");
+  if (url == parsed->args.end() || !url->is_string()) {
+    reply(textReply(400, QStringLiteral("url must be a text")));
+    return true;
+  }
+  m_previews->preview(jsonToQString(url->get<std::string>()), [reply = std::move(reply)](std::optional<LinkMetadata> card) {
+    reply({200, LinkPreviews::answerOf(card)});
+  });
+  return true;
 }
 
 LocalServer::~LocalServer() {

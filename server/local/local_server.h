@@ -7,6 +7,7 @@
 #include "server/local/ai_relay.h"
 #include "server/local/call_context.h"
 #include "server/local/http_front.h"
+#include "server/local/link_previews.h"
 #include "server/local/quest_routes.h"
 
 #include <QHostAddress>
@@ -34,6 +35,7 @@ struct LocalServerOptions {
   qint64 maxUploadBytes = 20ll * 1024 * 1024;
   AiOptions ai;
   QuestOptions quests;
+  LinkPreviewOptions linkPreviews;
   // PEM files; both given, the server speaks HTTPS and WSS.
   QString tlsCertificatePath;
   QString tlsKeyPath;
@@ -73,6 +75,9 @@ class LocalServer : public QObject {
   // sends, or than its route takes.
   std::optional<HttpFront::Refusal> bodyRefusal(const HttpRequest& head, qint64 length);
   void handle(const HttpRequest& request, std::function<void(HttpReply)> answer);
+  // A link card's page, read for a signed-in caller without holding up other calls; false when the
+  // request is another call.
+  bool previewLink(const QString& endpoint, const HttpRequest& request, std::function<void(HttpReply)>& answer);
   // A caller without a valid token sends sign-in and registration steps: well under 1 KB each.
   static constexpr qint64 kMostBodyBytesSignedOut = 64 * 1024;
   // Any call but an upload: a scene's text at its cap (text_caps::kContent characters) is at most 15 MB
@@ -100,6 +105,7 @@ class LocalServer : public QObject {
   StreamHub* m_hub;
   std::unique_ptr<Uploads> m_uploads;
   AiRelay* m_ai;
+  LinkPreviews* m_previews;
   Router m_router;
   HttpFront* m_front;
   QString m_uploadsUrl;

@@ -40,7 +40,6 @@ const Unavailable kUnavailable[] = {
     {"connectorOAuth", "getPendingConsent", "Connector sign-in"},
     {"connectorOAuth", "approveConsent", "Connector sign-in"},
     {"connectorOAuth", "denyConsent", "Connector sign-in"},
-    {"researchBoard", "scrapeMetadata", "Reading web pages"},
     {"screenplay", "importFdx", "Reading Final Draft files on the server"},
     {"screenplay", "exportScript", "Writing scripts on the server"},
 };
@@ -54,6 +53,9 @@ struct Empty {
 const Empty kEmpty[] = {
     {"cloudStorage", "listConnections", "[]"},
     {"releases", "getLatestRelease", "null"},
+    // Pages are read for calls that come over the network (LocalServer::previewLink); one made inside the
+    // server has nothing to show.
+    {"researchBoard", "scrapeMetadata", "null"},
     {"downloadAccess", "getDownloadLinks", R"({"__className__":"DownloadLinks"})"},
     {"admin", "ping", "true"},
 };
