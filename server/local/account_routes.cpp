@@ -28,6 +28,12 @@ Json editProfile(CallContext& ctx, const char* idKey, Fn edit) {
   return Json();
 }
 
+// A text argument for planning, or empty: the call itself reports a missing or mistyped one.
+QString planText(const Json& args, const char* key) {
+  const auto it = args.find(key);
+  return it != args.end() && it->is_string() ? jsonToQString(it->get<std::string>()) : QString();
+}
+
 }  // namespace
 
 void installAccountRoutes(Router& router) {
@@ -60,6 +66,15 @@ void installAccountRoutes(Router& router) {
     }
     return Json();
   }, true);
+  router.hashes(E, QStringLiteral("login"), [](const Accounts& accounts, const Json& args, const QByteArray&, const QString& peer) {
+    return accounts.planLogin(planText(args, "email"), planText(args, "password"), peer);
+  });
+  router.hashes(E, QStringLiteral("finishRegistration"), [](const Accounts& accounts, const Json& args, const QByteArray&, const QString&) {
+    return accounts.planNewPassword(planText(args, "password"));
+  });
+  router.hashes(E, QStringLiteral("finishPasswordReset"), [](const Accounts& accounts, const Json& args, const QByteArray&, const QString&) {
+    return accounts.planNewPassword(planText(args, "newPassword"));
+  });
   router.on(QStringLiteral("jwtRefresh"), QStringLiteral("refreshAccessToken"), [](CallContext& ctx) {
     return ctx.accounts.refresh(ctx.text("refreshToken"));
   }, true);
@@ -111,6 +126,15 @@ void installAccountRoutes(Router& router) {
     ctx.accounts.changePassword(ctx.me(), current, newPassword, ctx.peer);
     return editProfile(ctx, nullptr, [](AuthorProfile& p) { p.mustChangePassword = false; });
   });
+  router.hashes(A, QStringLiteral("setMyPassword"),
+                [](const Accounts& accounts, const Json& args, const QByteArray& authorization, const QString& peer) {
+                  const auto current = args.find("currentPassword");
+                  return accounts.planChange(authorization,
+                                             current != args.end() && current->is_string()
+                                                 ? std::optional(jsonToQString(current->get<std::string>()))
+                                                 : std::nullopt,
+                                             planText(args, "newPassword"), peer);
+                });
   router.on(A, QStringLiteral("setSetupStep"), [](CallContext& ctx) {
     const qint64 step = ctx.integer("step");
     return editProfile(ctx, "authorId", [&](AuthorProfile& p) { p.setupStep = step; });

@@ -62,63 +62,92 @@ CallError requestFailure(const QString& kind, const char* reason) {
                        reason);
 }
 
+QByteArray pbkdf2(const QString& password, const QByteArray& salt, int iterations) {
+  const QByteArray secret = password.toUtf8();
+  QByteArray out(32, Qt::Uninitialized);
+  if (iterations < 1 ||
+      PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                        int(salt.size()), iterations, EVP_sha256(), int(out.size()),
+                        reinterpret_cast<unsigned char*>(out.data())) != 1) {
+    throw StoreError(QStringLiteral("A password could not be hashed"));
+  }
+  return out;
+}
+
 const QString kPolicyText =
     QStringLiteral("The password does not meet the requirements. Please choose a different password.");
 
 }  // namespace
 
 bool FailureBrake::holds(const QString& key, int free, qint64 now) const {
-  const auto it = m_entries.constFind(key);
-  return it != m_entries.cend() && it->failures > free && it->until > now;
+  const auto row = m_store.firstRow(QStringLiteral("SELECT failures, held_until FROM sign_in_brakes WHERE subject = ?"), {key});
+  return row && (*row)[0].toLongLong() > free && (*row)[1].toLongLong() > now;
 }
 
 void FailureBrake::failed(const QString& key, int free, qint64 now) {
-  forgetOld(now);
-  Entry& entry = m_entries[key];
-  if (entry.failures > 0 && now - entry.last > millis(m_options.failureMemory)) entry = Entry();
-  ++entry.failures;
-  entry.last = now;
-  if (entry.failures > free) {
-    // 1, 2, 4 ... times the first shut-out, without overflowing the shift.
-    const int doublings = std::min(entry.failures - free - 1, 30);
-    const qint64 wait = std::min(millis(m_options.firstShutOut) << doublings, millis(m_options.longestShutOut));
-    entry.until = now + wait;
-  }
-}
-
-void FailureBrake::forgetOld(qint64 now) {
-  // Someone trying many addresses must not grow the table without end; the sweep's threshold grows with
-  // what it keeps, so the sweeps stay rare however many are recent.
-  if (m_entries.size() < m_sweepAt) return;
-  for (auto it = m_entries.begin(); it != m_entries.end();) {
-    if (now - it->last > millis(m_options.failureMemory) && it->until <= now) {
-      it = m_entries.erase(it);
-    } else {
-      ++it;
+  qint64 failures = 0;
+  qint64 until = 0;
+  if (const auto row = m_store.firstRow(
+          QStringLiteral("SELECT failures, last_failure, held_until FROM sign_in_brakes WHERE subject = ?"), {key})) {
+    // Failures long past are forgotten.
+    if (now - (*row)[1].toLongLong() <= millis(m_options.failureMemory)) {
+      failures = (*row)[0].toLongLong();
+      until = (*row)[2].toLongLong();
     }
   }
-  m_sweepAt = std::max<qsizetype>(4096, 2 * m_entries.size());
+  ++failures;
+  if (failures > free) {
+    // 1, 2, 4 ... times the first shut-out, without overflowing the shift.
+    const int doublings = int(std::min<qint64>(failures - free - 1, 30));
+    const qint64 wait = std::min(millis(m_options.firstShutOut) << doublings, millis(m_options.longestShutOut));
+    until = now + wait;
+  }
+  LastingWrite write{QStringLiteral("INSERT INTO sign_in_brakes(subject, failures, last_failure, held_until) VALUES (?, ?, ?, ?)"
+                                    " ON CONFLICT(subject) DO UPDATE SET failures = excluded.failures,"
+                                    " last_failure = excluded.last_failure, held_until = excluded.held_until"),
+                     {key, failures, now, until}};
+  m_store.run(write.sql, write.values);
+  m_lasting.push_back(std::move(write));
 }
 
+void FailureBrake::clear(const QString& key) { m_store.run(QStringLiteral("DELETE FROM sign_in_brakes WHERE subject = ?"), {key}); }
+
+void FailureBrake::forgetOld(qint64 now) {
+  m_store.run(QStringLiteral("DELETE FROM sign_in_brakes WHERE last_failure < ? AND held_until <= ?"),
+              {now - millis(m_options.failureMemory), now});
+}
+
+namespace {
+constexpr qint64 kHour = 3600 * 1000;
+}  // namespace
+
 bool HourlyCount::take(const std::vector<std::pair<QString, int>>& keysAndLimits, qint64 now) {
-  constexpr qint64 kHour = 3600 * 1000;
-  if (now - m_lastSweep > kHour) {
-    m_lastSweep = now;
-    for (auto it = m_times.begin(); it != m_times.end();) {
-      if (it->empty() || now - it->back() >= kHour) {
-        it = m_times.erase(it);
-      } else {
-        ++it;
+  for (const auto& [key, limit] : keysAndLimits) {
+    const auto row = m_store.firstRow(QStringLiteral("SELECT COUNT(*) FROM codes_sent WHERE subject = ? AND sent_at > ?"),
+                                      {key, now - kHour});
+    if (row && (*row)[0].toLongLong() >= limit) return false;
+  }
+  for (const auto& [key, limit] : keysAndLimits) {
+    m_store.run(QStringLiteral("INSERT INTO codes_sent(subject, sent_at) VALUES (?, ?)"), {key, now});
+  }
+  return true;
+}
+
+void HourlyCount::forgetOld(qint64 now) {
+  m_store.run(QStringLiteral("DELETE FROM codes_sent WHERE sent_at <= ?"), {now - kHour});
+}
+
+void PasswordWork::run() {
+  for (std::vector<Hash>* list : {&checks, &fresh}) {
+    for (Hash& hash : *list) {
+      try {
+        hash.key = pbkdf2(hash.password, hash.salt, hash.iterations);
+      } catch (const std::exception&) {
+        // Left empty: the call computes it again itself and reports the failure.
+        hash.key.clear();
       }
     }
   }
-  for (const auto& [key, limit] : keysAndLimits) {
-    std::vector<qint64>& times = m_times[key];
-    std::erase_if(times, [&](qint64 t) { return now - t >= kHour; });
-    if (int(times.size()) >= limit) return false;
-  }
-  for (const auto& [key, limit] : keysAndLimits) m_times[key].push_back(now);
-  return true;
 }
 
 Accounts::Accounts(Store& store, AccountOptions options) : m_store(store), m_options(std::move(options)) {}
@@ -157,15 +186,68 @@ QString Accounts::oneTimePassword(int length) {
 }
 
 QByteArray Accounts::derive(const QString& password, const QByteArray& salt, int iterations) const {
-  const QByteArray secret = password.toUtf8();
-  QByteArray out(32, Qt::Uninitialized);
-  if (iterations < 1 ||
-      PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
-                        int(salt.size()), iterations, EVP_sha256(), int(out.size()),
-                        reinterpret_cast<unsigned char*>(out.data())) != 1) {
-    throw StoreError(QStringLiteral("A password could not be hashed"));
+  if (m_prepared) {
+    for (const PasswordWork::Hash& hash : m_prepared->checks) {
+      if (!hash.key.isEmpty() && hash.iterations == iterations && hash.salt == salt && hash.password == password) {
+        return hash.key;
+      }
+    }
   }
-  return out;
+  return pbkdf2(password, salt, iterations);
+}
+
+std::pair<QByteArray, QByteArray> Accounts::freshHash(const QString& password) const {
+  if (m_prepared) {
+    for (const PasswordWork::Hash& hash : m_prepared->fresh) {
+      if (!hash.key.isEmpty() && hash.iterations == m_options.passwordIterations && hash.password == password) {
+        return {hash.salt, hash.key};
+      }
+    }
+  }
+  QByteArray salt = randomBytes(16);
+  QByteArray key = pbkdf2(password, salt, m_options.passwordIterations);
+  return {std::move(salt), std::move(key)};
+}
+
+PasswordWork Accounts::planLogin(const QString& email, const QString& password, const QString& peer) const {
+  PasswordWork work;
+  const QString address = email.trimmed().toLower();
+  if (held(QStringLiteral("login"), address, peer, now())) return work;
+  PasswordWork::Hash hash{password, QByteArray(16, '\0'), m_options.passwordIterations, {}};
+  if (const auto row = m_store.firstRow(QStringLiteral("SELECT salt, iterations FROM accounts WHERE email = ?"), {address})) {
+    hash.salt = (*row)[0].toByteArray();
+    hash.iterations = (*row)[1].toInt();
+  }
+  work.checks.push_back(std::move(hash));
+  return work;
+}
+
+PasswordWork Accounts::planNewPassword(const QString& password) const {
+  PasswordWork work;
+  if (meetsPasswordRequirements(password)) work.fresh.push_back({password, randomBytes(16), m_options.passwordIterations, {}});
+  return work;
+}
+
+PasswordWork Accounts::planChange(const QByteArray& authorization, const std::optional<QString>& currentPassword,
+                                  const QString& newPassword, const QString& peer) const {
+  const auto caller = callerOf(authorization);
+  if (!caller) return {};
+  PasswordWork work = planNewPassword(newPassword);
+  if (!currentPassword || work.empty()) return work;
+  const auto row = m_store.firstRow(QStringLiteral("SELECT email, salt, iterations FROM accounts WHERE id = ?"),
+                                    {caller->accountId});
+  if (!row || held(QStringLiteral("login"), (*row)[0].toString(), peer, now())) return work;
+  work.checks.push_back({*currentPassword, (*row)[1].toByteArray(), (*row)[2].toInt(), {}});
+  return work;
+}
+
+void Accounts::sweep() {
+  const qint64 at = now();
+  // A session whose refresh token has run out can never be used again.
+  m_store.run(QStringLiteral("DELETE FROM sessions WHERE refresh_expires < ?"), {at});
+  m_store.run(QStringLiteral("DELETE FROM account_requests WHERE expires < ?"), {at});
+  m_brake.forgetOld(at);
+  m_codesSent.forgetOld(at);
 }
 
 bool Accounts::any() const { return m_store.run(QStringLiteral("SELECT 1 FROM accounts LIMIT 1")).next(); }
@@ -177,7 +259,7 @@ QString Accounts::create(const QString& email, const QString& password, bool mus
     throw CallError::badRequest(QStringLiteral("An account with this e-mail address exists already"));
   }
   const bool first = !any();
-  const QByteArray salt = randomBytes(16);
+  const auto [salt, hash] = freshHash(password);
   AuthorProfile profile;
   profile.authUserId = Uuid::mint();
   profile.penName = address.section(u'@', 0, 0);
@@ -188,8 +270,8 @@ QString Accounts::create(const QString& email, const QString& password, bool mus
   const QString profileId = profile.id.toString();
   m_store.run(QStringLiteral("INSERT INTO accounts(id, email, salt, hash, iterations, auth_user_id, profile_id,"
                              " created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-              {accountId, address, salt, derive(password, salt, m_options.passwordIterations),
-               m_options.passwordIterations, profile.authUserId.toString(), profileId, now()});
+              {accountId, address, salt, hash, m_options.passwordIterations, profile.authUserId.toString(), profileId,
+               now()});
   StoredRecord record;
   record.kind = QStringLiteral("AuthorProfile");
   record.id = profileId;
@@ -286,12 +368,14 @@ std::optional<Caller> Accounts::callerOf(const QByteArray& authorization) const 
   const QString token = QString::fromUtf8(authorization.mid(7)).trimmed();
   if (token.isEmpty()) return std::nullopt;
   // Every call asks this: the statement is kept prepared.
-  const auto row = m_store.firstRow(QStringLiteral("SELECT s.id, a.id, a.profile_id, a.auth_user_id FROM sessions s JOIN"
+  const auto row = m_store.firstRow(QStringLiteral("SELECT s.id, a.id, a.profile_id, a.auth_user_id, s.access_expires FROM"
+                                                   " sessions s JOIN"
                                                    " accounts a ON a.id = s.account_id WHERE s.access_hash = ? AND"
                                                    " s.access_expires > ?"),
                                     {sha256(token), now()});
   if (!row) return std::nullopt;
-  return Caller{(*row)[1].toString(), (*row)[2].toString(), (*row)[3].toString(), (*row)[0].toString()};
+  return Caller{(*row)[1].toString(), (*row)[2].toString(), (*row)[3].toString(), (*row)[0].toString(),
+                (*row)[4].toLongLong()};
 }
 
 void Accounts::signOut(const QString& sessionId) {
@@ -323,9 +407,9 @@ void Accounts::changePassword(const Caller& caller, const std::optional<QString>
 }
 
 void Accounts::setPassword(const QString& accountId, const QString& password) {
-  const QByteArray salt = randomBytes(16);
+  const auto [salt, hash] = freshHash(password);
   m_store.run(QStringLiteral("UPDATE accounts SET salt = ?, hash = ?, iterations = ? WHERE id = ?"),
-              {salt, derive(password, salt, m_options.passwordIterations), m_options.passwordIterations, accountId});
+              {salt, hash, m_options.passwordIterations, accountId});
 }
 
 QString Accounts::startRequest(const QString& kind, const QString& email, const QString& peer) {
@@ -370,10 +454,10 @@ QString Accounts::verifyRequest(const QString& kind, const QString& requestId, c
   }
   if (!sameBytes(sha256(code.trimmed()), q.value(0).toByteArray())) {
     failed(kind, address, peer, at);
-    m_store.run(QStringLiteral("UPDATE account_requests SET attempts = attempts + 1 WHERE id = ?"), {requestId});
     // The count must outlive the failed call's rollback.
-    m_store.commit();
-    m_store.begin();
+    LastingWrite attempt{QStringLiteral("UPDATE account_requests SET attempts = attempts + 1 WHERE id = ?"), {requestId}};
+    m_store.run(attempt.sql, attempt.values);
+    m_lasting.push_back(std::move(attempt));
     throw requestFailure(kind, "invalid");
   }
   const QString token = randomToken();

@@ -7,14 +7,19 @@
 //
 // Guessing is slowed down per account and per network address: after a few failed sign-ins or wrong
 // codes each further failure shuts the account (or address) out for twice as long as the one before,
-// and only a few codes go out per hour. A shut-out call is refused at once, never held: the server has
-// one thread. What the brakes count lives in memory and starts afresh with the server.
+// and only a few codes go out per hour. A shut-out call is refused at once, never held. What the brakes
+// count is kept in the database, so a restart of the server does not wipe it.
+//
+// Hashing a password takes a good part of a second: it is never done on the server's thread. Before a
+// call that hashes runs, its PasswordWork (the hashes it will need) is planned from the stored salts and
+// computed on a worker thread; the call's transaction then takes the hashes from it.
 
 #include "platform/json/json_fwd.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QVariant>
 
 #include <chrono>
 #include <functional>
@@ -32,6 +37,25 @@ struct Caller {
   QString profileId;
   QString authUserId;
   QString sessionId;
+  // When the access token of the call ends (milliseconds since the epoch).
+  qint64 accessExpires = 0;
+};
+
+// The password hashes one call needs, computed away from the server's thread before the call runs.
+struct PasswordWork {
+  struct Hash {
+    QString password;
+    QByteArray salt;
+    int iterations = 0;
+    QByteArray key;  // filled by run()
+  };
+  // Passwords checked against a stored hash's salt.
+  std::vector<Hash> checks;
+  // New salts and hashes of passwords about to be set.
+  std::vector<Hash> fresh;
+  bool empty() const { return checks.empty() && fresh.empty(); }
+  // Computes every key; touches nothing but this object, so it may run on any thread.
+  void run();
 };
 
 struct AccountOptions {
@@ -59,38 +83,44 @@ struct AccountOptions {
   std::vector<QString> moderators;
 };
 
-// Failures under one key (an account, an address): after `free` of them, each further one shuts the key
-// out for twice as long as the one before, up to the longest.
-class FailureBrake {
- public:
-  explicit FailureBrake(const AccountOptions& options) : m_options(options) {}
-  // Whether the key is shut out now.
-  bool holds(const QString& key, int free, qint64 now) const;
-  void failed(const QString& key, int free, qint64 now);
-  void clear(const QString& key) { m_entries.remove(key); }
-
- private:
-  struct Entry {
-    int failures = 0;
-    qint64 last = 0;
-    qint64 until = 0;
-  };
-  void forgetOld(qint64 now);
-  const AccountOptions& m_options;
-  QHash<QString, Entry> m_entries;
-  qsizetype m_sweepAt = 4096;
+// A write that must stay even when the call that made it fails and its transaction is undone: the count
+// of a failed guess. The server writes it again after the rollback.
+struct LastingWrite {
+  QString sql;
+  std::vector<QVariant> values;
 };
 
-// Events under keys counted over the last hour.
+// Failures under one key (an account, an address), kept in the database: after `free` of them, each
+// further one shuts the key out for twice as long as the one before, up to the longest.
+class FailureBrake {
+ public:
+  FailureBrake(Store& store, const AccountOptions& options, std::vector<LastingWrite>& lasting)
+      : m_store(store), m_options(options), m_lasting(lasting) {}
+  // Whether the key is shut out now.
+  bool holds(const QString& key, int free, qint64 now) const;
+  // Counts a failure; the count outlives the failed call.
+  void failed(const QString& key, int free, qint64 now);
+  void clear(const QString& key);
+  // Forgets failures older than the failure memory whose shut-out has ended.
+  void forgetOld(qint64 now);
+
+ private:
+  Store& m_store;
+  const AccountOptions& m_options;
+  std::vector<LastingWrite>& m_lasting;
+};
+
+// Events under keys counted over the last hour, kept in the database.
 class HourlyCount {
  public:
+  explicit HourlyCount(Store& store) : m_store(store) {}
   // Counts one more under every key, unless one of them has had its limit in the last hour (then none
   // is counted); whether it was counted.
   bool take(const std::vector<std::pair<QString, int>>& keysAndLimits, qint64 now);
+  void forgetOld(qint64 now);
 
  private:
-  QHash<QString, std::vector<qint64>> m_times;
-  qint64 m_lastSweep = 0;
+  Store& m_store;
 };
 
 class Accounts {
@@ -132,6 +162,26 @@ class Accounts {
   // Sets the new password and ends every session of the account; answers the ids of the sessions ended.
   std::vector<QString> finishPasswordReset(const QString& finishToken, const QString& password);
 
+  // The hashes a sign-in will need (none while the brake holds the caller: it is refused unhashed).
+  PasswordWork planLogin(const QString& email, const QString& password, const QString& peer = {}) const;
+  // The salt and hash of a password about to be set, when it meets the password rules.
+  PasswordWork planNewPassword(const QString& password) const;
+  // What a signed-in author's change of password will need: the check of the current one, the new hash.
+  PasswordWork planChange(const QByteArray& authorization, const std::optional<QString>& currentPassword,
+                          const QString& newPassword, const QString& peer = {}) const;
+  // The work computed for the call about to run, or none; a hash not found in it is computed here.
+  void usePrepared(const PasswordWork* work) { m_prepared = work; }
+
+  // The writes of failed guesses since the last time they were taken, to be made again when the call
+  // that made them is undone.
+  std::vector<LastingWrite> takeLastingWrites() { return std::exchange(m_lasting, {}); }
+  // Removes what has run out: sessions that can no longer be renewed, requests past their time, counts of
+  // failures and codes that no longer hold anything.
+  void sweep();
+
+  // Milliseconds since the epoch, by the accounts' clock.
+  qint64 now() const;
+
   // A fresh random token: 32 bytes from the system's secure source, Base64url.
   static QString randomToken();
   // A password to print for a first author: letters and digits only, so that it can be typed into any
@@ -144,16 +194,19 @@ class Accounts {
   QString verifyRequest(const QString& kind, const QString& requestId, const QString& code, const QString& peer);
   QString finishRequest(const QString& kind, const QString& token);
   QByteArray derive(const QString& password, const QByteArray& salt, int iterations) const;
+  // A new salt and the hash of the password under it.
+  std::pair<QByteArray, QByteArray> freshHash(const QString& password) const;
   bool namedModerator(const QString& address) const;
-  qint64 now() const;
   // Whether the account's or the address's brake holds under `what` ("login", "register", "reset").
   bool held(const QString& what, const QString& account, const QString& peer, qint64 at) const;
   void failed(const QString& what, const QString& account, const QString& peer, qint64 at);
 
   Store& m_store;
   AccountOptions m_options;
-  FailureBrake m_brake{m_options};
-  HourlyCount m_codesSent;
+  std::vector<LastingWrite> m_lasting;
+  FailureBrake m_brake{m_store, m_options, m_lasting};
+  HourlyCount m_codesSent{m_store};
+  const PasswordWork* m_prepared = nullptr;
   std::function<void(const QString&, const QString&)> m_codeSink;
 };
 

@@ -87,6 +87,10 @@ struct CallContext {
 };
 
 using Handler = std::function<Json(CallContext&)>;
+// The password hashes a call will need, planned from its arguments, its "authorization" value and its
+// caller's address before it runs (the accounts read what is stored, and write nothing).
+using PasswordPlanner =
+    std::function<PasswordWork(const Accounts& accounts, const Json& args, const QByteArray& authorization, const QString& peer)>;
 
 // (endpoint, method) -> handler. `open` routes need no sign-in.
 class Router {
@@ -95,13 +99,19 @@ class Router {
     Handler handler;
     bool open = false;
     bool onlyReads = false;
+    // Set on a route that hashes passwords: the hashes are computed off the server's thread first.
+    PasswordPlanner plan;
   };
   void on(const QString& endpoint, const QString& method, Handler handler, bool open = false) {
-    m_routes[{endpoint, method}] = Route{std::move(handler), open, false};
+    m_routes[{endpoint, method}] = Route{std::move(handler), open, false, {}};
   }
   // A route that changes nothing: it may run on the store's reader while a write waits for the disk.
   void reads(const QString& endpoint, const QString& method, Handler handler) {
-    m_routes[{endpoint, method}] = Route{std::move(handler), false, true};
+    m_routes[{endpoint, method}] = Route{std::move(handler), false, true, {}};
+  }
+  // The route (installed already) hashes passwords as `plan` says.
+  void hashes(const QString& endpoint, const QString& method, PasswordPlanner plan) {
+    m_routes.at({endpoint, method}).plan = std::move(plan);
   }
   const Route* find(const QString& endpoint, const QString& method) const {
     auto it = m_routes.find({endpoint, method});

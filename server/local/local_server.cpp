@@ -16,8 +16,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QThreadPool>
+#include <QTimer>
 #include <QWebSocket>
 
 namespace qv::server {
@@ -30,7 +33,14 @@ struct LocalServer::TakenCall {
   QByteArray authorization;
   std::function<void(HttpReply)> answer;
   QString peer;
+  // The hashes computed for it before it runs; none when it hashes nothing or hashes where it runs.
+  std::shared_ptr<const PasswordWork> prepared;
 };
+
+namespace {
+// The route of the server's own housekeeping: a "/" in it, so that no address's last segment names it.
+const QString kHousekeeping = QStringLiteral("local/housekeeping");
+}  // namespace
 
 LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
     : QObject(parent),
@@ -49,10 +59,15 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
           [this](const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
                  std::function<void(HttpReply)> answer) { callThen(endpoint, body, authorization, std::move(answer)); },
           this)),
-      m_previews(new LinkPreviews(m_options.linkPreviews, this)) {
+      m_previews(new LinkPreviews(m_options.linkPreviews, this)),
+      m_hashing(std::make_unique<QThreadPool>()),
+      m_housekeeping(new QTimer(this)) {
+  if (m_options.hashingThreads > 0) m_hashing->setMaxThreadCount(m_options.hashingThreads);
   m_reader = m_store->openReader();
   m_store->begin();
   m_accounts->grantModerators();
+  // What ran out while the server was stopped goes before the first call.
+  m_accounts->sweep();
   m_store->commit();
   if (m_reader) m_readerAccounts = std::make_unique<Accounts>(*m_reader, m_options.accounts);
   installAccountRoutes(m_router);
@@ -69,6 +84,10 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   installApiKeyRoutes(m_router, std::make_shared<const KeyVault>(KeyVault::keyFileFor(
                                     m_options.databasePath, m_options.uploadsPath)));
   installUnavailableRoutes(m_router);
+  m_router.on(kHousekeeping, QStringLiteral("sweep"), [](CallContext& ctx) {
+    ctx.accounts.sweep();
+    return Json();
+  }, true);
   m_front = new HttpFront(
       [this](const HttpRequest& request, std::function<void(HttpReply)> answer) {
         // Whatever goes wrong below is answered (HttpFront turns an exception into a 500 with an id) and
@@ -79,6 +98,17 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   m_front->setBodyCheck([this](const HttpRequest& head, qint64 length) { return bodyRefusal(head, length); });
   connect(m_front, &HttpFront::webSocketOpened, m_hub, &StreamHub::adopt);
   if (m_options.callLog) m_hub->setOpenLog(m_options.callLog);
+  m_housekeeping->setInterval(m_options.housekeepingInterval);
+  connect(m_housekeeping, &QTimer::timeout, this, &LocalServer::keepHouse);
+  m_housekeeping->start();
+}
+
+void LocalServer::keepHouse() {
+  // Through the calls' own turn, so that it never runs inside another call's transaction.
+  callThen(kHousekeeping, R"({"method":"sweep"})", {}, [](const HttpReply& reply) {
+    if (reply.status != 200) qWarning("The housekeeping of the accounts failed: %s", reply.body.constData());
+  });
+  m_hub->closeExpired();
 }
 
 namespace {
@@ -208,6 +238,8 @@ bool LocalServer::previewLink(const QString& endpoint, const HttpRequest& reques
 }
 
 LocalServer::~LocalServer() {
+  // A hash under way finishes first; the calls it was for are not answered any more.
+  m_hashing->waitForDone();
   // A write still on its way to the disk is answered while everything its answer uses is here, and so
   // are the calls waiting for it.
   while (m_store->settle()) {
@@ -256,7 +288,8 @@ HttpReply LocalServer::upload(const QString& name) const {
 
 HttpReply LocalServer::call(const QString& endpoint, const QByteArray& body, const QByteArray& authorization) {
   std::optional<HttpReply> out;
-  callThen(endpoint, body, authorization, [&out](HttpReply reply) { out = std::move(reply); });
+  // Answered before this returns: hashes are computed where the call runs.
+  startCall(endpoint, body, authorization, [&out](HttpReply reply) { out = std::move(reply); }, {}, false);
   while (!out && m_store->settle()) {
   }
   return std::move(*out);
@@ -283,6 +316,11 @@ void LocalServer::runWaitingCalls() {
 
 void LocalServer::callThen(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
                            std::function<void(HttpReply)> answer, const QString& peer) {
+  startCall(endpoint, body, authorization, std::move(answer), peer, true);
+}
+
+void LocalServer::startCall(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
+                            std::function<void(HttpReply)> answer, const QString& peer, bool hashAside) {
   Json args;
   try {
     args = parseJson(body);
@@ -300,7 +338,37 @@ void LocalServer::callThen(const QString& endpoint, const QByteArray& body, cons
   }
   const Router::Route* route = m_router.find(endpoint, method);
   if (!route) return answer({400, (endpoint + u'.' + method + QStringLiteral(" is not available on this server")).toUtf8()});
-  TakenCall call{endpoint, method, std::move(args), route, authorization, std::move(answer), peer};
+  TakenCall call{endpoint, method, std::move(args), route, authorization, std::move(answer), peer, nullptr};
+  if (hashAside && route->plan) {
+    PasswordWork work;
+    try {
+      // Planned from what is stored now; a hash that no longer fits when the call runs is computed there.
+      work = route->plan(m_readerAccounts ? *m_readerAccounts : *m_accounts, call.args, authorization, peer);
+    } catch (const std::exception& e) {
+      qWarning("%s.%s could not plan its password work: %s", qPrintable(endpoint), qPrintable(method), e.what());
+    }
+    if (!work.empty()) {
+      auto pending = std::make_shared<TakenCall>(std::move(call));
+      auto prepared = std::make_shared<PasswordWork>(std::move(work));
+      m_hashing->start([this, pending, prepared]() mutable {
+        prepared->run();
+        // The call and its hashes go back to the server's thread whole; nothing of them stays here.
+        QMetaObject::invokeMethod(
+            this,
+            [this, pending = std::move(pending), prepared = std::move(prepared)] {
+              pending->prepared = prepared;
+              dispatch(std::move(*pending));
+            },
+            Qt::QueuedConnection);
+      });
+      return;
+    }
+  }
+  dispatch(std::move(call));
+}
+
+void LocalServer::dispatch(TakenCall call) {
+  const Router::Route* route = call.route;
   std::vector<TakenCall> calls;
   calls.push_back(std::move(call));
   if (route->onlyReads && m_reader) return runOn(*m_reader, *m_readerAccounts, std::move(calls));
@@ -326,6 +394,22 @@ HttpReply storeFailureReply(const QString& endpoint, const QString& method, cons
 }
 
 // The answer to a call that failed with the exception in flight.
+// Writes what a failed call must leave behind, in a transaction of its own.
+void keepLasting(Store& store, const std::vector<LastingWrite>& lasting) {
+  if (lasting.empty()) return;
+  try {
+    store.begin();
+    for (const LastingWrite& write : lasting) store.run(write.sql, write.values);
+    store.commit();
+  } catch (const StoreError& e) {
+    try {
+      store.rollback();
+    } catch (const StoreError&) {
+    }
+    qWarning("The count of a failed attempt could not be kept: %s", qPrintable(e.message()));
+  }
+}
+
 HttpReply failureReply(const QString& endpoint, const QString& method) {
   try {
     throw;
@@ -371,6 +455,9 @@ void LocalServer::runOn(Store& store, Accounts& accounts, std::vector<TakenCall>
     CallContext ctx{store, accounts, *m_hub, *m_uploads,
                     m_uploadsUrl.isEmpty() ? apiUrl().toString() + QStringLiteral("uploads/") : m_uploadsUrl,
                     call.args, std::nullopt, call.peer, {}, {}};
+    accounts.takeLastingWrites();
+    accounts.usePrepared(call.prepared.get());
+    const auto unprepare = qScopeGuard([&accounts] { accounts.usePrepared(nullptr); });
     try {
       if (together) store.mark();
       // The caller is looked up in the call's own transaction: one snapshot of the database for both.
@@ -383,12 +470,16 @@ void LocalServer::runOn(Store& store, Accounts& accounts, std::vector<TakenCall>
                            ctx.caller ? ctx.caller->sessionId : QString(), std::move(call.answer)});
     } catch (...) {
       const HttpReply reply = failureReply(call.endpoint, call.method);
+      // The counts of failed guesses stay, whatever else of the call is undone.
+      const std::vector<LastingWrite> lasting = accounts.takeLastingWrites();
       if (!together) {
         store.rollback();
+        keepLasting(store, lasting);
         return call.answer(reply);
       }
       try {
         store.undoToMark();
+        for (const LastingWrite& write : lasting) store.run(write.sql, write.values);
       } catch (const StoreError&) {
         // The savepoint could not be undone, so nothing of the transaction is kept: the calls before
         // this one are answered as failed too, and those after it wait for the next turn.

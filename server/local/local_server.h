@@ -15,9 +15,13 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QThreadPool;
+class QTimer;
 
 namespace qv::server {
 
@@ -41,6 +45,11 @@ struct LocalServerOptions {
   QString tlsKeyPath;
   // Told "endpoint.method status" after every call and every stream opened (never arguments or answers).
   std::function<void(const QString& call, int status)> callLog;
+  // Threads that hash passwords; 0: one per core.
+  int hashingThreads = 0;
+  // How often what has run out is removed: sessions past renewal, old requests and counts, and the open
+  // streams of tokens that have expired.
+  std::chrono::milliseconds housekeepingInterval{60'000};
 };
 
 class LocalServer : public QObject {
@@ -90,6 +99,14 @@ class LocalServer : public QObject {
   void runOn(Store& store, Accounts& accounts, std::vector<TakenCall> calls);
   // Runs the calls that waited for a commit, in the order they came, until their own commit is under way.
   void runWaitingCalls();
+  // A call read and routed: its password hashes computed on the hashing threads first when `hashAside`
+  // (the server's thread goes on answering other calls meanwhile), else where the call runs.
+  void startCall(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
+                 std::function<void(HttpReply)> answer, const QString& peer, bool hashAside);
+  // Runs a call whose hashes, if any, are ready: on the reader, at once or after the commit under way.
+  void dispatch(TakenCall call);
+  // Removes what has run out and closes the streams of expired tokens.
+  void keepHouse();
 
   LocalServerOptions m_options;
   std::unique_ptr<Store> m_store;
@@ -109,6 +126,8 @@ class LocalServer : public QObject {
   Router m_router;
   HttpFront* m_front;
   QString m_uploadsUrl;
+  std::unique_ptr<QThreadPool> m_hashing;
+  QTimer* m_housekeeping;
 };
 
 }  // namespace qv::server

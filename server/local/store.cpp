@@ -54,6 +54,16 @@ const std::vector<std::vector<const char*>>& migrations() {
           // A new record's id is checked against every kind's, which the key (kind first) cannot answer.
           "CREATE INDEX records_by_id ON records(id)",
       },
+      {
+          // The brakes on guessing outlive a restart: failed sign-ins and codes under an account or an
+          // address, and the codes sent in the last hour.
+          "CREATE TABLE sign_in_brakes(subject TEXT PRIMARY KEY, failures INTEGER NOT NULL,"
+          " last_failure INTEGER NOT NULL, held_until INTEGER NOT NULL)",
+          "CREATE TABLE codes_sent(subject TEXT NOT NULL, sent_at INTEGER NOT NULL)",
+          "CREATE INDEX codes_sent_by_subject ON codes_sent(subject, sent_at)",
+          // Sessions past renewal are swept away by their end.
+          "CREATE INDEX sessions_by_refresh_expiry ON sessions(refresh_expires)",
+      },
   };
   return steps;
 }

@@ -362,6 +362,7 @@ bool StreamHub::sessionActive(const QString& sessionId) const {
 }
 
 bool StreamHub::mayStay(Stream& stream) {
+  if (stream.caller.accessExpires <= m_accounts.now()) return false;
   if (!stream.allowed) {
     bool allowed = sessionActive(stream.caller.sessionId);
     if (allowed && stream.endpoint == u"projectUpdates") {
@@ -449,6 +450,17 @@ void StreamHub::sessionEnded(const QString& sessionId) {
   for (auto& peer : m_peers) {
     for (auto& [cid, stream] : peer->streams) {
       if (stream.caller.sessionId == sessionId) closing.emplace_back(peer.get(), cid);
+    }
+  }
+  for (const auto& [peer, cid] : closing) closeStream(*peer, cid);
+}
+
+void StreamHub::closeExpired() {
+  const qint64 now = m_accounts.now();
+  std::vector<std::pair<Peer*, QString>> closing;
+  for (auto& peer : m_peers) {
+    for (auto& [cid, stream] : peer->streams) {
+      if (stream.caller.accessExpires <= now) closing.emplace_back(peer.get(), cid);
     }
   }
   for (const auto& [peer, cid] : closing) closeStream(*peer, cid);

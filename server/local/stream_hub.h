@@ -8,7 +8,8 @@
 //
 // A stream stays open only while its session does and its author may still read what it is about: that
 // is asked again before every message it delivers or takes, from what the stream last learnt, which is
-// forgotten whenever sign-in or sharing changes (accessChanged, sessionEnded).
+// forgotten whenever sign-in or sharing changes (accessChanged, sessionEnded). A stream lasts no longer than
+// the access token it was opened with.
 
 #include "server/local/accounts.h"
 
@@ -57,6 +58,8 @@ class StreamHub : public QObject {
   void accessChanged();
   // The session signed out: its streams close now.
   void sessionEnded(const QString& sessionId);
+  // Closes the streams whose access token has expired: the studio opens them again with a renewed one.
+  void closeExpired();
 
   // The latest presence of every author that sent one, as AuthorPresence record JSON.
   std::vector<Json> presences() const;
