@@ -1,11 +1,15 @@
 // What stands between a stranger and an account: changing a password takes the current one and follows
 // the studio's password rules, guessing at passwords and codes is slowed down per account and per
-// address, codes expire and old requests go, and stored hashes keep verifying.
+// address (and stays slowed down across a restart), codes expire and old requests go, and stored hashes
+// keep verifying. Hashing keeps off the server's thread, sessions past renewal are removed, and a stream
+// ends with the access token it was opened with.
 
 #include "tests/server/server_fixture.h"
 #include "tests/support/qstring_print.h"
 
 #include "client/protocol/auth/sign_in_records.h"
+#include "client/protocol/definitions/app_notification.h"
+#include "client/protocol/streams/method_stream.h"
 #include "client/protocol/call_arguments.h"
 #include "client/protocol/client_call.h"
 #include "client/protocol/remote_call_exception.h"
@@ -14,6 +18,9 @@
 #include <QDateTime>
 #include <QPasswordDigestor>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -22,6 +29,7 @@ namespace qvtest {
 namespace {
 
 using namespace qv;
+using namespace std::chrono_literals;
 
 constexpr qint64 kSecond = 1000;
 constexpr qint64 kMinute = 60 * kSecond;
@@ -34,6 +42,8 @@ const QString kAdaPassword = QStringLiteral("Quiet#Harbour7");
 server::LocalServerOptions clockedOptions(const std::shared_ptr<qint64>& now) {
   auto options = memoryServerOptions();
   options.accounts.clock = [now] { return *now; };
+  // Often, so that tests see what runs out go soon after they move the clock.
+  options.housekeepingInterval = 20ms;
   return options;
 }
 
@@ -262,6 +272,190 @@ TEST_F(AccountSafety, AStoredHashStillVerifies) {
                       email});
   server.store().commit();
   EXPECT_EQ(login(email, QStringLiteral("passwd")), std::nullopt);
+}
+
+TEST_F(AccountSafety, AStreamEndsWithItsAccessTokenAndOpensAgainWithARenewedOne) {
+  auto ada = signUp(kAda, kAdaPassword);
+  const QByteArray oldToken = "Bearer " + ada->keys->current()->token.toUtf8();
+  auto first = ada->client->notificationUpdates.connect<AppNotification>(ada->profile.id);
+  ASSERT_TRUE(pumpUntil([&] { return server.hub().openStreams() == 1; }));
+
+  // Not yet: a second before the token's end the stream stays.
+  *now += kHour - kSecond;
+  server.hub().closeExpired();
+  EXPECT_EQ(server.hub().openStreams(), 1);
+
+  *now += 2 * kSecond;
+  ASSERT_TRUE(pumpUntil([&] { return first.raw().isEnded(); }));
+  EXPECT_EQ(server.hub().openStreams(), 0);
+  EXPECT_FALSE(server.accounts().callerOf(oldToken).has_value());
+
+  await(ada->keys->refresh(true));
+  auto renewed = ada->client->notificationUpdates.connect<AppNotification>(ada->profile.id);
+  ASSERT_TRUE(pumpUntil([&] { return server.hub().openStreams() == 1; }));
+  EXPECT_FALSE(renewed.raw().isEnded());
+}
+
+// Notes the name of a call in `order` once it is answered (with " failed" when it failed).
+template <class T>
+QCoro::Task<> whenAnswered(QCoro::Task<T> call, std::shared_ptr<std::vector<QString>> order, QString name) {
+  try {
+    co_await std::move(call);
+  } catch (const std::exception&) {
+    name += QStringLiteral(" failed");
+  }
+  order->push_back(name);
+}
+
+TEST(SignInHashing, OtherCallsAreAnsweredWhileTwentySignInsHash) {
+  auto options = memoryServerOptions();
+  // About a tenth of a second a hash, two at a time: twenty sign-ins take a second or more.
+  options.accounts.passwordIterations = 300000;
+  options.hashingThreads = 2;
+  server::LocalServer server(options);
+  ASSERT_TRUE(server.listen());
+  server.store().begin();
+  server.accounts().create(kAda, kAdaPassword, false);
+  server.store().commit();
+  auto ada = signInTo(server, kAda, kAdaPassword);
+
+  auto order = std::make_shared<std::vector<QString>>();
+  std::vector<std::unique_ptr<Client>> studios;
+  std::vector<QCoro::Task<>> calls;
+  for (int i = 0; i < 20; ++i) {
+    studios.push_back(std::make_unique<Client>(server.apiUrl().toString()));
+    calls.push_back(whenAnswered(studios.back()->emailIdp.login(kAda, kAdaPassword), order, QStringLiteral("sign-in")));
+  }
+  // Asked last, answered long before the last sign-in.
+  calls.push_back(whenAnswered(ada->client->modules.authCore.status.isSignedIn(), order, QStringLiteral("check")));
+  ASSERT_TRUE(pumpUntil([&] { return order->size() == 21; }, 60s));
+  const auto check = std::find(order->begin(), order->end(), QStringLiteral("check"));
+  ASSERT_NE(check, order->end());
+  EXPECT_LT(check - order->begin(), 10);
+  EXPECT_EQ(std::count(order->begin(), order->end(), QStringLiteral("sign-in")), 20);
+  QSqlQuery sessions = server.store().run(QStringLiteral("SELECT COUNT(*) FROM sessions"));
+  ASSERT_TRUE(sessions.next());
+  EXPECT_EQ(sessions.value(0).toInt(), 21);
+}
+
+// A server on a database file, stopped and started again on it, with the clock the test moves.
+class AccountsAcrossRestarts : public ::testing::Test {
+ protected:
+  AccountsAcrossRestarts() { restart(); }
+
+  void restart() {
+    bare.reset();
+    server.reset();
+    auto options = clockedOptions(now);
+    options.databasePath = dir.filePath(QStringLiteral("accounts.db"));
+    server = std::make_unique<server::LocalServer>(options);
+    ASSERT_TRUE(server->listen());
+    server->accounts().setCodeSink([this](const QString& email, const QString& code) { codes[email] = code; });
+    bare = std::make_unique<Client>(server->apiUrl().toString());
+  }
+
+  void makeAccount(const QString& email) {
+    server->store().begin();
+    server->accounts().create(email, kAdaPassword, false);
+    server->store().commit();
+  }
+
+  std::optional<QString> login(const QString& email, const QString& password) {
+    return failureText([&] { await(bare->emailIdp.login(email, password)); });
+  }
+  std::optional<QString> startReset(const QString& email) {
+    return failureText([&] { await(bare->emailIdp.startPasswordReset(email)); });
+  }
+  std::optional<QString> verifyReset(const Uuid& request, const QString& code) {
+    return failureText([&] { await(bare->emailIdp.verifyPasswordResetCode(request, code)); });
+  }
+
+  int rows(const char* table) {
+    QSqlQuery q = server->store().run(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
+    return q.next() ? q.value(0).toInt() : -1;
+  }
+
+  std::shared_ptr<qint64> now = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch());
+  QTemporaryDir dir;
+  std::unique_ptr<server::LocalServer> server;
+  std::unique_ptr<Client> bare;
+  std::map<QString, QString> codes;
+};
+
+TEST_F(AccountsAcrossRestarts, TheBrakesStillHoldAfterARestart) {
+  struct Case {
+    const char* name;
+    QString email;
+    std::function<void(const QString& email)> provoke;
+    // The call the brake refuses, then lets through once its time is over.
+    std::function<std::optional<QString>(const QString& email)> attempt;
+    QString refused;
+  };
+  const std::vector<Case> cases{
+      {"wrong passwords", QStringLiteral("ada@example.test"),
+       [&](const QString& email) {
+         for (int i = 0; i < 6; ++i) EXPECT_EQ(login(email, QStringLiteral("guess-%1").arg(i)), kWrongLogin);
+       },
+       [&](const QString& email) { return login(email, kAdaPassword); }, kTooManyLogins},
+      {"codes asked for", QStringLiteral("wren@example.test"),
+       [&](const QString& email) {
+         for (int i = 0; i < 5; ++i) EXPECT_EQ(startReset(email), std::nullopt);
+       },
+       [&](const QString& email) { return startReset(email); }, kTooManyResets},
+      {"wrong codes", QStringLiteral("cole@example.test"),
+       [&](const QString& email) {
+         const Uuid first = await(bare->emailIdp.startPasswordReset(email));
+         for (int i = 0; i < 5; ++i) EXPECT_TRUE(verifyReset(first, QStringLiteral("00000%1").arg(i)).has_value());
+         const Uuid second = await(bare->emailIdp.startPasswordReset(email));
+         EXPECT_EQ(verifyReset(second, QStringLiteral("000009")),
+                   QStringLiteral("Invalid verification code. Please check and try again."));
+       },
+       [&](const QString& email) { return startReset(email); }, kTooManyResets},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeAccount(c.email);
+    c.provoke(c.email);
+    EXPECT_EQ(c.attempt(c.email), c.refused);
+    restart();
+    EXPECT_EQ(c.attempt(c.email), c.refused);
+    *now += kHour + kSecond;
+    EXPECT_EQ(c.attempt(c.email), std::nullopt);
+  }
+}
+
+TEST_F(AccountsAcrossRestarts, WhatRanOutIsRemovedOnStartAndWhileTheServerRuns) {
+  makeAccount(kAda);
+  EXPECT_EQ(login(kAda, kAdaPassword), std::nullopt);
+  EXPECT_EQ(startReset(kAda), std::nullopt);
+  EXPECT_EQ(login(kAda, QStringLiteral("one-slip")), kWrongLogin);
+  // Past the refresh token's thirty days, and a new session begun just now.
+  *now += 30 * 24 * kHour + kMinute;
+  EXPECT_EQ(login(kAda, kAdaPassword), std::nullopt);
+  ASSERT_EQ(rows("sessions"), 2);
+  restart();
+  EXPECT_EQ(rows("sessions"), 1);
+  EXPECT_EQ(rows("account_requests"), 0);
+  EXPECT_EQ(rows("codes_sent"), 0);
+  EXPECT_EQ(rows("sign_in_brakes"), 0);
+
+  // The one left runs out while the server runs.
+  *now += 30 * 24 * kHour + kMinute;
+  EXPECT_TRUE(pumpUntil([&] { return rows("sessions") == 0; }));
+}
+
+TEST_F(AccountsAcrossRestarts, ADatabaseOfTheSchemaBeforeKeepsItsAccountsAndGainsTheBrakes) {
+  makeAccount(kAda);
+  // As the server before this one left it: no tables for the brakes.
+  server->store().run(QStringLiteral("DROP TABLE sign_in_brakes"));
+  server->store().run(QStringLiteral("DROP TABLE codes_sent"));
+  server->store().run(QStringLiteral("DROP INDEX sessions_by_refresh_expiry"));
+  server->store().run(QStringLiteral("UPDATE schema_version SET version = 2"));
+  restart();
+  EXPECT_EQ(server->store().schemaVersion(), server::Store::latestSchemaVersion());
+  EXPECT_EQ(login(kAda, kAdaPassword), std::nullopt);
+  for (int i = 0; i < 6; ++i) login(kAda, QStringLiteral("guess"));
+  EXPECT_EQ(login(kAda, kAdaPassword), kTooManyLogins);
 }
 
 }  // namespace

@@ -41,6 +41,21 @@ struct StudioSession {
   qv::AuthorProfile profile;
 };
 
+// A new studio signed in to `server` with the account's e-mail address and password.
+inline std::unique_ptr<StudioSession> signInTo(qv::server::LocalServer& server, const QString& email,
+                                               const QString& password) {
+  auto s = std::make_unique<StudioSession>();
+  s->client = std::make_unique<qv::Client>(server.apiUrl().toString(), &s->clock);
+  s->keys = std::make_unique<qv::SignInManager>(s->secrets, s->clock);
+  s->keys->attach(*s->client);
+  const qv::SignInResult result = await(s->client->emailIdp.login(email, password));
+  await(s->keys->storeSignIn(result));
+  const auto profile = await(s->client->author.getAuthorProfile(result.authUserId));
+  EXPECT_TRUE(profile.has_value());
+  if (profile) s->profile = *profile;
+  return s;
+}
+
 class LocalServerTest : public ::testing::Test {
  protected:
   explicit LocalServerTest(qv::server::LocalServerOptions options = memoryServerOptions()) : server(std::move(options)) {
@@ -56,16 +71,7 @@ class LocalServerTest : public ::testing::Test {
   }
 
   std::unique_ptr<StudioSession> signIn(const QString& email, const QString& password) {
-    auto s = std::make_unique<StudioSession>();
-    s->client = std::make_unique<qv::Client>(server.apiUrl().toString(), &s->clock);
-    s->keys = std::make_unique<qv::SignInManager>(s->secrets, s->clock);
-    s->keys->attach(*s->client);
-    const qv::SignInResult result = await(s->client->emailIdp.login(email, password));
-    await(s->keys->storeSignIn(result));
-    const auto profile = await(s->client->author.getAuthorProfile(result.authUserId));
-    EXPECT_TRUE(profile.has_value());
-    if (profile) s->profile = *profile;
-    return s;
+    return signInTo(server, email, password);
   }
 
   // A project of the author, made current, with its first book (one draft, one chapter, one scene).
