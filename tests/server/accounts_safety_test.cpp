@@ -274,10 +274,34 @@ TEST_F(AccountSafety, AStoredHashStillVerifies) {
   EXPECT_EQ(login(email, QStringLiteral("passwd")), std::nullopt);
 }
 
-TEST_F(AccountSafety, AStreamEndsWithItsAccessTokenAndOpensAgainWithARenewedOne) {
-  auto ada = signUp(kAda, kAdaPassword);
-  const QByteArray oldToken = "Bearer " + ada->keys->current()->token.toUtf8();
-  auto first = ada->client->notificationUpdates.connect<AppNotification>(ada->profile.id);
+// The studio's clock at the server's time (moved by the test), with real timers.
+class ServerTimeClock final : public Clock {
+ public:
+  explicit ServerTimeClock(std::shared_ptr<qint64> now) : m_now(std::move(now)) {}
+  Timestamp now() const override { return Timestamp::fromMillis(*m_now); }
+  std::int64_t monotonicMillis() const override { return m_timers.monotonicMillis(); }
+  std::unique_ptr<TimerHandle> singleShot(Duration delay, std::function<void()> fn) override {
+    return m_timers.singleShot(delay, std::move(fn));
+  }
+  std::unique_ptr<TimerHandle> repeating(Duration interval, std::function<void()> fn) override {
+    return m_timers.repeating(interval, std::move(fn));
+  }
+
+ private:
+  std::shared_ptr<qint64> m_now;
+  QtClock m_timers;
+};
+
+TEST_F(AccountSafety, AStreamEndsWithItsAccessTokenAndTheStudioOpensItAgainWithARenewedOne) {
+  const Uuid profileId = signUp(kAda, kAdaPassword)->profile.id;
+  ServerTimeClock clock(now);
+  MemorySecureStore secrets;
+  Client client(server.apiUrl().toString(), &clock);
+  SignInManager keys(secrets, clock);
+  keys.attach(client);
+  await(keys.storeSignIn(await(client.emailIdp.login(kAda, kAdaPassword))));
+  const QByteArray oldToken = "Bearer " + keys.current()->token.toUtf8();
+  auto first = client.notificationUpdates.connect<AppNotification>(profileId);
   ASSERT_TRUE(pumpUntil([&] { return server.hub().openStreams() == 1; }));
 
   // Not yet: a second before the token's end the stream stays.
@@ -290,10 +314,11 @@ TEST_F(AccountSafety, AStreamEndsWithItsAccessTokenAndOpensAgainWithARenewedOne)
   EXPECT_EQ(server.hub().openStreams(), 0);
   EXPECT_FALSE(server.accounts().callerOf(oldToken).has_value());
 
-  await(ada->keys->refresh(true));
-  auto renewed = ada->client->notificationUpdates.connect<AppNotification>(ada->profile.id);
+  // The studio opens it again as it was: with a renewed sign-in.
+  auto again = client.notificationUpdates.connect<AppNotification>(profileId);
   ASSERT_TRUE(pumpUntil([&] { return server.hub().openStreams() == 1; }));
-  EXPECT_FALSE(renewed.raw().isEnded());
+  EXPECT_FALSE(again.raw().isEnded());
+  EXPECT_NE("Bearer " + keys.current()->token.toUtf8(), oldToken);
 }
 
 // Notes the name of a call in `order` once it is answered (with " failed" when it failed).
