@@ -17,7 +17,6 @@
 #include "platform/json/json_fwd.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QVariant>
 

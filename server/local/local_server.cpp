@@ -393,7 +393,6 @@ HttpReply storeFailureReply(const QString& endpoint, const QString& method, cons
                             .arg(id));
 }
 
-// The answer to a call that failed with the exception in flight.
 // Writes what a failed call must leave behind, in a transaction of its own.
 void keepLasting(Store& store, const std::vector<LastingWrite>& lasting) {
   if (lasting.empty()) return;
@@ -410,6 +409,7 @@ void keepLasting(Store& store, const std::vector<LastingWrite>& lasting) {
   }
 }
 
+// The answer to a call that failed with the exception in flight.
 HttpReply failureReply(const QString& endpoint, const QString& method) {
   try {
     throw;
