@@ -70,10 +70,10 @@ void installAccountRoutes(Router& router) {
     return accounts.planLogin(planText(args, "email"), planText(args, "password"), peer);
   });
   router.hashes(E, QStringLiteral("finishRegistration"), [](const Accounts& accounts, const Json& args, const QByteArray&, const QString&) {
-    return accounts.planNewPassword(planText(args, "password"));
+    return accounts.planRegistration(planText(args, "registrationToken"), planText(args, "password"));
   });
   router.hashes(E, QStringLiteral("finishPasswordReset"), [](const Accounts& accounts, const Json& args, const QByteArray&, const QString&) {
-    return accounts.planNewPassword(planText(args, "newPassword"));
+    return accounts.planPasswordReset(planText(args, "finishPasswordResetToken"), planText(args, "newPassword"));
   });
   router.on(QStringLiteral("jwtRefresh"), QStringLiteral("refreshAccessToken"), [](CallContext& ctx) {
     return ctx.accounts.refresh(ctx.text("refreshToken"));

@@ -228,6 +228,21 @@ PasswordWork Accounts::planNewPassword(const QString& password) const {
   return work;
 }
 
+bool Accounts::openRequest(const QString& kind, const QString& token) const {
+  return m_store
+      .firstRow(QStringLiteral("SELECT 1 FROM account_requests WHERE token_hash = ? AND kind = ? AND expires >= ?"),
+                {sha256(token), kind, now()})
+      .has_value();
+}
+
+PasswordWork Accounts::planRegistration(const QString& registrationToken, const QString& password) const {
+  return openRequest(QStringLiteral("register"), registrationToken) ? planNewPassword(password) : PasswordWork();
+}
+
+PasswordWork Accounts::planPasswordReset(const QString& finishToken, const QString& password) const {
+  return openRequest(QStringLiteral("reset"), finishToken) ? planNewPassword(password) : PasswordWork();
+}
+
 PasswordWork Accounts::planChange(const QByteArray& authorization, const std::optional<QString>& currentPassword,
                                   const QString& newPassword, const QString& peer) const {
   const auto caller = callerOf(authorization);
@@ -236,7 +251,8 @@ PasswordWork Accounts::planChange(const QByteArray& authorization, const std::op
   if (!currentPassword || work.empty()) return work;
   const auto row = m_store.firstRow(QStringLiteral("SELECT email, salt, iterations FROM accounts WHERE id = ?"),
                                     {caller->accountId});
-  if (!row || held(QStringLiteral("login"), (*row)[0].toString(), peer, now())) return work;
+  // A caller held for wrong passwords is refused before any hashing.
+  if (!row || held(QStringLiteral("login"), (*row)[0].toString(), peer, now())) return {};
   work.checks.push_back({*currentPassword, (*row)[1].toByteArray(), (*row)[2].toInt(), {}});
   return work;
 }

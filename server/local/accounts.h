@@ -163,8 +163,10 @@ class Accounts {
 
   // The hashes a sign-in will need (none while the brake holds the caller: it is refused unhashed).
   PasswordWork planLogin(const QString& email, const QString& password, const QString& peer = {}) const;
-  // The salt and hash of a password about to be set, when it meets the password rules.
-  PasswordWork planNewPassword(const QString& password) const;
+  // The salt and hash of the password a registration or a reset finishes with, when its token is one
+  // of a request still open and the password meets the rules: a stranger's guess costs no hashing.
+  PasswordWork planRegistration(const QString& registrationToken, const QString& password) const;
+  PasswordWork planPasswordReset(const QString& finishToken, const QString& password) const;
   // What a signed-in author's change of password will need: the check of the current one, the new hash.
   PasswordWork planChange(const QByteArray& authorization, const std::optional<QString>& currentPassword,
                           const QString& newPassword, const QString& peer = {}) const;
@@ -192,6 +194,9 @@ class Accounts {
   QString startRequest(const QString& kind, const QString& email, const QString& peer);
   QString verifyRequest(const QString& kind, const QString& requestId, const QString& code, const QString& peer);
   QString finishRequest(const QString& kind, const QString& token);
+  bool openRequest(const QString& kind, const QString& token) const;
+  // The salt and hash of a password about to be set, when it meets the password rules.
+  PasswordWork planNewPassword(const QString& password) const;
   QByteArray derive(const QString& password, const QByteArray& salt, int iterations) const;
   // A new salt and the hash of the password under it.
   std::pair<QByteArray, QByteArray> freshHash(const QString& password) const;

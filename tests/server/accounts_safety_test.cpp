@@ -363,6 +363,93 @@ TEST(SignInHashing, OtherCallsAreAnsweredWhileTwentySignInsHash) {
   EXPECT_EQ(sessions.value(0).toInt(), 21);
 }
 
+TEST(SignInHashing, RegistrationsResetsAndPasswordChangesLeaveOtherCallsAnsweredToo) {
+  auto options = memoryServerOptions();
+  options.accounts.passwordIterations = 300000;
+  options.hashingThreads = 1;
+  server::LocalServer server(options);
+  ASSERT_TRUE(server.listen());
+  std::map<QString, QString> codes;
+  server.accounts().setCodeSink([&codes](const QString& email, const QString& code) { codes[email] = code; });
+  const auto makeAccount = [&](const QString& email) {
+    server.store().begin();
+    server.accounts().create(email, kAdaPassword, false);
+    server.store().commit();
+  };
+  makeAccount(kAda);
+  auto ada = signInTo(server, kAda, kAdaPassword);
+  Client bare(server.apiUrl().toString());
+  const QString next = QStringLiteral("Tidal#Lantern88");
+  std::vector<std::unique_ptr<StudioSession>> changing;
+
+  using Launch = std::function<QCoro::Task<void>()>;
+  struct Case {
+    const char* name;
+    // Gets six calls that hash ready, each to start when called.
+    std::function<std::vector<Launch>()> prepare;
+  };
+  const std::vector<Case> cases{
+      {"registrations",
+       [&] {
+         std::vector<Launch> out;
+         for (int i = 0; i < 6; ++i) {
+           const QString email = QStringLiteral("new%1@example.test").arg(i);
+           const Uuid request = await(bare.emailIdp.startRegistration(email));
+           const QString token = await(bare.emailIdp.verifyRegistrationCode(request, codes[email]));
+           out.push_back([&bare, token, next]() -> QCoro::Task<void> { co_await bare.emailIdp.finishRegistration(token, next); });
+         }
+         return out;
+       }},
+      {"password resets",
+       [&] {
+         std::vector<Launch> out;
+         for (int i = 0; i < 6; ++i) {
+           const QString email = QStringLiteral("reset%1@example.test").arg(i);
+           makeAccount(email);
+           const Uuid request = await(bare.emailIdp.startPasswordReset(email));
+           const QString token = await(bare.emailIdp.verifyPasswordResetCode(request, codes[email]));
+           out.push_back([&bare, token, next] { return bare.emailIdp.finishPasswordReset(token, next); });
+         }
+         return out;
+       }},
+      {"password changes",
+       [&] {
+         std::vector<Launch> out;
+         for (int i = 0; i < 6; ++i) {
+           const QString email = QStringLiteral("change%1@example.test").arg(i);
+           makeAccount(email);
+           changing.push_back(signInTo(server, email, kAdaPassword));
+           Client* client = changing.back()->client.get();
+           out.push_back([client, next] {
+             CallArguments args;
+             args.add("newPassword", next);
+             args.add("currentPassword", kAdaPassword);
+             return client->call<void>(QStringLiteral("author"), QStringLiteral("setMyPassword"), args);
+           });
+         }
+         return out;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Launch> launches = c.prepare();
+    auto order = std::make_shared<std::vector<QString>>();
+    std::vector<QCoro::Task<>> calls;
+    for (const Launch& launch : launches) calls.push_back(whenAnswered(launch(), order, QStringLiteral("hashing")));
+    // Once one is answered the others have reached the server; the check comes after them.
+    ASSERT_TRUE(pumpUntil([&] { return !order->empty(); }, 60s));
+    calls.push_back(whenAnswered(ada->client->modules.authCore.status.isSignedIn(), order, QStringLiteral("check")));
+    ASSERT_TRUE(pumpUntil([&] { return order->size() == launches.size() + 1; }, 60s));
+    const auto check = std::find(order->begin(), order->end(), QStringLiteral("check"));
+    EXPECT_LT(check - order->begin(), 4);
+    EXPECT_EQ(std::count(order->begin(), order->end(), QStringLiteral("hashing")), 6);
+  }
+  // Each finished with the new password.
+  EXPECT_EQ(failureText([&] { await(bare.emailIdp.login(QStringLiteral("new5@example.test"), next)); }), std::nullopt);
+  EXPECT_EQ(failureText([&] { await(bare.emailIdp.login(QStringLiteral("reset5@example.test"), next)); }), std::nullopt);
+  EXPECT_EQ(failureText([&] { await(bare.emailIdp.login(QStringLiteral("change5@example.test"), next)); }), std::nullopt);
+}
+
 // A server on a database file, stopped and started again on it, with the clock the test moves.
 class AccountsAcrossRestarts : public ::testing::Test {
  protected:
