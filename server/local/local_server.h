@@ -2,6 +2,12 @@
 
 // The local server: the studio's server for one computer (or a small team on one network), answering
 // every remote call and method stream the studio makes from one SQLite database.
+//
+// Calls run one at a time on the server's thread, each in a transaction; what would hold that thread up
+// runs elsewhere: commits wait for the disk on a thread of the store's, reads go on meanwhile on a
+// connection of their own, and password hashes are computed on a pool of threads before the call that
+// needs them runs. A timer removes what has run out (sessions, requests, counts) and closes the streams
+// of expired tokens.
 
 #include "server/local/accounts.h"
 #include "server/local/ai_relay.h"
