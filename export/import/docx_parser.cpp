@@ -2,7 +2,9 @@
 
 #include "export/import/import_ops.h"
 #include "platform/archive/zip_archive.h"
+#include "platform/core/errors.h"
 #include "platform/richtext/document_text.h"
+#include "platform/richtext/html_document.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -96,6 +98,9 @@ struct Package {
   Numbering numbering;
   QHash<QString, QString> footnotes;
   QHash<QString, QString> endnotes;
+  // Documents embedded whole ("altChunk"), by relationship id: their lines when they could be read
+  // (HTML or plain text), none when not.
+  QHash<QString, std::optional<std::vector<std::vector<ImportOp>>>> chunks;
 };
 
 // Deeper nesting than this is no document a word processor writes; it is skipped whole so hostile
@@ -135,8 +140,11 @@ QString symbolText(QStringView hex) {
 // contribute nothing.
 class ContentReader {
  public:
-  ContentReader(QXmlStreamReader& xml, const Package& package, bool readNotes)
-      : m_xml(xml), m_package(package), m_readNotes(readNotes) {}
+  ContentReader(QXmlStreamReader& xml, const Package& package, bool readNotes, ImportFindings& findings)
+      : m_xml(xml), m_package(package), m_readNotes(readNotes), m_findings(findings) {}
+
+  ImportFindings& findings() { return m_findings; }
+  const Package& package() const { return m_package; }
 
   // A paragraph whose start tag was just read.
   Paragraph paragraph(int depth) {
@@ -163,6 +171,7 @@ class ContentReader {
       for (; separators > 0; --separators) row.push_back({QStringLiteral("\t")});
       for (ImportOp& op : cell) row.push_back(std::move(op));
     });
+    if (!rows.empty()) m_findings.add(ImportLoss::tableAsText);
     return rows;
   }
 
@@ -174,6 +183,7 @@ class ContentReader {
       if (token == QXmlStreamReader::EndElement) return;
       if (token != QXmlStreamReader::StartElement) continue;
       const QStringView local = localPart(m_xml.qualifiedName());
+      noteGraphic(local);
       if (consumeControlParts(local)) {
         continue;
       } else if (depth > kMaxDepth || isDropped(local)) {
@@ -276,6 +286,16 @@ class ContentReader {
   }
 
  private:
+  // Pictures and charts inside a drawing, a picture or an object: what of them cannot come in. An
+  // embedded object's preview picture is the object, not a picture of its own.
+  void noteGraphic(QStringView local) {
+    if (local == u"blip" || local == u"imagedata") {
+      if (m_objectDepth == 0) m_findings.add(ImportLoss::image);
+    } else if (local == u"chart" || local == u"relIds") {
+      m_findings.add(ImportLoss::chart);
+    }
+  }
+
   // Parts of the markup that hold no text of the document as it reads.
   static bool isDropped(QStringView local) {
     static const QStringView dropped[] = {
@@ -448,6 +468,9 @@ class ContentReader {
       if (local == u"rPr" && !havePropertiesSeen) {
         havePropertiesSeen = true;
         style = runProperties();
+      } else if (local == u"commentReference") {
+        m_findings.add(ImportLoss::comment);
+        m_xml.skipCurrentElement();
       } else if (depth > kMaxDepth || isDropped(local)) {
         m_xml.skipCurrentElement();
       } else if (local == u"t") {
@@ -498,8 +521,14 @@ class ContentReader {
         paragraph.ops.push_back(std::move(mark));
       } else {
         // Drawings, pictures, embedded objects and alternate content: only the text boxes they hold.
+        const bool object = local == u"object";
+        if (object) {
+          m_findings.add(ImportLoss::embeddedObject);
+          ++m_objectDepth;
+        }
         std::vector<std::vector<ImportOp>> boxes;
         blocks(boxes, depth + 1);
+        if (object) --m_objectDepth;
         for (std::vector<ImportOp>& box : boxes) paragraph.following.push_back(std::move(box));
       }
     }
@@ -508,6 +537,8 @@ class ContentReader {
   QXmlStreamReader& m_xml;
   const Package& m_package;
   bool m_readNotes;
+  ImportFindings& m_findings;
+  int m_objectDepth = 0;
   QHash<QString, std::vector<int>> m_counters;
   bool m_placeholderShown = false;
 };
@@ -546,7 +577,13 @@ class BodyWalk {
       return;
     }
     emitPending();
-    m_title = trimForCounts(paragraph.headingText).toString();
+    // A numbered heading keeps its number ("Chapter 3", "2.1") in front of its title.
+    QString number;
+    if (const std::vector<ImportOp> mark = reader.listMark(paragraph); !mark.empty()) {
+      number = mark.front().insert;
+      number.replace(u'\t', u' ');
+    }
+    m_title = trimForCounts(number + paragraph.headingText).toString();
     m_level = std::min(*level, 3);
     // What a heading anchors (a text box, a footnote mark's note) is the start of its section.
     std::vector<ImportOp> notes;
@@ -622,6 +659,18 @@ void walkBodyLevel(QXmlStreamReader& xml, ContentReader& reader, BodyWalk& walk,
       walk.add(reader.paragraph(depth), reader);
     } else if (local == u"tbl") {
       for (std::vector<ImportOp>& row : reader.table(depth + 1)) walk.addLine(std::move(row));
+    } else if (local == u"altChunk") {
+      // A document embedded whole: its lines where it stands, when it could be read.
+      QString id;
+      for (const QXmlStreamAttribute& a : xml.attributes())
+        if (localPart(a.qualifiedName()) == u"id") id = a.value().toString();
+      xml.skipCurrentElement();
+      const auto chunk = reader.package().chunks.constFind(id);
+      if (chunk == reader.package().chunks.cend() || !chunk->has_value()) {
+        reader.findings().add(ImportLoss::embeddedDocument);
+        continue;
+      }
+      for (const std::vector<ImportOp>& line : **chunk) walk.addLine(line);
     } else if (depth < kMaxDepth && (local == u"sdt" || local == u"sdtContent" || local == u"customXml" ||
                                      local == u"ins" || local == u"moveTo")) {
       walkBodyLevel(xml, reader, walk, depth + 1);
@@ -631,11 +680,11 @@ void walkBodyLevel(QXmlStreamReader& xml, ContentReader& reader, BodyWalk& walk,
   }
 }
 
-std::vector<DocxSection> readBody(const QByteArray& document, const Package& package) {
+std::vector<DocxSection> readBody(const QByteArray& document, const Package& package, ImportFindings& findings) {
   QXmlStreamReader xml(QString::fromUtf8(document));
   xml.setNamespaceProcessing(false);
   BodyWalk walk(package);
-  ContentReader reader(xml, package, true);
+  ContentReader reader(xml, package, true, findings);
   bool foundBody = false;
   while (!xml.atEnd()) {
     if (xml.readNext() != QXmlStreamReader::StartElement) continue;
@@ -652,13 +701,13 @@ std::vector<DocxSection> readBody(const QByteArray& document, const Package& pac
 
 // Footnotes or endnotes by id, each as plain text with its paragraphs on lines of their own;
 // separators and unreadable parts give none.
-QHash<QString, QString> readNotes(const QByteArray& bytes, QStringView noteName) {
+QHash<QString, QString> readNotes(const QByteArray& bytes, QStringView noteName, ImportFindings& findings) {
   QHash<QString, QString> notes;
   if (bytes.isEmpty()) return notes;
   QXmlStreamReader xml(QString::fromUtf8(bytes));
   xml.setNamespaceProcessing(false);
   const Package none;
-  ContentReader reader(xml, none, false);
+  ContentReader reader(xml, none, false, findings);
   while (!xml.atEnd()) {
     if (xml.readNext() != QXmlStreamReader::StartElement || localPart(xml.qualifiedName()) != noteName) continue;
     const QString id = attribute(xml, "w:id").toString();
@@ -792,6 +841,109 @@ QHash<QString, QString> readRelationships(const QByteArray& bytes, const QString
   return targets;
 }
 
+// Relationship id → its type's last path segment and its target part, internal targets only.
+QHash<QString, std::pair<QString, QString>> readRelationshipIds(const QByteArray& bytes, const QString& sourceFolder) {
+  QHash<QString, std::pair<QString, QString>> byId;
+  QXmlStreamReader xml(QString::fromUtf8(bytes));
+  xml.setNamespaceProcessing(false);
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement || localPart(xml.qualifiedName()) != u"Relationship")
+      continue;
+    const QXmlStreamAttributes attributes = xml.attributes();
+    if (attributes.value(QStringLiteral("TargetMode")) == u"External") continue;
+    const QStringView type = attributes.value(QStringLiteral("Type"));
+    byId.insert(attributes.value(QStringLiteral("Id")).toString(),
+                {type.mid(type.lastIndexOf(u'/') + 1).toString(),
+                 resolvePart(sourceFolder, attributes.value(QStringLiteral("Target")))});
+  }
+  if (xml.hasError()) return {};
+  return byId;
+}
+
+// The content type the package declares for a part: its own override, else its extension's default.
+QString contentTypeOf(const QByteArray& types, const QString& part) {
+  QXmlStreamReader xml(QString::fromUtf8(types));
+  xml.setNamespaceProcessing(false);
+  const QString extension = part.section(u'.', -1).toLower();
+  QString byExtension;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    const QStringView local = localPart(xml.qualifiedName());
+    const QXmlStreamAttributes attributes = xml.attributes();
+    if (local == u"Override") {
+      QStringView name = attributes.value(QStringLiteral("PartName"));
+      if (name.startsWith(u'/')) name = name.mid(1);
+      if (name.compare(part, Qt::CaseInsensitive) == 0)
+        return attributes.value(QStringLiteral("ContentType")).toString().toLower();
+    } else if (local == u"Default" && attributes.value(QStringLiteral("Extension")).toString().toLower() == extension) {
+      byExtension = attributes.value(QStringLiteral("ContentType")).toString().toLower();
+    }
+  }
+  return byExtension;
+}
+
+// Delta inserts cut into lines at their line feeds; empty lines are left out, as empty paragraphs are.
+std::vector<std::vector<ImportOp>> linesOf(const Delta& delta) {
+  std::vector<std::vector<ImportOp>> lines(1);
+  for (const DeltaOp& op : delta.ops()) {
+    if (!op.isInsert() || op.isEmbed()) continue;
+    const Attributes& a = op.attributes;
+    const QStringList pieces = op.text.split(u'\n');
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+      if (k > 0) lines.emplace_back();
+      if (pieces[k].isEmpty()) continue;
+      lines.back().push_back({pieces[k], a.contains("bold"), a.contains("italic"), a.contains("underline"),
+                              a.contains("strike")});
+    }
+  }
+  std::erase_if(lines, [](const std::vector<ImportOp>& line) { return line.empty(); });
+  return lines;
+}
+
+// An embedded document's lines when it is HTML or plain text; none for any other kind (a Word
+// document, a web archive, RTF) or HTML that cannot be read here.
+std::optional<std::vector<std::vector<ImportOp>>> readChunk(const QByteArray& bytes, const QString& contentType,
+                                                            const QString& part, ImportFindings& findings) {
+  const QString extension = part.section(u'.', -1).toLower();
+  const bool html = contentType.isEmpty() ? (extension == u"htm" || extension == u"html" || extension == u"xhtml")
+                                          : (contentType == u"text/html" || contentType == u"application/xhtml+xml");
+  const bool text = contentType.isEmpty() ? extension == u"txt" : contentType == u"text/plain";
+  QString decoded = QString::fromUtf8(bytes);
+  if (decoded.startsWith(QChar(0xFEFF))) decoded.remove(0, 1);
+  if (text) {
+    std::vector<std::vector<ImportOp>> lines;
+    for (QStringView line : QStringView(decoded).split(u'\n')) {
+      if (line.endsWith(u'\r')) line.chop(1);
+      if (!line.isEmpty()) lines.push_back({{line.toString()}});
+    }
+    return lines;
+  }
+  if (!html) return std::nullopt;
+  try {
+    HtmlDocument document = HtmlDocument::parse(decoded);
+    if (document.body() < 0) return std::vector<std::vector<ImportOp>>{};
+    // Each paragraph of an embedded page is a paragraph of the document: it ends its line.
+    for (const int paragraph : document.elementsByTag(document.body(), QStringLiteral("p")))
+      document.appendChild(paragraph, document.createElement(QStringLiteral("br")));
+    findings.add(ImportLoss::image, int(document.elementsByTag(document.body(), QStringLiteral("img")).size()));
+    findings.add(ImportLoss::tableAsText, int(document.elementsByTag(document.body(), QStringLiteral("table")).size()));
+    return linesOf(htmlToDelta(document, document.body()));
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+// Whether a running head or foot part holds any text.
+bool holdsText(const QByteArray& bytes) {
+  QXmlStreamReader xml(QString::fromUtf8(bytes));
+  xml.setNamespaceProcessing(false);
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement || localPart(xml.qualifiedName()) != u"t") continue;
+    if (!trimForCounts(xml.readElementText(QXmlStreamReader::IncludeChildElements)).isEmpty()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 }  // namespace docx_parser_detail
 
@@ -799,10 +951,13 @@ int DocxSection::wordCount() const { return countWords(importOpsText(content).te
 
 int DocxSection::charCount() const { return importOpsText(content).characters; }
 
-std::vector<DocxSection> DocxParser::parse(const QByteArray& bytes) {
+std::vector<DocxSection> DocxParser::parse(const QByteArray& bytes) { return read(bytes).sections; }
+
+DocxImport DocxParser::read(const QByteArray& bytes) {
   using namespace docx_parser_detail;
   QByteArray document;
   Package package;
+  DocxImport result;
   try {
     const ZipReader zip(bytes);
     const auto readPart = [&](const QString& name, std::int64_t cap) -> std::optional<QByteArray> {
@@ -826,8 +981,24 @@ std::vector<DocxSection> DocxParser::parse(const QByteArray& bytes) {
     const QString relsName = (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") +
                              documentName.mid(slash + 1) + QStringLiteral(".rels");
     QHash<QString, QString> parts;
-    if (const std::optional<QByteArray> rels = readPart(relsName, kMaxStylesBytes))
+    QHash<QString, std::pair<QString, QString>> partsById;
+    if (const std::optional<QByteArray> rels = readPart(relsName, kMaxStylesBytes)) {
       parts = readRelationships(*rels, folder);
+      partsById = readRelationshipIds(*rels, folder);
+    }
+    const QByteArray types = readPart(QStringLiteral("[Content_Types].xml"), kMaxStylesBytes).value_or(QByteArray());
+    bool headerText = false;
+    for (auto it = partsById.cbegin(); it != partsById.cend(); ++it) {
+      const auto& [kind, target] = it.value();
+      if ((kind == u"header" || kind == u"footer") && !headerText) {
+        if (const std::optional<QByteArray> part = readPart(target, kMaxStylesBytes)) headerText = holdsText(*part);
+      } else if (kind == u"aFChunk") {
+        const std::optional<QByteArray> part = readPart(target, kMaxDocumentBytes);
+        package.chunks.insert(it.key(), part ? readChunk(*part, contentTypeOf(types, target), target, result.findings)
+                                             : std::nullopt);
+      }
+    }
+    if (headerText) result.findings.add(ImportLoss::headerFooter);
     const auto partOf = [&](const char* kind, const char* fallback) {
       const QString named = parts.value(QLatin1StringView(kind));
       return named.isEmpty() ? QLatin1StringView(fallback).toString() : named;
@@ -839,15 +1010,18 @@ std::vector<DocxSection> DocxParser::parse(const QByteArray& bytes) {
     if (const auto numbering = readPart(partOf("numbering", "word/numbering.xml"), kMaxStylesBytes))
       package.numbering = readNumbering(*numbering);
     if (const auto notes = readPart(partOf("footnotes", "word/footnotes.xml"), kMaxStylesBytes))
-      package.footnotes = readNotes(*notes, u"footnote");
+      package.footnotes = readNotes(*notes, u"footnote", result.findings);
     if (const auto notes = readPart(partOf("endnotes", "word/endnotes.xml"), kMaxStylesBytes))
-      package.endnotes = readNotes(*notes, u"endnote");
+      package.endnotes = readNotes(*notes, u"endnote", result.findings);
   } catch (const ZipEntryTooLargeError&) {
     throw;
   } catch (const FormatError&) {
     return {};
   }
-  return readBody(document, package);
+  result.sections = readBody(document, package, result.findings);
+  // What could not come in matters only when something does.
+  if (result.sections.empty()) result.findings = {};
+  return result;
 }
 
 }  // namespace qv

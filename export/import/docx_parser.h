@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/import/import_ops.h"
 #include "export/import/section_kind.h"
 
 #include <QByteArray>
@@ -23,6 +24,12 @@ struct DocxSection {
   int charCount() const;
 };
 
+// A read Word document: its sections and what of it could not come in.
+struct DocxImport {
+  std::vector<DocxSection> sections;
+  ImportFindings findings = {};
+};
+
 // Reads the paragraphs of a Word document (.docx) into sections: a level-1 heading proposes a chapter,
 // a deeper one a scene. The main part is the one the package relationships name. Keeps every
 // character of the text as it reads (tabs, hyphens, symbols, list numbers and bullets, text in
@@ -39,6 +46,10 @@ class DocxParser {
   // part, XML that is not well formed, no body) give an empty list. Throws FormatError only when a
   // part inflates past its cap, so a zip bomb is reported as a failure instead of "no content".
   static std::vector<DocxSection> parse(const QByteArray& bytes);
+  // The sections as parse gives them, with what could not be imported: pictures, charts, embedded
+  // objects, comments, running heads and feet, and embedded documents other than HTML or plain text
+  // (those are read where they stand). A numbered heading keeps its number in its title.
+  static DocxImport read(const QByteArray& bytes);
 };
 
 }  // namespace qv

@@ -4,6 +4,9 @@
 #include "platform/json/json.h"
 #include "platform/json/json_string.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace qv {
 
 QString writeImportOps(const std::vector<ImportOp>& ops) {
@@ -88,6 +91,43 @@ ImportOpsText importOpsText(const QString& content) {
   } catch (const Error&) {
     return {};
   }
+  return out;
+}
+
+void ImportFindings::add(ImportLoss loss, int count) {
+  if (count <= 0) return;
+  int& slot = m_counts[size_t(loss)];
+  slot = count > INT_MAX - slot ? INT_MAX : slot + count;
+}
+
+void ImportFindings::merge(const ImportFindings& other) {
+  for (size_t k = 0; k < kKinds; ++k) add(ImportLoss(k), other.m_counts[k]);
+}
+
+bool ImportFindings::isEmpty() const {
+  return std::all_of(m_counts.begin(), m_counts.end(), [](int c) { return c == 0; });
+}
+
+QStringList ImportFindings::messages() const {
+  QStringList out;
+  const auto counted = [&](ImportLoss loss, const char* one, const char* many) {
+    const int n = count(loss);
+    if (n == 1) out << QString::fromUtf8(one);
+    else if (n > 1) out << QString::fromUtf8(many).arg(n);
+  };
+  counted(ImportLoss::image, "1 image was left out", "%1 images were left out");
+  counted(ImportLoss::chart, "1 chart was left out", "%1 charts were left out");
+  counted(ImportLoss::embeddedObject, "1 embedded object was left out", "%1 embedded objects were left out");
+  counted(ImportLoss::embeddedDocument, "An embedded document could not be read",
+          "%1 embedded documents could not be read");
+  counted(ImportLoss::comment, "Comments are not imported (1 was left out)",
+          "Comments are not imported (%1 were left out)");
+  if (count(ImportLoss::headerFooter) > 0) out << QStringLiteral("Headers and footers are not imported");
+  counted(ImportLoss::tableAsText, "1 table was kept as text, a line per row",
+          "%1 tables were kept as text, a line per row");
+  counted(ImportLoss::binderItem, "1 picture, PDF or web page in the binder was left out",
+          "%1 pictures, PDFs or web pages in the binder were left out");
+  counted(ImportLoss::trashedText, "1 text in the Trash was left out", "%1 texts in the Trash were left out");
   return out;
 }
 

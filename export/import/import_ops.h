@@ -3,8 +3,10 @@
 // What the import readers share: the insert operations they write and the titles they cut.
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
+#include <array>
 #include <vector>
 
 namespace qv {
@@ -52,5 +54,35 @@ struct ImportOpsText {
   int characters = 0;
 };
 ImportOpsText importOpsText(const QString& content);
+
+// What a reader met in a file and could not bring in as the author wrote it.
+enum class ImportLoss {
+  image,             // a picture
+  chart,             // a chart or diagram
+  embeddedObject,    // an object of another program (a spreadsheet, an equation editor's object)
+  embeddedDocument,  // a document embedded whole that could not be read
+  comment,           // a reviewer's or the author's comment
+  headerFooter,      // running heads and feet
+  tableAsText,       // a table kept as lines of text, its cells separated by tabs
+  binderItem,        // a picture, PDF or web page filed among the texts
+  trashedText,       // a text left in the project's trash
+};
+
+// The findings of one import, counted by kind. Readers add to it as they go; the review lists them
+// in the author's words before anything is created.
+class ImportFindings {
+ public:
+  void add(ImportLoss loss, int count = 1);
+  void merge(const ImportFindings& other);
+  int count(ImportLoss loss) const { return m_counts[size_t(loss)]; }
+  bool isEmpty() const;
+  // One sentence per kind met, in the order of ImportLoss: "3 images were left out".
+  QStringList messages() const;
+  bool operator==(const ImportFindings&) const = default;
+
+ private:
+  static constexpr size_t kKinds = size_t(ImportLoss::trashedText) + 1;
+  std::array<int, kKinds> m_counts{};
+};
 
 }  // namespace qv

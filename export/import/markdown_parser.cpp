@@ -3,6 +3,7 @@
 #include "export/import/import_ops.h"
 #include "platform/richtext/document_text.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <optional>
@@ -523,6 +524,39 @@ std::vector<ParsedSection> MarkdownParser::parseFile(const QString& input, const
     }
   }
   return cut.finish();
+}
+
+ImportFindings MarkdownParser::findingsOf(const QString& text) {
+  using namespace markdown_parser_detail;
+  static const QRegularExpression image(QStringLiteral(R"(!\[[^\]\n]*\](\([^)\n]*\)|\[[^\]\n]*\]))"));
+  static const QRegularExpression htmlImage(QStringLiteral(R"(<img\b)"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression tableRule(QStringLiteral(R"(^ {0,3}\|?\s*:?-+:?\s*(\|\s*:?-+:?\s*)+\|?\s*$)"));
+  ImportFindings findings;
+  FenceTracker fences;
+  for (QStringView line : QStringView(text).split(u'\n')) {
+    if (fences.inCode(line) || isIndentedCode(line)) continue;
+    const bool mayHold = line.contains(u'!') || line.contains(u'<') || line.contains(u'|');
+    if (!mayHold) continue;
+    const QString text = line.toString();
+    int pictures = 0;
+    for (auto match = image.globalMatch(text); match.hasNext(); match.next()) ++pictures;
+    for (auto match = htmlImage.globalMatch(text); match.hasNext(); match.next()) ++pictures;
+    findings.add(ImportLoss::image, pictures);
+    if (text.contains(u'|') && tableRule.match(text).hasMatch()) findings.add(ImportLoss::tableAsText);
+  }
+  return findings;
+}
+
+MarkdownImport MarkdownParser::readFile(const QString& text, const QString& fileName) {
+  MarkdownImport result{parseFile(text, fileName), {}};
+  if (!result.sections.empty()) result.findings = findingsOf(text);
+  return result;
+}
+
+MarkdownImport MarkdownParser::readFiles(const std::vector<MarkdownFile>& files) {
+  MarkdownImport result{parseFiles(files), {}};
+  for (const MarkdownFile& file : files) result.findings.merge(findingsOf(file.content));
+  return result;
 }
 
 std::vector<ParsedSection> MarkdownParser::parseFiles(const std::vector<MarkdownFile>& files) {

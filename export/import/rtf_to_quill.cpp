@@ -29,6 +29,8 @@ struct _Fmt {
   std::int64_t fallbackCount = 1;
   bool fontTable = false;  // inside the font table: its words describe fonts
   bool note = false;       // inside a footnote: its text goes to the note, not the body
+  bool instruction = false;  // inside a field's instruction: its text names what the field does
+  bool picture = false;      // inside a picture or its stand-in: no further picture is counted
   std::int64_t font = -1;  // "\fN" in effect; -1 for the document's default font
 
   bool sameInline(const _Fmt& other) const {
@@ -99,9 +101,18 @@ const QSet<QByteArray>& destinations() {
   return names;
 }
 
+// A field being read: the depth of its group and the text of its instruction.
+struct _Field {
+  size_t depth = 0;
+  QByteArray instruction;
+};
+
 class _RtfParser {
  public:
-  explicit _RtfParser(const QByteArray& bytes) : m_bytes(bytes), m_size(bytes.size()) {}
+  _RtfParser(const QByteArray& bytes, const RtfLinkedNotes& linked)
+      : m_bytes(bytes), m_size(bytes.size()), m_linked(linked) {}
+
+  ImportFindings& findings() { return m_findings; }
 
   QString parse() {
     const qsizetype open = m_bytes.indexOf('{');
@@ -143,6 +154,7 @@ class _RtfParser {
         flushBytes();
         if (m_stack.empty()) return;  // the outermost group ends the document
         ++m_pos;
+        if (!m_fields.empty() && m_fields.back().depth == m_stack.size()) finishField();
         const bool wasNote = m_current.note;
         m_current = m_stack.back();
         m_stack.pop_back();
@@ -246,9 +258,12 @@ class _RtfParser {
       skipBlanks();
       if (m_pos < m_size && at(m_pos) == '\\') {
         ++m_pos;
-        if (consumeName() == "footnote" && !m_stack.empty() && !m_stack.back().skip) {
+        const QByteArray name = consumeName();
+        if (name == "footnote" && !m_stack.empty() && !m_stack.back().skip) {
           m_current.skip = false;
           startNote();
+        } else if (!m_stack.empty() && !m_stack.back().skip) {
+          noteDestination(name);
         }
       }
       return;
@@ -268,10 +283,14 @@ class _RtfParser {
       return;
     }
     if (name == "Scrv" && m_bytes.mid(m_pos, 6) == "_annot") {
+      if (!m_current.skip) m_findings.add(ImportLoss::comment);
       m_current.skip = true;
       return;
     }
-    if (name == "fonttbl") {
+    if (!m_current.skip) noteDestination(name);
+    if (name == "field") {
+      m_fields.push_back({m_stack.size(), {}});
+    } else if (name == "fonttbl") {
       m_current.skip = true;
       m_current.fontTable = true;
     } else if (name == "footnote") {
@@ -281,6 +300,53 @@ class _RtfParser {
     } else {
       applyControl(name, number);
     }
+  }
+
+  // What a destination group that opens in the text holds that cannot come in; a field's
+  // instruction starts to be gathered.
+  void noteDestination(const QByteArray& name) {
+    if (name == "fldinst") {
+      m_current.instruction = true;
+    } else if (name == "pict" || name == "shppict") {
+      if (!m_current.picture) m_findings.add(ImportLoss::image);
+      m_current.picture = true;
+    } else if (name == "nonshppict") {
+      m_current.picture = true;  // the same picture again, for readers of older RTF
+      m_current.skip = true;
+    } else if (name == "object") {
+      m_findings.add(ImportLoss::embeddedObject);
+      m_current.picture = true;  // its result is a preview picture of it
+    } else if (name == "annotation") {
+      m_findings.add(ImportLoss::comment);
+    } else if (name.startsWith("header") || name.startsWith("footer")) {
+      if (name.size() <= 7) m_findings.add(ImportLoss::headerFooter);
+    }
+  }
+
+  // A field ends. One that links a note of the project ("scrivcmt://<id>") gets the footnote mark
+  // when the note is a footnote; a linked comment cannot come in.
+  void finishField() {
+    const QByteArray instruction = m_fields.back().instruction;
+    m_fields.pop_back();
+    static const QByteArray scheme("scrivcmt://");
+    const qsizetype at = instruction.indexOf(scheme);
+    if (at < 0) return;
+    qsizetype end = at + scheme.size();
+    while (end < instruction.size() && instruction[end] != '"' && instruction[end] != ' ' &&
+           instruction[end] != '\\')
+      ++end;
+    const QString id = QString::fromLatin1(instruction.mid(at + scheme.size(), end - at - scheme.size()));
+    const auto note = m_linked.footnotes.constFind(id);
+    if (note == m_linked.footnotes.cend() || m_current.note || m_current.skip) {
+      if (!m_current.skip) m_findings.add(ImportLoss::comment);
+      return;
+    }
+    flushBytes();
+    resolveHighSurrogate();
+    flush();
+    ImportOp mark{QStringLiteral("*")};
+    mark.footnote = *note;
+    m_ops.push_back(std::move(mark));
   }
 
   void setStyle(bool _Fmt::*flag, const std::optional<std::int64_t>& number) {
@@ -454,6 +520,10 @@ class _RtfParser {
   // Bytes of text (raw or escaped) wait until the text ends, so a character written as two bytes of
   // a double-byte code page is decoded whole.
   void appendBytes(const char* data, qsizetype size) {
+    if (m_current.instruction && !m_fields.empty() && size > 0) {
+      m_fields.back().instruction.append(data, size);
+      return;
+    }
     if (m_current.skip || size <= 0) return;
     const int page = currentCodePage();
     if (!m_bytePending.isEmpty() && page != m_bytePage) flushBytes();
@@ -521,11 +591,22 @@ class _RtfParser {
   int m_cellSeparators = 0;
   bool m_fallbackEnded = false;
   QString m_noteText;
+  const RtfLinkedNotes& m_linked;
+  std::vector<_Field> m_fields;
+  ImportFindings m_findings;
 };
 
 }  // namespace
 }  // namespace rtf_to_quill_detail
 
-QString RtfToQuill::convert(const QByteArray& bytes) { return rtf_to_quill_detail::_RtfParser(bytes).parse(); }
+QString RtfToQuill::convert(const QByteArray& bytes) { return read(bytes).content; }
+
+RtfImport RtfToQuill::read(const QByteArray& bytes, const RtfLinkedNotes& linked) {
+  rtf_to_quill_detail::_RtfParser parser(bytes, linked);
+  RtfImport result;
+  result.content = parser.parse();
+  result.findings = parser.findings();
+  return result;
+}
 
 }  // namespace qv

@@ -99,6 +99,10 @@ class _Binder {
     if (binder < 0) return std::nullopt;
     ScrivenerProject project;
     project.title = title;
+    const auto finish = [&] {
+      project.findings = m_findings;
+      return project;
+    };
     int draft = -1;
     QSet<QString> frontMatterTitles;
     for (const int item : childElements(binder)) {
@@ -122,6 +126,8 @@ class _Binder {
       } else if (kind == u"Text") {
         project.research.push_back(loadScene(item));
         appendAll(project.research, collectScenes(item, 1));
+      } else if (kind == u"TrashFolder") {
+        m_findings.add(ImportLoss::trashedText, textsBeneath(item, 1));
       }
     }
     if (draft < 0) return std::nullopt;
@@ -146,13 +152,14 @@ class _Binder {
           loose.push_back(loadScene(item));
           appendAll(loose, collectScenes(item, 2));
         } else if (kind != u"TrashFolder") {
+          m_findings.add(ImportLoss::binderItem);
           appendAll(loose, collectScenes(item, 2));
         }
       }
     }
     flushLoose();
     if (project.chapters.empty() && project.frontMatter.empty() && project.research.empty()) return std::nullopt;
-    return project;
+    return finish();
   }
 
  private:
@@ -220,10 +227,22 @@ class _Binder {
         appendAll(scenes, folderScenes(item, depth + 1));
       } else if (kind != u"TrashFolder") {
         // A picture, a PDF or a web page is no text, but the texts filed beneath it are.
+        m_findings.add(ImportLoss::binderItem);
         appendAll(scenes, collectScenes(item, depth + 1));
       }
     }
     return scenes;
+  }
+
+  // The texts beneath an item, at any depth.
+  int textsBeneath(int node, int depth) const {
+    if (depth >= ScrivenerParser::kMaxBinderDepth) return 0;
+    const int children = firstChild(node, u"Children");
+    if (children < 0) return 0;
+    int count = 0;
+    for (const int item : childElements(children))
+      count += (m_nodes[size_t(item)].type == u"Text" ? 1 : 0) + textsBeneath(item, depth + 1);
+    return count;
   }
 
   // A folder's own text, when it has one with any words, then the texts beneath it.
@@ -241,9 +260,37 @@ class _Binder {
     std::optional<QByteArray> rtf = m_reader(dataPath(id, QStringLiteral("content.rtf")));
     if (!rtf) rtf = m_reader(docsPath(id, QStringLiteral(".rtf")));
     if (!rtf || rtf->isEmpty()) return std::nullopt;
+    ImportFindings before = m_findings;
     ScrivenerScene scene = loadScene(node);
-    if (trimForCounts(importOpsText(scene.content).text).isEmpty()) return std::nullopt;
+    if (trimForCounts(importOpsText(scene.content).text).isEmpty()) {
+      m_findings = std::move(before);  // a text with no words is no text that went missing
+      return std::nullopt;
+    }
     return scene;
+  }
+
+  // The notes linked to a text ("content.comments"): the footnotes among them, by id, as plain text.
+  RtfLinkedNotes linkedNotes(const QString& id) {
+    RtfLinkedNotes linked;
+    const std::optional<QByteArray> bytes = m_reader(dataPath(id, QStringLiteral("content.comments")));
+    if (!bytes || bytes->isEmpty()) return linked;
+    QXmlStreamReader xml(QString::fromUtf8(*bytes));
+    xml.setNamespaceProcessing(false);
+    while (!xml.atEnd()) {
+      if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Comment") continue;
+      const QString noteId = xml.attributes().value(QLatin1StringView("ID")).toString();
+      const QString footnote = xml.attributes().value(QLatin1StringView("Footnote")).toString().toLower();
+      const QString body = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+      if (footnote != u"yes" && footnote != u"true" && footnote != u"1") continue;
+      const QString text = plainTextOf(RtfToQuill::convert(body.toUtf8()));
+      if (!noteId.isEmpty() && !text.isEmpty()) linked.footnotes.insert(noteId, text);
+    }
+    return linked;
+  }
+
+  // The text of converted content, trimmed, its lines kept.
+  static QString plainTextOf(const QString& content) {
+    return trimForCounts(importOpsText(content).joined).toString();
   }
 
   ScrivenerScene loadScene(int node) {
@@ -254,7 +301,17 @@ class _Binder {
     if (!isSafeId(id)) return scene;
     std::optional<QByteArray> rtf = m_reader(dataPath(id, QStringLiteral("content.rtf")));
     if (!rtf) rtf = m_reader(docsPath(id, QStringLiteral(".rtf")));
-    if (rtf && !rtf->isEmpty()) scene.content = RtfToQuill::convert(*rtf);
+    if (rtf && !rtf->isEmpty()) {
+      RtfImport text = RtfToQuill::read(*rtf, linkedNotes(id));
+      scene.content = std::move(text.content);
+      m_findings.merge(text.findings);
+    }
+    std::optional<QByteArray> notes = m_reader(dataPath(id, QStringLiteral("notes.rtf")));
+    if (!notes) notes = m_reader(docsPath(id, QStringLiteral("_notes.rtf")));
+    if (notes && !notes->isEmpty()) {
+      const QString text = plainTextOf(RtfToQuill::convert(*notes));
+      if (!text.isEmpty()) scene.notes = text;
+    }
     std::optional<QByteArray> synopsis = m_reader(dataPath(id, QStringLiteral("synopsis.txt")));
     if (!synopsis) synopsis = m_reader(docsPath(id, QStringLiteral("_synopsis.txt")));
     if (synopsis && !synopsis->isEmpty()) {
@@ -266,6 +323,7 @@ class _Binder {
 
   const std::vector<_Node>& m_nodes;
   _FileReader m_reader;
+  ImportFindings m_findings;
 };
 
 std::optional<ScrivenerProject> _parseXml(const QString& text, _FileReader reader, const QString& title) {

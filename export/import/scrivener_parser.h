@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/import/import_ops.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,6 +15,7 @@ struct ScrivenerScene {
   QString title;
   QString content;                  // JSON list of Delta inserts ending with "\n"
   std::optional<QString> synopsis;  // trimmed, never empty
+  std::optional<QString> notes = {};  // the document's notes as plain text, trimmed, never empty
 };
 
 struct ScrivenerChapter {
@@ -25,12 +28,15 @@ struct ScrivenerProject {
   std::vector<ScrivenerChapter> chapters;
   std::vector<ScrivenerScene> frontMatter;  // titles unique ignoring case
   std::vector<ScrivenerScene> research;
+  ImportFindings findings = {};  // what of the project could not come in
 };
 
 // Reads a Scrivener project, as its ".scriv" folder or as a ZIP archive holding one, into chapters
 // and scenes (text documents as rich text, with their synopses), front-matter texts and research
 // texts. Texts standing loose in the draft form chapters where they stand; a folder's own text is
-// its first scene; texts outside the draft, front matter and trash are kept with the research. Both
+// its first scene; texts outside the draft, front matter and trash are kept with the research.
+// Footnotes, inline or linked, become the editor's footnote marks; a document's notes are kept with
+// it; comments, pictures and other non-text items are counted in the findings. Both
 // the current file layout ("Files/Data/<UUID>/") and the older one ("Files/Docs/<ID>.rtf") are read.
 // Only reads; runs on a background worker.
 class ScrivenerParser {

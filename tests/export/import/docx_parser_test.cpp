@@ -2,6 +2,7 @@
 
 #include "platform/archive/zip_archive.h"
 #include "platform/core/errors.h"
+#include "platform/richtext/html_document.h"
 #include "tests/export/import/import_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -337,6 +338,132 @@ TEST(DocxParser, ReadsADocumentWrittenByLibreOffice) {
                          "S:Low Water=" + doc({plain("Gulls over the flats."), kEnd}),
                          "S:Deeper Still=" + doc({plain("Mud and rope."), kEnd}),
                          "C:The Lighthouse=" + doc({plain("Keeper\u2019s log, day one."), kEnd})}));
+}
+
+const QString kRelsNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+const QString kRelType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
+
+QString relationships(const std::vector<std::tuple<QString, QString, QString>>& rels) {
+  QString out = QStringLiteral(R"(<Relationships xmlns="%1">)").arg(kRelsNs);
+  for (const auto& [id, type, target] : rels)
+    out += QStringLiteral(R"(<Relationship Id="%1" Type="%2%3" Target="%4"/>)").arg(id, kRelType, type, target);
+  return out + QStringLiteral("</Relationships>");
+}
+
+TEST(DocxParser, NumberedHeadingsKeepTheirNumbersInTheirTitles) {
+  // Chapters numbered through their heading style, scenes through their own list level; the body
+  // list in between counts on its own list.
+  const QString numbering = QStringLiteral(
+      R"X(<w:abstractNum w:abstractNumId="4"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="Chapter %1"/><w:suff w:val="space"/></w:lvl>)X"
+      R"X(<w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%1.%2"/></w:lvl></w:abstractNum>)X"
+      R"X(<w:abstractNum w:abstractNumId="5"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="upperRoman"/><w:lvlText w:val="%1."/></w:lvl></w:abstractNum>)X"
+      R"X(<w:num w:numId="3"><w:abstractNumId w:val="4"/></w:num><w:num w:numId="6"><w:abstractNumId w:val="5"/></w:num>)X");
+  const QString styles = QStringLiteral(
+      R"(<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:pPr><w:numPr><w:numId w:val="3"/></w:numPr></w:pPr></w:style>)"
+      R"(<w:style w:type="paragraph" w:styleId="Heading2"><w:name w:val="heading 2"/></w:style>)");
+  const auto scene = [](const char* text) {
+    return QStringLiteral(R"(<w:p><w:pPr><w:pStyle w:val="Heading2"/><w:numPr><w:ilvl w:val="1"/><w:numId w:val="3"/></w:numPr></w:pPr><w:r><w:t>%1</w:t></w:r></w:p>)")
+        .arg(QLatin1StringView(text));
+  };
+  const QString listItem = QStringLiteral(
+      R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="6"/></w:numPr></w:pPr><w:r><w:t>a rope</w:t></w:r></w:p>)");
+  const QString body = styled("Heading1", "Arrival") + scene("The Dock") + listItem + scene("The Inn") +
+                       styled("Heading1", "Departure") + scene("Low Tide") + styled("Heading2", "Unnumbered");
+  const QByteArray bytes = package({
+      {"word/document.xml", wordPart("document", "<w:body>" + body + "</w:body>")},
+      {"word/styles.xml", wordPart("styles", styles)},
+      {"word/numbering.xml", wordPart("numbering", numbering)},
+  });
+  QStringList titles;
+  for (const DocxSection& section : DocxParser::parse(bytes)) titles << section.title;
+  EXPECT_EQ(titles, (QStringList{"Chapter 1 Arrival", "1.1 The Dock", "1.2 The Inn", "Chapter 2 Departure",
+                                 "2.1 Low Tide", "Unnumbered"}));
+  const std::vector<DocxSection> sections = DocxParser::parse(bytes);
+  ASSERT_EQ(sections.size(), 6u);
+  EXPECT_EQ(sections[1].content, doc({plain("I.\\t"), plain("a rope"), kEnd}));
+}
+
+TEST(DocxParser, EmbeddedDocumentsAreReadWhenTheyAreHtmlOrText) {
+  if (!HtmlDocument::readerAvailable()) {
+    if (std::getenv("CI")) FAIL() << "the HTML reader is missing";
+    GTEST_SKIP() << "the HTML reader is missing";
+  }
+  const QString chunk = QStringLiteral(R"(<w:altChunk xmlns:r="r" r:id="%1"/>)");
+  const QString body = p("Before.") + chunk.arg("h") + p("Between.") + chunk.arg("t") + chunk.arg("d") +
+                       chunk.arg("gone") + p("After.");
+  const QByteArray bytes = package({
+      {"[Content_Types].xml",
+       R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="txt" Content-Type="text/plain"/>)"
+       R"(<Override PartName="/word/chunk1.bin" ContentType="text/html"/><Default Extension="docx" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)"},
+      {"word/_rels/document.xml.rels",
+       relationships({{"h", "aFChunk", "chunk1.bin"}, {"t", "aFChunk", "notes.txt"}, {"d", "aFChunk", "inner.docx"},
+                      {"gone", "aFChunk", "missing.htm"}})},
+      {"word/document.xml", wordPart("document", "<w:body>" + body + "</w:body>")},
+      {"word/chunk1.bin", "<html><body><p>Hello <b>harbour</b></p><p>Second <img src=\"x.png\"> line</p></body></html>"},
+      {"word/notes.txt", "\xEF\xBB\xBFplain one\r\n\r\nplain two"},
+      {"word/inner.docx", "PK not read"},
+  });
+  const DocxImport read = DocxParser::read(bytes);
+  ASSERT_EQ(read.sections.size(), 1u);
+  EXPECT_EQ(read.sections[0].content,
+            doc({plain("Before."), kEnd, plain("Hello "), R"({"insert":"harbour","attributes":{"bold":true}})", kEnd,
+                 plain("Second  line"), kEnd, plain("Between."), kEnd, plain("plain one"), kEnd, plain("plain two"),
+                 kEnd, plain("After."), kEnd}));
+  EXPECT_EQ(read.findings.messages(),
+            (QStringList{"1 image was left out", "2 embedded documents could not be read"}));
+}
+
+TEST(DocxParser, FindingsNameWhatCouldNotBeImported) {
+  const QString picture = QStringLiteral(
+      R"(<w:r><w:drawing><wp:inline xmlns:wp="wp"><a:graphic xmlns:a="a"><a:graphicData><pic:pic xmlns:pic="pic"><pic:blipFill><a:blip r:embed="i1" xmlns:r="r"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>)");
+  const QString chart = QStringLiteral(
+      R"(<w:r><w:drawing><a:graphic xmlns:a="a"><a:graphicData><c:chart xmlns:c="c" r:id="c1" xmlns:r="r"/></a:graphicData></a:graphic></w:drawing></w:r>)");
+  const QString object = QStringLiteral(
+      R"(<w:r><w:object><v:shape xmlns:v="v"><v:imagedata r:id="p" xmlns:r="r"/></v:shape><o:OLEObject xmlns:o="o" ProgID="Sheet"/></w:object></w:r>)");
+  const QString comment = QStringLiteral(R"(<w:r><w:commentReference w:id="0"/></w:r>)");
+  const QString boxWithText = QStringLiteral(
+      R"(<w:r><mc:AlternateContent><mc:Choice><w:drawing><wps:txbx><w:txbxContent><w:p><w:r><w:t>boxed</w:t></w:r></w:p></w:txbxContent></wps:txbx></w:drawing></mc:Choice>)"
+      R"(<mc:Fallback><w:pict><v:imagedata xmlns:v="v"/></w:pict></mc:Fallback></mc:AlternateContent></w:r>)");
+  const QString table = QStringLiteral("<w:tbl><w:tr><w:tc>%1</w:tc><w:tc>%2</w:tc></w:tr></w:tbl>").arg(p("a"), p("b"));
+  const QString emptyTable = QStringLiteral("<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>");
+  struct Case {
+    const char* name;
+    QString body;
+    QStringList messages;
+  };
+  const std::vector<Case> cases = {
+      {"plain text", p("Words only."), {}},
+      {"pictures, one inside a table cell",
+       "<w:p>" + picture + "<w:r><w:t>x</w:t></w:r>" + picture + "</w:p>" +
+           QStringLiteral("<w:tbl><w:tr><w:tc><w:p>%1</w:p></w:tc></w:tr></w:tbl>").arg(picture),
+       {"3 images were left out"}},
+      {"a chart", "<w:p>" + chart + "<w:r><w:t>y</w:t></w:r></w:p>", {"1 chart was left out"}},
+      {"an object is not also counted as its preview picture", "<w:p>" + object + "<w:r><w:t>z</w:t></w:r></w:p>",
+       {"1 embedded object was left out"}},
+      {"comments", "<w:p><w:r><w:t>q</w:t></w:r>" + comment + comment + "</w:p>",
+       {"Comments are not imported (2 were left out)"}},
+      {"a text box's fallback picture is not counted", "<w:p>" + boxWithText + "</w:p>", {}},
+      {"tables with text; an empty one", p("t") + table + table + emptyTable,
+       {"2 tables were kept as text, a line per row"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DocxImport read = DocxParser::read(docx(c.body));
+    EXPECT_FALSE(read.sections.empty());
+    EXPECT_EQ(read.findings.messages(), c.messages);
+  }
+
+  // Running heads and feet are named only when one holds text; a document without content names
+  // nothing.
+  const auto withHeader = [](const QString& header, const QString& body) {
+    return package({{"word/_rels/document.xml.rels", relationships({{"h1", "header", "header1.xml"}})},
+                    {"word/document.xml", wordPart("document", "<w:body>" + body + "</w:body>")},
+                    {"word/header1.xml", wordPart("hdr", header)}});
+  };
+  EXPECT_EQ(DocxParser::read(withHeader(p("Running head"), p("Body."))).findings.messages(),
+            QStringList{"Headers and footers are not imported"});
+  EXPECT_TRUE(DocxParser::read(withHeader("<w:p><w:r><w:fldSimple/></w:r></w:p>", p("Body."))).findings.isEmpty());
+  EXPECT_TRUE(DocxParser::read(withHeader(p("Running head"), "<w:p/>")).findings.isEmpty());
 }
 
 }  // namespace

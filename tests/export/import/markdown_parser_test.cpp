@@ -182,5 +182,20 @@ TEST(MarkdownParser, WordCountDropsMarkup) {
   EXPECT_EQ((ParsedSection{"0", "t", " ** ", SectionKind::scene}.wordCount()), 0);
 }
 
+TEST(MarkdownParser, FindingsNamePicturesAndTablesOutsideCode) {
+  const QString text = QStringLiteral(
+      "# One\n\nA ![gull](gull.png) and ![tern][t] by the <IMG src=\"x.png\"> shore.\n\n"
+      "| tide | hour |\n|:-----|-----:|\n| low | six |\n\n"
+      "```\n![not a picture](code.png)\n|---|---|\n```\n\n    ![indented](code.png)\n\nNo [link](x.md) here.\n");
+  const MarkdownImport read = MarkdownParser::readFile(text, QStringLiteral("one.md"));
+  EXPECT_EQ(read.sections.size(), 1u);
+  EXPECT_EQ(read.findings.messages(),
+            (QStringList{"3 images were left out", "1 table was kept as text, a line per row"}));
+  const MarkdownImport several = MarkdownParser::readFiles(
+      {{QStringLiteral("a.md"), QStringLiteral("![a](a.png)")}, {QStringLiteral("b.md"), QStringLiteral("![b](b.png)")}});
+  EXPECT_EQ(several.findings.messages(), QStringList{"2 images were left out"});
+  EXPECT_TRUE(MarkdownParser::readFile(QStringLiteral("Plain words."), QStringLiteral("p.md")).findings.isEmpty());
+}
+
 }  // namespace
 }  // namespace qv

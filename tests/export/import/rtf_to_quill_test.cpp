@@ -144,5 +144,41 @@ TEST(RtfToQuill, ReadsTextAsTheMacTextSystemWritesIt) {
             "{\"insert\":\"softly\",\"attributes\":{\"italic\":true}},{\"insert\":\".\"},{\"insert\":\"\\n\"}]");
 }
 
+TEST(RtfToQuill, LinkedNotesAndWhatCannotBeImported) {
+  struct FindingCase {
+    const char* name;
+    QByteArray rtf;
+    QString delta;
+    QStringList messages;
+  };
+  RtfLinkedNotes linked;
+  linked.footnotes.insert(QStringLiteral("N-1"), QStringLiteral("Tides turn twice a day."));
+  const std::vector<FindingCase> cases = {
+      {"a linked footnote marks the end of its anchor; a linked comment keeps its anchor's text",
+       R"({\rtf1 Low {\field{\*\fldinst{HYPERLINK "scrivcmt://N-1"}}{\fldrslt water}} and {\field{\*\fldinst{HYPERLINK "scrivcmt://C-9"}}{\fldrslt wind}}.})",
+       R"([{"insert":"Low water"},{"insert":"*","attributes":{"footnote":"Tides turn twice a day."}},{"insert":" and wind."},{"insert":"\n"}])",
+       {"Comments are not imported (1 was left out)"}},
+      {"an ordinary link keeps its text and names nothing",
+       R"({\rtf1 See {\field{\*\fldinst HYPERLINK "https://example.invalid/"}{\fldrslt the chart}}.})",
+       R"([{"insert":"See the chart."},{"insert":"\n"}])", {}},
+      {"a picture written twice for older readers counts once; an object once",
+       R"({\rtf1 A{\*\shppict{\pict\pngblip 89504e47}}{\nonshppict{\pict\wmetafile8 0100}}B{\object\objemb{\*\objdata 0102}{\result{\pict 00}}}C{\pict\jpegblip ffd8}})",
+       R"([{"insert":"ABC"},{"insert":"\n"}])", {"2 images were left out", "1 embedded object was left out"}},
+      {"comments and running heads",
+       R"({\rtf1 {\header Running}Text{\*\atnid X}{\*\annotation{\*\atnref 1}note}{\Scrv_annot \text=later\end_Scrv_annot}.})",
+       R"([{"insert":"Text."},{"insert":"\n"}])",
+       {"Comments are not imported (2 were left out)", "Headers and footers are not imported"}},
+      {"nothing is counted inside a group that is dropped",
+       R"({\rtf1 {\*\generator {\pict 00}{\field{\*\fldinst HYPERLINK "scrivcmt://C-2"}}}Only text.})",
+       R"([{"insert":"Only text."},{"insert":"\n"}])", {}},
+  };
+  for (const FindingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RtfImport read = RtfToQuill::read(c.rtf, linked);
+    EXPECT_EQ(read.content, c.delta);
+    EXPECT_EQ(read.findings.messages(), c.messages);
+  }
+}
+
 }  // namespace
 }  // namespace qv

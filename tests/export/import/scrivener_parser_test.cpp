@@ -279,5 +279,54 @@ TEST(ScrivenerParser, TitleFromPath) {
   for (const auto& [path, title] : cases) EXPECT_EQ(ScrivenerParser::titleFromPath(path), title) << path.toStdString();
 }
 
+TEST(ScrivenerParser, LinkedFootnotesDocumentNotesAndFindings) {
+  const QString scene = QStringLiteral("0D000000-0000-4000-8000-000000000001");
+  const QString second = QStringLiteral("0D000000-0000-4000-8000-000000000002");
+  const QString binder =
+      item("DraftFolder", "Draft", {},
+           item("Folder", "Harbour", {},
+                item("Text", "Arrival", scene) + item("Image", "Map", "0D000000-0000-4000-8000-00000000000a") +
+                    item("Text", "Night", second))) +
+      item("TrashFolder", "Trash", {}, item("Text", "Cut", {}, item("Text", "Cut too")) + item("Folder", "Old"));
+  const QByteArray bytes = zipOf({
+      {"Tale.scriv/Tale.scrivx", scrivx(binder)},
+      {"Tale.scriv/Files/Data/" + scene + "/content.rtf",
+       R"({\rtf1 The {\field{\*\fldinst{HYPERLINK "scrivcmt://F1"}}{\fldrslt ferry}} was late{\field{\*\fldinst{HYPERLINK "scrivcmt://K1"}}{\fldrslt .}}{\pict 00}})"},
+      {"Tale.scriv/Files/Data/" + scene + "/content.comments",
+       R"(<?xml version="1.0" encoding="UTF-8"?><Comments>)"
+       R"(<Comment ID="F1" Footnote="Yes">{\rtf1 It ran on the hour.}</Comment>)"
+       R"(<Comment ID="K1">{\rtf1 Check the timetable.}</Comment></Comments>)"},
+      {"Tale.scriv/Files/Data/" + scene + "/notes.rtf", R"({\rtf1 Mira's coat is grey.\par Ask about the dock.})"},
+      {"Tale.scriv/Files/Data/" + scene + "/synopsis.txt", "Mira waits."},
+      {"Tale.scriv/Files/Data/" + second + "/content.rtf", R"({\rtf1 Dark.})"},
+  });
+  const std::optional<ScrivenerProject> project = ScrivenerParser::parse(bytes, std::nullopt);
+  ASSERT_TRUE(project);
+  ASSERT_EQ(project->chapters.size(), 1u);
+  const ScrivenerScene& arrival = project->chapters[0].scenes[0];
+  EXPECT_EQ(arrival.content,
+            R"([{"insert":"The ferry"},{"insert":"*","attributes":{"footnote":"It ran on the hour."}},{"insert":" was late."},{"insert":"\n"}])");
+  EXPECT_EQ(arrival.notes, QStringLiteral("Mira's coat is grey.\nAsk about the dock."));
+  EXPECT_EQ(arrival.synopsis, QStringLiteral("Mira waits."));
+  EXPECT_FALSE(project->chapters[0].scenes[1].notes);
+  EXPECT_EQ(project->findings.messages(),
+            (QStringList{"1 image was left out", "Comments are not imported (1 was left out)",
+                         "1 picture, PDF or web page in the binder was left out", "2 texts in the Trash were left out"}));
+
+  // The older layout keeps a document's notes beside its text.
+  const QByteArray older = zipOf({
+      {"Old.scriv/Old.scrivx",
+       QByteArray("<?xml version=\"1.0\"?><ScrivenerProject><Binder><BinderItem ID=\"0\" Type=\"DraftFolder\"><Title>Draft</Title>"
+                  "<Children><BinderItem ID=\"8\" Type=\"Text\"><Title>Dawn</Title></BinderItem></Children></BinderItem>"
+                  "</Binder></ScrivenerProject>")},
+      {"Old.scriv/Files/Docs/8.rtf", "{\\rtf1 Morning came.}"},
+      {"Old.scriv/Files/Docs/8_notes.rtf", "{\\rtf1  Gulls at six. }"},
+  });
+  const std::optional<ScrivenerProject> old = ScrivenerParser::parse(older, std::nullopt);
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->chapters[0].scenes[0].notes, QStringLiteral("Gulls at six."));
+  EXPECT_TRUE(old->findings.isEmpty());
+}
+
 }  // namespace
 }  // namespace qv
