@@ -8,6 +8,7 @@
 #include "studio/components/file_pick.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/import_export/import_export_looks.h"
+#include "studio/import_export/import_findings_view.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
@@ -140,13 +141,14 @@ void BookImportDialog::finishPickView() { m_pickColumn->addWidget(m_errorBox); }
 std::shared_ptr<FilePicker> BookImportDialog::picker() const { return m_ref->read(filePickerProvider); }
 
 void BookImportDialog::applyLoad(std::vector<ImportSection> sections, std::optional<QString> error,
-                                 std::optional<QString> bookTitle) {
+                                 std::optional<QString> bookTitle, ImportFindings findings) {
   if (isFinished() || m_phase != Phase::pick) return;
   m_error = std::move(error);
   m_errorBox->setMessage(m_error);
   refit();
   if (sections.empty()) return;
   m_sections = std::move(sections);
+  m_findings = std::move(findings);
   buildConfigureView();
   if (bookTitle) m_bookTitle->setText(*bookTitle);
   m_phase = Phase::configure;
@@ -225,6 +227,10 @@ void BookImportDialog::buildConfigureView() {
   scroll->setMaximumHeight(kMaxListHeight);
   scroll->setMinimumHeight(std::min(kMaxListHeight, list->sizeHint().height()));
   column->addWidget(scroll);
+
+  m_findingsView = new ImportFindingsView(theme, m_configure);
+  m_findingsView->setFindings(m_findings);
+  column->addWidget(m_findingsView);
 
   column->addSpacing(6);
   column->addWidget(new DialogSectionLabel(theme, QStringLiteral("DESTINATION"), m_configure));

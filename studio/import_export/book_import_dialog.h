@@ -12,6 +12,7 @@
 
 #include "platform/state/shared_ref.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "export/import/import_ops.h"
 #include "studio/import_export/book_import.h"
 
 #include <QPointer>
@@ -33,6 +34,7 @@ namespace qv {
 class DialogSectionLabel;
 class FilePicker;
 class ImportErrorBox;
+class ImportFindingsView;
 class ImportProgressView;
 
 namespace state {
@@ -55,6 +57,9 @@ class BookImportDialog : public QuorvantaDialog {
   QPushButton* importButton() const { return m_import; }
   QPushButton* cancelButton() const { return m_cancel; }
   ImportErrorBox* errorBox() const { return m_errorBox; }
+  // What the file held that cannot be imported, listed in the review before "Import".
+  ImportFindingsView* findingsView() const { return m_findingsView; }
+  const ImportFindings& findings() const { return m_findings; }
   ImportProgressView* progressView() const { return m_progress; }
   QComboBox* kindChoice(std::size_t row) const { return m_kindChoices.at(row); }
   QComboBox* bookChoice() const { return m_bookChoice; }
@@ -79,8 +84,9 @@ class BookImportDialog : public QuorvantaDialog {
   std::shared_ptr<FilePicker> picker() const;
 
   // The outcome of a load, applied only while the dialog is open: the error, or the sections to review
-  // (a new book titled `bookTitle` when one is given).
-  void applyLoad(std::vector<ImportSection> sections, std::optional<QString> error, std::optional<QString> bookTitle);
+  // (a new book titled `bookTitle` when one is given) with what the file held that cannot come in.
+  void applyLoad(std::vector<ImportSection> sections, std::optional<QString> error, std::optional<QString> bookTitle,
+                 ImportFindings findings = {});
 
  private:
   void buildConfigureView();
@@ -99,6 +105,7 @@ class BookImportDialog : public QuorvantaDialog {
   ImportFormat m_format;
   Phase m_phase = Phase::pick;
   std::vector<ImportSection> m_sections;
+  ImportFindings m_findings;
   std::optional<QString> m_error;
   std::optional<Book> m_book;
   std::optional<Draft> m_draft;
@@ -112,6 +119,7 @@ class BookImportDialog : public QuorvantaDialog {
   ImportErrorBox* m_errorBox;
   QWidget* m_configure = nullptr;
   DialogSectionLabel* m_sectionsLabel = nullptr;
+  ImportFindingsView* m_findingsView = nullptr;
   std::vector<QComboBox*> m_kindChoices;
   std::vector<QLabel*> m_titles;
   QComboBox* m_bookChoice = nullptr;

@@ -40,7 +40,7 @@ QCoro::Task<void> DocxImportDialog::_pick(QPointer<DocxImportDialog> self) {
   if (!self) co_return;
   std::vector<ImportSection> sections;
   for (const DocxSection& section : load.sections) sections.push_back(ImportSection::fromDocx(section));
-  self->applyLoad(std::move(sections), std::move(load.error), std::move(load.bookTitle));
+  self->applyLoad(std::move(sections), std::move(load.error), std::move(load.bookTitle), std::move(load.findings));
 }
 
 QCoro::Task<void> DocxImportDialog::show(QWidget* anchor, state::SharedRef ref) {

@@ -44,10 +44,11 @@ QString lastSegment(const QString& path) { return path.section(u'/', -1); }
 
 QString failure(const char* prefix) { return userFailureText(QString::fromUtf8(prefix), std::current_exception()); }
 
-MarkdownLoad applied(std::vector<ParsedSection> sections) {
+MarkdownLoad applied(MarkdownImport read) {
   MarkdownLoad load;
-  if (sections.empty()) load.error = QStringLiteral("No content found in the selected file(s).");
-  load.sections = std::move(sections);
+  if (read.sections.empty()) load.error = QStringLiteral("No content found in the selected file(s).");
+  load.sections = std::move(read.sections);
+  load.findings = std::move(read.findings);
   return load;
 }
 
@@ -80,9 +81,11 @@ QCoro::Task<DocxLoad> loadDocx(QString path) {
   try {
     // Each worker task is named before it is awaited: a lambda made inside the awaited expression
     // would be destroyed twice by this compiler.
-    QCoro::Task<std::vector<DocxSection>> parsing =
-        onWorker<std::vector<DocxSection>>([bytes = readImportFile(path)] { return DocxParser::parse(bytes); });
-    load.sections = co_await std::move(parsing);
+    QCoro::Task<DocxImport> parsing =
+        onWorker<DocxImport>([bytes = readImportFile(path)] { return DocxParser::read(bytes); });
+    DocxImport read = co_await std::move(parsing);
+    load.sections = std::move(read.sections);
+    load.findings = std::move(read.findings);
     if (load.sections.empty()) load.error = QStringLiteral("No content found in the selected file.");
   } catch (...) {
     load.error = failure("Failed to read file: ");
@@ -97,19 +100,19 @@ QCoro::Task<MarkdownLoad> loadMarkdownFiles(QStringList paths) {
     try {
       const QString name = lastSegment(paths.first());
       const QString text = decodeUtf8Strictly(readImportFile(paths.first()));
-      QCoro::Task<std::vector<ParsedSection>> parsing =
-          onWorker<std::vector<ParsedSection>>([text, name] { return MarkdownParser::parseFile(text, name); });
+      QCoro::Task<MarkdownImport> parsing =
+          onWorker<MarkdownImport>([text, name] { return MarkdownParser::readFile(text, name); });
       co_return applied(co_await std::move(parsing));
     } catch (...) {
-      co_return MarkdownLoad{{}, failure("Failed to read file: ")};
+      co_return MarkdownLoad{{}, failure("Failed to read file: "), {}};
     }
   }
   try {
-    QCoro::Task<std::vector<ParsedSection>> parsing = onWorker<std::vector<ParsedSection>>(
-        [files = readMarkdownFiles(paths)] { return MarkdownParser::parseFiles(files); });
+    QCoro::Task<MarkdownImport> parsing = onWorker<MarkdownImport>(
+        [files = readMarkdownFiles(paths)] { return MarkdownParser::readFiles(files); });
     co_return applied(co_await std::move(parsing));
   } catch (...) {
-    co_return MarkdownLoad{{}, failure("Failed to read files: ")};
+    co_return MarkdownLoad{{}, failure("Failed to read files: "), {}};
   }
 }
 
@@ -127,12 +130,12 @@ QCoro::Task<MarkdownLoad> loadMarkdownFolder(QString folder) {
   using namespace import_loading;
   try {
     const QStringList paths = markdownFilesIn(folder);
-    if (paths.isEmpty()) co_return MarkdownLoad{{}, QStringLiteral("No .md files found in the selected folder.")};
-    QCoro::Task<std::vector<ParsedSection>> parsing = onWorker<std::vector<ParsedSection>>(
-        [files = readMarkdownFiles(paths)] { return MarkdownParser::parseFiles(files); });
+    if (paths.isEmpty()) co_return MarkdownLoad{{}, QStringLiteral("No .md files found in the selected folder."), {}};
+    QCoro::Task<MarkdownImport> parsing = onWorker<MarkdownImport>(
+        [files = readMarkdownFiles(paths)] { return MarkdownParser::readFiles(files); });
     co_return applied(co_await std::move(parsing));
   } catch (...) {
-    co_return MarkdownLoad{{}, failure("Failed to read folder: ")};
+    co_return MarkdownLoad{{}, failure("Failed to read folder: "), {}};
   }
 }
 

@@ -30,12 +30,14 @@ struct DocxLoad {
   std::vector<DocxSection> sections;
   QString bookTitle;             // the file's name without ".docx", or "My Book"
   std::optional<QString> error;  // "No content found in the selected file." or "Failed to read file: …"
+  ImportFindings findings = {};  // what could not be imported
 };
 QCoro::Task<DocxLoad> loadDocx(QString path);
 
 struct MarkdownLoad {
   std::vector<ParsedSection> sections;
   std::optional<QString> error;
+  ImportFindings findings = {};
 };
 // One file cut at its headings; several files one section each (exactly one path: as one file).
 QCoro::Task<MarkdownLoad> loadMarkdownFiles(QStringList paths);

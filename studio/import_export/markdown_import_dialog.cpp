@@ -64,7 +64,7 @@ QCoro::Task<void> MarkdownImportDialog::_pick(QPointer<MarkdownImportDialog> sel
   if (!self) co_return;
   std::vector<ImportSection> sections;
   for (const ParsedSection& section : load.sections) sections.push_back(ImportSection::fromMarkdown(section));
-  self->applyLoad(std::move(sections), std::move(load.error), std::nullopt);
+  self->applyLoad(std::move(sections), std::move(load.error), std::nullopt, std::move(load.findings));
 }
 
 QCoro::Task<void> MarkdownImportDialog::show(QWidget* anchor, state::SharedRef ref) {

@@ -24,6 +24,12 @@ ScrivenerSceneCounts scrivenerSceneCounts(const ScrivenerScene& scene) {
   return counts;
 }
 
+std::optional<QString> scrivenerSceneNotes(const ScrivenerScene& scene) {
+  if (!scene.notes) return scene.synopsis;
+  if (!scene.synopsis) return scene.notes;
+  return *scene.synopsis + QStringLiteral("\n\n") + *scene.notes;
+}
+
 int scrivenerTotalScenes(const ScrivenerProject& project) {
   int total = 0;
   for (const ScrivenerChapter& chapter : project.chapters) total += int(chapter.scenes.size());
@@ -145,7 +151,7 @@ QCoro::Task<std::optional<ScrivenerImportReport>> ScrivenerImport::run(state::Sh
         NewSceneRequest sceneRequest{};
         sceneRequest.chapterId = created->id;
         sceneRequest.name = scene.title;
-        sceneRequest.notes = scene.synopsis;
+        sceneRequest.notes = scrivenerSceneNotes(scene);
         const std::optional<Scene> made = co_await ProjectActions::createScene(ref, sceneRequest);
         if (!stillOpen()) co_return std::nullopt;
         if (!made) {

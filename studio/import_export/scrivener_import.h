@@ -1,7 +1,7 @@
 #pragma once
 
-// Imports a read Scrivener project into a new book: draft, chapters and scenes (with synopses as
-// scene notes), optionally its front matter as pages and its research texts as a research board. A
+// Imports a read Scrivener project into a new book: draft, chapters and scenes (with synopses and
+// document notes as scene notes), optionally its front matter as pages and its research texts as a research board. A
 // failing item is listed and skipped; the import goes on.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
@@ -32,6 +32,8 @@ struct ScrivenerSceneCounts {
   int characters = 0;
 };
 ScrivenerSceneCounts scrivenerSceneCounts(const ScrivenerScene& scene);
+// A scene's notes on the server: its synopsis, then a blank line and the document's own notes.
+std::optional<QString> scrivenerSceneNotes(const ScrivenerScene& scene);
 int scrivenerTotalScenes(const ScrivenerProject& project);  // chapters' scenes only
 int scrivenerTotalWords(const ScrivenerProject& project);
 

@@ -7,6 +7,7 @@
 #include "studio/components/file_pick.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/import_export/import_export_looks.h"
+#include "studio/import_export/import_findings_view.h"
 #include "studio/import_export/import_loading.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/theme_provider.h"
@@ -211,6 +212,11 @@ void ScrivenerImportDialog::buildPreview() {
   stats->setObjectName(QStringLiteral("scrivenerStatistics"));
   stats->setProperty("textRole", QStringLiteral("bodyMedium"));
   column->addWidget(stats);
+  // What cannot come in is told next to what will, before the choice of extras.
+  m_findingsView = new ImportFindingsView(theme, m_preview);
+  m_findingsView->setFindings(m_project->findings);
+  column->addSpacing(m_project->findings.isEmpty() ? 0 : 6);
+  column->addWidget(m_findingsView);
 
   const int pages = int(m_project->frontMatter.size());
   const int research = int(m_project->research.size());

@@ -23,6 +23,7 @@ namespace qv {
 
 class DialogSectionLabel;
 class ImportErrorBox;
+class ImportFindingsView;
 class ImportProgressView;
 
 class ScrivenerImportDialog : public QuorvantaDialog {
@@ -45,6 +46,8 @@ class ScrivenerImportDialog : public QuorvantaDialog {
   QPushButton* importButton() const { return m_import; }
   QPushButton* cancelButton() const { return m_cancel; }
   ImportErrorBox* errorBox() const { return m_errorBox; }
+  // What the project held that cannot be imported, listed in the preview before "Import".
+  ImportFindingsView* findingsView() const { return m_findingsView; }
   ImportProgressView* progressView() const { return m_progress; }
   QLineEdit* bookTitleField() const { return m_bookTitle; }
   QLineEdit* draftNameField() const { return m_draftName; }
@@ -79,6 +82,7 @@ class ScrivenerImportDialog : public QuorvantaDialog {
   QPushButton* m_pickFolder;
   QPushButton* m_pickZip;
   ImportErrorBox* m_errorBox;
+  ImportFindingsView* m_findingsView = nullptr;
   QWidget* m_preview = nullptr;
   QLineEdit* m_bookTitle;
   QLineEdit* m_draftName;

@@ -10,13 +10,12 @@
 #include "client/protocol/definitions/project_type.h"
 #include "client/protocol/definitions/scene.h"
 #include "studio/project/project_tree_model.h"
+#include "tests/support/qstring_print.h"
 
 #include <QStringList>
 
 #include <ostream>
 
-// Readable failures: gtest prints a QString (and each line of a QStringList) as its text.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace qvtest::project_tree {
 
