@@ -1,6 +1,8 @@
 // Mutated Word document parts for the Word import reader. An input is the document part, optionally
-// followed by a line "----styles----" and the styles part; both go into an archive stored without
-// compression, so the mutations reach the XML. An input that already is an archive is read as it is.
+// followed by a line "----styles----" and the styles part, and then by further parts, each after a
+// line "----part <name>----" (a numbering part, relationships, an embedded page); all go into an
+// archive stored without compression, so the mutations reach the XML. An input that already is an
+// archive is read as it is.
 
 #include "export/import/docx_parser.h"
 #include "platform/archive/zip_archive.h"
@@ -17,15 +19,31 @@ int main(int argc, char** argv) {
   return qvfuzz::runFuzz("docx", options, seeds, [&](const QByteArray& input) {
     QByteArray package = input;
     if (!input.startsWith("PK")) {
-      const qsizetype split = input.indexOf("\n----styles----\n");
       qv::ZipWriter zip;
-      zip.add(QStringLiteral("word/document.xml"), split < 0 ? input : input.left(split), qv::ZipWriter::Compression::stored);
-      if (split >= 0) zip.add(QStringLiteral("word/styles.xml"), input.mid(split + 16), qv::ZipWriter::Compression::stored);
+      QByteArray rest = input;
+      qsizetype partAt = rest.indexOf("\n----part ");
+      const QByteArray parts = partAt < 0 ? QByteArray() : rest.mid(partAt + 1);
+      if (partAt >= 0) rest.truncate(partAt);
+      const qsizetype split = rest.indexOf("\n----styles----\n");
+      zip.add(QStringLiteral("word/document.xml"), split < 0 ? rest : rest.left(split), qv::ZipWriter::Compression::stored);
+      if (split >= 0) zip.add(QStringLiteral("word/styles.xml"), rest.mid(split + 16), qv::ZipWriter::Compression::stored);
+      for (qsizetype at = 0; at < parts.size();) {
+        const qsizetype nameEnd = parts.indexOf("----\n", at + 10);
+        if (!parts.mid(at).startsWith("----part ") || nameEnd < 0) break;
+        const QString name = QString::fromUtf8(parts.mid(at + 9, nameEnd - at - 9));
+        const qsizetype next = parts.indexOf("\n----part ", nameEnd);
+        const QByteArray body = parts.mid(nameEnd + 5, next < 0 ? -1 : next - nameEnd - 5);
+        if (!name.isEmpty()) zip.add(name, body, qv::ZipWriter::Compression::stored);
+        if (next < 0) break;
+        at = next + 1;
+      }
       package = zip.finish();
     }
     std::vector<qv::DocxSection> sections;
     try {
-      sections = qv::DocxParser::parse(package);
+      qv::DocxImport read = qv::DocxParser::read(package);
+      qvfuzz::checkFindings(read.findings, input);
+      sections = std::move(read.sections);
     } catch (const std::exception&) {
       qvfuzz::fuzzFail("the Word reader threw on a small document", input);
     }

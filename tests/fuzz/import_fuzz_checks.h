@@ -3,6 +3,7 @@
 // What every import reader's rich text must be, whatever the input: a JSON list of inserts that
 // encodes (no half surrogate pairs) and ends with a bare line feed.
 
+#include "export/import/import_ops.h"
 #include "platform/json/json.h"
 #include "tests/fuzz/fuzz_driver.h"
 
@@ -23,6 +24,12 @@ inline void checkImportContent(const QString& content, const QByteArray& input) 
     if (!op.is_object() || !op.contains("insert") || !op["insert"].is_string() || op["insert"].get_ref<const std::string&>().empty())
       fuzzFail("a reader wrote an insert without text", input);
   }
+}
+
+// What could not be imported is told in whole sentences, one per kind met.
+inline void checkFindings(const qv::ImportFindings& findings, const QByteArray& input) {
+  for (const QString& message : findings.messages())
+    if (message.trimmed().isEmpty()) fuzzFail("a finding without words", input);
 }
 
 }  // namespace qvfuzz

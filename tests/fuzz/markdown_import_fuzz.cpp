@@ -12,7 +12,9 @@ int main(int argc, char** argv) {
   const std::vector<QByteArray> seeds = qvfuzz::readSeeds(options.seedPaths);
   return qvfuzz::runFuzz("markdown-import", options, seeds, [&](const QByteArray& input) {
     const QString text = QString::fromUtf8(input);
-    const std::vector<qv::ParsedSection> sections = qv::MarkdownParser::parseFile(text, QStringLiteral("file.md"));
+    const qv::MarkdownImport read = qv::MarkdownParser::readFile(text, QStringLiteral("file.md"));
+    qvfuzz::checkFindings(read.findings, input);
+    const std::vector<qv::ParsedSection>& sections = read.sections;
     for (size_t i = 0; i < sections.size(); ++i) {
       if (sections[i].id != QString::number(i)) qvfuzz::fuzzFail("section ids are not their positions", input);
       if (sections[i].wordCount() < 0) qvfuzz::fuzzFail("a negative count", input);

@@ -15,8 +15,12 @@ int main(int argc, char** argv) {
     // A document either converts or fails with a readable error (a number too large, no code point,
     // groups too deep).
     QString content;
+    qv::RtfLinkedNotes linked;
+    linked.footnotes.insert(QStringLiteral("N"), QStringLiteral("A linked note."));
     try {
-      content = qv::RtfToQuill::convert(input);
+      const qv::RtfImport read = qv::RtfToQuill::read(input, linked);
+      qvfuzz::checkFindings(read.findings, input);
+      content = read.content;
     } catch (const qv::Error&) {
       return;
     } catch (const std::exception&) {
