@@ -1,8 +1,8 @@
 #pragma once
 
 // Imports a read Scrivener project into a new book: draft, chapters and scenes (with synopses and
-// document notes as scene notes), optionally its front matter as pages and its research texts as a research board. A
-// failing item is listed and skipped; the import goes on.
+// document notes as scene notes), optionally its front matter as pages and its research texts as a
+// research board. A failing item is listed and skipped; the import goes on.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/front_matter_page.h"

@@ -12,6 +12,7 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/import_export/docx_import_dialog.h"
 #include "studio/import_export/import_findings_view.h"
+#include "studio/import_export/markdown_import_dialog.h"
 #include "studio/import_export/scrivener_import_dialog.h"
 
 #include <QDir>
@@ -171,6 +172,28 @@ TEST_F(ImportReviewOnServer, AWordDocumentIsReviewedWithWhatCannotComeInThenCanc
   const std::optional<QString> content = await(client().projects.getSceneContent(chapters[1].scenes->front().id));
   ASSERT_TRUE(content);
   EXPECT_TRUE(content->contains(QStringLiteral("The quay emptied slowly."))) << content->toStdString();
+}
+
+TEST_F(ImportReviewOnServer, AMarkdownFileNamesItsPicturesAndTablesAndImportsItsText) {
+  picker->path = write(QStringLiteral("shore.md"),
+                       "# Shore\n\nSand ![dune](dune.png) and grass.\n\n| tide | hour |\n|---|---|\n| low | six |\n");
+  auto shown = start(MarkdownImportDialog::show(window.get(), ref().shared_from_this()));
+  MarkdownImportDialog* d = shownDialog<MarkdownImportDialog>();
+  ASSERT_NE(d, nullptr);
+  d->singleFileButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return d->phase() == BookImportDialog::Phase::configure; }));
+  EXPECT_EQ(d->sectionsHeader(), "SECTIONS  ·  1 chapter  0 scenes");
+  EXPECT_EQ(shownFindings(d->findingsView()),
+            (QStringList{"1 image was left out", "1 table was kept as text, a line per row"}));
+  d->bookTitleField()->setText(QStringLiteral("Shore Notes"));
+  d->importButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return shown.done(); })) << SnackBarHost::of(window.get())->currentText().toStdString();
+  const std::vector<Chapter> chapters = chaptersOf(QStringLiteral("Shore Notes"));
+  ASSERT_EQ(chapters.size(), 1u);
+  ASSERT_TRUE(chapters[0].scenes && chapters[0].scenes->size() == 1u);
+  const std::optional<QString> content = await(client().projects.getSceneContent(chapters[0].scenes->front().id));
+  ASSERT_TRUE(content);
+  EXPECT_TRUE(content->contains(QStringLiteral("Sand ")) && content->contains(QStringLiteral("low"))) << content->toStdString();
 }
 
 TEST_F(ImportReviewOnServer, AScrivenerProjectKeepsLinkedFootnotesAndNotesAndNamesWhatItLeavesOut) {
