@@ -8,14 +8,17 @@
 #include "server/local/store.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QUrl>
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // A GUI application without a display: the PDF exports shape their text through Qt's font database,
+  // which only a GUI application has. The server never opens a window.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("quorvanta-local-server"));
   QTextStream out(stdout);
   QTextStream err(stderr);
@@ -72,8 +75,13 @@ int main(int argc, char** argv) {
       QStringLiteral("allow-private-fetch"),
       QStringLiteral("Let link cards read pages on this computer and its private networks (never needed to read the "
                      "web; only for pages served on this network)."));
-  parser.addOptions({dataOption, uploadsOption, memoryOption, portOption, listenOption, firstAuthorOption, aiOption, modelOption,
-                     logOption, certOption, keyOption, questsOption, moderatorOption, privateFetchOption});
+  const QCommandLineOption fontsOption(
+      QStringLiteral("fonts"),
+      QStringLiteral("The folder of the studio's font files, for PDF exports (default: assets/fonts beside the program)."),
+      QStringLiteral("folder"));
+  parser.addOptions({fontsOption, dataOption, uploadsOption, memoryOption, portOption, listenOption, firstAuthorOption,
+                     aiOption, modelOption, logOption, certOption, keyOption, questsOption, moderatorOption,
+                     privateFetchOption});
   parser.process(app);
 
   qv::server::LocalServerOptions options;
@@ -100,6 +108,7 @@ int main(int argc, char** argv) {
     options.ai.apiKey = qEnvironmentVariable("QV_AI_API_KEY");
   }
   options.linkPreviews.allowPrivateAddresses = parser.isSet(privateFetchOption);
+  if (parser.isSet(fontsOption)) options.fontsPath = parser.value(fontsOption);
   if (parser.isSet(questsOption)) options.quests.cataloguePath = parser.value(questsOption);
   for (const QString& email : parser.values(moderatorOption)) options.accounts.moderators.push_back(email);
   if (parser.isSet(logOption)) {

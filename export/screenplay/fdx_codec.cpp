@@ -4,7 +4,9 @@
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <optional>
 
@@ -98,6 +100,52 @@ XmlParagraph paragraphFrom(const QXmlStreamReader& reader, qsizetype slot) {
   return p;
 }
 
+// A speech: its cue and the parentheticals and dialogue under it, [begin, end).
+std::size_t speechEnd(const std::vector<ScriptBlock>& blocks, std::size_t cue) {
+  std::size_t end = cue + 1;
+  while (end < blocks.size() && (blocks[end].type() == T::dialogue || blocks[end].type() == T::parenthetical)) ++end;
+  return end;
+}
+
+bool speaksBeside(const ScriptBlock& block) {
+  if (block.type() != T::character) return false;
+  const auto dual = block.metadata().find("dualDialogue");
+  return dual != block.metadata().end() && dual->is_boolean() && dual->get<bool>();
+}
+
+// XML holds no control characters but tab and line ends: the others are left out of the file.
+QString xmlSafe(QString text) {
+  text.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; });
+  return text;
+}
+
+QString textOf(const Json& value) {
+  if (value.is_string()) return jsonToQString(value.get_ref<const std::string&>());
+  return QString::fromStdString(value.dump());
+}
+
+void writeParagraph(QXmlStreamWriter& xml, ScriptFormatProfile profile, const ScriptBlock& block) {
+  xml.writeStartElement(QStringLiteral("Paragraph"));
+  xml.writeAttribute(QStringLiteral("Type"), exportedType(profile, block.type()).value_or(QStringLiteral("General")));
+  const Json& metadata = block.metadata();
+  const auto number = metadata.find("sceneNumber");
+  if (number != metadata.end() && number->is_string() && !number->get_ref<const std::string&>().empty())
+    xml.writeAttribute(QStringLiteral("Number"), xmlSafe(textOf(*number)));
+  const auto attributes = metadata.find("fdxAttributes");
+  if (attributes != metadata.end() && attributes->is_object()) {
+    for (auto it = attributes->begin(); it != attributes->end(); ++it) {
+      const QString name = QString::fromStdString(it.key());
+      // Only names XML takes: an attribute kept from a file is written back, never markup of its own.
+      static const QRegularExpression xmlName(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9._-]*$)"));
+      if (name.isEmpty() || it->is_null() || name == u"Type" || name == u"Number" || !xmlName.match(name).hasMatch())
+        continue;
+      xml.writeAttribute(name, xmlSafe(textOf(*it)));
+    }
+  }
+  xml.writeTextElement(QStringLiteral("Text"), xmlSafe(block.text()));
+  xml.writeEndElement();
+}
+
 }  // namespace
 }  // namespace fdx_codec
 
@@ -153,6 +201,7 @@ FdxImportReview FdxCodec::decodeWithReview(const QString& xml) {
 
   std::vector<ScriptBlock> blocks;
   std::vector<FdxUnresolvedParagraph> unresolved;
+  blocks.reserve(done.size());
   int generatedIds = 0;
   bool stagePlay = false;
   int lastCueGroup = -1;  // the dual-dialogue group whose first speaker has been read
@@ -160,18 +209,21 @@ FdxImportReview FdxCodec::decodeWithReview(const QString& xml) {
     if (!read || read->isDualDialogueFrame()) continue;
     const XmlParagraph& p = *read;
     const QString style = p.hasType ? p.type : QStringLiteral("Action");
-    const QString id = p.hasNumber ? p.number : QString::number(++generatedIds);
+    // Final Draft numbers scenes, not paragraphs: the number is the scene's, and ids stay unique.
+    const QString id = QString::number(++generatedIds);
     const std::optional<ScriptElementType> type = importedType(style);
     if (!type) {
       Json metadata = Json::object();
       metadata["fdxStyle"] = style.toStdString();
       if (!p.attributes.empty()) metadata["fdxAttributes"] = p.attributes;
+      if (p.hasNumber) metadata["sceneNumber"] = p.number.toStdString();
       blocks.emplace_back(id, ScriptElementType::action, p.text, metadata);
       unresolved.push_back({style, p.text, id});
       continue;
     }
     ScriptElementType kind = *type;
     Json metadata = p.metadata();
+    if (p.hasNumber) metadata["sceneNumber"] = p.number.toStdString();
     // Centred text is an action paragraph aligned to the centre.
     if (kind == T::action) {
       const auto alignment = p.attributes.find("Alignment");
@@ -206,6 +258,57 @@ FdxExportResult FdxCodec::encodeWithWarnings(const ScriptDocument& document, con
     }
   }
   return result;
+}
+
+QString FdxCodec::encode(const ScriptDocument& document, const QString& title, const ScreenplayTitlePageData& page) {
+  using namespace fdx_codec;
+  QString out;
+  out.reserve(qsizetype(document.blocks().size()) * 96 + 256);
+  QXmlStreamWriter xml(&out);
+  xml.setAutoFormatting(true);
+  xml.setAutoFormattingIndent(2);
+  // QXmlStreamWriter writes no encoding into a declaration made for a string; the file is UTF-8.
+  out += QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>)");
+  xml.writeStartElement(QStringLiteral("FinalDraft"));
+  xml.writeAttribute(QStringLiteral("DocumentType"), QStringLiteral("Script"));
+  xml.writeAttribute(QStringLiteral("Template"), QStringLiteral("No"));
+  xml.writeAttribute(QStringLiteral("Version"), QStringLiteral("1.0"));
+
+  xml.writeStartElement(QStringLiteral("TitlePage"));
+  xml.writeStartElement(QStringLiteral("Content"));
+  xml.writeStartElement(QStringLiteral("Paragraph"));
+  xml.writeAttribute(QStringLiteral("Type"), QStringLiteral("Title"));
+  const QString pageTitle = page.title ? page.title->trimmed() : QString();
+  xml.writeTextElement(QStringLiteral("Text"), xmlSafe(pageTitle.isEmpty() ? title.trimmed() : pageTitle));
+  xml.writeEndElement();
+  xml.writeEndElement();
+  xml.writeEndElement();
+
+  xml.writeStartElement(QStringLiteral("Content"));
+  const std::vector<ScriptBlock>& blocks = document.blocks();
+  for (std::size_t i = 0; i < blocks.size();) {
+    if (blocks[i].type() == T::character && !speaksBeside(blocks[i])) {
+      std::size_t end = speechEnd(blocks, i);
+      std::size_t pairEnd = end;
+      while (pairEnd < blocks.size() && speaksBeside(blocks[pairEnd])) pairEnd = speechEnd(blocks, pairEnd);
+      if (pairEnd != end) {
+        // Side by side: a frame paragraph holding the speeches.
+        xml.writeStartElement(QStringLiteral("Paragraph"));
+        xml.writeStartElement(QStringLiteral("DualDialogue"));
+        for (std::size_t j = i; j < pairEnd; ++j) writeParagraph(xml, document.profile(), blocks[j]);
+        xml.writeEndElement();
+        xml.writeEndElement();
+        i = pairEnd;
+        continue;
+      }
+    }
+    writeParagraph(xml, document.profile(), blocks[i]);
+    ++i;
+  }
+  xml.writeEndElement();
+  xml.writeEndElement();
+  xml.writeEndDocument();
+  return out;
 }
 
 }  // namespace qv

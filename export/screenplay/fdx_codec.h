@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/screenplay/screenplay_title_page_data.h"
 #include "export/screenplay/script_document.h"
 
 #include <QString>
@@ -28,17 +29,25 @@ struct FdxExportResult {
   std::vector<FdxExportWarning> warnings;  // in block order
 };
 
-// Final Draft (FDX) files: read for the import review, and the export's preflight warnings. The server
-// performs the import and writes the exported file; this side only shows what they will do.
+// Final Draft (FDX) files: read for the import review and for the import itself, the export's preflight
+// warnings, and the exported file. The studio shows the review and the warnings; the server performs the
+// import and writes the file, with this same codec.
 class FdxCodec {
  public:
-  // Every Paragraph element at any depth becomes a block. Unknown styles become action blocks with
-  // "fdxStyle" in their metadata and are listed as unresolved. An Action paragraph aligned to the centre
-  // is centred text; in a DualDialogue, each speaker after the first is marked "dualDialogue". Throws FormatError when the text is not
-  // well-formed XML or longer than kMaxTextLength.
+  // Every Paragraph element at any depth becomes a block, its id counted "1", "2", … in file order. Unknown
+  // styles become action blocks with "fdxStyle" in their metadata and are listed as unresolved. A
+  // paragraph's Number is its scene number ("sceneNumber"). An Action paragraph aligned to the centre
+  // is centred text; in a DualDialogue, each speaker after the first is marked "dualDialogue". Throws
+  // FormatError when the text is not well-formed XML or longer than kMaxTextLength.
   static FdxImportReview decodeWithReview(const QString& xml);
   // One warning per block that Final Draft cannot carry exactly under the document's profile.
   static FdxExportResult encodeWithWarnings(const ScriptDocument& document, const QString& title);
+  // The FDX file of the script: a title page holding the title (the page's own title when it has one),
+  // then one paragraph per block in the type the warnings describe, with its scene number as Number and
+  // the attributes an import kept; speeches marked "dualDialogue" are written side by side with the
+  // speech before them. Reads back through decodeWithReview as the same elements.
+  static QString encode(const ScriptDocument& document, const QString& title,
+                        const ScreenplayTitlePageData& page = ScreenplayTitlePageData::empty);
 
   // Characters; a feature-length script is well under a megabyte.
   static constexpr qsizetype kMaxTextLength = 32LL * 1024 * 1024;

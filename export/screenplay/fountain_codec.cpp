@@ -49,7 +49,7 @@ bool isIdComment(QStringView line) { return idCommentSpan(scriptTrimmed(line)).h
 // A title-page line "Key: value". Besides the usual keys, any key of a few words that is not written
 // in capitals ("Notes:", "Copyright:"), so a script opening with "FADE IN:" is not taken for one.
 bool isTitleKey(QStringView line) {
-  static const QRegularExpression known(QStringLiteral("^(Title|Credit|Author|Source|Draft date|Contact):"),
+  static const QRegularExpression known(QStringLiteral("^(Title|Credit|Authors?|Source|Draft date|Contact):"),
                                         QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression other(QStringLiteral("^[A-Za-z][A-Za-z0-9 _'\\-]{0,39}:"));
   if (known.match(line).hasMatch()) return true;
@@ -487,6 +487,11 @@ QString FountainCodec::encode(const ScriptDocument& document, const QString& tit
                                    : trimmedTitle.isEmpty()                      ? std::nullopt
                                                                                  : std::optional<QString>(trimmedTitle));
     entry(QStringLiteral("Credit"), page.credit);
+    // "Authors" for several names on lines of their own, "Author" for one line.
+    if (page.authors) {
+      const bool several = page.authors->trimmed().contains(u'\n');
+      entry(several ? QStringLiteral("Authors") : QStringLiteral("Author"), page.authors);
+    }
     entry(QStringLiteral("Contact"), page.contact);
     entry(QStringLiteral("Draft date"), page.draftDate);
     entry(QStringLiteral("Revision"), page.revisionLabel);
@@ -696,7 +701,8 @@ ScreenplayTitlePageData FountainCodec::decodeTitlePage(const QString& text) {
     return joined;
   };
   page.title = valueOf({"title"});
-  page.credit = valueOf({"credit", "author", "authors"});
+  page.credit = valueOf({"credit"});
+  page.authors = valueOf({"author", "authors"});
   page.contact = valueOf({"contact"});
   page.draftDate = valueOf({"draft date"});
   page.revisionLabel = valueOf({"revision"});

@@ -30,8 +30,8 @@ class FountainCodec {
   // "fountainOutline" list (the last block's "fountainOutlineAfter" at the end). Blocks without an id
   // comment get "1", "2", … skipping the ids the comments give, so no id appears twice.
   static ScriptDocument decode(const QString& text);
-  // The title page that opens the text, if any: "Title", "Credit" (with "Author"/"Authors" on the lines
-  // after it), "Contact", "Draft date" and "Revision", each with its indented continuation lines joined
+  // The title page that opens the text, if any: "Title", "Credit", "Author" or "Authors" (the
+  // authors), "Contact", "Draft date" and "Revision", each with its indented continuation lines joined
   // by line feeds and emphasis marks around the whole value removed; every other key goes, as written
   // and in file order, into `otherFields`.
   static ScreenplayTitlePageData decodeTitlePage(const QString& text);

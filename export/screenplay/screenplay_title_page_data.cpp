@@ -18,8 +18,9 @@ struct Key {
 };
 
 // The order of the stored object.
-const std::array<Key, 5> kKeys{{{"title", &ScreenplayTitlePageData::title},
+const std::array<Key, 6> kKeys{{{"title", &ScreenplayTitlePageData::title},
                                 {"credit", &ScreenplayTitlePageData::credit},
+                                {"authors", &ScreenplayTitlePageData::authors},
                                 {"contact", &ScreenplayTitlePageData::contact},
                                 {"draftDate", &ScreenplayTitlePageData::draftDate},
                                 {"revisionLabel", &ScreenplayTitlePageData::revisionLabel}}};

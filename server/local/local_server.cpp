@@ -77,6 +77,7 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   installPlotRoutes(m_router);
   installMiscRoutes(m_router);
   installVisualRoutes(m_router);
+  installScreenplayFileRoutes(m_router, m_options.fontsPath);
   installCreativeRoutes(m_router);
   installSocialRoutes(m_router);
   installSupportRoutes(m_router);

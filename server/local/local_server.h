@@ -46,6 +46,9 @@ struct LocalServerOptions {
   AiOptions ai;
   QuestOptions quests;
   LinkPreviewOptions linkPreviews;
+  // The application's font assets, for the fonts of PDF exports; empty: looked up beside the working
+  // folder and the program.
+  QString fontsPath;
   // PEM files; both given, the server speaks HTTPS and WSS.
   QString tlsCertificatePath;
   QString tlsKeyPath;

@@ -30,6 +30,9 @@ void installPlotRoutes(Router& router);
 void installMiscRoutes(Router& router);
 // Screenplays, seasons, episodes, the series bible and the layouts of comic and picture books.
 void installVisualRoutes(Router& router);
+// Screenplay files: the Final Draft import and the exports, set with the script face from `fontsPath`
+// (the application's font assets; empty: looked up beside the working folder and the program).
+void installScreenplayFileRoutes(Router& router, const QString& fontsPath);
 // Progress targets, review threads and revisions of screenplays, comics and picture books.
 void installCreativeRoutes(Router& router);
 // Authors' blogs and the moderated discussion board.

@@ -40,8 +40,6 @@ const Unavailable kUnavailable[] = {
     {"connectorOAuth", "getPendingConsent", "Connector sign-in"},
     {"connectorOAuth", "approveConsent", "Connector sign-in"},
     {"connectorOAuth", "denyConsent", "Connector sign-in"},
-    {"screenplay", "importFdx", "Reading Final Draft files on the server"},
-    {"screenplay", "exportScript", "Writing scripts on the server"},
 };
 
 struct Empty {

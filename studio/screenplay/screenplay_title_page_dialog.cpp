@@ -38,6 +38,7 @@ ScreenplayTitlePageDialog::ScreenplayTitlePageDialog(const Theme& theme, const S
                       440, parent) {
   setObjectName(QStringLiteral("screenplayTitlePageDialog"));
   m_otherFields = initial.otherFields;
+  m_authors = initial.authors;
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
@@ -64,11 +65,14 @@ QLineEdit* ScreenplayTitlePageDialog::field(const QString& objectName) const {
 ScreenplayTitlePageData ScreenplayTitlePageDialog::edited() const {
   ScreenplayTitlePageData page{trimmed(m_title), trimmed(m_credit), trimmed(m_contact), trimmed(m_draftDate),
                                trimmed(m_revisionLabel)};
-  // The entries the dialog does not show (kept from an imported file) stay as they were, unless the
-  // author cleared the whole page.
+  // The entries the dialog does not show (the authors and other keys of an imported file) stay as they
+  // were, unless the author cleared the whole page.
   const bool cleared = page.title->isEmpty() && page.credit->isEmpty() && page.contact->isEmpty() &&
                        page.draftDate->isEmpty() && page.revisionLabel->isEmpty();
-  if (!cleared) page.otherFields = m_otherFields;
+  if (!cleared) {
+    page.authors = m_authors;
+    page.otherFields = m_otherFields;
+  }
   return page;
 }
 

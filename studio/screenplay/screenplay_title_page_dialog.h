@@ -37,6 +37,7 @@ class ScreenplayTitlePageDialog : public QuorvantaDialog {
   QLineEdit* m_draftDate;
   QLineEdit* m_revisionLabel;
   std::vector<std::pair<QString, QString>> m_otherFields;
+  std::optional<QString> m_authors;
 };
 
 }  // namespace qv

@@ -36,16 +36,18 @@ TEST(FdxDecode, ReadsParagraphsAndListsUnknownStyles) {
       R"(<Paragraph Type="Dialogue"><Text><![CDATA[  <keep> this  ]]></Text></Paragraph>)"
       R"(</Content>)"));
   EXPECT_EQ(review.document.profile(), ScriptFormatProfile::screen);
-  // Generated ids count only paragraphs without a Number, so one can equal another's Number.
+  // Ids count every paragraph in file order; a Number is the scene's number, so no id appears twice.
   EXPECT_EQ(describe(review.document), describe({{"1", T::action, "The Lantern Keeper"},
-                                                 {"7", T::sceneHeading, "INT. LIGHTHOUSE - NIGHT"},
-                                                 {"2", T::action, "Wind."},
-                                                 {"3", T::action, "A note"},
-                                                 {"1", T::action, "ext. rocks"},
-                                                 {"4", T::character, "Hello"},
-                                                 {"5", T::dialogue, "  <keep> this  "}}));
+                                                 {"2", T::sceneHeading, "INT. LIGHTHOUSE - NIGHT"},
+                                                 {"3", T::action, "Wind."},
+                                                 {"4", T::action, "A note"},
+                                                 {"5", T::action, "ext. rocks"},
+                                                 {"6", T::character, "Hello"},
+                                                 {"7", T::dialogue, "  <keep> this  "}}));
   EXPECT_EQ(unresolvedOf(review),
-            (std::vector<std::string>{"1|Title|The Lantern Keeper", "3|General|A note", "1|scene heading|ext. rocks"}));
+            (std::vector<std::string>{"1|Title|The Lantern Keeper", "4|General|A note", "5|scene heading|ext. rocks"}));
+  EXPECT_EQ(review.document.blocks()[1].metadata().dump(), R"({"sceneNumber":"7"})");
+  EXPECT_EQ(review.document.blocks()[4].metadata().dump(), R"({"fdxStyle":"scene heading","sceneNumber":"1"})");
   EXPECT_EQ(review.document.blocks()[3].metadata().dump(), R"({"fdxStyle":"General"})");
   EXPECT_EQ(review.document.blocks()[2].metadata().dump(), "{}");
 }
@@ -53,15 +55,16 @@ TEST(FdxDecode, ReadsParagraphsAndListsUnknownStyles) {
 TEST(FdxDecode, ReadsAFileWithItsTitlePageLast) {
   const FdxImportReview review = FdxCodec::decodeWithReview(readFixture("tide_clock.fdx"));
   EXPECT_EQ(describe(review.document), describe({{"1", T::sceneHeading, "EXT. SEA WALL - DUSK"},
-                                                 {"1", T::action, "Waves slap the stones. A clock without hands leans on the rail."},
-                                                 {"2", T::character, "TAMSIN"},
-                                                 {"3", T::parenthetical, "(to the clock)"},
-                                                 {"4", T::dialogue, "You were late again."},
-                                                 {"5", T::action, "Tick & tock, the tide <turns>"},
-                                                 {"6", T::transition, "CUT TO:"},
-                                                 {"7", T::action, "The Tide Clock"}}));
-  EXPECT_EQ(unresolvedOf(review), (std::vector<std::string>{"5|Lyrics|Tick & tock, the tide <turns>",
-                                                            "7|Title|The Tide Clock"}));
+                                                 {"2", T::action, "Waves slap the stones. A clock without hands leans on the rail."},
+                                                 {"3", T::character, "TAMSIN"},
+                                                 {"4", T::parenthetical, "(to the clock)"},
+                                                 {"5", T::dialogue, "You were late again."},
+                                                 {"6", T::action, "Tick & tock, the tide <turns>"},
+                                                 {"7", T::transition, "CUT TO:"},
+                                                 {"8", T::action, "The Tide Clock"}}));
+  EXPECT_EQ(review.document.blocks()[0].metadata().dump(), R"({"sceneNumber":"1"})");
+  EXPECT_EQ(unresolvedOf(review), (std::vector<std::string>{"6|Lyrics|Tick & tock, the tide <turns>",
+                                                            "8|Title|The Tide Clock"}));
 }
 
 TEST(FdxDecode, KeepsOtherAttributesAfterTheUnknownStyle) {
@@ -70,7 +73,7 @@ TEST(FdxDecode, KeepsOtherAttributesAfterTheUnknownStyle) {
       R"(<Paragraph Type="Action" StartsNewPage="Yes"><Text>Run.</Text></Paragraph></Content>)"));
   ASSERT_EQ(review.document.blocks().size(), 2u);
   EXPECT_EQ(review.document.blocks()[0].metadata().dump(),
-            R"({"fdxStyle":"Lyric","fdxAttributes":{"Alignment":"Center","Leading":"Double"}})");
+            R"({"fdxStyle":"Lyric","fdxAttributes":{"Alignment":"Center","Leading":"Double"},"sceneNumber":"9"})");
   EXPECT_EQ(review.document.blocks()[1].metadata().dump(), R"({"fdxAttributes":{"StartsNewPage":"Yes"}})");
 }
 
@@ -174,6 +177,52 @@ TEST(FdxDecode, HostileOrEmptyFiles) {
   }
   bomb += QStringLiteral(R"(]><FinalDraft><Content><Paragraph><Text>&h;</Text></Paragraph></Content></FinalDraft>)");
   EXPECT_THROW(FdxCodec::decodeWithReview(bomb), FormatError);
+}
+
+// What the export writes reads back as the same script: every element with its kind, text, scene
+// number, kept attributes and side-by-side speeches.
+TEST(FdxEncode, WritesAFileThatReadsBackAsTheSameScript) {
+  const Json numbered = Json::object({{"sceneNumber", "12A"}});
+  const Json centred = Json::object({{"fdxAttributes", Json::object({{"Alignment", "Center"}})}});
+  const Json beside = Json::object({{"dualDialogue", true}});
+  const Json hostile = Json::object({{"fdxAttributes", Json::object({{"Type", "Act"}, {"a b", "x"}, {"Leading", "Double"}})}});
+  const ScriptDocument script(ScriptFormatProfile::screen,
+                              {ScriptBlock("1", T::sceneHeading, "INT. LIGHTHOUSE - NIGHT", numbered),
+                               ScriptBlock("2", T::action, "Wind & <rain>\nat the \"glass\"\x01.", hostile),
+                               ScriptBlock("3", T::character, "VESNA"), ScriptBlock("4", T::dialogue, "Now!"),
+                               ScriptBlock("5", T::character, "TOMO", beside), ScriptBlock("6", T::parenthetical, "(low)"),
+                               ScriptBlock("7", T::dialogue, "Later!"), ScriptBlock("8", T::centeredText, "THE END", centred),
+                               ScriptBlock("9", T::transition, "CUT TO:")});
+  ScreenplayTitlePageData page;
+  page.title = QStringLiteral("The Lantern Keeper");
+  const QString written = FdxCodec::encode(script, QStringLiteral("ignored"), page);
+  EXPECT_TRUE(written.startsWith(QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>)"))) << written.toStdString();
+  EXPECT_TRUE(written.contains(QStringLiteral(R"(<FinalDraft DocumentType="Script" Template="No" Version="1.0">)")));
+  EXPECT_TRUE(written.contains(QStringLiteral(R"(<Paragraph Type="Scene Heading" Number="12A">)"))) << written.toStdString();
+
+  const FdxImportReview back = FdxCodec::decodeWithReview(written);
+  ASSERT_EQ(back.unresolved.size(), 1u);
+  EXPECT_EQ(unresolvedOf(back).front(), "1|Title|The Lantern Keeper");
+  std::vector<std::string> read;
+  for (const ScriptBlock& block : back.document.blocks())
+    read.push_back(describe(block.id(), block.type(), block.text()) + "|" + block.metadata().dump());
+  EXPECT_EQ(read, (std::vector<std::string>{
+                      R"(1|action|The Lantern Keeper|{"fdxStyle":"Title"})",
+                      R"(2|sceneHeading|INT. LIGHTHOUSE - NIGHT|{"sceneNumber":"12A"})",
+                      // Attributes that would change the paragraph or are no XML names stay out; so
+                      // does a control character.
+                      "3|action|Wind & <rain>\nat the \"glass\".|{\"fdxAttributes\":{\"Leading\":\"Double\"}}",
+                      "4|character|VESNA|{}",
+                      "5|dialogue|Now!|{}",
+                      R"(6|character|TOMO|{"dualDialogue":true})",
+                      "7|parenthetical|(low)|{}",
+                      "8|dialogue|Later!|{}",
+                      R"(9|centeredText|THE END|{"fdxAttributes":{"Alignment":"Center"}})",
+                      "10|transition|CUT TO:|{}",
+                  }));
+  // The title page falls back to the screenplay's title.
+  EXPECT_EQ(unresolvedOf(FdxCodec::decodeWithReview(FdxCodec::encode(script, QStringLiteral(" Low Tide ")))).front(),
+            "1|Title|Low Tide");
 }
 
 TEST(FdxEncode, WarnsOncePerBlockFinalDraftCannotCarry) {

@@ -106,7 +106,8 @@ TEST(FountainDecode, KeepsTheTitlePageApartFromTheScript) {
       "INT. FERRY - NIGHT\n");
   const ScreenplayTitlePageData page = FountainCodec::decodeTitlePage(text);
   EXPECT_EQ(page.title, QStringLiteral("LOW TIDE"));
-  EXPECT_EQ(page.credit, QStringLiteral("Written by\nWren Halloway"));
+  EXPECT_EQ(page.credit, QStringLiteral("Written by"));
+  EXPECT_EQ(page.authors, QStringLiteral("Wren Halloway"));
   EXPECT_EQ(page.contact, QStringLiteral("14 Quay Lane\nBrackwater"));
   EXPECT_EQ(page.draftDate, QStringLiteral("3 March"));
   EXPECT_EQ(page.revisionLabel, std::nullopt);
@@ -467,6 +468,45 @@ TEST(FountainDecode, ReadsOurOwnFixture) {
   EXPECT_EQ(describe(again), expected);
 }
 
+// The names under the credit line are the authors, whichever of the two keys names them, and they are
+// written back under the key that fits them.
+TEST(FountainTitlePage, KeepsAuthorsApartFromTheCredit) {
+  struct Case {
+    const char* what;
+    QString text;
+    std::optional<QString> credit;
+    std::optional<QString> authors;
+    const char* writtenKey;
+  };
+  const Case cases[] = {
+      {"one author", lines({"Title: Gull", "Credit: by", "Author: Ida Brann", "", "Smoke."}), QStringLiteral("by"),
+       QStringLiteral("Ida Brann"), "Author: Ida Brann"},
+      {"several authors on lines of their own",
+       lines({"Title: Gull", "Authors:", "    Ida Brann", "    Tomo Reyes", "", "Smoke."}), std::nullopt,
+       QStringLiteral("Ida Brann\nTomo Reyes"), "Authors:"},
+      {"authors in any case, credit alone",
+       lines({"TITLE: Gull", "credit: Written by", "AUTHORS: Ida Brann & Tomo Reyes", "", "Smoke."}),
+       QStringLiteral("Written by"), QStringLiteral("Ida Brann & Tomo Reyes"), "Author: Ida Brann & Tomo Reyes"},
+      {"a credit without authors", lines({"Title: Gull", "Credit: Story by Ida Brann", "", "Smoke."}),
+       QStringLiteral("Story by Ida Brann"), std::nullopt, "Credit: Story by Ida Brann"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScreenplayTitlePageData page = FountainCodec::decodeTitlePage(c.text);
+    EXPECT_EQ(page.credit, c.credit);
+    EXPECT_EQ(page.authors, c.authors);
+    EXPECT_TRUE(page.otherFields.empty());
+    // Stored and read back, then written: the names stay apart from the credit.
+    const ScreenplayTitlePageData stored = ScreenplayTitlePageData::fromJson(page.toJsonText());
+    EXPECT_EQ(stored.authors, c.authors);
+    const QString written = FountainCodec::encode(FountainCodec::decode(c.text), QStringLiteral("Gull"), stored);
+    EXPECT_TRUE(written.split(u'\n').contains(QString::fromUtf8(c.writtenKey))) << written.toStdString();
+    const ScreenplayTitlePageData again = FountainCodec::decodeTitlePage(written);
+    EXPECT_EQ(again.credit, c.credit);
+    EXPECT_EQ(again.authors, c.authors);
+  }
+}
+
 // A script as another tool would write it, with every kind of markup the studio keeps: read, written
 // back and read again, it is the same script with the same title page.
 TEST(FountainRoundTrip, KeepsEveryElementOfAFountainScript) {
@@ -540,7 +580,8 @@ TEST(FountainRoundTrip, KeepsEveryElementOfAFountainScript) {
   };
   ASSERT_EQ(describeWithMetadata(read), expected);
   EXPECT_EQ(page.title, QStringLiteral("The Salt Barn"));
-  EXPECT_EQ(page.credit, QStringLiteral("written by\nVesna Horvat"));
+  EXPECT_EQ(page.credit, QStringLiteral("written by"));
+  EXPECT_EQ(page.authors, QStringLiteral("Vesna Horvat"));
   EXPECT_EQ(page.contact, QStringLiteral("12 Quay Row\nBrackwater"));
   EXPECT_EQ(page.otherFields, (std::vector<std::pair<QString, QString>>{
                                   {"Source", "a story by Tomo Reyes"},
@@ -549,7 +590,7 @@ TEST(FountainRoundTrip, KeepsEveryElementOfAFountainScript) {
 
   const QString written = FountainCodec::encode(read, QStringLiteral("ignored"), page);
   // The markup is written the way a reader expects it.
-  for (const char* line : {"Title: The Salt Barn", "Source: a story by Tomo Reyes", "Copyright: (c) 2031 Vesna Horvat",
+  for (const char* line : {"Title: The Salt Barn", "Credit: written by", "Author: Vesna Horvat", "Source: a story by Tomo Reyes", "Copyright: (c) 2031 Vesna Horvat",
                            "    Brackwater", "# Act One", "= Vesna comes home", "INT. BARN - DAY #12A#",
                            "= The letter burns", "TOMO ^", "[[louder]]", "> BURN TO PINK.", "===", ".THE LOFT #13#",
                            "> HERE WE GO:", "~Row the boat", "~gently down", "CUT TO:", "# Epilogue"}) {
