@@ -29,6 +29,9 @@ inline qv::server::LocalServerOptions memoryServerOptions() {
   options.port = 0;
   // Hashing stays slow in the program; tests need not wait for it.
   options.accounts.passwordIterations = 1000;
+  // The checkout's fonts, for the PDF exports (the test programs run with QV_SOURCE_DIR set).
+  if (qEnvironmentVariableIsSet("QV_SOURCE_DIR"))
+    options.fontsPath = qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/assets/fonts");
   return options;
 }
 
