@@ -29,7 +29,8 @@ const char* const kClean = R"(<Paragraph Type="Scene Heading"><Text>INT. LOFT</T
                            R"(<Paragraph Type="Action"><Text>Dust.</Text></Paragraph>)"
                            R"(<Paragraph Type="Character"><Text>ODA</Text></Paragraph>)";
 
-// Two unknown paragraphs share the block id "4"; a third has its own.
+// Three unknown paragraphs, two of them with the same Number: a Number is a scene number, so each
+// paragraph still has an id, and a choice, of its own.
 const char* const kShared = R"(<Paragraph Type="General" Number="4"><Text>A note</Text></Paragraph>)"
                             R"(<Paragraph Type="Lyric" Number="4"><Text>La la</Text></Paragraph>)"
                             R"(<Paragraph Type="Title" Number="5"><Text>The Loft</Text></Paragraph>)"
@@ -130,7 +131,7 @@ TEST_F(FdxImportDialogTest, ACleanFileImportsAtOnceAndClosesWithTheScreenplay) {
   EXPECT_EQ(answer->value()->title, QStringLiteral("The Loft"));
 }
 
-TEST_F(FdxImportDialogTest, ChoicesAreKeptPerBlockIdAndImportWaitsForEveryId) {
+TEST_F(FdxImportDialogTest, ChoicesAreKeptPerParagraphAndImportWaitsForEveryOne) {
   FdxImportDialog* dialog = open(fdx(kShared));
   ASSERT_TRUE(dialog);
   EXPECT_EQ(labelText(dialog, "fdxSummary"), QStringLiteral("4 script blocks / 3 unresolved import styles"));
@@ -145,16 +146,17 @@ TEST_F(FdxImportDialogTest, ChoicesAreKeptPerBlockIdAndImportWaitsForEveryId) {
   EXPECT_FALSE(dialog->importButton()->isEnabled());
 
   pick(first, 3);  // Dialogue
-  EXPECT_EQ(second->currentIndex(), 3);  // the same block, the same choice
+  EXPECT_EQ(second->currentIndex(), -1);  // the same Number, another paragraph: still open
   EXPECT_FALSE(dialog->importButton()->isEnabled());
-  pick(second, 11);  // replaces the choice for block "4"
-  EXPECT_EQ(first->currentIndex(), 11);
-  pick(third, 1);
-  // Two distinct ids, two choices: enough, although three rows are listed.
+  pick(second, 11);
+  EXPECT_EQ(first->currentIndex(), 3);
+  EXPECT_FALSE(dialog->importButton()->isEnabled());
+  pick(third, 0);
+  pick(third, 1);  // replaces the earlier choice for that paragraph
   ASSERT_TRUE(dialog->importButton()->isEnabled());
 
   QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
-  EXPECT_EQ(server.resolutions, (std::map<QString, QString>{{"4", "songLyric"}, {"5", "action"}}));
+  EXPECT_EQ(server.resolutions, (std::map<QString, QString>{{"1", "dialogue"}, {"2", "songLyric"}, {"3", "action"}}));
   server.finish();
   ASSERT_TRUE(pumpUntil([&] { return answer->has_value(); }));
 }

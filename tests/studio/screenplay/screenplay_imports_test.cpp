@@ -124,7 +124,8 @@ TEST(ScreenplayImports, AFountainTitlePageNamesTheScreenplayAndIsKept) {
   f.run(K::fountain);
   EXPECT_EQ(f.sent("createDocument")["title"], "Low Tide");
   ASSERT_EQ(f.calls("updateTitlePage"), 1);
-  ScreenplayTitlePageData expectedPage{QStringLiteral("Low Tide"), QStringLiteral("Written by\nWren Halloway")};
+  ScreenplayTitlePageData expectedPage{QStringLiteral("Low Tide"), QStringLiteral("Written by")};
+  expectedPage.authors = QStringLiteral("Wren Halloway");
   expectedPage.otherFields = {{QStringLiteral("Notes"), QStringLiteral("second pass")}};
   EXPECT_EQ(ScreenplayTitlePageData::fromJson(QString::fromStdString(f.sent("updateTitlePage")["titlePageJson"].get<std::string>())),
             expectedPage);
