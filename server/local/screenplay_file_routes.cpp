@@ -180,9 +180,11 @@ void installScreenplayFileRoutes(Router& r, const QString& fontsPath) {
     document.pageCount = qint64(ScreenplayPaginator::paginate(script).size());
     document = screenplayDocumentWithScript(std::move(document), script, [](const QString&) { return std::nullopt; },
                                             document.createdAt);
-    ctx.store.put(storedOf(document, projectId, projectId, ctx.me().profileId, document.createdAt.millis()));
+    const StoredRecord row = storedOf(document, projectId, projectId, ctx.me().profileId, document.createdAt.millis());
+    ctx.store.put(row);
     ctx.changed(projectId, QStringLiteral("screenplayDocument"), document.id.toString());
-    return toJson(document);
+    // The stored text is the record's wire form: answered as it is rather than encoded twice.
+    return ctx.answerEncoded(row.body.toUtf8());
   });
 
   const QString fonts = fontsFolder(fontsPath);
@@ -217,7 +219,7 @@ void installScreenplayFileRoutes(Router& r, const QString& fontsPath) {
         throw CallError::badRequest(QStringLiteral("The PDF file could not be written: %1").arg(e.message()));
       }
     }
-    return Json(out.toStdString());
+    return Json(out.toStdString());  // a JSON string: escaped once, as the reply is written
   });
 }
 

@@ -7,10 +7,11 @@ file it names.
 
 Between the top folders, a library includes only itself and the libraries below it:
 
-    platform <- client <- export <- server <- studio <- app
+    platform <- client <- export <- server, studio <- app
 
-(the server reads and writes authors' files with the exporters' own codecs, so export sits below it); bench/ and tests/ may use any
-library and are included by none (bench/ may use tests/support). modules/ holds what the studio opens
+(the server reads and writes authors' files with the exporters' own codecs, so export sits below it;
+the server and the studio do not include each other); bench/ and tests/ may use any library and are
+included by none (bench/ may use tests/support). modules/ holds what the studio opens
 at run time by file name: it uses platform only, and nothing includes it.
 
 Inside studio/, from the top, the folders are ordered
@@ -54,8 +55,8 @@ GROUPED_FEATURES = {"planning"}
 
 # The libraries from the bottom up; a library may include those of a lower level. Folders on one level
 # do not include each other.
-LIBRARY_LEVEL = {"platform": 0, "modules": 1, "client": 1, "export": 2, "server": 3, "studio": 4, "app": 5,
-                 "tests": 6, "bench": 7}
+LIBRARY_LEVEL = {"platform": 0, "modules": 1, "client": 1, "export": 2, "server": 3, "studio": 3, "app": 4,
+                 "tests": 5, "bench": 6}
 # Top folders opened at run time, never linked: no other folder includes them.
 OPENED_AT_RUN_TIME = {"modules"}
 TOP_FOLDERS = tuple(LIBRARY_LEVEL)

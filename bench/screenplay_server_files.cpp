@@ -1,0 +1,153 @@
+// The local server's screenplay files on a 120-page script (bench/sample_script.h, 1,950 elements),
+// each one call through the studio's own client on loopback, the server in memory:
+// - ServerFdxImport: `screenplay.importFdx` of the script's Final Draft file (read, resolved, stored as a
+//   new screenplay). Goal: under 50 ms.
+// - ServerFdxExport: `screenplay.exportScript` as "fdx". Goal: under 50 ms.
+// - ServerPdfExport: `screenplay.exportScript` as "pdf" (laid out, drawn, Base64). Goal: under 500 ms.
+// The fonts come from the checkout's assets/fonts (QV_SOURCE_DIR, else the working folder's assets).
+
+#include "bench/sample_script.h"
+#include "server/local/local_server.h"
+#include "server/local/store.h"
+
+#include "client/protocol/client.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/new_project_request.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/screenplay_document.h"
+#include "client/protocol/key_provider.h"
+#include "export/screenplay/fdx_codec.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+
+#include "bench_targets.h"
+
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <memory>
+
+namespace {
+using namespace qv;
+
+class FixedKey final : public KeyProvider {
+ public:
+  explicit FixedKey(QString value) : m_value(std::move(value)) {}
+  QCoro::Task<std::optional<QString>> authorizationValue() override { co_return std::optional<QString>(m_value); }
+  QCoro::Task<RefreshResult> refresh(bool) override { co_return RefreshResult::skipped; }
+
+ private:
+  QString m_value;
+};
+
+template <class T>
+T run(QCoro::Task<T> task) {
+  std::optional<T> out;
+  std::exception_ptr error;
+  bool done = false;
+  QEventLoop loop;
+  auto settle = [&](QCoro::Task<T> t) -> QCoro::Task<> {
+    try {
+      out.emplace(co_await std::move(t));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+  };
+  auto waiting = settle(std::move(task));
+  if (!done) loop.exec();
+  if (error) std::rethrow_exception(error);
+  return std::move(*out);
+}
+
+// One signed-in author with a screenplay project, over a server in memory on this thread.
+struct World {
+  std::unique_ptr<server::LocalServer> server;
+  std::unique_ptr<FixedKey> key;
+  std::unique_ptr<Client> client;
+  Project project;
+  QString fdx = FdxCodec::encode(bench::script(), QStringLiteral("Clock Tower"));
+  // The title page's title, the one paragraph the file leaves open.
+  std::vector<std::pair<QString, QString>> resolutions{{QStringLiteral("1"), QStringLiteral("centeredText")}};
+
+  World() {
+    server::LocalServerOptions options;
+    options.port = 0;
+    options.accounts.passwordIterations = 1000;
+    const QString source = qEnvironmentVariable("QV_SOURCE_DIR");
+    if (!source.isEmpty()) options.fontsPath = source + QStringLiteral("/assets/fonts");
+    server = std::make_unique<server::LocalServer>(options);
+    server->listen();
+    server->store().begin();
+    server->accounts().create(QStringLiteral("bench@example.test"), QStringLiteral("bench-password"), false);
+    server->store().commit();
+    client = std::make_unique<Client>(server->apiUrl().toString());
+    const SignInResult signIn = run(client->emailIdp.login(QStringLiteral("bench@example.test"), QStringLiteral("bench-password")));
+    key = std::make_unique<FixedKey>(QStringLiteral("Bearer ") + signIn.token);
+    client->setKeyProvider(key.get());
+    NewProjectRequest request;
+    request.authorProfile = *run(client->author.getAuthorProfile(signIn.authUserId));
+    request.name = QStringLiteral("Clock Tower");
+    project = run(client->projects.createProject(request));
+  }
+
+  ScreenplayDocument import() {
+    return run(client->screenplay.importFdx(project.id, fdx, resolutions, Timestamp::fromMillis(1'750'000'000'000)));
+  }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+void ServerFdxImport(benchmark::State& state) {
+  qvbench::targetMs(state, 50);
+  World& w = world();
+  std::size_t blocks = 0;
+  for (auto _ : state) {
+    const ScreenplayDocument document = w.import();
+    blocks = document.blocks ? document.blocks->size() : 0;
+  }
+  state.counters["blocks"] = double(blocks);
+  state.counters["fdx_kb"] = double(w.fdx.toUtf8().size()) / 1024;
+}
+BENCHMARK(ServerFdxImport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void exportAs(benchmark::State& state, const QString& format) {
+  World& w = world();
+  const ScreenplayDocument document = w.import();
+  qsizetype size = 0;
+  for (auto _ : state) {
+    const QString payload = run(w.client->screenplay.exportScript(document.id, format));
+    size = payload.size();
+  }
+  state.counters["payload_kb"] = double(size) / 1024;
+}
+
+void ServerFdxExport(benchmark::State& state) {
+  qvbench::targetMs(state, 50);
+  exportAs(state, QStringLiteral("fdx"));
+}
+BENCHMARK(ServerFdxExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ServerPdfExport(benchmark::State& state) {
+  qvbench::targetMs(state, 500);
+  exportAs(state, QStringLiteral("pdf"));
+}
+BENCHMARK(ServerPdfExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The PDF export shapes its text through Qt's font database, as the server program does.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
