@@ -264,5 +264,27 @@ TEST_F(ScreenplayFiles, RefusesAnotherAuthorsScriptsAndBadFiles) {
   EXPECT_EQ(tree.screenplayDocuments.value_or(std::vector<ScreenplayDocument>{}).size(), 2u);
 }
 
+// A file naming another file on the server's computer gets none of its text.
+TEST_F(ScreenplayFiles, AnImportNeverReadsAFileTheFinalDraftFileNames) {
+  QTemporaryDir dir;
+  QFile secret(dir.filePath(QStringLiteral("secret.txt")));
+  ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+  secret.write("harbour-master-password");
+  secret.close();
+  const QString xml = QStringLiteral(R"(<?xml version="1.0"?><!DOCTYPE FinalDraft [<!ENTITY e SYSTEM "file://%1">]>)"
+                                     R"(<FinalDraft><Content><Paragraph Type="Action"><Text>Fog &e; rolls in.</Text></Paragraph>)"
+                                     R"(</Content></FinalDraft>)")
+                          .arg(secret.fileName());
+  try {
+    const ScreenplayDocument document = await(orla->client->screenplay.importFdx(project.id, xml, {}, kNow));
+    const std::optional<ScreenplayDocument> stored = await(orla->client->screenplay.getDocument(document.id));
+    ASSERT_TRUE(stored && stored->blocks && !stored->blocks->empty());
+    for (const ScreenplayBlock& block : *stored->blocks) EXPECT_FALSE(block.text.contains(QStringLiteral("password")));
+  } catch (const RemoteCallException& e) {
+    EXPECT_EQ(e.statusCode(), 400);
+    EXPECT_FALSE(e.message().contains(QStringLiteral("password")));
+  }
+}
+
 }  // namespace
 }  // namespace qv
