@@ -113,10 +113,26 @@ bool speaksBeside(const ScriptBlock& block) {
   return dual != block.metadata().end() && dual->is_boolean() && dual->get<bool>();
 }
 
-// XML holds no control characters but tab and line ends: the others are left out of the file.
-QString xmlSafe(QString text) {
-  text.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; });
-  return text;
+// XML holds no control characters but tab and line ends, no U+FFFE or U+FFFF and no half of a
+// surrogate pair: those are left out of the file, so that it always reads back.
+QString xmlSafe(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  const qsizetype size = text.size();
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t c = text[i].unicode();
+    if (QChar::isHighSurrogate(c)) {
+      if (i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        out += text[i];
+        out += text[++i];
+      }
+      continue;
+    }
+    if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF) continue;
+    if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') continue;
+    out += text[i];
+  }
+  return out;
 }
 
 QString textOf(const Json& value) {

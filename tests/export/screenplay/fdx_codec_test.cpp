@@ -185,6 +185,9 @@ TEST(FdxEncode, WritesAFileThatReadsBackAsTheSameScript) {
   const Json numbered = Json::object({{"sceneNumber", "12A"}});
   const Json centred = Json::object({{"fdxAttributes", Json::object({{"Alignment", "Center"}})}});
   const Json beside = Json::object({{"dualDialogue", true}});
+  const char32_t wave = U'\U0001F30A';
+  const QString kHalfAPair = QStringLiteral("Half ") + QChar(0xD800) + QStringLiteral("a pair, ") + QChar(0xFFFF) +
+                             QStringLiteral(", and ") + QString::fromUcs4(&wave, 1) + QStringLiteral(" whole.");
   const Json hostile = Json::object({{"fdxAttributes", Json::object({{"Type", "Act"}, {"a b", "x"}, {"Leading", "Double"}})}});
   const ScriptDocument script(ScriptFormatProfile::screen,
                               {ScriptBlock("1", T::sceneHeading, "INT. LIGHTHOUSE - NIGHT", numbered),
@@ -192,7 +195,8 @@ TEST(FdxEncode, WritesAFileThatReadsBackAsTheSameScript) {
                                ScriptBlock("3", T::character, "VESNA"), ScriptBlock("4", T::dialogue, "Now!"),
                                ScriptBlock("5", T::character, "TOMO", beside), ScriptBlock("6", T::parenthetical, "(low)"),
                                ScriptBlock("7", T::dialogue, "Later!"), ScriptBlock("8", T::centeredText, "THE END", centred),
-                               ScriptBlock("9", T::transition, "CUT TO:")});
+                               ScriptBlock("9", T::transition, "CUT TO:"),
+                               ScriptBlock("10", T::action, kHalfAPair)});
   ScreenplayTitlePageData page;
   page.title = QStringLiteral("The Lantern Keeper");
   const QString written = FdxCodec::encode(script, QStringLiteral("ignored"), page);
@@ -219,6 +223,8 @@ TEST(FdxEncode, WritesAFileThatReadsBackAsTheSameScript) {
                       "8|dialogue|Later!|{}",
                       R"(9|centeredText|THE END|{"fdxAttributes":{"Alignment":"Center"}})",
                       "10|transition|CUT TO:|{}",
+                      // A character XML cannot hold is left out; a whole pair stays.
+                      "11|action|Half a pair, , and \xF0\x9F\x8C\x8A whole.|{}",
                   }));
   // The title page falls back to the screenplay's title.
   EXPECT_EQ(unresolvedOf(FdxCodec::decodeWithReview(FdxCodec::encode(script, QStringLiteral(" Low Tide ")))).front(),
