@@ -1,5 +1,6 @@
 // The screenplay file formats on a 120-page script: Fountain read back, Fountain with its markup read and
-// written again, an FDX file read for the import review, and a Word document written and read.
+// written again, an FDX file read for the import review, an FDX file written and read again, and a Word
+// document written and read.
 // `--write-fountain <file>` writes the Fountain text instead, for bench/fountain-js-compare to time
 // another reader on the same script.
 #include "bench/sample_script.h"
@@ -108,6 +109,21 @@ void BM_FdxDecodeWithReview(benchmark::State& state) {
   state.counters["unresolved"] = double(unresolved);
 }
 BENCHMARK(BM_FdxDecodeWithReview)->Unit(benchmark::kMillisecond);
+
+// The Final Draft file of the marked-up script written and read back, as the server's export and import
+// do it.
+void BM_FdxEncodeAndDecode(benchmark::State& state) {
+  qvbench::targetMs(state, 20);
+  const qv::ScriptDocument document = markedUpScript();
+  qsizetype written = 0;
+  for (auto _ : state) {
+    const QString xml = qv::FdxCodec::encode(document, QStringLiteral("Clock Tower"));
+    written = xml.size();
+    benchmark::DoNotOptimize(qv::FdxCodec::decodeWithReview(xml).document.blocks().size());
+  }
+  state.counters["characters"] = double(written);
+}
+BENCHMARK(BM_FdxEncodeAndDecode)->Unit(benchmark::kMillisecond);
 
 void BM_DocxEncodeAndDecode(benchmark::State& state) {
   qvbench::targetMs(state, 300);
