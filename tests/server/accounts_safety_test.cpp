@@ -459,6 +459,7 @@ class AccountsAcrossRestarts : public ::testing::Test {
     bare.reset();
     server.reset();
     auto options = clockedOptions(now);
+    options.housekeepingInterval = sweepEvery;
     options.databasePath = dir.filePath(QStringLiteral("accounts.db"));
     server = std::make_unique<server::LocalServer>(options);
     ASSERT_TRUE(server->listen());
@@ -488,6 +489,8 @@ class AccountsAcrossRestarts : public ::testing::Test {
   }
 
   std::shared_ptr<qint64> now = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch());
+  // How often a running server sweeps; a test of what the start alone removes sets it past the test.
+  std::chrono::milliseconds sweepEvery = 20ms;
   QTemporaryDir dir;
   std::unique_ptr<server::LocalServer> server;
   std::unique_ptr<Client> bare;
@@ -537,6 +540,9 @@ TEST_F(AccountsAcrossRestarts, TheBrakesStillHoldAfterARestart) {
 }
 
 TEST_F(AccountsAcrossRestarts, WhatRanOutIsRemovedOnStartAndWhileTheServerRuns) {
+  // Only the start sweeps at first: the running server's sweep would race the counts below.
+  sweepEvery = std::chrono::hours(24);
+  restart();
   makeAccount(kAda);
   EXPECT_EQ(login(kAda, kAdaPassword), std::nullopt);
   EXPECT_EQ(startReset(kAda), std::nullopt);
@@ -552,6 +558,8 @@ TEST_F(AccountsAcrossRestarts, WhatRanOutIsRemovedOnStartAndWhileTheServerRuns) 
   EXPECT_EQ(rows("sign_in_brakes"), 0);
 
   // The one left runs out while the server runs.
+  sweepEvery = 20ms;
+  restart();
   *now += 30 * 24 * kHour + kMinute;
   EXPECT_TRUE(pumpUntil([&] { return rows("sessions") == 0; }));
 }
