@@ -178,8 +178,13 @@ class Client : public QObject {
     QByteArray body;
   };
   QCoro::Task<Reply> send(QString endpoint, QByteArray body, std::optional<QString> authorization);
+
+ public:
+  // The failure a call raises for an answer that is not a success: the server's record as its exception
+  // (a sign-in module's failure, a record of the registry), else a RemoteCallException.
   static std::exception_ptr failureFor(int status, const QByteArray& body);
 
+ private:
   // Cleared when the client goes. A call of a client that is gone never completes: its callers are
   // likely gone with the client, so nothing of theirs may run again.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

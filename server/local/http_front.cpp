@@ -67,10 +67,11 @@ void writeReply(QTcpSocket* socket, const HttpReply& reply, bool close) {
   QByteArray head = "HTTP/1.1 " + statusText(reply.status) + "\r\nContent-Type: " + reply.contentType + "\r\n" +
                     "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n" +
                     "X-Content-Type-Options: nosniff\r\n";
-  // A page shows only what it holds: no script, frame or form, only its own styles and pictures.
+  // A page shows only what it holds: no script or frame, forms posted only back to this server, only
+  // its own styles and pictures.
   if (reply.contentType.startsWith("text/html")) {
     head += "Content-Security-Policy: default-src 'none'; img-src https: http: data:; style-src 'unsafe-inline'; "
-            "base-uri 'none'; form-action 'none'; frame-ancestors 'none'\r\n"
+            "base-uri 'none'; form-action 'self'; frame-ancestors 'none'\r\n"
             "Referrer-Policy: no-referrer\r\n";
   }
   if (close) head += "Connection: close\r\n";

@@ -1,6 +1,7 @@
 #include "server/local/local_server.h"
 
 #include "server/local/public_pages.h"
+#include "server/local/sign_up_page.h"
 
 #include "server/local/api_key_routes.h"
 #include "server/local/call_error.h"
@@ -174,6 +175,15 @@ std::optional<HttpFront::Refusal> LocalServer::bodyRefusal(const HttpRequest& he
 void LocalServer::handle(const HttpRequest& request, std::function<void(HttpReply)> answer) {
   const QByteArray path = pathOf(request.path);
   const QString last = endpointOf(path);
+  if (SignUpPage::isFor(request)) {
+    const QString peer = request.peer.toString();
+    return SignUpPage::answer(
+        request,
+        [this, peer](const QString& endpoint, const QByteArray& body, std::function<void(HttpReply)> done) {
+          callThen(endpoint, body, {}, std::move(done), peer);
+        },
+        std::move(answer));
+  }
   if (request.method == "GET") {
     // Pages read through the readers' connection when there is one: a write waiting for the disk holds
     // the writer's.

@@ -16,11 +16,16 @@ AppConfig AppConfig::fromJsonText(const QByteArray& text) {
   }
   AppConfig config;
   config.apiUrl = api->get<QString>();
-  const auto web = json.find("webUrl");
-  if (web != json.end() && !web->is_null()) {
-    if (!web->is_string()) throw FormatError(QStringLiteral("The configuration's \"webUrl\" must be a text"));
-    config.webUrl = web->get<QString>();
-  }
+  const auto optionalText = [&json](const char* key) -> std::optional<QString> {
+    const auto found = json.find(key);
+    if (found == json.end() || found->is_null()) return std::nullopt;
+    if (!found->is_string()) {
+      throw FormatError(QStringLiteral("The configuration's \"%1\" must be a text").arg(QLatin1String(key)));
+    }
+    return found->get<QString>();
+  };
+  config.webUrl = optionalText("webUrl");
+  config.signUpUrl = optionalText("signUpUrl");
   return config;
 }
 

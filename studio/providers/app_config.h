@@ -7,15 +7,17 @@
 
 namespace qv {
 
-// The configuration asset: where the server is and, optionally, the public web site.
+// The configuration asset: where the server is and, optionally, the public web site and the page where
+// a new author creates an account.
 struct AppConfig {
   QString apiUrl;
   std::optional<QString> webUrl{};
+  std::optional<QString> signUpUrl{};
 
   bool operator==(const AppConfig&) const = default;
 
-  // Reads one JSON object with a required text "apiUrl" and an optional text "webUrl"; other keys
-  // are ignored. Throws FormatError for anything else.
+  // Reads one JSON object with a required text "apiUrl" and optional texts "webUrl" and "signUpUrl";
+  // other keys are ignored. Throws FormatError for anything else.
   static AppConfig fromJsonText(const QByteArray& text);
   // Throws Error when the file cannot be read, FormatError when it is malformed.
   static AppConfig load(const QString& path);

@@ -120,15 +120,25 @@ QWidget* buildBrandingPanel(QWidget* parent) {
 
 QUrl accountCreationUrl() { return QUrl(QStringLiteral("https://quorvanta.com/signup")); }
 
+QUrl accountCreationUrl(const std::optional<QString>& configured) {
+  if (!configured) return accountCreationUrl();
+  const QUrl url(configured->trimmed(), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http")) return accountCreationUrl();
+  return url;
+}
+
 // --- controller ---
 
 SignUpRedirectController::SignUpRedirectController(Client& client, SignInManager& session, UrlOpener& opener,
-                                                   ErrorHandler onError, QObject* parent)
-    : EmailSignInController(client.emailIdp, session, std::move(onError), parent), m_opener(opener) {}
+                                                   ErrorHandler onError, QUrl signUpUrl, QObject* parent)
+    : EmailSignInController(client.emailIdp, session, std::move(onError), parent),
+      m_opener(opener),
+      m_signUpUrl(std::move(signUpUrl)) {}
 
 void SignUpRedirectController::navigateTo(EmailFlowStep step) {
   if (step == EmailFlowStep::startRegistration) {
-    m_opener.openUrl(accountCreationUrl());
+    if (!m_opener.openUrl(m_signUpUrl)) emit signUpNotOpened(m_signUpUrl);
     return;
   }
   EmailSignInController::navigateTo(step);
@@ -137,14 +147,14 @@ void SignUpRedirectController::navigateTo(EmailFlowStep step) {
 // --- form panel ---
 
 SignInFormPanel::SignInFormPanel(const Theme& theme, Client& client, SignInManager& session, UrlOpener& opener,
-                                 std::function<void(std::exception_ptr)> onError, QWidget* parent)
+                                 std::function<void(std::exception_ptr)> onError, QUrl signUpUrl, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("signInFormPanel"));
   followScopedStyleSheet(this);  // the rules for what the form holds
   // Focus frames in the form's own indigo, whatever the author's accent.
   setProperty("focusRingColor", QColor::fromRgba(0xFF6366F1));
   setAttribute(Qt::WA_StyledBackground, true);
-  _controller = new SignUpRedirectController(client, session, opener, std::move(onError), this);
+  _controller = new SignUpRedirectController(client, session, opener, std::move(onError), std::move(signUpUrl), this);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -218,6 +228,25 @@ QWidget* SignInFormPanel::buildLoginPage(const Theme& theme) {
   row->addWidget(m_createAccount);
   row->addStretch(1);
   column->addLayout(row);
+  // Where the author can read, select and copy the sign-up page's address when no browser opened it.
+  m_signUpAddress = formText(QString(), "small", page);
+  m_signUpAddress->setObjectName(QStringLiteral("signUpAddress"));
+  m_signUpAddress->setWordWrap(true);
+  // As wide as the form, however long the address: it wraps instead of widening the form.
+  m_signUpAddress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  m_signUpAddress->setTextFormat(Qt::PlainText);
+  m_signUpAddress->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  m_signUpAddress->setFocusPolicy(Qt::StrongFocus);
+  m_signUpAddress->hide();
+  column->addSpacing(8);
+  column->addWidget(m_signUpAddress);
+  connect(_controller, &SignUpRedirectController::signUpNotOpened, this, [this](const QUrl& url) {
+    m_signUpAddress->setText(QStringLiteral("No browser could be opened. To create an account, open this address in "
+                                            "your browser: ") +
+                             url.toString());
+    m_signUpAddress->show();
+    m_signUpAddress->setFocus(Qt::OtherFocusReason);
+  });
 
   connect(m_email, &QLineEdit::textChanged, this, [this](const QString& t) {
     _controller->email = t;
@@ -448,7 +477,7 @@ void SignInScreen::ensureFormPage() {
         }
         _showSnack(QStringLiteral("Authentication failed: ") + text);
       },
-      m_formPage);
+      accountCreationUrl(sessionOf(*m_ref).config.signUpUrl), m_formPage);
   row->addWidget(m_formPanel);
   m_formPage->setSizePolicy(QSizePolicy::Ignored, m_formPage->sizePolicy().verticalPolicy());
   m_stack->insertWidget(0, m_formPage);

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 #include <QUrl>
+
+#include <optional>
 #include <QWidget>
 
 #include <memory>
@@ -29,17 +31,27 @@ class Ref;
 
 // The address of the public web site where accounts are created.
 QUrl accountCreationUrl();
+// The page the configuration names for creating an account (its "signUpUrl", a web address), else the
+// default one.
+QUrl accountCreationUrl(const std::optional<QString>& configured);
 
-// The e-mail controller of the sign-in form: account creation happens on the public web site.
+// The e-mail controller of the sign-in form: account creation happens on the sign-up page, in the
+// browser.
 class SignUpRedirectController : public EmailSignInController {
   Q_OBJECT
  public:
   SignUpRedirectController(Client& client, SignInManager& session, UrlOpener& opener, ErrorHandler onError,
-                           QObject* parent = nullptr);
+                           QUrl signUpUrl = accountCreationUrl(), QObject* parent = nullptr);
   void navigateTo(EmailFlowStep step) override;
+  const QUrl& signUpUrl() const { return m_signUpUrl; }
+
+ signals:
+  // No browser took the sign-up page: the author needs its address to open it themselves.
+  void signUpNotOpened(const QUrl& url);
 
  private:
   UrlOpener& m_opener;
+  QUrl m_signUpUrl;
 };
 
 // The sign-in form in its dark panel: the e-mail flow's steps, one page each.
@@ -47,13 +59,16 @@ class SignInFormPanel : public QWidget {
   Q_OBJECT
  public:
   SignInFormPanel(const Theme& theme, Client& client, SignInManager& session, UrlOpener& opener,
-                  std::function<void(std::exception_ptr)> onError, QWidget* parent = nullptr);
+                  std::function<void(std::exception_ptr)> onError, QUrl signUpUrl = accountCreationUrl(),
+                  QWidget* parent = nullptr);
 
   EmailSignInController& controller() const { return *_controller; }
   QLineEdit* emailField() const { return m_email; }
   PasswordField* passwordField() const { return m_password; }
   QPushButton* signInButton() const { return m_signIn; }
   QPushButton* createAccountButton() const { return m_createAccount; }
+  // Shown when no browser opened the sign-up page: the address to copy.
+  QLabel* signUpAddressLabel() const { return m_signUpAddress; }
   QPushButton* forgotPasswordButton() const { return m_forgot; }
   // The password reset's steps: the address, the code, the new password.
   QLineEdit* resetEmailField() const { return m_resetEmail; }
@@ -86,6 +101,7 @@ class SignInFormPanel : public QWidget {
   QPushButton* m_signIn;
   QPushButton* m_forgot;
   QPushButton* m_createAccount;
+  QLabel* m_signUpAddress = nullptr;
   QLabel* m_resetDone;
   QLineEdit* m_resetEmail;
   QPushButton* m_sendCode;

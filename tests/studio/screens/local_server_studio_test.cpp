@@ -41,9 +41,14 @@
 #include "tests/support/await_task.h"
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/recording_url_opener.h"
 #include "tests/support/root_view_fixture.h"
 
 #include <QComboBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QUrlQuery>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,10 +100,15 @@ struct LocalStudio {
   MemoryPreferences prefs;
   std::unique_ptr<state::Container> container;
   std::shared_ptr<AppSession> session = std::make_shared<AppSession>();
+  RecordingUrlOpener opener;  // the browser: every address the studio opens
   std::unique_ptr<MyApp> app;
 
-  // `extra` adds to the container what the studio's window would install (the tab editors, say).
-  explicit LocalStudio(const QUrl& api, std::vector<state::Override> extra = {}) {
+  // `extra` adds to the container what the studio's window would install (the tab editors, say);
+  // `config` changes the configuration the studio read.
+  explicit LocalStudio(const QUrl& api, std::vector<state::Override> extra = {},
+                       const std::function<void(AppConfig&)>& config = {}) {
+    session->config.apiUrl = api.toString();
+    if (config) config(session->config);
     std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(CacheStore(cacheDir.path())),
                                            preferencesProvider.overrideWithValue(&prefs)};
     overrides.insert(overrides.end(), extra.begin(), extra.end());
@@ -108,7 +118,7 @@ struct LocalStudio {
     session->client = std::make_unique<Client>(api.toString(), &processWideClock());
     session->signIn->attach(*session->client);
     container->notifier(appSessionProvider).set(session);
-    app = std::make_unique<MyApp>(container->ref(), MyHomePage::Services{});
+    app = std::make_unique<MyApp>(container->ref(), MyHomePage::Services{.urlOpener = &opener});
     app->resize(1200, 800);
     app->show();
   }
@@ -333,6 +343,48 @@ TEST(LocalServerStudio, AResetPasswordSignsInFromTheFormItReturnsTo) {
 
 // The server on this computer stops: the strip says the server cannot be reached, not that the
 // internet is gone.
+// A new author finds the sign-up page from the studio, makes the account there and signs in with it.
+TEST(LocalServerStudio, ANewAuthorFindsTheSignUpPageMakesAnAccountThereAndSignsIn) {
+  QTemporaryDir data;
+  ServerOnDisk server(data.path());
+  const QString signUp = server.server->apiUrl().toString() + QStringLiteral("signup");
+  LocalStudio studio(server.server->apiUrl(), {}, [&](AppConfig& config) { config.signUpUrl = signUp; });
+  studio.opener.succeed = false;  // no browser on this computer
+  ASSERT_TRUE(pumpUntil([&] { return studio.page()->signInScreen()->formPanel()->isVisible(); }));
+  SignInFormPanel* panel = studio.page()->signInScreen()->formPanel();
+  QTest::mouseClick(panel->createAccountButton(), Qt::LeftButton);
+  ASSERT_EQ(studio.opener.opened, QList<QUrl>{QUrl(signUp)});
+  ASSERT_TRUE(pumpUntil([&] { return panel->signUpAddressLabel()->isVisible(); }));
+  EXPECT_TRUE(panel->signUpAddressLabel()->text().endsWith(signUp));
+
+  // What the author's browser does with the address: the page's three forms.
+  QNetworkAccessManager browser;
+  const auto post = [&](const QList<std::pair<QString, QString>>& fields) {
+    QUrlQuery form;
+    for (const auto& [key, value] : fields) form.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    QNetworkRequest request{QUrl(signUp)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    std::unique_ptr<QNetworkReply> reply(browser.post(request, form.toString(QUrl::FullyEncoded).toUtf8()));
+    EXPECT_TRUE(pumpUntil([&] { return reply->isFinished(); }));
+    return QString::fromUtf8(reply->readAll());
+  };
+  const auto hiddenValue = [](const QString& html, const char* name) {
+    return QRegularExpression(QStringLiteral("name=\"%1\" value=\"([^\"]*)\"").arg(QLatin1String(name))).match(html).captured(1);
+  };
+  const QString email = QStringLiteral("juniper.hale@example.test");
+  const QString chosen = QStringLiteral("Marram#Grass2040");
+  const QString codePage = post({{"step", "email"}, {"email", email}});
+  ASSERT_TRUE(server.codes.count(email)) << codePage.toStdString();
+  const QString passwordPage = post({{"step", "code"}, {"email", email}, {"request", hiddenValue(codePage, "request")},
+                                     {"code", server.codes.at(email)}});
+  const QString done = post({{"step", "password"}, {"email", email}, {"token", hiddenValue(passwordPage, "token")},
+                             {"password", chosen}, {"again", chosen}});
+  ASSERT_TRUE(done.contains(QStringLiteral("Your account is ready."))) << done.toStdString();
+
+  ASSERT_TRUE(studio.signIn("juniper.hale@example.test", "Marram#Grass2040"));
+  EXPECT_EQ(studio.ref().read(authorProfileProvider).value->penName, QStringLiteral("juniper.hale"));
+}
+
 TEST(LocalServerStudio, AStoppedServerOnThisComputerIsNamedInTheOfflineStrip) {
   QTemporaryDir data;
   auto server = std::make_unique<ServerOnDisk>(data.path());
