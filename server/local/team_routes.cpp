@@ -42,8 +42,10 @@ StoredRecord ownTeam(const CallContext& ctx, const QString& teamId) {
   return std::move(*team);
 }
 
-// Tells an invited author, on their notification stream too.
+// Tells an author of a change in their teams or shared books (an invitation, its answer, a removal), on
+// their notification stream too, so their studio can load its lists again.
 void notifyInvite(CallContext& ctx, const QString& profileId, const QString& title) {
+  if (profileId.isEmpty() || profileId == ctx.me().profileId) return;
   AppNotification note;
   note.authorId = Uuid::parse(profileId);
   note.component = EventComponent::collaboration;
@@ -56,6 +58,25 @@ void notifyInvite(CallContext& ctx, const QString& profileId, const QString& tit
 QString penNameOf(const Store& store, const QString& profileId) {
   const auto row = store.record(QStringLiteral("AuthorProfile"), profileId);
   return row ? decode<AuthorProfile>(*row).penName.value_or(QString()) : QString();
+}
+
+// The caller as another author reads them in a notification: the pen name, else "An author".
+QString callerName(const CallContext& ctx) {
+  const QString name = penNameOf(ctx.store, ctx.me().profileId).trimmed();
+  return name.isEmpty() ? QStringLiteral("An author") : name;
+}
+
+QString teamNameOf(const Store& store, const QString& teamId) {
+  const auto row = store.record(kTeam, teamId);
+  return row ? decode<Team>(*row).name : QString();
+}
+
+// The author whose project holds the book, and the book's title.
+std::pair<QString, QString> bookOwnerAndTitle(const Store& store, const QString& bookId) {
+  const auto book = store.record(QStringLiteral("Book"), bookId);
+  if (!book) return {};
+  const auto project = store.record(QStringLiteral("Project"), book->project);
+  return {project ? project->owner : QString(), decode<Book>(*book).title};
 }
 
 // The address an invitation went to is for whoever sent it and whoever it invites, not the other members
@@ -175,15 +196,26 @@ void installTeamRoutes(Router& r) {
     if (!row) throw CallError::notFound();
     TeamMember member = decode<TeamMember>(*row);
     if (member.profileId != Uuid::parse(ctx.me().profileId)) throw CallError::notFound();
+    const bool answered = !member.acceptedAt;
     if (!member.acceptedAt) member.acceptedAt = serverNow();
     rewrite(ctx.store, *row, member);
     ctx.hub.accessChanged();
+    if (answered) {
+      notifyInvite(ctx, ctx.store.ownerOf(kTeam, row->parent).value_or(QString()),
+                   QStringLiteral("%1 accepted your invitation to the team %2")
+                       .arg(callerName(ctx), teamNameOf(ctx.store, row->parent)));
+    }
     return toJson(shownMember(ctx.store, *ctx.store.record(kMember, row->id), ctx.me().profileId));
   });
   r.on(T, QStringLiteral("declineInvite"), [](CallContext& ctx) {
     auto row = ctx.store.record(kMember, ctx.uuid("memberId"));
     if (!row || decode<TeamMember>(*row).profileId != Uuid::parse(ctx.me().profileId)) throw CallError::notFound();
+    const bool pending = !decode<TeamMember>(*row).acceptedAt;
     ctx.store.remove(kMember, row->id);
+    if (!pending) ctx.hub.accessChanged();
+    notifyInvite(ctx, ctx.store.ownerOf(kTeam, row->parent).value_or(QString()),
+                 (pending ? QStringLiteral("%1 declined your invitation to the team %2") : QStringLiteral("%1 left the team %2"))
+                     .arg(callerName(ctx), teamNameOf(ctx.store, row->parent)));
     return Json();
   });
   r.on(T, QStringLiteral("updateMemberRole"), [](CallContext& ctx) {
@@ -202,14 +234,25 @@ void installTeamRoutes(Router& r) {
     ownTeam(ctx, row->parent);
     ctx.store.remove(kMember, row->id);
     ctx.hub.accessChanged();
+    const TeamMember member = decode<TeamMember>(*row);
+    if (member.profileId) {
+      notifyInvite(ctx, member.profileId->toString(),
+                   (member.acceptedAt ? QStringLiteral("You were removed from the team %1") : QStringLiteral("Your invitation to the team %1 was withdrawn"))
+                       .arg(teamNameOf(ctx.store, row->parent)));
+    }
     return Json();
   });
   r.on(T, QStringLiteral("leaveTeam"), [](CallContext& ctx) {
     const QString teamId = ctx.uuid("teamId");
+    bool left = false;
     for (const StoredRecord& m : ctx.store.withField(kMember, QStringLiteral("teamId"), teamId)) {
-      if (decode<TeamMember>(m).profileId == Uuid::parse(ctx.me().profileId)) ctx.store.remove(kMember, m.id);
+      if (decode<TeamMember>(m).profileId == Uuid::parse(ctx.me().profileId)) left = ctx.store.remove(kMember, m.id) || left;
     }
     ctx.hub.accessChanged();
+    if (left) {
+      notifyInvite(ctx, ctx.store.ownerOf(kTeam, teamId).value_or(QString()),
+                   QStringLiteral("%1 left the team %2").arg(callerName(ctx), teamNameOf(ctx.store, teamId)));
+    }
     return Json();
   });
   r.on(T, QStringLiteral("getTeamProjects"), [](CallContext& ctx) {
@@ -298,9 +341,14 @@ void installTeamRoutes(Router& r) {
     if (!row) throw CallError::notFound();
     BookCollaborator collaborator = decode<BookCollaborator>(*row);
     if (collaborator.profileId != Uuid::parse(ctx.me().profileId)) throw CallError::notFound();
+    const bool answered = !collaborator.acceptedAt;
     if (!collaborator.acceptedAt) collaborator.acceptedAt = serverNow();
     rewrite(ctx.store, *row, collaborator);
     ctx.hub.accessChanged();
+    if (answered) {
+      const auto [owner, title] = bookOwnerAndTitle(ctx.store, row->parent);
+      notifyInvite(ctx, owner, QStringLiteral("%1 accepted your invitation to the book %2").arg(callerName(ctx), title));
+    }
     return toJson(collaborator);
   });
   // The book's project owner changes or ends a collaboration; the collaborator may end their own.
@@ -323,8 +371,21 @@ void installTeamRoutes(Router& r) {
     return toJson(collaborator);
   });
   r.on(CO, QStringLiteral("removeCollaborator"), [ownedCollaboration](CallContext& ctx) {
-    const bool removed = ctx.store.remove(kCollaborator, ownedCollaboration(ctx, true).id);
+    const StoredRecord row = ownedCollaboration(ctx, true);
+    const BookCollaborator collaborator = decode<BookCollaborator>(row);
+    const bool removed = ctx.store.remove(kCollaborator, row.id);
     ctx.hub.accessChanged();
+    if (removed) {
+      const auto [owner, title] = bookOwnerAndTitle(ctx.store, row.parent);
+      const QString collaboratorId = collaborator.profileId ? collaborator.profileId->toString() : QString();
+      if (collaboratorId == ctx.me().profileId) {
+        notifyInvite(ctx, owner,
+                     (collaborator.acceptedAt ? QStringLiteral("%1 left the book %2") : QStringLiteral("%1 declined your invitation to the book %2"))
+                         .arg(callerName(ctx), title));
+      } else {
+        notifyInvite(ctx, collaboratorId, QStringLiteral("You no longer have access to the book %1").arg(title));
+      }
+    }
     return Json(removed);
   });
   r.on(CO, QStringLiteral("getSharedWithMe"), [](CallContext& ctx) {

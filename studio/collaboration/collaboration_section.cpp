@@ -10,6 +10,7 @@
 #include "client/protocol/record_codec.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/collaboration/collaboration_live.h"
 #include "studio/collaboration/collaboration_sheets.h"
 #include "studio/collaboration/collaboration_texts.h"
 #include "studio/collaboration_panels/book_collaborator_role_color.h"
@@ -1325,6 +1326,7 @@ CollaborationSection::CollaborationSection(state::SharedRef ref, QWidget* helpBu
   m_lists = {new TeamsList(m_ref, m_page), new TeamTasksList(m_ref, m_page), new MySharingList(m_ref, m_page),
              new SharedWithMeList(m_ref, m_page)};
   for (QWidget* list : m_lists) column->addWidget(list);
+  m_live = new CollaborationLiveLists(m_ref, this);
   column->addStretch(1);
   applyWidth();
 }

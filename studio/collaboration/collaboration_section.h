@@ -14,6 +14,8 @@ class QWheelEvent;
 
 namespace qv {
 
+class CollaborationLiveLists;
+
 class CollaborationSection : public QWidget {
   Q_OBJECT
  public:
@@ -29,6 +31,8 @@ class CollaborationSection : public QWidget {
   const std::vector<QWidget*>& lists() const { return m_lists; }
   // How many times each list has rebuilt its rows (in the order of lists()).
   std::vector<int> buildCounts() const;
+  // What keeps the lists in step with other authors' changes.
+  CollaborationLiveLists* live() const { return m_live; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,6 +47,7 @@ class CollaborationSection : public QWidget {
   QScrollArea* m_scroll;
   QWidget* m_page;
   std::vector<QWidget*> m_lists;
+  CollaborationLiveLists* m_live = nullptr;
   double m_dragStartY = -1;
   bool m_dragRefreshed = false;
   double m_pulled = 0;

@@ -10,6 +10,7 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/frame/notifications/notification_time.h"
+#include "studio/providers/navigation_providers.h"
 #include "studio/providers/notification_provider.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
@@ -106,8 +107,8 @@ class Badge : public QWidget {
   bool m_read;
 };
 
-// One notification. Hovering highlights it and shows the delete button; a click on an unread one
-// asks for it to be marked read.
+// One notification. Hovering highlights it and shows the delete button; a click asks for what it is
+// about to be opened (and an unread one to be marked read).
 class NotificationTile : public QWidget {
  public:
   NotificationTile(const AppNotification& notification, Timestamp now, const CollaborationColors& colors,
@@ -182,7 +183,7 @@ class NotificationTile : public QWidget {
   void enterEvent(QEnterEvent*) override { setHovered(true); }
   void leaveEvent(QEvent*) override { setHovered(false); }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !m_read) m_onTap();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) m_onTap();
   }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
@@ -358,11 +359,21 @@ void NotificationPanel::render() {
       tiles->addWidget(divider);
     }
     const Uuid id = list[i].id;
+    const bool read = list[i].isRead;
+    const EventComponent component = list[i].component;
     // Queued: the action may rebuild the list, and a confirmation runs an event loop, while the
     // tile that asked is still inside its own event handler.
     tiles->addWidget(new NotificationTile(
         list[i], now, m_colors,
-        [this, id] { QMetaObject::invokeMethod(this, [this, id] { markRead(id); }, Qt::QueuedConnection); },
+        [this, id, read, component] {
+          QMetaObject::invokeMethod(
+              this,
+              [this, id, read, component] {
+                if (!read) markRead(id);
+                openItem(component);
+              },
+              Qt::QueuedConnection);
+        },
         [this, id] { QMetaObject::invokeMethod(this, [this, id] { deleteOne(id); }, Qt::QueuedConnection); }, host));
   }
   scroll->setWidget(host);
@@ -391,6 +402,18 @@ QCoro::Task<void> NotificationPanel::_runDeleteAll(QPointer<NotificationPanel> s
 
 void NotificationPanel::markRead(const Uuid& id) {
   startBackground(QStringLiteral("marking a notification read"), NotificationActions::markAsRead(m_watcher->ref(), id));
+}
+
+std::optional<QuorvantaSection> NotificationPanel::sectionOf(EventComponent component) {
+  switch (component) {
+    case EventComponent::collaboration: return QuorvantaSection::collaboration;
+    case EventComponent::task: return QuorvantaSection::tasks;
+    default: return std::nullopt;
+  }
+}
+
+void NotificationPanel::openItem(EventComponent component) {
+  if (const auto section = sectionOf(component)) m_watcher->ref().notifier(requestedSectionProvider).set(*section);
 }
 
 void NotificationPanel::deleteOne(const Uuid& id) {

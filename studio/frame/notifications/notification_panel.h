@@ -4,6 +4,7 @@
 
 #include "platform/core/uuid.h"
 #include "studio/collaboration_panels/collaboration_colors.h"
+#include "studio/providers/quorvanta_section.h"
 
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -53,6 +55,9 @@ class NotificationPanel : public QWidget {
   ~NotificationPanel() override;
   QWidget* markAllReadButton() const { return m_markAll; }
   QWidget* deleteAllButton() const { return m_deleteAll; }
+  // The section that shows what a notification of this component is about: the collaboration page for
+  // teams and shared books, the task planner for tasks; none for the rest.
+  static std::optional<QuorvantaSection> sectionOf(EventComponent component);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -64,6 +69,7 @@ class NotificationPanel : public QWidget {
   void markAllRead();
   void deleteAll();
   void markRead(const Uuid& id);
+  void openItem(EventComponent component);
   void deleteOne(const Uuid& id);
   static QCoro::Task<void> _runDeleteAll(QPointer<NotificationPanel> self);
   static QCoro::Task<void> _runDeleteOne(QPointer<NotificationPanel> self, Uuid id);

@@ -69,25 +69,34 @@ class StudioOverLocalServer : public LocalServerTest {
     return made;
   }
 
-  // A fresh state and an empty shown window; `extra` adds to what the container installs.
-  void restart(std::vector<qv::state::Override> extra = {}) {
-    window.reset();
-    container.reset();
-    const qv::AuthorProfile profile = author->profile;
-    std::vector<qv::state::Override> overrides{
-        qv::serverClientProvider.overrideWithValue(author->client.get()),
-        qv::clockProvider.overrideWithValue(&author->clock),
-        qv::cacheStoreProvider.overrideWithValue(qv::CacheStore(cacheDir.path())),
-        qv::connectivitySourceProvider.overrideWithValue(std::shared_ptr<qv::ConnectivitySource>(connectivity)),
+  // What the studio of `session` installs, over its own cache folder, preferences and stand-ins.
+  static std::vector<qv::state::Override> studioOverrides(
+      StudioSession& session, const QString& cachePath, qv::MemoryPreferences& preferences,
+      const std::shared_ptr<qv::test::SwitchableConnectivity>& network, const std::shared_ptr<qv::test::NoTabs>& tabList,
+      const std::shared_ptr<project_tree::RecordingOpener>& tabOpener) {
+    const qv::AuthorProfile profile = session.profile;
+    return {
+        qv::serverClientProvider.overrideWithValue(session.client.get()),
+        qv::clockProvider.overrideWithValue(&session.clock),
+        qv::cacheStoreProvider.overrideWithValue(qv::CacheStore(cachePath)),
+        qv::connectivitySourceProvider.overrideWithValue(std::shared_ptr<qv::ConnectivitySource>(network)),
         qv::sessionAuthorProvider.overrideWith(
             [profile](qv::state::Ref&) { return qv::state::AsyncValue<qv::AuthorProfile>::data(profile); }),
         qv::appContextAuthorReaderProvider.overrideWithValue(
             [profile] { return std::optional<qv::AuthorProfile>(profile); }),
-        qv::preferencesProvider.overrideWithValue(&prefs),
-        qv::workspaceTabsProvider.overrideWithValue(std::shared_ptr<qv::WorkspaceTabs>(tabs)),
+        qv::preferencesProvider.overrideWithValue(&preferences),
+        qv::workspaceTabsProvider.overrideWithValue(std::shared_ptr<qv::WorkspaceTabs>(tabList)),
         qv::authorActivityLogProvider.overrideWith([](qv::state::Ref&) { return qv::test::noActivities(); }),
-        qv::workspaceTabOpenerProvider.overrideWithValue(std::shared_ptr<qv::WorkspaceTabOpener>(opener)),
+        qv::workspaceTabOpenerProvider.overrideWithValue(std::shared_ptr<qv::WorkspaceTabOpener>(tabOpener)),
     };
+  }
+
+  // A fresh state and an empty shown window; `extra` adds to what the container installs.
+  void restart(std::vector<qv::state::Override> extra = {}) {
+    window.reset();
+    container.reset();
+    std::vector<qv::state::Override> overrides =
+        studioOverrides(*author, cacheDir.path(), prefs, connectivity, tabs, opener);
     overrides.insert(overrides.end(), extra.begin(), extra.end());
     container = std::make_unique<qv::state::Container>(std::move(overrides));
     window = std::make_unique<QWidget>();
