@@ -10,11 +10,15 @@
 #include "platform/json/json.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "platform/state/container.h"
+#include "studio/components/dialogs/overlay_dialog.h"
+#include "studio/components/rich_text_field.h"
 #include "studio/providers/app_session.h"
+#include "studio/spell_check/spell_checked_quill_editor.h"
 #include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 #include "tests/support/recording_url_opener.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QFile>
 #include <QLabel>
@@ -25,6 +29,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -64,7 +69,9 @@ QByteArray listOf(const std::vector<T>& items) {
 struct SupportFixture {
   FakeServer server;
   FakeClock clock;
-  state::Container container;
+  // The description field the studio's window gives every rich-text form: the spell-checked one.
+  state::Container container{std::vector<state::Override>{richTextFieldFactoryProvider.overrideWithValue(
+      [](state::Ref& ref, QWidget* parent) -> RichTextEditor* { return new SpellCheckedQuillEditor(ref, parent); })}};
   RecordingUrlOpener opener;
   QStringList reported;
   UserErrorReporterScope reporter{[this](QObject*, const QString& message) { reported << message; }};
@@ -285,6 +292,82 @@ TEST(SupportDialog, ATicketShowsItsThreadAndALateAnswerForATicketLeftIsDropped) 
   EXPECT_EQ(d.replyField()->toPlainText(), "One more thing");
   ASSERT_FALSE(f.reported.isEmpty());
   EXPECT_TRUE(f.reported.last().startsWith("Error sending the reply: "));
+}
+
+// The dialog as the title bar shows it, over the window: its close button and Escape close it, Escape
+// also while the description or the reply field has the focus.
+TEST(SupportDialog, TheCloseButtonAndEscapeCloseItWhereverTheFocusIs) {
+  SupportFixture f({ticket("Export stalls", QStringLiteral("T-1"))});
+  struct Case {
+    const char* how;
+    std::function<QWidget*(SupportDialog&)> focus;  // none: the close button is pressed
+  };
+  const Case cases[] = {
+      {"close button", nullptr},
+      {"Escape in the subject", [](SupportDialog& d) -> QWidget* { return d.subjectField(); }},
+      {"Escape in the description", [](SupportDialog& d) -> QWidget* { return d.descriptionEditor(); }},
+      {"Escape in the reply field",
+       [](SupportDialog& d) -> QWidget* {
+         d.state().selectTicket(d.state().tickets().front());
+         return d.replyField();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    QPointer<SupportDialog> dialog = new SupportDialog(f.container.ref(), {});
+    bool closed = false;
+    startBackground(QStringLiteral("showing"), [](QWidget* anchor, SupportDialog* d, bool* done) -> QCoro::Task<void> {
+      co_await showOverlayDialog(anchor, d);
+      *done = true;
+    }(&f.window, dialog, &closed));
+    ASSERT_TRUE(pumpUntil([&] { return dialog && dialog->isVisible() && !dialog->state().isLoadingTickets(); }));
+    if (!c.focus) {
+      ASSERT_TRUE(dialog->closeButton()->isVisibleTo(dialog));
+      EXPECT_FALSE(dialog->closeButton()->icon().isNull());
+      QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    } else {
+      QWidget* field = c.focus(*dialog);
+      ASSERT_TRUE(pumpUntil([&] { return field->isVisible(); }));
+      f.window.activateWindow();
+      field->setFocus();
+      ASSERT_TRUE(pumpUntil([&] { return field->hasFocus(); }));
+      QTest::keyClick(field, Qt::Key_Escape);
+    }
+    EXPECT_TRUE(pumpUntil([&] { return closed; }));
+    EXPECT_TRUE(pumpUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
+  }
+}
+
+// Before the author writes, the form says when the server takes no tickets: the local server answers
+// for itself; a server that only finds no such ticket shows no notice.
+TEST(SupportDialog, TheFormSaysBeforehandWhenTheServerTakesNoTickets) {
+  struct Case {
+    const char* server;
+    bool local;
+    bool notice;
+  };
+  for (const Case& c : {Case{"the local server", true, true}, Case{"a server with support", false, false}}) {
+    SCOPED_TRACE(c.server);
+    SupportFixture f;
+    if (c.local) {
+      LocalBacking::of(f.server).route(QStringLiteral("supportTicket"), QStringLiteral("addComment"), {});
+    } else {
+      f.server.handle("supportTicket", "addComment", [](const FakeServer::Call&) {
+        return Reply::json(R"({"message":"No such ticket"})", 404);
+      });
+    }
+    SupportDialog& d = f.open();
+    ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("supportTicket", "addComment").size() == 1; }));
+    ASSERT_TRUE(qvtest::callsAnswered(f.client()));
+    flushEvents();
+    EXPECT_EQ(d.notice()->isVisibleTo(&d), c.notice);
+    EXPECT_EQ(d.state().serverTakesTickets(), !c.notice);
+    EXPECT_TRUE(d.notice()->text().startsWith("This server does not take support tickets yet"));
+    EXPECT_TRUE(f.reported.isEmpty()) << f.reported.join(u'\n').toStdString();
+    // The question sent no text and named no ticket.
+    const Json asked = parseJson(f.server.callsOf("supportTicket", "addComment").front().raw);
+    EXPECT_EQ(asked.at("body"), "");
+  }
 }
 
 TEST(SupportDialog, OnlyWebAddressesAreOpened) {
