@@ -1,9 +1,8 @@
 #include "studio/collaboration/collaboration_live.h"
 
-#include "client/protocol/client.h"
 #include "client/protocol/definitions/app_notification.h"
-#include "client/protocol/streams/method_stream_manager.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/collaboration_panels/server_reconnect_watch.h"
 #include "studio/providers/collaboration_hub_provider.h"
 #include "studio/providers/collaborator_provider.h"
 #include "studio/providers/notification_provider.h"
@@ -17,11 +16,8 @@ CollaborationLiveLists::CollaborationLiveLists(state::SharedRef ref, QObject* pa
     : QObject(parent), m_ref(std::move(ref)), m_watcher(new state::ProviderWatcher(*m_ref, this, [] {})) {
   m_watcher->listen(
       notificationsProvider, [this](const auto*, const auto&) { onNotifications(); }, true);
-  if (Client* client = m_ref->read(serverClientProvider)) {
-    MethodStreamManager& streams = client->streams();
-    m_connected = streams.isConnected();
-    connect(&streams, &MethodStreamManager::connectAttemptFinished, this, &CollaborationLiveLists::onConnectAttempt);
-  }
+  auto* back = new ServerReconnectWatch(m_ref->read(serverClientProvider), this);
+  connect(back, &ServerReconnectWatch::reconnected, this, [this] { reload(true); });
 }
 
 void CollaborationLiveLists::reloadLists(state::Ref& ref, bool notifications) {
@@ -48,19 +44,6 @@ void CollaborationLiveLists::onNotifications() {
   }
   m_seen = std::move(ids);
   if (news) reload(false);
-}
-
-void CollaborationLiveLists::onConnectAttempt(const QString& error) {
-  if (!error.isEmpty()) {
-    m_lost = m_lost || m_connected;
-    m_connected = false;
-    return;
-  }
-  // The first connection finds the lists loading anyway; a later one follows a loss.
-  const bool back = m_lost || m_connected;
-  m_connected = true;
-  m_lost = false;
-  if (back) reload(true);
 }
 
 void CollaborationLiveLists::reload(bool notifications) {

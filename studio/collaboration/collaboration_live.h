@@ -36,15 +36,12 @@ class CollaborationLiveLists : public QObject {
 
  private:
   void onNotifications();
-  void onConnectAttempt(const QString& error);
   void reload(bool notifications);
 
   state::SharedRef m_ref;
   state::ProviderWatcher* m_watcher;
   // The ids the notification list held when it last had data; none before its first data.
   std::optional<std::set<Uuid>> m_seen;
-  bool m_connected = false;
-  bool m_lost = false;
   int m_reloads = 0;
 };
 

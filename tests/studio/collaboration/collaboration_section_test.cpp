@@ -12,9 +12,11 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/collaboration_hub_provider.h"
 #include "studio/providers/navigation_providers.h"
+#include "studio/providers/notification_stream_provider.h"
 #include "studio/providers/team_provider.h"
 #include "tests/studio/collaboration_panels/collaboration_fixture.h"
 #include "tests/support/qstring_print.h"
+#include "client/protocol/streams/method_stream_manager.h"
 
 #include <QDateTime>
 #include <QEnterEvent>
@@ -337,6 +339,38 @@ TEST(CollaborationSection, LeavingAJoinedTeamClosesItsSheetAndAWheelPastTheTopRe
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(viewport, &wheel);
   ASSERT_TRUE(pumpUntil([&] { return f.callCount("collaborator", "getSharedWithMe") > loads; }));
+}
+
+// The stream connection is cut and comes back (the double cuts only the socket; every call goes on
+// answering): what changed meanwhile shows, since every list and the notifications load again.
+TEST(CollaborationSection, AfterTheStreamConnectionComesBackEveryListLoadsAgain) {
+  PageFixture f;
+  f.server.handle("notifications", "getNotifications", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
+  f.open();
+  auto stream = f.container.listen(notificationStreamProvider, [](const auto*, const auto&) {});
+  ASSERT_TRUE(pumpUntil([&] { return f.opensOf("notificationUpdates").size() == 1 && f.server.websocketOpen(); }));
+  ASSERT_TRUE(pumpUntil([&] { return f.callCount("notifications", "getNotifications") == 1; }));
+  const std::pair<const char*, const char*> lists[] = {{"team", "getTeamsIOwnWithMembers"},
+                                                       {"team", "getMyTeamMemberships"},
+                                                       {"collaborator", "getMyBooksWithCollaborators"},
+                                                       {"collaborator", "getSharedWithMe"},
+                                                       {"notifications", "getNotifications"}};
+  std::vector<int> before;
+  for (const auto& [endpoint, method] : lists) before.push_back(f.callCount(endpoint, method));
+  EXPECT_EQ(f.teamCard("Harbor Scribes"), nullptr);
+
+  f.owned = "[" + teamJson(kTeamId, "Harbor Scribes", QByteArray()) + "]";
+  f.server.closeSocket();
+  ASSERT_TRUE(pumpUntil([&] { return !f.client.streams().isConnected(); }));
+  flushEvents();
+  EXPECT_EQ(f.callCount("team", "getTeamsIOwnWithMembers"), before[0]) << "nothing loads before the connection is back";
+  f.advance(std::chrono::seconds(1));  // the stream's first wait before it opens again
+  ASSERT_TRUE(pumpUntil([&] { return f.opensOf("notificationUpdates").size() == 2; }));
+  for (std::size_t i = 0; i < std::size(lists); ++i) {
+    SCOPED_TRACE(lists[i].second);
+    EXPECT_TRUE(pumpUntil([&] { return f.callCount(lists[i].first, lists[i].second) == before[i] + 1; }));
+  }
+  EXPECT_TRUE(pumpUntil([&] { return f.teamCard("Harbor Scribes") != nullptr; }));
 }
 
 // Pull-to-refresh, through the window as a user's input arrives: each step sends its events and says
