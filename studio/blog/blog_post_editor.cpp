@@ -7,6 +7,7 @@
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/blog/blog_looks.h"
+#include "studio/collaboration_panels/server_reconnect_watch.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/rich_text_field.h"
 #include "studio/components/rich_text_toolbar.h"
@@ -14,6 +15,7 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/frame/workspace_tabs/workspace_tab_widgets.h"
 #include "studio/providers/blog_provider.h"
+#include "studio/providers/server_client_provider.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
@@ -30,6 +32,8 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace qv {
 
@@ -59,6 +63,10 @@ BlogPostEditor::BlogPostEditor(state::Ref& ref, Uuid postId, QString tabId, Work
   m_placeholder = new WorkspaceTabLoading(themeOf(m_ref), this);
   m_layout->addWidget(m_placeholder);
   if (m_editors) m_editors->registerDirtyAware(m_tabId, this);
+  auto* back = new ServerReconnectWatch(m_ref->read(serverClientProvider), this);
+  connect(back, &ServerReconnectWatch::reconnected, this, [this] {
+    if (m_post) startBackground(QStringLiteral("checking the blog post"), _checkRevision(QPointer<BlogPostEditor>(this), *m_ref));
+  });
   // After the first frame: the tab shows its spinner before anything waits.
   QTimer::singleShot(0, this, [this] {
     startBackground(QStringLiteral("loading blog post"), _load(QPointer<BlogPostEditor>(this), *m_ref, m_postId));
@@ -119,6 +127,7 @@ void BlogPostEditor::_build(const BlogPost& post) {
   const Theme& theme = themeOf(m_ref);
   m_loading = true;
   m_post = post;
+  m_revision = post.updatedAt;
   m_tagList.clear();
   for (const QString& tag : post.tags) m_tagList << tag;
 
@@ -178,6 +187,31 @@ void BlogPostEditor::_build(const BlogPost& post) {
   connect(m_save, &QPushButton::clicked, this, [this] { save(); });
   header->addWidget(m_save, 0, Qt::AlignVCenter);
   column->addLayout(header);
+
+  m_conflictBar = new QFrame(page);
+  m_conflictBar->setObjectName(QStringLiteral("conflictBar"));
+  m_conflictBar->setStyleSheet(QStringLiteral("QFrame#conflictBar { background: rgba(245,158,11,0.10); border: 1px solid "
+                                              "rgba(245,158,11,0.35); border-radius: 8px; }"));
+  auto* conflictRow = new QHBoxLayout(m_conflictBar);
+  conflictRow->setContentsMargins(12, 8, 8, 8);
+  auto* conflictText =
+      new QLabel(QStringLiteral("This post changed elsewhere. Reload or overwrite before saving."), m_conflictBar);
+  conflictText->setObjectName(QStringLiteral("conflictText"));
+  conflictText->setWordWrap(true);
+  conflictText->setStyleSheet(QStringLiteral("color: #7A4E1E; background: transparent; border: none;"));
+  conflictRow->addWidget(conflictText, 1);
+  auto* reload = new QPushButton(QStringLiteral("Reload latest"), m_conflictBar);
+  reload->setObjectName(QStringLiteral("reloadLatestButton"));
+  styleOutlinedButton(theme, reload);
+  connect(reload, &QPushButton::clicked, this, [this] { reloadLatest(); });
+  conflictRow->addWidget(reload);
+  auto* keep = new QPushButton(QStringLiteral("Keep my changes"), m_conflictBar);
+  keep->setObjectName(QStringLiteral("keepMyChangesButton"));
+  keep->setProperty("buttonKind", "filled");
+  connect(keep, &QPushButton::clicked, this, [this] { keepMyChanges(); });
+  conflictRow->addWidget(keep);
+  m_conflictBar->hide();
+  column->addWidget(m_conflictBar);
 
   column->addWidget(makeSectionLabel(theme, QStringLiteral("Excerpt"), page));
   m_excerpt = new QPlainTextEdit(page);
@@ -262,14 +296,70 @@ void BlogPostEditor::_refresh() {
   if (!m_post) return;
   const bool published = m_post->status == BlogPostStatus::published;
   styleBlogStatusChip(m_chip, published);
-  m_publish->setEnabled(!m_publishing);
+  m_publish->setEnabled(!m_publishing && !m_newer);
   showButtonBusy(m_publish, m_publishRing, published ? QStringLiteral("Unpublish") : QStringLiteral("Publish"), m_publishing);
-  m_save->setEnabled(m_changed && !m_saving);
+  m_save->setEnabled(m_changed && !m_saving && !m_newer);
   showButtonBusy(m_save, m_saveRing, QStringLiteral("Save"), m_saving);
+  m_conflictBar->setVisible(m_newer.has_value());
+}
+
+// Fills the fields from a version of the post, as a load does.
+void BlogPostEditor::_fill(const BlogPost& post) {
+  m_loading = true;
+  m_post = post;
+  m_revision = post.updatedAt;
+  m_tagList.clear();
+  for (const QString& tag : post.tags) m_tagList << tag;
+  m_title->setText(post.title);
+  m_excerpt->setPlainText(post.excerpt.value_or(QString()));
+  m_tags->setTags(m_tagList);
+  m_body->load(bodyDocument(post.body));
+  m_body->clearHistory();
+  QTextCursor cursor = m_body->textCursor();
+  cursor.movePosition(QTextCursor::Start);
+  m_body->setTextCursor(cursor);
+  m_loading = false;
+  m_changed = false;
+}
+
+QCoro::Task<void> BlogPostEditor::_checkRevision(QPointer<BlogPostEditor> self, state::SharedRef ref) {
+  const Uuid postId = self->m_postId;
+  std::optional<BlogPost> stored;
+  try {
+    const std::optional<Blog> blog = co_await ref->future(myBlogProvider);
+    if (!blog) co_return;
+    ref->invalidate(myBlogPostsProvider(blog->id));
+    const std::vector<BlogPost> posts = co_await ref->future(myBlogPostsProvider(blog->id));
+    for (const BlogPost& post : posts)
+      if (post.id == postId) stored = post;
+  } catch (...) {
+    // Still unreachable: the next return asks again.
+    co_return;
+  }
+  // A save under way stands on the version it was loaded from; its answer moves the revision on.
+  if (!self || !stored || self->m_saving || stored->updatedAt == self->m_revision) co_return;
+  self->m_newer = std::move(stored);
+  self->_refresh();
+}
+
+void BlogPostEditor::reloadLatest() {
+  if (!m_newer) return;
+  const BlogPost latest = *std::exchange(m_newer, std::nullopt);
+  _fill(latest);
+  _refresh();
+}
+
+void BlogPostEditor::keepMyChanges() {
+  if (!m_newer) return;
+  // The author's text goes over the newer version, once, as it stands now.
+  m_revision = std::exchange(m_newer, std::nullopt)->updatedAt;
+  m_changed = true;
+  _refresh();
+  save();
 }
 
 void BlogPostEditor::save() {
-  if (!m_post || m_saving) return;
+  if (!m_post || m_saving || m_newer) return;
   startUserAction(this, QStringLiteral("saving post"), _startSave());
 }
 
@@ -291,9 +381,10 @@ QCoro::Task<void> BlogPostEditor::_save(QPointer<BlogPostEditor> self, state::Sh
   try {
     const std::optional<Blog> blog = co_await ref->future(myBlogProvider);
     if (blog) {
-      co_await BlogActions::updatePost(ref, blog->id, postId, std::move(title), std::move(body), std::move(tags),
-                                       std::move(excerpt));
+      const BlogPost saved = co_await BlogActions::updatePost(ref, blog->id, postId, std::move(title), std::move(body),
+                                                               std::move(tags), std::move(excerpt));
       written = true;
+      if (self) self->m_revision = saved.updatedAt;
     }
   } catch (...) {
     failure = std::current_exception();
@@ -308,11 +399,13 @@ QCoro::Task<void> BlogPostEditor::_save(QPointer<BlogPostEditor> self, state::Sh
 }
 
 void BlogPostEditor::flushPendingSaves() {
-  if (m_changed && !m_saving) save();
+  // In a conflict the save waits for the author's choice.
+  if (m_changed && !m_saving && !m_newer) save();
 }
 
 void BlogPostEditor::togglePublished() {
-  if (!m_post || m_publishing) return;
+  // Publishing saves unsaved edits first, which waits for the author's choice in a conflict.
+  if (!m_post || m_publishing || m_newer) return;
   const bool published = m_post->status == BlogPostStatus::published;
   startUserAction(this, published ? QStringLiteral("unpublishing post") : QStringLiteral("publishing post"),
                   _publish(QPointer<BlogPostEditor>(this), *m_ref));
@@ -341,7 +434,10 @@ QCoro::Task<void> BlogPostEditor::_publish(QPointer<BlogPostEditor> self, state:
       BlogPost next;
       if (published) next = co_await BlogActions::unpublishPost(ref, blog->id, postId);
       else next = co_await BlogActions::publishPost(ref, blog->id, postId);
-      if (self) self->m_post = std::move(next);
+      if (self) {
+        self->m_revision = next.updatedAt;
+        self->m_post = std::move(next);
+      }
     }
   } catch (...) {
     failure = std::current_exception();

@@ -4,6 +4,10 @@
 // rich-text body. It saves when the author presses Save, publishes and unpublishes the post, and
 // never refreshes its fields from the server once loaded. Closing or reloading its tab with unsaved
 // edits saves them first.
+//
+// When the connection to the server comes back after a loss, the editor asks for the post again:
+// a post stored since by someone else (another studio of the author) pauses saving until the author
+// reloads it or keeps their own text, so newer text is never overwritten unasked.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/blog_post.h"
@@ -52,6 +56,12 @@ class BlogPostEditor : public QWidget, public WorkspaceDirtyAware {
   bool changed() const { return m_changed; }
   bool saving() const { return m_saving; }
   bool publishing() const { return m_publishing; }
+  // A newer version of the post is on the server; saving waits for the author's choice.
+  bool inConflict() const { return m_newer.has_value(); }
+  // The author's choices in a conflict: the server's version in the fields, or their own text saved
+  // over it.
+  void reloadLatest();
+  void keepMyChanges();
   // The centred text shown instead of the editor (a missing post, a failed load); empty otherwise.
   QString message() const;
 
@@ -63,6 +73,7 @@ class BlogPostEditor : public QWidget, public WorkspaceDirtyAware {
   QPushButton* saveButton() const { return m_save; }
   QPushButton* publishButton() const { return m_publish; }
   QLabel* statusChip() const { return m_chip; }
+  QWidget* conflictBar() const { return m_conflictBar; }
 
  signals:
   void loaded();
@@ -73,6 +84,8 @@ class BlogPostEditor : public QWidget, public WorkspaceDirtyAware {
   static QCoro::Task<void> _save(QPointer<BlogPostEditor> self, state::SharedRef ref, Uuid postId, QString title,
                                  QString body, std::vector<QString> tags, std::optional<QString> excerpt);
   static QCoro::Task<void> _publish(QPointer<BlogPostEditor> self, state::SharedRef ref);
+  static QCoro::Task<void> _checkRevision(QPointer<BlogPostEditor> self, state::SharedRef ref);
+  void _fill(const BlogPost& post);
   QCoro::Task<void> _startSave();
   void _showMessage(const QString& text);
   void _build(const BlogPost& post);
@@ -84,6 +97,10 @@ class BlogPostEditor : public QWidget, public WorkspaceDirtyAware {
   QString m_tabId;
   WorkspaceEditorRegistry* m_editors;
   std::optional<BlogPost> m_post;
+  // The version of the post the fields stand on: loaded, saved or published here.
+  std::optional<Timestamp> m_revision;
+  // The server's newer version while a conflict waits for the author.
+  std::optional<BlogPost> m_newer;
   QStringList m_tagList;
   bool m_loading = true;
   bool m_changed = false;
@@ -103,6 +120,7 @@ class BlogPostEditor : public QWidget, public WorkspaceDirtyAware {
   QPushButton* m_publish = nullptr;
   QWidget* m_publishRing = nullptr;
   QLabel* m_chip = nullptr;
+  QWidget* m_conflictBar = nullptr;
 };
 
 // Adds the editor of blog-post tabs to `builders`.

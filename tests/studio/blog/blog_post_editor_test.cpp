@@ -3,6 +3,10 @@
 
 #include "studio/blog/blog_post_editor.h"
 
+#include "client/protocol/definitions/app_notification.h"
+#include "client/protocol/streams/method_stream.h"
+#include "client/protocol/streams/method_stream_manager.h"
+#include "client/protocol/streams/reconnecting_stream.h"
 #include "platform/async/user_action.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/components/rich_text_toolbar.h"
@@ -188,6 +192,88 @@ TEST(BlogPostEditorView, ClosingAChangedTabSendsTheUpdate) {
   EXPECT_TRUE(f.registry.dirtyAware.empty());
   ASSERT_TRUE(pumpUntil([&] { return f.calls("blog", "updatePost") == 1; }));
   EXPECT_EQ(f.sentUpdate().at("body").get<std::string>(), R"([{"insert":"Last words\n"}])");
+}
+
+// The connection to the server is cut and comes back (the double cuts only the stream socket): the
+// editor asks for its post again, and a version stored meanwhile elsewhere pauses saving until the
+// author reloads it or keeps their own text; with no newer version nothing changes.
+TEST(BlogPostEditorView, AfterTheConnectionComesBackANewerPostWaitsForTheAuthorsChoice) {
+  enum class Choice { none, reload, keep };
+  struct Case {
+    const char* what;
+    bool newerOnServer;
+    Choice choice;
+  };
+  const Case cases[] = {{"no newer version", false, Choice::none},
+                        {"reload the newer version", true, Choice::reload},
+                        {"keep my changes", true, Choice::keep}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorPage f;
+    BlogPost& post = f.havePost(QStringLiteral("Field Notes"), QStringLiteral(R"([{"insert":"Low tide.\n"}])"));
+    post.updatedAt = f.nextRevision();
+    const Uuid id = post.id;
+    // What the home page keeps open: the author's notification stream, on the one stream connection.
+    ReconnectingStream held(
+        f.clock,
+        [&] { return std::unique_ptr<MethodStream>(f.client.notificationUpdates.connect<AppNotification>(f.me.id).release()); },
+        [](MethodStream&) {});
+    held.start();
+    ASSERT_TRUE(f.openLoaded(id));
+    ASSERT_TRUE(pumpUntil([&] { return f.client.streams().isConnected(); }));
+    QTest::keyClicks(f.editor->titleField(), QStringLiteral(" at dusk"));
+    ASSERT_TRUE(f.editor->changed());
+    const int fetched = f.calls("blog", "getMyPosts");
+
+    f.server.closeSocket();
+    ASSERT_TRUE(pumpUntil([&] { return !f.client.streams().isConnected(); }));
+    if (c.newerOnServer) {
+      BlogPost* stored = f.find(id.toString());
+      stored->title = QStringLiteral("Field Notes, revised");
+      stored->body = QStringLiteral(R"([{"insert":"High water.\n"}])");
+      stored->updatedAt = f.nextRevision();
+    }
+    flushEvents();
+    f.clock.advance(std::chrono::seconds(1));  // the stream's first wait before it opens again
+    ASSERT_TRUE(pumpUntil([&] { return f.calls("blog", "getMyPosts") > fetched; }));
+    ASSERT_TRUE(qvtest::callsAnswered(f.client));
+    flushEvents();
+    EXPECT_EQ(f.editor->inConflict(), c.newerOnServer);
+    EXPECT_EQ(f.editor->conflictBar()->isVisibleTo(f.editor), c.newerOnServer);
+    EXPECT_EQ(f.editor->titleField()->text(), "Field Notes at dusk") << "nothing is taken over unasked";
+    if (!c.newerOnServer) {
+      EXPECT_TRUE(f.editor->saveButton()->isEnabled());
+      continue;
+    }
+    EXPECT_EQ(f.editor->conflictBar()->findChild<QLabel*>(QStringLiteral("conflictText"))->text(),
+              "This post changed elsewhere. Reload or overwrite before saving.");
+    // Neither Save, nor a publish, nor closing the tab writes over the newer version.
+    EXPECT_FALSE(f.editor->saveButton()->isEnabled());
+    EXPECT_FALSE(f.editor->publishButton()->isEnabled());
+    f.editor->save();
+    f.editor->togglePublished();
+    f.editor->flushPendingSaves();
+    ASSERT_TRUE(qvtest::callsAnswered(f.client));
+    EXPECT_EQ(f.calls("blog", "updatePost"), 0);
+    EXPECT_EQ(f.calls("blog", "publishPost"), 0);
+
+    if (c.choice == Choice::reload) {
+      f.editor->conflictBar()->findChild<QPushButton*>(QStringLiteral("reloadLatestButton"))->click();
+      EXPECT_EQ(f.editor->titleField()->text(), "Field Notes, revised");
+      EXPECT_EQ(f.editor->body()->toPlainText(), "High water.");
+      EXPECT_FALSE(f.editor->changed());
+      EXPECT_EQ(f.calls("blog", "updatePost"), 0);
+    } else {
+      f.editor->conflictBar()->findChild<QPushButton*>(QStringLiteral("keepMyChangesButton"))->click();
+      ASSERT_TRUE(pumpUntil([&] { return f.calls("blog", "updatePost") == 1 && !f.editor->saving(); }));
+      EXPECT_EQ(f.sentUpdate().at("title").get<std::string>(), "Field Notes at dusk");
+      EXPECT_EQ(f.find(id.toString())->title, "Field Notes at dusk");
+      EXPECT_FALSE(f.editor->changed());
+    }
+    EXPECT_FALSE(f.editor->inConflict());
+    EXPECT_FALSE(f.editor->conflictBar()->isVisibleTo(f.editor));
+    EXPECT_TRUE(f.reported.isEmpty()) << f.reported.join(u'\n').toStdString();
+  }
 }
 
 TEST(BlogPostEditorView, AMissingPostSaysSo) {

@@ -151,6 +151,7 @@ struct SocialFixture {
       if (!post) return FakeServer::Reply::statusOnly(404);
       post->title = QString::fromStdString(args.at("title").get<std::string>());
       post->body = QString::fromStdString(args.at("body").get<std::string>());
+      post->updatedAt = nextRevision();
       return FakeServer::Reply::json(recordBody(*post));
     });
     for (const bool publish : {true, false}) {
@@ -169,6 +170,10 @@ struct SocialFixture {
       return FakeServer::Reply::json("null");
     });
   }
+
+  // A new stored version, later than every one before, as the server stamps a write.
+  qv::Timestamp nextRevision() { return qv::Timestamp::fromMillis(1'760'000'000'000 + ++revisions); }
+  int revisions = 0;
 
   qv::BlogPost* find(const QString& id) {
     for (auto& p : posts)
