@@ -3,12 +3,18 @@
 // page once every list has its data; BM_TeamsRebuildAfterInvalidation times the teams list from an
 // invalidation of the owned teams to its rebuilt rows, and counts the rebuilds of the two book lists
 // (book_list_rebuilds, which must stay 0).
+//
+// Author text has no bound: BM_FiveMegabyteNamesOnThePage builds the page for a team whose name and
+// description and a book whose title are 5 MB each, and BM_FiveMegabyteChatMessage times a team chat
+// from a pushed 5 MB message to its bubble laid out on screen.
 
 #include "studio/collaboration/collaboration_section.h"
+#include "studio/collaboration_panels/team_chat_panel.h"
 #include "studio/providers/team_provider.h"
 #include "tests/studio/collaboration_panels/collaboration_fixture.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLayout>
 
 #include <benchmark/benchmark.h>
@@ -132,9 +138,72 @@ void BM_TeamsRebuildAfterInvalidation(benchmark::State& state) {
   qvbench::targetBelow(state, "book_list_rebuilds", 0.5);
 }
 
+// 5 MB of words, as an author pasting a whole manuscript would send.
+QByteArray fiveMegabytes() {
+  QByteArray out;
+  out.reserve(5 * 1024 * 1024 + 64);
+  while (out.size() < 5 * 1024 * 1024) out += "the tide went out and left the lanterns on the sand ";
+  return out;
+}
+
+void BM_FiveMegabyteNamesOnThePage(benchmark::State& state) {
+  Account account;
+  const QByteArray huge = fiveMegabytes();
+  account.teams = "[{\"id\":\"" + id(1, 1) + "\",\"ownerId\":\"" + qvtest::kMeId + "\",\"name\":\"" + huge +
+                  "\",\"description\":\"" + huge + "\",\"members\":[]}]";
+  account.books = "[{\"id\":\"" + id(4, 1) + "\",\"projectId\":\"" + id(5, 1) + "\",\"title\":\"" + huge +
+                  "\",\"status\":\"draft\",\"sortOrder\":0,\"createdAt\":\"" + kAt + "\",\"collaborators\":[]}]";
+  auto* warm = new CollaborationSection(account.container.ref(), nullptr, &account.window);
+  warm->resize(account.window.size());
+  account.window.show();
+  qvtest::pumpUntil([&] { return account.container.read(teamsIOwnProvider).hasData(); }, std::chrono::seconds(120));
+  qvtest::pump();
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    auto* page = new CollaborationSection(account.container.ref(), nullptr, &account.window);
+    page->resize(account.window.size());
+    page->show();
+    page->layout()->activate();
+    page->repaint();
+    state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    delete page;
+  }
+  qvbench::targetMs(state, 300);
+}
+
+void BM_FiveMegabyteChatMessage(benchmark::State& state) {
+  const QByteArray huge = fiveMegabytes();
+  int n = 0;
+  for (auto _ : state) {
+    qvtest::CollaborationFixture f;
+    f.server.handle("chat", "getUnreadCount", [](const FakeServer::Call&) { return FakeServer::Reply::json("0"); });
+    const Uuid team = Uuid::parse(QString::fromLatin1(qvtest::kTeamId));
+    TeamChatPanel panel(f.container.ref(), team, false, {});
+    panel.resize(420, 700);
+    panel.show();
+    f.signIn(qvtest::profileNamed(qvtest::kMeId, "Sable Reed"));
+    qvtest::pumpUntil([&] { return f.opensOf("chat").size() == 1; });
+    const QByteArray message = "{\"id\":\"a0000000-0000-4000-8000-" + QByteArray::number(100000000000 + ++n) +
+                               "\",\"teamId\":\"" + qvtest::kTeamId + "\",\"authorId\":\"" + qvtest::kOtherId +
+                               "\",\"content\":\"" + huge + "\",\"sentAt\":\"" + kAt + "\"}";
+    QElapsedTimer timer;
+    timer.start();
+    f.server.push(f.opensOf("chat").first(), "ChatMessage", message);
+    qvtest::pumpUntil([&] { return panel.findChild<QLabel*>(QStringLiteral("chatContent")) != nullptr; },
+                      std::chrono::seconds(300));
+    panel.layout()->activate();
+    panel.repaint();
+    state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+  }
+  qvbench::targetMs(state, 300);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FirstBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_TeamsRebuildAfterInvalidation)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_FiveMegabyteNamesOnThePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FiveMegabyteChatMessage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) { return qvbench::runWithWidgets(argc, argv); }

@@ -15,10 +15,12 @@
 #include "studio/collaboration/collaboration_texts.h"
 #include "studio/collaboration_panels/book_collaborator_role_color.h"
 #include "studio/collaboration_panels/collaboration_colors.h"
+#include "studio/collaboration_panels/shown_text.h"
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/book_cover_image.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
+#include "studio/components/elided_label.h"
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/components/dialogs/task_details_dialog.h"
 #include "studio/components/flow_layout.h"
@@ -75,11 +77,14 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const QString& css) {
 }
 
 QLabel* elidedLabel(const QString& text, QWidget* parent, const QString& css) {
-  // Gives way to its neighbours when the row is short; the whole text stays in the tooltip.
-  auto* label = plainLabel(text, parent, css);
-  label->setToolTip(text);
+  // Gives way to its neighbours when the row is short, cut with an ellipsis; the text stays in the
+  // tooltip, both bounded.
+  auto* label = new ElidedLabel(shownLine(text), 1, parent);
+  if (!css.isEmpty()) label->setStyleSheet(css);
+  label->setToolTip(shownText(text));
   label->setMinimumWidth(20);
-  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  // As wide as its text where there is room, so a badge after it follows the text.
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   return label;
 }
 
@@ -441,7 +446,7 @@ QWidget* teamInviteCard(const state::SharedRef& ref, const TeamMember& invite, Q
   QString inviter = QStringLiteral("Unknown");
   if (invite.team && invite.team->owner && invite.team->owner->penName) inviter = *invite.team->owner->penName;
   const QString role = invite.role == TeamMemberRole::admin ? QStringLiteral("Admin") : QStringLiteral("Member");
-  auto* by = elidedLabel(QStringLiteral("Invited by %1 · %2").arg(inviter, role), frame,
+  auto* by = elidedLabel(QStringLiteral("Invited by %1 · %2").arg(shownLine(inviter), role), frame,
                          QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(12)));
   by->setObjectName(QStringLiteral("invitedBy"));
   text->addWidget(by);
@@ -639,11 +644,12 @@ class TeamTaskRow : public QFrame {
     setObjectName(QStringLiteral("teamTaskRow"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(m_task.title);
+    setAccessibleName(shownLine(m_task.title));
     m_status = teamTaskStatusLabel(m_task.status);
     m_statusColor = teamTaskStatusColor(m_task.status);
     m_struck = m_task.status == QLatin1String("completed");
-    if (m_task.assignedToProfile && m_task.assignedToProfile->penName) m_assignee = *m_task.assignedToProfile->penName;
+    if (m_task.assignedToProfile && m_task.assignedToProfile->penName) m_assignee = shownLine(*m_task.assignedToProfile->penName);
+    m_shownTitle = shownLine(m_task.title);
     if (m_task.dueDate) m_due = QLocale(QLocale::English).toString(m_task.dueDate->toDateTime().date(), QStringLiteral("MMM d"));
     // What the row shows, for whoever reads it without looking.
     QStringList about{m_status};
@@ -775,7 +781,7 @@ class TeamTaskRow : public QFrame {
     m.smallFont.setPixelSize(theme.scaled(11));
     const QFontMetrics title(m.titleFont);
     const QFontMetrics small(m.smallFont);
-    m.title = textSize(title, m_task.title, 0);
+    m.title = textSize(title, m_shownTitle, 0);
     // The chip's text sits in its padding, indented by half an "x" as a framed label's is.
     const int x = small.horizontalAdvance(QLatin1Char('x'));
     m.chipIndent = x / 2;
@@ -816,7 +822,7 @@ class TeamTaskRow : public QFrame {
     const int textWidth = width() - kLeft - kRight;
     p.setFont(m.titleFont);
     p.setPen(sheetColor(theme.ink));
-    drawText(p, QRect(kLeft, kMarginY, textWidth, m.title.height()), m_task.title);
+    drawText(p, QRect(kLeft, kMarginY, textWidth, m.title.height()), m_shownTitle);
     const int metaY = kMarginY + m.title.height() + 3;
     const QRect chip(kLeft, metaY, m.chip.width(), m.metaHeight);
     fillRounded(p, chip, 6, sheetColor(m_statusColor, 0.12));
@@ -849,6 +855,7 @@ class TeamTaskRow : public QFrame {
   QColor m_statusColor;
   bool m_struck = false;
   QString m_assignee;
+  QString m_shownTitle;  // the title as the row lays it out
   QString m_due;
   mutable std::optional<Metrics> m_metrics;
   QVariantAnimation* m_hover;
@@ -1057,7 +1064,7 @@ QCoro::Task<void> removeCollaborator(QPointer<QWidget> anchor, state::SharedRef 
   }
   if (!anchor) co_return;
   const bool yes = co_await ConfirmDeleteDialog::run(themeOf(ref), anchor, QStringLiteral("Remove collaborator?"),
-                                                     name + QStringLiteral(" will lose access to \"%1\".").arg(bookTitle),
+                                                     shownLine(name) + QStringLiteral(" will lose access to \"%1\".").arg(shownLine(bookTitle)),
                                                      QStringLiteral("Remove"));
   if (!yes) co_return;
   try {
@@ -1085,7 +1092,7 @@ QWidget* collaboratorChip(const state::SharedRef& ref, const BookCollaborator& c
   } else if (c.inviteEmail) {
     name = *c.inviteEmail;
   }
-  auto* label = plainLabel(name, chip, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.ink)).arg(theme.scaled(12)));
+  auto* label = plainLabel(shownLine(name), chip, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.ink)).arg(theme.scaled(12)));
   label->setObjectName(QStringLiteral("chipName"));
   row->addWidget(label);
   const bool pending = !c.acceptedAt;
@@ -1121,7 +1128,7 @@ QWidget* sharedByMeCard(const state::SharedRef& ref, const Book& book, QWidget* 
   title->setObjectName(QStringLiteral("bookTitle"));
   column->addWidget(title);
   if (book.project) {
-    column->addWidget(plainLabel(book.project->name, frame,
+    column->addWidget(plainLabel(shownLine(book.project->name), frame,
                                  QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(12))));
   }
   auto* chips = new QWidget(frame);
@@ -1173,7 +1180,7 @@ QCoro::Task<void> leaveSharedBook(QPointer<QWidget> anchor, state::SharedRef ref
   const QString title = collaboration.book ? collaboration.book->title : QString();
   if (!anchor) co_return;
   const bool yes = co_await ConfirmDeleteDialog::run(themeOf(ref), anchor, QStringLiteral("Leave Book"),
-                                                     QStringLiteral("Remove yourself from \"%1\"?").arg(title), QStringLiteral("Leave"));
+                                                     QStringLiteral("Remove yourself from \"%1\"?").arg(shownLine(title)), QStringLiteral("Leave"));
   if (!yes) co_return;
   try {
     co_await CollaboratorActions::remove(ref, collaboration, title);
@@ -1209,7 +1216,7 @@ QWidget* sharedWithMeCard(const state::SharedRef& ref, const BookCollaborator& c
   title->setObjectName(QStringLiteral("bookTitle"));
   column->addWidget(title);
   if (c.book && c.book->project && c.book->project->author && c.book->project->author->penName) {
-    auto* by = plainLabel(QStringLiteral("by ") + *c.book->project->author->penName, frame,
+    auto* by = plainLabel(QStringLiteral("by ") + shownLine(*c.book->project->author->penName), frame,
                           QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(12)));
     by->setObjectName(QStringLiteral("bookAuthor"));
     column->addWidget(by);

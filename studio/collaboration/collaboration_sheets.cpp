@@ -9,6 +9,7 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/collaboration/collaboration_texts.h"
+#include "studio/collaboration_panels/shown_text.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/snack_bar_host.h"
@@ -436,11 +437,11 @@ TeamViewSheet::TeamViewSheet(state::SharedRef ref, const Team& team, QWidget* pa
     auto* title = sheetTitleRow(theme, this, team, nullptr);
     column->addWidget(title);
     const QString owner = team.owner && team.owner->penName ? *team.owner->penName : QStringLiteral("Unknown");
-    auto* ownedBy = plainLabel(QStringLiteral("Owned by ") + owner, m_body, softCss(theme, 12));
+    auto* ownedBy = plainLabel(QStringLiteral("Owned by ") + shownLine(owner), m_body, softCss(theme, 12));
     ownedBy->setObjectName(QStringLiteral("ownedBy"));
     column->addWidget(ownedBy);
     if (team.description && !team.description->isEmpty()) {
-      auto* description = plainLabel(*team.description, m_body, softCss(theme, 13));
+      auto* description = plainLabel(shownText(*team.description), m_body, softCss(theme, 13));
       description->setWordWrap(true);
       column->addWidget(description);
     }
@@ -504,7 +505,7 @@ void TeamManageSheet::render() {
     });
     column->addWidget(sheetTitleRow(theme, this, *m_team, edit));
     if (m_team->description && !m_team->description->isEmpty()) {
-      auto* description = plainLabel(*m_team->description, m_body, softCss(theme, 13));
+      auto* description = plainLabel(shownText(*m_team->description), m_body, softCss(theme, 13));
       description->setObjectName(QStringLiteral("sheetDescription"));
       description->setWordWrap(true);
       column->addWidget(description);

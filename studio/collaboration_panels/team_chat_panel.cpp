@@ -1,6 +1,7 @@
 #include "studio/collaboration_panels/team_chat_panel.h"
 
 #include "platform/state/provider_watcher.h"
+#include "studio/collaboration_panels/shown_text.h"
 #include "studio/collaboration_panels/team_chat_format.h"
 #include "studio/components/busy_ring.h"
 #include "studio/providers/chat_provider.h"
@@ -230,7 +231,7 @@ QWidget* TeamChatPanel::messageRow(const ChatMessage& message) {
   text->setSpacing(2);
   auto* header = new QHBoxLayout();
   header->setSpacing(6);
-  QLabel* nameLabel = plainLabel(name, row);
+  QLabel* nameLabel = plainLabel(shownLine(name), row);
   nameLabel->setObjectName(QStringLiteral("chatAuthor"));
   QFont bold = nameLabel->font();
   bold.setBold(true);
@@ -243,7 +244,8 @@ QWidget* TeamChatPanel::messageRow(const ChatMessage& message) {
   header->addWidget(nameLabel);
   header->addWidget(time);
   header->addStretch(1);
-  QLabel* content = plainLabel(message.content, row);
+  // A bubble lays out a few screens of a message at most; a longer one ends in an ellipsis.
+  QLabel* content = plainLabel(shownText(message.content), row);
   content->setObjectName(QStringLiteral("chatContent"));
   content->setWordWrap(true);
   content->setTextInteractionFlags(Qt::TextSelectableByMouse);

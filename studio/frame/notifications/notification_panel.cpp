@@ -9,6 +9,7 @@
 #include "platform/state/clock_provider.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
+#include "studio/collaboration_panels/shown_text.h"
 #include "studio/frame/notifications/notification_time.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/notification_provider.h"
@@ -143,7 +144,7 @@ class NotificationTile : public QWidget {
       dot->setObjectName(QStringLiteral("unreadDot"));
       titleRow->addWidget(dot, 0, Qt::AlignVCenter);
     }
-    QLabel* title = plainLabel(notification.title, 13, this);
+    QLabel* title = plainLabel(shownText(notification.title), 13, this);
     title->setObjectName(QStringLiteral("notificationTitle"));
     title->setWordWrap(true);
     QFont titleFont = title->font();
@@ -153,7 +154,7 @@ class NotificationTile : public QWidget {
     titleRow->addWidget(title, 1);
     middle->addLayout(titleRow);
     if (notification.body && !notification.body->isEmpty()) {
-      QLabel* body = plainLabel(*notification.body, 12, this);
+      QLabel* body = plainLabel(shownText(*notification.body), 12, this);
       body->setObjectName(QStringLiteral("notificationBody"));
       body->setWordWrap(true);
       setTextColor(body, withAlpha(colors.softInk, 0.7));

@@ -6,6 +6,7 @@
 #include "platform/async/user_action.h"
 #include "studio/collaboration/collaboration_sheets.h"
 #include "studio/collaboration/collaboration_texts.h"
+#include "studio/collaboration_panels/shown_text.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/dialogs/task_details_dialog.h"
@@ -371,6 +372,28 @@ TEST(CollaborationSection, AfterTheStreamConnectionComesBackEveryListLoadsAgain)
     EXPECT_TRUE(pumpUntil([&] { return f.callCount(lists[i].first, lists[i].second) == before[i] + 1; }));
   }
   EXPECT_TRUE(pumpUntil([&] { return f.teamCard("Harbor Scribes") != nullptr; }));
+}
+
+// Unbounded names on the page: a card shows the beginning of a team's name, description and a book's
+// title on one line, with the same bounded text in the tooltip, and the page still lays out at once.
+TEST(CollaborationSection, HugeNamesAndTitlesShowTheirBeginningOnOneLine) {
+  PageFixture f;
+  const QByteArray huge = QByteArray("Harbor Scribes of the long coast\\n") + QByteArray(300'000, 'h');
+  f.owned = "[" + teamJson(kTeamId, huge.constData(), QByteArray(), "\"description\":\"" + huge + "\"") + "]";
+  f.sharing = "[" + bookJson("66666666-6666-4666-8666-666666666661", huge.constData(), "\"collaborators\":[]") + "]";
+  f.open();
+  ASSERT_TRUE(pumpUntil([&] { return f.section->findChild<QWidget*>(QStringLiteral("teamCard")) != nullptr &&
+                                     f.section->findChild<QWidget*>(QStringLiteral("sharedByMeCard")) != nullptr; }));
+  QStringList long_;
+  for (auto* label : f.section->findChildren<QLabel*>()) {
+    if (!label->text().startsWith("Harbor Scribes")) continue;
+    long_ << label->text();
+    EXPECT_LE(label->text().size(), kShownLineChars);
+    EXPECT_FALSE(label->text().contains(u'\n'));
+    EXPECT_TRUE(label->text().endsWith(u'…'));
+    EXPECT_LE(label->toolTip().size(), kShownTextChars);
+  }
+  EXPECT_EQ(long_.size(), 4) << "the team card's name and description, the team's tasks card and the book's title";
 }
 
 // Pull-to-refresh, through the window as a user's input arrives: each step sends its events and says

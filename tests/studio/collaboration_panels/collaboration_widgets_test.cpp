@@ -1,6 +1,7 @@
 #include "client/protocol/streams/method_stream.h"
 #include "studio/collaboration_panels/team_chat_button.h"
 #include "studio/collaboration_panels/team_chat_format.h"
+#include "studio/collaboration_panels/shown_text.h"
 #include "studio/collaboration_panels/team_chat_panel.h"
 #include "studio/collaboration_panels/team_members_panel.h"
 #include "studio/frame/notifications/notification_panel.h"
@@ -130,6 +131,51 @@ TEST(TeamChatPanel, ShowsMessagesOnceWithTheirAuthorsAndTheErrorStrip) {
   f.server.pushException(chat, "ServerException", R"({"message":"boom"})");
   ASSERT_TRUE(pumpUntil([&] { return panel.findChild<QWidget*>(QStringLiteral("errorStrip"))->isVisible(); }));
   EXPECT_EQ(labelTexts(&panel, "chatContent").size(), 3);
+}
+
+// What a row or a bubble lays out of unbounded text: a bounded prefix with an ellipsis, never half of
+// a character made of two UTF-16 units; one line for names.
+TEST(ShownText, BoundsTextAndKeepsNamesOnOneLine) {
+  const QString face = QString::fromUcs4(U"\U0001F30A");  // two UTF-16 units
+  struct Case {
+    QString text;
+    qsizetype max;
+    QString text_;
+    QString line;
+  };
+  const Case cases[] = {
+      {QStringLiteral("Harbor Scribes"), 20, QStringLiteral("Harbor Scribes"), QStringLiteral("Harbor Scribes")},
+      {QStringLiteral("abcdefghij"), 10, QStringLiteral("abcdefghij"), QStringLiteral("abcdefghij")},
+      {QStringLiteral("abcdefghijk"), 10, QStringLiteral("abcdefghi…"), QStringLiteral("abcdefghi…")},
+      {QStringLiteral("abcdefgh") + face + QStringLiteral("xyz"), 10, QStringLiteral("abcdefgh…"), QStringLiteral("abcdefgh…")},
+      {QStringLiteral("two\nlines\tand\r\nmore"), 40, QStringLiteral("two\nlines\tand\r\nmore"), QStringLiteral("two lines and  more")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    EXPECT_EQ(shownText(c.text, c.max), c.text_);
+    EXPECT_EQ(shownLine(c.text, c.max), c.line);
+  }
+  const QString huge(2'000'000, u'w');
+  EXPECT_EQ(shownText(huge).size(), kShownTextChars);
+  EXPECT_EQ(shownLine(huge).size(), kShownLineChars);
+}
+
+TEST(TeamChatPanel, AHugeMessageShowsItsBeginningInTheBubble) {
+  CollaborationFixture f;
+  const Uuid team = Uuid::parse(QString::fromLatin1(kTeamId));
+  f.server.expect("chat", "getUnreadCount", FakeServer::Reply::json("0"));
+  TeamChatPanel panel(f.container.ref(), team, false, {});
+  panel.show();
+  f.signIn(profileNamed(kMeId, "Me"));
+  ASSERT_TRUE(pumpUntil([&] { return f.opensOf("chat").size() == 1; }));
+  const QByteArray huge = QByteArray("Dear crew, ") + QByteArray(1'000'000, 'a');
+  f.server.push(f.opensOf("chat").first(), "ChatMessage",
+                chatMessageWithAuthor("a0000000-0000-4000-8000-000000000009", "", f.clock.now(), huge.constData()));
+  ASSERT_TRUE(pumpUntil([&] { return labelTexts(&panel, "chatContent").size() == 1; }));
+  const QString shown = labelTexts(&panel, "chatContent").front();
+  EXPECT_TRUE(shown.startsWith("Dear crew, aaa"));
+  EXPECT_EQ(shown.size(), kShownTextChars);
+  EXPECT_TRUE(shown.endsWith(u'…'));
 }
 
 TEST(TeamChatFormat, NamesLettersAndPresenceOrder) {
