@@ -4,6 +4,9 @@
 #include "tests/server/server_fixture.h"
 
 #include "client/protocol/streams/method_stream.h"
+#include "client/protocol/definitions/app_notification.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/book_collaborator.h"
 #include "client/protocol/definitions/chat_message.h"
 #include "client/protocol/definitions/discussion_comment.h"
 #include "client/protocol/definitions/discussion_post.h"
@@ -294,6 +297,75 @@ TEST(ModeratorsOnRestart, TheNamedAuthorsAndTheFirstAuthorGetTheRole) {
   EXPECT_TRUE(moderates(first));
   EXPECT_TRUE(moderates(named));
   EXPECT_FALSE(moderates(other));
+}
+
+// Every answer to an invitation and every end of a membership or a share reaches the other author as a
+// notification (so their studio loads its lists again), and never the author who acted.
+TEST_F(TeamReplies, TheOtherAuthorIsToldOfEveryAnswerAndEveryRemoval) {
+  const Project project = projectWithBook(*ada, QStringLiteral("Salt Roads of Vennick"));
+  const Uuid bookId = await(ada->client->projects.getBooksForProject(project.id)).front().id;
+  const QString wrenEmail = QStringLiteral("wren.ashby@example.test");
+  auto titles = [](StudioSession& s) {
+    QStringList out;
+    for (const AppNotification& n : await(s.client->notifications.getNotifications(s.profile.id))) out << n.title;
+    return out;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* toAda;   // null: Ada hears nothing new
+    const char* toWren;  // null: Wren hears nothing new, unless the step invites her again
+    bool invitesWren = false;
+  };
+  Uuid team;
+  Uuid member;
+  Uuid share;
+  const Step steps[] = {
+      {"an invitation", [&] {
+         team = await(ada->client->team.createTeam(QStringLiteral("Quayside Circle"), std::nullopt)).id;
+         member = await(ada->client->team.inviteMember(team, wrenEmail, TeamMemberRole::member)).id;
+       }, nullptr, "You are invited to the team Quayside Circle"},
+      {"a declined invitation", [&] { await(wren->client->team.declineInvite(member)); },
+       "wren.ashby declined your invitation to the team Quayside Circle", nullptr},
+      {"a withdrawn invitation", [&] {
+         member = await(ada->client->team.inviteMember(team, wrenEmail, TeamMemberRole::member)).id;
+         await(ada->client->team.removeMember(member));
+       }, nullptr, "Your invitation to the team Quayside Circle was withdrawn"},
+      {"an accepted invitation", [&] {
+         member = await(ada->client->team.inviteMember(team, wrenEmail, TeamMemberRole::member)).id;
+         await(wren->client->team.acceptInvite(member));
+       }, "wren.ashby accepted your invitation to the team Quayside Circle", nullptr, true},
+      {"a member leaving", [&] { await(wren->client->team.leaveTeam(team)); },
+       "wren.ashby left the team Quayside Circle", nullptr},
+      {"a declined book", [&] {
+         share = await(ada->client->collaborator.inviteCollaborator(bookId, wrenEmail, BookCollaboratorRole::editor)).id;
+         await(wren->client->collaborator.removeCollaborator(share));
+       }, "wren.ashby declined your invitation to the book The Ferrywoman's Ledger", nullptr, true},
+      {"an accepted book", [&] {
+         share = await(ada->client->collaborator.inviteCollaborator(bookId, wrenEmail, BookCollaboratorRole::editor)).id;
+         await(wren->client->collaborator.acceptInvite(share));
+       }, "wren.ashby accepted your invitation to the book The Ferrywoman's Ledger", nullptr, true},
+      {"a withdrawn book", [&] { await(ada->client->collaborator.removeCollaborator(share)); },
+       nullptr, "You no longer have access to the book The Ferrywoman's Ledger"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const QStringList adaBefore = titles(*ada);
+    const QStringList wrenBefore = titles(*wren);
+    step.act();
+    const QStringList adaAfter = titles(*ada);
+    const QStringList wrenAfter = titles(*wren);
+    if (step.toAda) {
+      EXPECT_TRUE(adaAfter.contains(QString::fromUtf8(step.toAda))) << adaAfter.join(u'|').toStdString();
+    } else {
+      EXPECT_EQ(adaAfter.size(), adaBefore.size()) << adaAfter.join(u'|').toStdString();
+    }
+    if (step.toWren) {
+      EXPECT_TRUE(wrenAfter.contains(QString::fromUtf8(step.toWren))) << wrenAfter.join(u'|').toStdString();
+    } else if (!step.invitesWren) {
+      EXPECT_EQ(wrenAfter.size(), wrenBefore.size()) << wrenAfter.join(u'|').toStdString();
+    }
+  }
 }
 
 }  // namespace
