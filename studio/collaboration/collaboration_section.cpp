@@ -20,7 +20,6 @@
 #include "studio/components/book_cover_image.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
-#include "studio/components/elided_label.h"
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/components/dialogs/task_details_dialog.h"
 #include "studio/components/flow_layout.h"
@@ -77,14 +76,11 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const QString& css) {
 }
 
 QLabel* elidedLabel(const QString& text, QWidget* parent, const QString& css) {
-  // Gives way to its neighbours when the row is short, cut with an ellipsis; the text stays in the
-  // tooltip, both bounded.
-  auto* label = new ElidedLabel(shownLine(text), 1, parent);
-  if (!css.isEmpty()) label->setStyleSheet(css);
+  // Gives way to its neighbours when the row is short; the text stays in the tooltip, both bounded.
+  auto* label = plainLabel(shownLine(text), parent, css);
   label->setToolTip(shownText(text));
   label->setMinimumWidth(20);
-  // As wide as its text where there is room, so a badge after it follows the text.
-  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   return label;
 }
 
