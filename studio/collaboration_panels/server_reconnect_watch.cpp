@@ -14,7 +14,9 @@ ServerReconnectWatch::ServerReconnectWatch(Client* client, QObject* parent) : QO
 
 void ServerReconnectWatch::onConnectAttempt(const QString& error) {
   if (!error.isEmpty()) {
-    m_lost = m_lost || m_connected;
+    // A failed attempt counts as a loss even before the first connection: what was loaded meanwhile
+    // may have failed too.
+    m_lost = true;
     m_connected = false;
     return;
   }

@@ -2,7 +2,7 @@
 
 // Tells when the studio's stream connection to the server comes back after it was lost (the server
 // restarted, the network dropped, the connection was cut): whatever the studio holds open may have
-// missed changes meanwhile. The first connection is not a return.
+// missed changes meanwhile. The first connection is not a return, unless attempts failed before it.
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,12 @@
 #include "client/protocol/streams/method_stream.h"
 #include "studio/collaboration_panels/team_chat_button.h"
 #include "studio/collaboration_panels/team_chat_format.h"
+#include "studio/collaboration_panels/server_reconnect_watch.h"
 #include "studio/collaboration_panels/shown_text.h"
+#include "client/protocol/definitions/app_notification.h"
+#include "client/protocol/streams/method_stream.h"
+#include "client/protocol/streams/method_stream_manager.h"
+#include "client/protocol/streams/reconnecting_stream.h"
 #include "studio/collaboration_panels/team_chat_panel.h"
 #include "studio/collaboration_panels/team_members_panel.h"
 #include "studio/frame/notifications/notification_panel.h"
@@ -176,6 +181,44 @@ TEST(TeamChatPanel, AHugeMessageShowsItsBeginningInTheBubble) {
   EXPECT_TRUE(shown.startsWith("Dear crew, aaa"));
   EXPECT_EQ(shown.size(), kShownTextChars);
   EXPECT_TRUE(shown.endsWith(u'…'));
+}
+
+// When the stream connection counts as back: not at the first connection, but after a cut, and after
+// failed attempts even before any connection (the server was down when the studio started).
+TEST(ServerReconnectWatch, TellsOfAReturnAfterACutOrFailedAttemptsOnly) {
+  for (const bool downAtFirst : {false, true}) {
+    SCOPED_TRACE(downAtFirst ? "the server is down at first" : "the server is up");
+    CollaborationFixture f;
+    f.server.setSilent(downAtFirst);
+    ServerReconnectWatch watch(&f.client);
+    int returns = 0;
+    QObject::connect(&watch, &ServerReconnectWatch::reconnected, [&] { ++returns; });
+    ReconnectingStream held(
+        f.clock, [&] { return std::unique_ptr<MethodStream>(f.client.notificationUpdates.connect<AppNotification>(Uuid::parse(QString::fromLatin1(kMeId))).release()); },
+        [](MethodStream&) {});
+    held.start();
+    // Moves the fake clock on, a second at a time, until `done` holds.
+    auto waitOn = [&](const std::function<bool()>& done) {
+      for (int s = 0; s < 40 && !done(); ++s) {
+        if (pumpUntil(done, std::chrono::milliseconds(50))) break;
+        f.advance(std::chrono::seconds(1));
+      }
+      return done();
+    };
+    if (downAtFirst) {
+      ASSERT_TRUE(pumpUntil([&] { return f.server.websocketConnections() == 1; }));
+      f.advance(std::chrono::seconds(5));  // the attempt gives up
+      ASSERT_TRUE(pumpUntil([&] { return !f.client.streams().isConnected() && f.server.websocketConnections() == 1; }));
+      f.server.setSilent(false);
+    }
+    ASSERT_TRUE(waitOn([&] { return f.client.streams().isConnected() && f.opensOf("notificationUpdates").size() >= 1; }));
+    flushEvents();
+    EXPECT_EQ(returns, downAtFirst ? 1 : 0);
+
+    f.server.closeSocket();
+    ASSERT_TRUE(pumpUntil([&] { return !f.client.streams().isConnected(); }));
+    EXPECT_TRUE(waitOn([&] { return returns == (downAtFirst ? 2 : 1); }));
+  }
 }
 
 TEST(TeamChatFormat, NamesLettersAndPresenceOrder) {
