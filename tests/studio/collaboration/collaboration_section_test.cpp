@@ -375,7 +375,7 @@ TEST(CollaborationSection, AfterTheStreamConnectionComesBackEveryListLoadsAgain)
 }
 
 // Unbounded names on the page: a card shows the beginning of a team's name, description and a book's
-// title on one line, with the same bounded text in the tooltip, and the page still lays out at once.
+// title on one line, with the same bounded text in the tooltip.
 TEST(CollaborationSection, HugeNamesAndTitlesShowTheirBeginningOnOneLine) {
   PageFixture f;
   const QByteArray huge = QByteArray("Harbor Scribes of the long coast\\n") + QByteArray(300'000, 'h');
@@ -384,9 +384,16 @@ TEST(CollaborationSection, HugeNamesAndTitlesShowTheirBeginningOnOneLine) {
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.section->findChild<QWidget*>(QStringLiteral("teamCard")) != nullptr &&
                                      f.section->findChild<QWidget*>(QStringLiteral("sharedByMeCard")) != nullptr; }));
+  // The labels on screen that show the long texts (a list between two builds holds hidden ones too).
+  auto longLabels = [&] {
+    QList<QLabel*> out;
+    for (auto* label : f.section->findChildren<QLabel*>())
+      if (label->isVisibleTo(f.section) && label->text().startsWith("Harbor Scribes")) out << label;
+    return out;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return longLabels().size() == 4; })) << longLabels().size();
   QStringList long_;
-  for (auto* label : f.section->findChildren<QLabel*>()) {
-    if (!label->text().startsWith("Harbor Scribes")) continue;
+  for (QLabel* label : longLabels()) {
     long_ << label->text();
     EXPECT_LE(label->text().size(), kShownLineChars);
     EXPECT_FALSE(label->text().contains(u'\n'));
