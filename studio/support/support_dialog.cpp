@@ -219,17 +219,6 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
   formLabel->setStyleSheet(QStringLiteral("font-size:11px;font-weight:700;letter-spacing:1.5px;color:%1;")
                                .arg(cssColor(theme.softInk)));
   formColumn->addWidget(formLabel);
-  m_notice = plainLabel(QStringLiteral("This server does not take support tickets yet, so a ticket written here "
-                                       "cannot be sent."),
-                        form);
-  m_notice->setObjectName(QStringLiteral("supportNotice"));
-  m_notice->setWordWrap(true);
-  m_notice->setStyleSheet(QStringLiteral("QLabel#supportNotice { color:%1; background:%2; border:1px solid %3;"
-                                         " border-radius:8px; padding:8px 12px; font-size:13px; }")
-                              .arg(cssColor(QColor(0xFF7A4E1E)), cssColor(QColor(0xFFF59E0B), 0.10),
-                                   cssColor(QColor(0xFFF59E0B), 0.35)));
-  m_notice->hide();
-  formColumn->addWidget(m_notice);
   m_subject = new QLineEdit(form);
   m_subject->setObjectName(QStringLiteral("supportSubject"));
   m_subject->setPlaceholderText(QStringLiteral("Subject"));
@@ -353,7 +342,6 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
   connect(m_state, &SupportDialogState::messageRequested, this,
           [this](const QString& text) { SnackBarHost::showMessage(this, text); });
   m_state->loadTickets();
-  m_state->checkServer();
   render();
 }
 
@@ -423,7 +411,6 @@ void SupportDialog::renderForm() {
   const Theme& theme = themeOf(m_ref);
   const bool submitting = m_state->isSubmitting();
   m_submit->setEnabled(!submitting && !m_subject->text().trimmed().isEmpty());
-  m_notice->setVisible(!m_state->serverTakesTickets());
   m_formProgress->setText(m_state->isUploading() ? QStringLiteral("Uploading…")
                           : submitting            ? QStringLiteral("Submitting…")
                                                   : QString());

@@ -62,8 +62,6 @@ class SupportDialog : public OverlayDialog {
   QPushButton* addAttachmentButton() const { return m_addAttachment; }
   QPushButton* submitButton() const { return m_submit; }
   QLabel* formProgress() const { return m_formProgress; }
-  // Says, above the form, that the server takes no tickets; hidden while it may.
-  QLabel* notice() const { return m_notice; }
   QWidget* pendingChips() const { return m_pendingChips; }
   QStackedWidget* pages() const { return m_pages; }
   QLabel* statusBadge() const { return m_status; }
@@ -102,7 +100,6 @@ class SupportDialog : public OverlayDialog {
   QBoxLayout* m_formBottom;
   QPushButton* m_addAttachment;
   QLabel* m_formProgress;
-  QLabel* m_notice;
   QPushButton* m_submit;
   QLabel* m_number;
   QLabel* m_status;

@@ -52,23 +52,6 @@ void SupportDialogState::loadTickets() {
   startBackground(QStringLiteral("loading support tickets"), runLoadTickets(this, m_client));
 }
 
-void SupportDialogState::checkServer() {
-  startBackground(QStringLiteral("asking whether the server takes support tickets"), runCheckServer(this, m_client));
-}
-
-QCoro::Task<void> SupportDialogState::runCheckServer(QPointer<SupportDialogState> self, Client* client) {
-  QString refusal;
-  try {
-    SupportTicketComment none = co_await client->supportTicket.addComment(Uuid(), QString());
-    (void)none;
-  } catch (...) {
-    refusal = describeException(std::current_exception());
-  }
-  if (!self || !refusal.contains(QStringLiteral("not available on this server"), Qt::CaseInsensitive)) co_return;
-  self->m_serverTakesTickets = false;
-  emit self->changed();
-}
-
 void SupportDialogState::selectTicket(const SupportTicket& ticket) {
   m_selected = ticket;
   m_comments.clear();

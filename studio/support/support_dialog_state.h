@@ -60,14 +60,9 @@ class SupportDialogState : public QObject {
   const std::vector<PendingSupportFile>& pendingFiles() const { return m_pending; }
   bool isSubmitting() const { return m_submitting; }
   bool isUploading() const { return m_uploading; }
-  // False once the server has said it takes no tickets; true until then (and when it cannot tell).
-  bool serverTakesTickets() const { return m_serverTakesTickets; }
 
   // Fetches the author's tickets (once per opening); a failure leaves the list empty, silently.
   void loadTickets();
-  // Asks the server, before the author writes, whether it takes tickets at all: a reply to no ticket
-  // with no text changes nothing anywhere, and a server without support refuses it as unavailable.
-  void checkServer();
   // Shows `ticket` and fetches its replies and attachments together.
   void selectTicket(const SupportTicket& ticket);
   // The empty new-ticket form.
@@ -89,7 +84,6 @@ class SupportDialogState : public QObject {
   void messageRequested(const QString& text);
 
  private:
-  static QCoro::Task<void> runCheckServer(QPointer<SupportDialogState> self, Client* client);
   static QCoro::Task<void> runLoadTickets(QPointer<SupportDialogState> self, Client* client);
   static QCoro::Task<void> runLoadDetails(QPointer<SupportDialogState> self, Client* client, Uuid ticketId);
   static QCoro::Task<void> runSubmit(QPointer<SupportDialogState> self, Client* client, QString subject,
@@ -108,7 +102,6 @@ class SupportDialogState : public QObject {
   std::vector<PendingSupportFile> m_pending;
   bool m_submitting = false;
   bool m_uploading = false;
-  bool m_serverTakesTickets = true;
 };
 
 }  // namespace qv

@@ -18,7 +18,6 @@
 #include "tests/support/await_task.h"
 #include "tests/support/recording_url_opener.h"
 #include "tests/support/server_double/fake_server.h"
-#include "tests/support/server_double/local_backing.h"
 
 #include <QFile>
 #include <QLabel>
@@ -315,11 +314,13 @@ TEST(SupportDialog, TheCloseButtonAndEscapeCloseItWhereverTheFocusIs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     QPointer<SupportDialog> dialog = new SupportDialog(f.container.ref(), {});
-    bool closed = false;
-    startBackground(QStringLiteral("showing"), [](QWidget* anchor, SupportDialog* d, bool* done) -> QCoro::Task<void> {
-      co_await showOverlayDialog(anchor, d);
-      *done = true;
-    }(&f.window, dialog, &closed));
+    // Shared with the showing task, which may outlive this loop when a check fails.
+    auto closed = std::make_shared<bool>(false);
+    startBackground(QStringLiteral("showing"),
+                    [](QWidget* anchor, SupportDialog* d, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+                      co_await showOverlayDialog(anchor, d);
+                      *done = true;
+                    }(&f.window, dialog, closed));
     ASSERT_TRUE(pumpUntil([&] { return dialog && dialog->isVisible() && !dialog->state().isLoadingTickets(); }));
     if (!c.focus) {
       ASSERT_TRUE(dialog->closeButton()->isVisibleTo(dialog));
@@ -333,40 +334,8 @@ TEST(SupportDialog, TheCloseButtonAndEscapeCloseItWhereverTheFocusIs) {
       ASSERT_TRUE(pumpUntil([&] { return field->hasFocus(); }));
       QTest::keyClick(field, Qt::Key_Escape);
     }
-    EXPECT_TRUE(pumpUntil([&] { return closed; }));
+    EXPECT_TRUE(pumpUntil([&] { return *closed; }));
     EXPECT_TRUE(pumpUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
-  }
-}
-
-// Before the author writes, the form says when the server takes no tickets: the local server answers
-// for itself; a server that only finds no such ticket shows no notice.
-TEST(SupportDialog, TheFormSaysBeforehandWhenTheServerTakesNoTickets) {
-  struct Case {
-    const char* server;
-    bool local;
-    bool notice;
-  };
-  for (const Case& c : {Case{"the local server", true, true}, Case{"a server with support", false, false}}) {
-    SCOPED_TRACE(c.server);
-    SupportFixture f;
-    if (c.local) {
-      LocalBacking::of(f.server).route(QStringLiteral("supportTicket"), QStringLiteral("addComment"), {});
-    } else {
-      f.server.handle("supportTicket", "addComment", [](const FakeServer::Call&) {
-        return Reply::json(R"({"message":"No such ticket"})", 404);
-      });
-    }
-    SupportDialog& d = f.open();
-    ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("supportTicket", "addComment").size() == 1; }));
-    ASSERT_TRUE(qvtest::callsAnswered(f.client()));
-    flushEvents();
-    EXPECT_EQ(d.notice()->isVisibleTo(&d), c.notice);
-    EXPECT_EQ(d.state().serverTakesTickets(), !c.notice);
-    EXPECT_TRUE(d.notice()->text().startsWith("This server does not take support tickets yet"));
-    EXPECT_TRUE(f.reported.isEmpty()) << f.reported.join(u'\n').toStdString();
-    // The question sent no text and named no ticket.
-    const Json asked = parseJson(f.server.callsOf("supportTicket", "addComment").front().raw);
-    EXPECT_EQ(asked.at("body"), "");
   }
 }
 
