@@ -66,6 +66,20 @@ QString callerName(const CallContext& ctx) {
   return name.isEmpty() ? QStringLiteral("An author") : name;
 }
 
+// A role as the studio names it.
+QString roleName(TeamMemberRole role) {
+  return role == TeamMemberRole::admin ? QStringLiteral("Admin") : QStringLiteral("Member");
+}
+QString roleName(BookCollaboratorRole role) {
+  switch (role) {
+    case BookCollaboratorRole::owner: return QStringLiteral("Owner");
+    case BookCollaboratorRole::coAuthor: return QStringLiteral("Co-Author");
+    case BookCollaboratorRole::editor: return QStringLiteral("Editor");
+    case BookCollaboratorRole::viewer: return QStringLiteral("Viewer");
+  }
+  return QString();
+}
+
 QString teamNameOf(const Store& store, const QString& teamId) {
   const auto row = store.record(kTeam, teamId);
   return row ? decode<Team>(*row).name : QString();
@@ -225,7 +239,12 @@ void installTeamRoutes(Router& r) {
     Json json = row->json();
     json["role"] = ctx.value("role");
     const TeamMember member = fromJson<TeamMember>(json);
+    const bool changed = member.role != decode<TeamMember>(*row).role;
     rewrite(ctx.store, *row, member);
+    if (changed && member.profileId) {
+      notifyInvite(ctx, member.profileId->toString(),
+                   QStringLiteral("Your role in the team %1 is now %2").arg(teamNameOf(ctx.store, row->parent), roleName(member.role)));
+    }
     return toJson(shownMember(ctx.store, *ctx.store.record(kMember, row->id), ctx.me().profileId));
   });
   r.on(T, QStringLiteral("removeMember"), [](CallContext& ctx) {
@@ -367,7 +386,13 @@ void installTeamRoutes(Router& r) {
     Json json = row.json();
     json["role"] = ctx.value("role");
     const BookCollaborator collaborator = fromJson<BookCollaborator>(json);
+    const bool changed = collaborator.role != decode<BookCollaborator>(row).role;
     rewrite(ctx.store, row, collaborator);
+    if (changed && collaborator.profileId) {
+      notifyInvite(ctx, collaborator.profileId->toString(),
+                   QStringLiteral("Your role on the book %1 is now %2")
+                       .arg(bookOwnerAndTitle(ctx.store, row.parent).second, roleName(collaborator.role)));
+    }
     return toJson(collaborator);
   });
   r.on(CO, QStringLiteral("removeCollaborator"), [ownedCollaboration](CallContext& ctx) {

@@ -299,9 +299,9 @@ TEST(ModeratorsOnRestart, TheNamedAuthorsAndTheFirstAuthorGetTheRole) {
   EXPECT_FALSE(moderates(other));
 }
 
-// Every answer to an invitation and every end of a membership or a share reaches the other author as a
+// Every answer to an invitation, every new role and every end of a membership or a share reaches the other author as a
 // notification (so their studio loads its lists again), and never the author who acted.
-TEST_F(TeamReplies, TheOtherAuthorIsToldOfEveryAnswerAndEveryRemoval) {
+TEST_F(TeamReplies, TheOtherAuthorIsToldOfEveryAnswerRoleChangeAndRemoval) {
   const Project project = projectWithBook(*ada, QStringLiteral("Salt Roads of Vennick"));
   const Uuid bookId = await(ada->client->projects.getBooksForProject(project.id)).front().id;
   const QString wrenEmail = QStringLiteral("wren.ashby@example.test");
@@ -335,6 +335,8 @@ TEST_F(TeamReplies, TheOtherAuthorIsToldOfEveryAnswerAndEveryRemoval) {
          member = await(ada->client->team.inviteMember(team, wrenEmail, TeamMemberRole::member)).id;
          await(wren->client->team.acceptInvite(member));
        }, "wren.ashby accepted your invitation to the team Quayside Circle", nullptr, true},
+      {"a new role in the team", [&] { await(ada->client->team.updateMemberRole(member, TeamMemberRole::admin)); },
+       nullptr, "Your role in the team Quayside Circle is now Admin"},
       {"a member leaving", [&] { await(wren->client->team.leaveTeam(team)); },
        "wren.ashby left the team Quayside Circle", nullptr},
       {"a declined book", [&] {
@@ -345,6 +347,9 @@ TEST_F(TeamReplies, TheOtherAuthorIsToldOfEveryAnswerAndEveryRemoval) {
          share = await(ada->client->collaborator.inviteCollaborator(bookId, wrenEmail, BookCollaboratorRole::editor)).id;
          await(wren->client->collaborator.acceptInvite(share));
        }, "wren.ashby accepted your invitation to the book The Ferrywoman's Ledger", nullptr, true},
+      {"a new role on the book", [&] {
+         await(ada->client->collaborator.updateRole(share, BookCollaboratorRole::coAuthor));
+       }, nullptr, "Your role on the book The Ferrywoman's Ledger is now Co-Author"},
       {"a withdrawn book", [&] { await(ada->client->collaborator.removeCollaborator(share)); },
        nullptr, "You no longer have access to the book The Ferrywoman's Ledger"},
   };

@@ -195,11 +195,17 @@ TEST_F(CollaborationLiveOverLocalServer, ASharedBookArrivesAndItsAcceptanceReach
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_TRUE(stored[0].acceptedAt.has_value());
 
+  // Wren makes Ada a co-author: her card follows.
+  const BookCollaborator raised =
+      await(CollaboratorActions::updateRole(wren.ref(), stored[0], BookCollaboratorRole::coAuthor, books[0].title));
+  EXPECT_TRUE(pumpUntil([&] { return adas.shows("sharedWithMeCard", QStringLiteral("Co-Author")); }))
+      << adas.texts("sharedWithMeCard").join(u'\n').toStdString();
+
   // Wren withdraws the book: it leaves Ada's list and she is told.
   EXPECT_TRUE(pumpUntil([&] {
     return adas.texts("sharedWithMeCard").size() == 1 && !adas.shows("sharedWithMeCard", QStringLiteral("Invite Pending"));
   }));
-  ASSERT_TRUE(await(CollaboratorActions::remove(wren.ref(), stored[0], books[0].title)));
+  ASSERT_TRUE(await(CollaboratorActions::remove(wren.ref(), raised, books[0].title)));
   EXPECT_TRUE(pumpUntil([&] { return adas.texts("sharedWithMeCard").isEmpty(); }))
       << adas.texts("sharedWithMeCard").join(u'\n').toStdString();
   EXPECT_TRUE(pumpUntil(
