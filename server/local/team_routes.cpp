@@ -243,7 +243,8 @@ void installTeamRoutes(Router& r) {
     rewrite(ctx.store, *row, member);
     if (changed && member.profileId) {
       notifyInvite(ctx, member.profileId->toString(),
-                   QStringLiteral("Your role in the team %1 is now %2").arg(teamNameOf(ctx.store, row->parent), roleName(member.role)));
+                   QStringLiteral("Your role in the team %1 is now %2")
+                       .arg(teamNameOf(ctx.store, row->parent), roleName(member.role)));
     }
     return toJson(shownMember(ctx.store, *ctx.store.record(kMember, row->id), ctx.me().profileId));
   });
@@ -256,7 +257,8 @@ void installTeamRoutes(Router& r) {
     const TeamMember member = decode<TeamMember>(*row);
     if (member.profileId) {
       notifyInvite(ctx, member.profileId->toString(),
-                   (member.acceptedAt ? QStringLiteral("You were removed from the team %1") : QStringLiteral("Your invitation to the team %1 was withdrawn"))
+                   (member.acceptedAt ? QStringLiteral("You were removed from the team %1")
+                                      : QStringLiteral("Your invitation to the team %1 was withdrawn"))
                        .arg(teamNameOf(ctx.store, row->parent)));
     }
     return Json();

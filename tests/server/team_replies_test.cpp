@@ -299,8 +299,8 @@ TEST(ModeratorsOnRestart, TheNamedAuthorsAndTheFirstAuthorGetTheRole) {
   EXPECT_FALSE(moderates(other));
 }
 
-// Every answer to an invitation, every new role and every end of a membership or a share reaches the other author as a
-// notification (so their studio loads its lists again), and never the author who acted.
+// Every answer to an invitation, every new role and every end of a membership or a share reaches the
+// other author as a notification (so their studio loads its lists again), never the author who acted.
 TEST_F(TeamReplies, TheOtherAuthorIsToldOfEveryAnswerRoleChangeAndRemoval) {
   const Project project = projectWithBook(*ada, QStringLiteral("Salt Roads of Vennick"));
   const Uuid bookId = await(ada->client->projects.getBooksForProject(project.id)).front().id;
