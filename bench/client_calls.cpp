@@ -22,6 +22,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -32,6 +33,7 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
 
 namespace {
 using namespace qv;
@@ -72,7 +74,7 @@ FakeServer& server() {
   return *instance;
 }
 
-QCoro::Task<> clientCalls(Client* client, int count, QEventLoop* loop, std::exception_ptr* error) {
+QCoro::Task<> clientCalls(Client* client, int count, QPointer<QEventLoop> loop, std::shared_ptr<std::exception_ptr> error) {
   try {
     for (int i = 0; i < count; ++i) {
       Team team = co_await client->call<Team>(QStringLiteral("team"), QStringLiteral("getTeam"), teamArguments());
@@ -81,7 +83,7 @@ QCoro::Task<> clientCalls(Client* client, int count, QEventLoop* loop, std::exce
   } catch (...) {
     *error = std::current_exception();
   }
-  loop->quit();
+  if (loop) loop->quit();
 }
 
 void SequentialCalls(benchmark::State& state) {
@@ -91,10 +93,10 @@ void SequentialCalls(benchmark::State& state) {
   client.setKeyProvider(&key);
   for (auto _ : state) {
     QEventLoop loop;
-    std::exception_ptr error;
-    QTimer::singleShot(0, &loop, [&] { clientCalls(&client, kCalls, &loop, &error); });
+    auto error = std::make_shared<std::exception_ptr>();
+    QTimer::singleShot(0, &loop, [&] { clientCalls(&client, kCalls, &loop, error); });
     loop.exec();
-    if (error) {
+    if (*error) {
       state.SkipWithError("a call failed");
       break;
     }

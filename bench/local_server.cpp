@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -148,8 +149,14 @@ struct World {
   }
 };
 
-QCoro::Task<> clientLoop(Client* client, Uuid draftId, std::vector<Uuid> scenes, int calls, std::vector<double>* times,
-                         int* left, QEventLoop* loop) {
+// The clients of one run share what they measure and how many are still calling.
+struct Tally {
+  std::vector<double> times;
+  int left = 0;
+};
+
+QCoro::Task<> clientLoop(Client* client, Uuid draftId, std::vector<Uuid> scenes, int calls, std::shared_ptr<Tally> tally,
+                         QPointer<QEventLoop> loop) {
   const QString text = QStringLiteral(R"([{"insert":"The ferry left at dawn, and the gulls followed it out.\n"}])");
   for (int i = 0; i < calls; ++i) {
     QElapsedTimer timer;
@@ -162,9 +169,9 @@ QCoro::Task<> clientLoop(Client* client, Uuid draftId, std::vector<Uuid> scenes,
     } else {
       benchmark::DoNotOptimize(co_await client->projects.getSceneContent(scene));
     }
-    times->push_back(double(timer.nsecsElapsed()) / 1e6);
+    tally->times.push_back(double(timer.nsecsElapsed()) / 1e6);
   }
-  if (--*left == 0) loop->quit();
+  if (--tally->left == 0 && loop) loop->quit();
 }
 
 void MixedLoad(benchmark::State& state) {
@@ -177,15 +184,16 @@ void MixedLoad(benchmark::State& state) {
     for (const Scene& s : *c.scenes) scenes.push_back(s.id);
   }
   constexpr int kCallsPerClient = 250;
-  std::vector<double> times;
+  auto tally = std::make_shared<Tally>();
+  std::vector<double>& times = tally->times;
   for (auto _ : state) {
-    int left = int(world.clients.size());
+    tally->left = int(world.clients.size());
     QEventLoop loop;
     std::vector<QCoro::Task<>> running;
     for (auto& client : world.clients) {
-      running.push_back(clientLoop(client.get(), draft.id, scenes, kCallsPerClient, &times, &left, &loop));
+      running.push_back(clientLoop(client.get(), draft.id, scenes, kCallsPerClient, tally, &loop));
     }
-    if (left > 0) loop.exec();
+    if (tally->left > 0) loop.exec();
   }
   state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations() * kCallsPerClient * qint64(world.clients.size())),
                                                      benchmark::Counter::kIsRate);

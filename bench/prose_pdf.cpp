@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -84,25 +86,25 @@ struct Outcome {
   QString error;
 };
 
-QCoro::Task<> settle(QCoro::Task<qv::ProsePdfResult> task, Outcome* outcome, QEventLoop* loop) {
+QCoro::Task<> settle(QCoro::Task<qv::ProsePdfResult> task, std::shared_ptr<Outcome> outcome, QPointer<QEventLoop> loop) {
   try {
     outcome->result = co_await std::move(task);
   } catch (const std::exception& e) {
     outcome->error = QString::fromUtf8(e.what());
   }
-  loop->quit();
+  if (loop) loop->quit();
 }
 
 Outcome writePdf() {
   const Novel& n = novel();
   auto fonts = std::make_shared<qv::FolderFontLoader>(QStringLiteral(QV_SOURCE_DIR "/assets/fonts"));
-  Outcome outcome;
+  auto outcome = std::make_shared<Outcome>();
   QEventLoop loop;
   auto running = settle(qv::PdfGenerator::generateResult(fonts, QStringLiteral("Mara Vell"), n.book, n.chapters,
                                                          n.format, {}, false, {}, std::nullopt, n.texts),
-                        &outcome, &loop);
-  if (!outcome.result && outcome.error.isEmpty()) loop.exec();
-  return outcome;
+                        outcome, &loop);
+  if (!outcome->result && outcome->error.isEmpty()) loop.exec();
+  return *outcome;
 }
 
 QString soffice() { return QStandardPaths::findExecutable(QStringLiteral("soffice")); }

@@ -22,25 +22,34 @@ template <class Session>
 struct CanvasSessionHarness {
   using Record = std::remove_cvref_t<decltype(std::declval<const Session&>().record())>;
 
-  FakeClock clock;
+  // What the server side of a running save reads and writes when it answers: shared with the save, so
+  // an answer never points back at the harness.
+  struct Wire {
+    FakeClock clock;
+    bool fail = false;
+    std::vector<Record> sent;
+  };
+  std::shared_ptr<Wire> wire = std::make_shared<Wire>();
+
+  FakeClock& clock = wire->clock;
   bool autoSave = true;
-  bool fail = false;
-  std::vector<Record> sent;
+  bool& fail = wire->fail;
+  std::vector<Record>& sent = wire->sent;
   QStringList notices;
   std::vector<bool> thumbnails;  // force flag of each capture
   std::shared_ptr<Session> session;
 
-  static QCoro::Task<Record> answer(CanvasSessionHarness* h, Record record) {
-    co_await h->clock.delay(std::chrono::milliseconds(500));
-    if (h->fail) throw Error(QStringLiteral("The server is away"));
-    h->sent.push_back(record);
+  static QCoro::Task<Record> answer(std::shared_ptr<Wire> w, Record record) {
+    co_await w->clock.delay(std::chrono::milliseconds(500));
+    if (w->fail) throw Error(QStringLiteral("The server is away"));
+    w->sent.push_back(record);
     co_return record;
   }
 
   explicit CanvasSessionHarness(Record record) {
     typename Session::Deps deps;
     deps.clock = &clock;
-    deps.update = [this](Record sent) { return answer(this, std::move(sent)); };
+    deps.update = [w = wire](Record sent) { return answer(w, std::move(sent)); };
     deps.autoSaveEnabled = [this] { return autoSave; };
     deps.delaySeconds = [] { return 2; };
     deps.captureThumbnail = [this](bool force) { thumbnails.push_back(force); };

@@ -17,7 +17,9 @@ fixture lives.
 
 Whatever its type, a parameter taken by reference or pointer (a `const QString&` title, an entry of a
 list, a record) must not be used once the coroutine has suspended: by then the caller may have freed
-it. So any coroutine defined outside tests/ and bench/ that reads such a parameter after one of its
+it. A test's or a benchmark's helper is no exception: one that points at its fixture or writes into its
+caller's locals holds them in a shared slot (a std::shared_ptr) or takes values. So any coroutine that
+reads such a parameter after one of its
 co_awaits (in the rest of the statement past the awaited expression, in the rest of each block around
 it up to one that ends by leaving, or anywhere in a loop around it) is named, with the line of that
 use. Not named: a pointer the coroutine puts in a QPointer before it first suspends, or whose object a
@@ -27,6 +29,10 @@ only ever called (a function's); a pointer to the session's own services (the se
 namespace or static in a .cpp file, or a lambda kept in a variable) that the file only ever calls inside
 a co_await, whose caller stays suspended with everything it passed, though each argument it uses late
 then counts as used by that caller at that await.
+
+Both branches of one conditional expression awaiting (`ready ? co_await a() : co_await b()`) are
+named too: the compiler the studio is built with miscompiles that shape, so the coroutine awaits a named
+task on its own instead.
 
 Every .h, .hpp and .cpp file under studio/, app/, platform/, client/, export/, modules/, server/,
 tests/ and bench/ is read; each offending coroutine is printed as file:line and the script exits 1
@@ -427,6 +433,40 @@ def late_uses(text, rel):
                 yield late[(offset, parameter)]
 
 
+AWAIT = re.compile(r"\bco_await\b")
+
+
+def awaiting_branches(text):
+    """The offset of each `?` whose two branches both co_await. The second operand runs to the `:` at its
+    own depth that no conditional nested in it takes, the third to the end of the expression: a `;`, a
+    `,` or a closing bracket at that depth."""
+    for m in re.finditer(r"\?", text):
+        depth, nested, colon, end = 0, 0, None, len(text)
+        for j in range(m.end(), len(text)):
+            c = text[j]
+            if c in "([{":
+                depth += 1
+            elif c in ")]}":
+                if depth == 0:
+                    end = j
+                    break
+                depth -= 1
+            elif depth > 0:
+                continue
+            elif c in ";,":
+                end = j
+                break
+            elif c == "?" and colon is None:
+                nested += 1
+            elif c == ":" and text[j - 1] != ":" and text[j + 1:j + 2] != ":" and colon is None:
+                if nested:
+                    nested -= 1
+                else:
+                    colon = j
+        if colon is not None and AWAIT.search(text, m.end(), colon) and AWAIT.search(text, colon + 1, end):
+            yield m.start()
+
+
 def record_names(root):
     """The record types client/protocol/definitions/ declares."""
     names = set()
@@ -458,7 +498,7 @@ def check_text(source, rel, records, studio_rules=None):
             found.add(offset)
             line = text.count("\n", 0, offset) + 1
             yield f"{rel}:{line}: coroutine {why}: " + " ".join(params.split())
-    late = late_uses(text, rel) if not rel.startswith(("tests/", "bench/")) else ()
+    late = late_uses(text, rel)
     for name, offset, parameter, kind, use, k, via in late:
         if offset in found:
             continue
@@ -473,6 +513,9 @@ def check_text(source, rel, records, studio_rules=None):
                    f"{text.count(chr(10), 0, k) + 1}"
         yield f"{rel}:{line}: coroutine {name} {what}; what the caller passed may be gone by then: take it by " \
               f"value (a widget as a QPointer)"
+    for offset in awaiting_branches(text):
+        yield f"{rel}:{text.count(chr(10), 0, offset) + 1}: both branches of one conditional expression co_await; " \
+              f"await a named task on its own"
     if studio_rules or not rel.startswith(("tests/", "bench/")):
         for offset, captures in capturing_coroutine_lambdas(text):
             line = text.count("\n", 0, offset) + 1
@@ -550,8 +593,15 @@ QCoro::Task<void> settle(QPointer<Dialog> self, Apply* apply) {
   co_await later();
   if (self) apply(*self);
 }
+QCoro::Task<int> pick(bool quick) { co_return quick ? co_await fast() : co_await slow(); }
+QCoro::Task<int> nested(bool a, bool b) { co_return a ? (b ? 1 : 2) : co_await slow(); }
+QCoro::Task<int> named(bool quick) {
+  auto chosen = quick ? fast() : slow();
+  const int n = (co_await std::move(chosen)) ? 1 : co_await slow();
+  co_return std::max(n, quick ? co_await fast() : 0) + (quick ? 0 : co_await slow());
+}
 """
-SAMPLE_LINES = [1, 2, 4, 5, 14, 15, 16, 17, 18, 19, 23, 40, 57, 62]
+SAMPLE_LINES = [1, 2, 4, 5, 14, 15, 16, 17, 18, 19, 23, 40, 57, 62, 68]
 SAMPLE_RECORDS = {"Scene", "WorldNode"}
 
 

@@ -145,6 +145,11 @@ QCoro::Task<void> announce(QWidget* anchor, const QString& title) {
   co_await later();
   if (guard) showSnack(anchor, shown);
 }
+QCoro::Task<Scene> pick(bool local, Uuid id) {
+  QCoro::Task<Scene> load = local ? readCached(id) : fetch(id);
+  const Scene scene = co_await std::move(load);
+  co_return scene.words > 0 ? scene : co_await fetch(id);
+}
 """,
     "tests/studio/notes/actions_test.cpp": """\
 QCoro::Task<void> drive(NoteEditor& editor, Scene& scene);
@@ -209,6 +214,20 @@ QCoro::Task<void> renameLater(QString title) { co_await rename(title); }
         "studio/notes/planted.cpp:1"),
     "library lambda capturing by reference that awaits": (
         "auto f = [&queue]() -> QCoro::Task<void> {\n  co_await queue.flush();\n};\n", "platform/async/planted.cpp:1"),
+    "both branches of a conditional awaiting": ("""\
+QCoro::Task<Scene> pick(bool local, Uuid id) {
+  co_return local ? co_await readCached(id) : co_await fetch(id);
+}
+""", "studio/notes/planted.cpp:2"),
+    "both branches awaiting in a benchmark": (
+        "\nQCoro::Task<> run(bool warm) { use(warm ? co_await cached() : (co_await fresh()).size()); }\n",
+        "bench/planted.cpp:2"),
+    "reference parameter of a test helper used after an await": ("""\
+QCoro::Task<void> watch(QCoro::Task<void> save, QString* outcome) {
+  co_await std::move(save);
+  *outcome = QStringLiteral("saved");
+}
+""", "tests/studio/notes/planted_test.cpp:1"),
     "Ref& in a test": ("QCoro::Task<void> save(state::Ref& ref);\n", "tests/studio/notes/planted.cpp:1"),
 }
 

@@ -42,11 +42,13 @@ struct ServerImport {
   QString xml;
   std::map<QString, QString> resolutions;
   std::shared_ptr<QPromise<void>> gate;
-  bool fail = false;
+  // Shared with each run, which reads it once the gate opens.
+  std::shared_ptr<bool> failing = std::make_shared<bool>(false);
+  bool& fail = *failing;
 
-  static QCoro::Task<ScreenplayDocument> run(ServerImport* self, std::shared_ptr<QPromise<void>> gate) {
+  static QCoro::Task<ScreenplayDocument> run(std::shared_ptr<bool> fail, std::shared_ptr<QPromise<void>> gate) {
     co_await gate->future();
-    if (self->fail) throw Error(QStringLiteral("the server is resting"));
+    if (*fail) throw Error(QStringLiteral("the server is resting"));
     ScreenplayDocument document;
     document.title = QStringLiteral("The Loft");
     co_return document;
@@ -59,7 +61,7 @@ struct ServerImport {
       resolutions = std::move(sent);
       gate = std::make_shared<QPromise<void>>();
       gate->start();
-      return run(this, gate);
+      return run(failing, gate);
     };
   }
   void finish() { gate->finish(); }

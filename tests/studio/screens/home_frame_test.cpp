@@ -197,7 +197,7 @@ void press(QuorvantaDialog* dialog, const QString& label) {
 // Holds the world editor's save until the test opens it.
 using Gate = qvtest::HeldGate;
 
-QCoro::Task<void> heldSave(Gate* gate, int* saves) {
+QCoro::Task<void> heldSave(Gate* gate, std::shared_ptr<int> saves) {
   co_await gate->passage();
   ++*saves;
 }
@@ -207,8 +207,8 @@ TEST(HomeFrame, LeavingTheWorkspaceWithUnsavedWorldEditsAsksFirst) {
   ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
   auto& guard = s.container->ref().notifier(worldBuildingGuardProvider);
   Gate gate;
-  int saves = 0;
-  guard.markDirty([&gate, &saves] { return heldSave(&gate, &saves); });
+  auto saves = std::make_shared<int>(0);
+  guard.markDirty([&gate, saves] { return heldSave(&gate, saves); });
 
   // Any other section leaves without asking, whatever the guard says.
   navigate(s, QuorvantaSection::projects);
@@ -236,17 +236,17 @@ TEST(HomeFrame, LeavingTheWorkspaceWithUnsavedWorldEditsAsksFirst) {
   EXPECT_EQ(s.page()->currentSection(), QuorvantaSection::workspace);
   gate.open();
   ASSERT_TRUE(pumpUntil([&] { return s.page()->currentSection() == QuorvantaSection::dashboard; }));
-  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(*saves, 1);
   EXPECT_FALSE(s.container->ref().read(worldBuildingGuardProvider));
 
   // Discard drops the edits and goes.
   navigate(s, QuorvantaSection::workspace);
-  guard.markDirty([&gate, &saves] { return heldSave(&gate, &saves); });
+  guard.markDirty([&gate, saves] { return heldSave(&gate, saves); });
   navigate(s, QuorvantaSection::tasks);
   ASSERT_TRUE(pumpUntil([&] { return unsavedChangesDialog(s) != nullptr; }));
   press(unsavedChangesDialog(s), QStringLiteral("Discard"));
   ASSERT_TRUE(pumpUntil([&] { return s.page()->currentSection() == QuorvantaSection::tasks; }));
-  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(*saves, 1);
   EXPECT_FALSE(s.container->ref().read(worldBuildingGuardProvider));
 }
 

@@ -278,21 +278,22 @@ TEST(ColorSchemeEditor, AFailedSaveKeepsTheDialogOpenWithItsEdits) {
 
 TEST(ColorSchemeEditor, TheColourDialogShowsOpacityLastAndApplyUnchangedKeepsTheColour) {
   SchemesWorld w;
-  std::optional<Argb> picked;
-  bool done = false;
+  auto picked = std::make_shared<std::optional<Argb>>();
+  auto done = std::make_shared<bool>(false);
   startUserAction(&w.window, QStringLiteral("test"),
-                  [](QPointer<QWidget> at, std::optional<Argb>* out, bool* finished) -> QCoro::Task<void> {
+                  [](QPointer<QWidget> at, std::shared_ptr<std::optional<Argb>> out,
+                     std::shared_ptr<bool> finished) -> QCoro::Task<void> {
                     *out = co_await pickColor(Theme::classic(), at, QStringLiteral("Gunmetal overlay"), 0x22262A3C, true, 420);
                     *finished = true;
-                  }(&w.window, &picked, &done));
+                  }(&w.window, picked, done));
   auto* dialog = w.waitForTop<QuorvantaDialog>();
   ASSERT_TRUE(dialog);
   auto* picker = dialog->findChild<ColorPicker*>();
   EXPECT_EQ(picker->hexField()->text(), "#262A3C22");
   EXPECT_TRUE(picker->opacitySlider());
   w.button(dialog, "Apply")->click();
-  ASSERT_TRUE(pumpUntil([&] { return done; }));
-  EXPECT_EQ(picked, 0x22262A3Cu);
+  ASSERT_TRUE(pumpUntil([&] { return *done; }));
+  EXPECT_EQ(*picked, 0x22262A3Cu);
 }
 
 TEST(SharedSchemesGallery, ListsAllAtOpeningAndBlankSearchesAskForAll) {

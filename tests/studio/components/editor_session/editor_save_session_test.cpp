@@ -16,14 +16,24 @@ namespace qv {
 namespace {
 
 struct Server {
-  FakeClock clock;
-  QStringList sent;  // "<session>:<text>" per answered write, "+" after the text of a record write
-  int inFlight = 0;
-  int mostInFlight = 0;
-  int failures = 0;  // the next this many writes fail
-  std::function<void()> refused;  // called as a write fails, before the session hears of it
+  // Shared with each write it answers, so a write in flight never points back at the test's server.
+  struct Wire {
+    FakeClock clock;
+    QStringList sent;
+    int inFlight = 0;
+    int mostInFlight = 0;
+    int failures = 0;
+    std::function<void()> refused;
+  };
+  std::shared_ptr<Wire> wire = std::make_shared<Wire>();
+  FakeClock& clock = wire->clock;
+  QStringList& sent = wire->sent;  // "<session>:<text>" per answered write, "+" after the text of a record write
+  int& inFlight = wire->inFlight;
+  int& mostInFlight = wire->mostInFlight;
+  int& failures = wire->failures;  // the next this many writes fail
+  std::function<void()>& refused = wire->refused;  // called as a write fails, before the session hears of it
 
-  static QCoro::Task<void> answer(Server* server, QString document) {
+  static QCoro::Task<void> answer(std::shared_ptr<Wire> server, QString document) {
     server->mostInFlight = std::max(server->mostInFlight, ++server->inFlight);
     co_await server->clock.delay(3s);
     --server->inFlight;
@@ -47,7 +57,7 @@ class DraftSession : public EditorSaveSession<QString> {
                                               std::shared_ptr<SaveLane> lane = {}, bool unreadable = false) {
     Deps deps;
     deps.clock = &server.clock;
-    deps.write = [&server](QString document) { return Server::answer(&server, std::move(document)); };
+    deps.write = [wire = server.wire](QString document) { return Server::answer(wire, std::move(document)); };
     deps.autoSaveEnabled = [] { return true; };
     deps.notify = [&notices](const QString& text) { notices << text; };
     deps.lane = std::move(lane);
@@ -200,8 +210,8 @@ TEST(EditorSaveSession, ADocumentThatDidNotLoadIsNeverWritten) {
 }
 
 // What a caller waiting for a save hears: "" while its changes are still to be written, then "saved"
-// or the error of the write that carried them.
-QCoro::Task<void> watch(QCoro::Task<void> save, QString* outcome) {
+// or the error of the write that carried them, in a slot it shares with the caller.
+QCoro::Task<void> watch(QCoro::Task<void> save, std::shared_ptr<QString> outcome) {
   try {
     co_await std::move(save);
     *outcome = QStringLiteral("saved");
@@ -217,25 +227,26 @@ TEST(EditorSaveSession, AWaitedSaveEndsWithTheWriteThatCarriesItsChanges) {
   draft->type("a");
   draft->save(false);
   draft->type("b");
-  QString failed, saved, unreadable;
-  auto first = watch(draft->saveAndWait(false), &failed);
+  auto failed = std::make_shared<QString>(), saved = std::make_shared<QString>(),
+       unreadable = std::make_shared<QString>();
+  auto first = watch(draft->saveAndWait(false), failed);
   server.settle();
   EXPECT_EQ(server.sent, QStringList{"draft:a"});
-  EXPECT_EQ(failed, QString()) << "the write in flight does not carry the change";
+  EXPECT_EQ(*failed, QString()) << "the write in flight does not carry the change";
   server.failures = 1;
   server.settle();
-  EXPECT_EQ(failed, QStringLiteral("The server is away"));
+  EXPECT_EQ(*failed, QStringLiteral("The server is away"));
   EXPECT_TRUE(draft->unsaved());
 
-  auto second = watch(draft->saveAndWait(true), &saved);
-  EXPECT_EQ(saved, QString());
+  auto second = watch(draft->saveAndWait(true), saved);
+  EXPECT_EQ(*saved, QString());
   server.settle();
-  EXPECT_EQ(saved, QStringLiteral("saved"));
+  EXPECT_EQ(*saved, QStringLiteral("saved"));
   EXPECT_EQ(server.sent, (QStringList{"draft:a", "draft:ab"}));
 
   auto broken = DraftSession::create(server, QStringLiteral("broken"), notices, FollowUp::atOnce, {}, true);
-  auto third = watch(broken->saveAndWait(true), &unreadable);
-  EXPECT_EQ(unreadable, QStringLiteral("saved")) << "nothing to wait for";
+  auto third = watch(broken->saveAndWait(true), unreadable);
+  EXPECT_EQ(*unreadable, QStringLiteral("saved")) << "nothing to wait for";
   EXPECT_EQ(server.inFlight, 0);
 }
 
@@ -259,9 +270,9 @@ TEST(EditorSaveSession, WhilePausedChangesStayUnsavedAndNothingIsWritten) {
   EXPECT_FALSE(draft->timerRunning());
   draft->save(true);
   draft->writeRecord();
-  QString waited;
-  auto wait = watch(draft->saveAndWait(true), &waited);
-  EXPECT_EQ(waited, QStringLiteral("saved")) << "nothing to wait for";
+  auto waited = std::make_shared<QString>();
+  auto wait = watch(draft->saveAndWait(true), waited);
+  EXPECT_EQ(*waited, QStringLiteral("saved")) << "nothing to wait for";
   EXPECT_FALSE(draft->flush());
   server.clock.advance(10s);
   EXPECT_TRUE(server.sent.isEmpty());
@@ -283,7 +294,7 @@ TEST(EditorSaveSession, ALiveDocumentIsReadAtEachSaveAndLeftToTheSessionOnClose)
   const auto read = [&text] { return text; };
   EditorSaveSession<QString>::Deps deps;
   deps.clock = &server.clock;
-  deps.write = [&server](QString document) { return Server::answer(&server, std::move(document)); };
+  deps.write = [wire = server.wire](QString document) { return Server::answer(wire, std::move(document)); };
   deps.autoSaveEnabled = [] { return true; };
   deps.delay = 900ms;
   const EditorSaveSession<QString>::Texts texts{.saveErrorPrefix = QStringLiteral("Error saving draft: "),

@@ -43,9 +43,11 @@ TEST(PlottingEditor, BlankCancelledAndUnchangedAnswersWriteNothing) {
       {"rename chapter, same", QStringLiteral("Harbour"), [](PlottingEditor& e) { return e.renameChapter(ownChapter()); }},
       {"new scene, blank", QStringLiteral(" "), [](PlottingEditor& e) { return e.createScene(std::nullopt); }},
       {"act label prompt cancelled", std::nullopt,
-       [](PlottingEditor& e) -> QCoro::Task<void> {
-         co_await e.updateTemplate(StructureTemplate::custom);
-         co_await e.setChapterActLabel(ownChapter());
+       [](PlottingEditor& e) {
+         return [](QPointer<PlottingEditor> editor) -> QCoro::Task<void> {
+           co_await editor->updateTemplate(StructureTemplate::custom);
+           if (editor) co_await editor->setChapterActLabel(ownChapter());
+         }(&e);
        }},
   };
   for (const Case& c : cases) {

@@ -85,22 +85,24 @@ inline std::vector<WorldNode> cachedNodes(ManuscriptFixture& f) {
 // Awaits a load that retries on the fake clock, moving the clock on while it waits.
 template <class T>
 T awaitAdvancing(ManuscriptFixture& f, QCoro::Task<T> task) {
-  std::optional<T> out;
-  std::exception_ptr error;
-  auto settle = [](QCoro::Task<T> t, std::optional<T>* o, std::exception_ptr* e) -> QCoro::Task<void> {
+  // The outcome lands in slots the settling coroutine shares, which outlive this frame if the load does.
+  auto out = std::make_shared<std::optional<T>>();
+  auto error = std::make_shared<std::exception_ptr>();
+  auto settle = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> o,
+                   std::shared_ptr<std::exception_ptr> e) -> QCoro::Task<void> {
     try {
       o->emplace(co_await std::move(t));
     } catch (...) {
       *e = std::current_exception();
     }
-  }(std::move(task), &out, &error);
+  }(std::move(task), out, error);
   const bool done = pumpUntil([&] {
     f.clock.advance(std::chrono::milliseconds(100));
-    return out.has_value() || error;
+    return out->has_value() || *error;
   });
   if (!done) throw std::runtime_error("the load did not finish");
-  if (error) std::rethrow_exception(error);
-  return std::move(*out);
+  if (*error) std::rethrow_exception(*error);
+  return std::move(**out);
 }
 
 inline void serveNodes(ManuscriptFixture& f, const std::vector<WorldNode>& nodes) {
