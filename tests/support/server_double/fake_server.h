@@ -2,6 +2,13 @@
 
 // An in-process stand-in for the server on 127.0.0.1 (random port): remote calls over HTTP and the
 // method-stream websocket on the same port. Tests script its replies and read what it received.
+//
+// It is a fault injector only. A studio test gets its answers from the local server, in process
+// (tests/studio/project/studio_over_local_server.h, tests/server/server_fixture.h) or through the routes
+// LocalBacking hands over to it; the double adds what the server cannot do on request: a dropped
+// connection, a 5xx, a slow, hanging or malformed reply, a cut stream, and a record of the wire. Where a
+// stand-in still answers a route itself, tests/server/server_double_answers_test.cpp holds its answers to
+// the shape the local server gives for the same call.
 
 #include <QByteArray>
 #include <QHash>

@@ -142,6 +142,8 @@ VisualBookServer::VisualBookServer(FakeServer& server) : m_state(std::make_share
       next["updatedAt"] = qv::Timestamp::fromMicros(now().micros() + ++s.saves * 1'000'000).toIsoStd();
       *stored = next;
       store(s).spreads[next["id"].get<std::string>()] = a.at("spreads");
+      // The answer carries the spreads it saved; a read of the document does not.
+      next["spreads"] = a.at("spreads");
       return record(next);
     });
   }

@@ -8,6 +8,7 @@
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/route_json.h"
 
 #include <map>
 #include <memory>
@@ -47,7 +48,9 @@ class PlanningServer {
     on("task", "createTask", [this](const qv::Json& a) { return store(tasks, a.at("task")); });
     on("task", "updateTask", [this](const qv::Json& a) {
       if (updateReturnsNothing) return Reply::json("null");
-      return replace(tasks, a.at("task"));
+      qv::Json task = a.at("task");
+      task["updatedAt"] = route_json::now().toIsoStd();  // the server stamps each update
+      return replace(tasks, task);
     });
     on("note", "getNotesForProject", [this](const qv::Json&) { return list(notes); });
     on("note", "createNote", [this](const qv::Json& a) { return store(notes, a.at("note")); });

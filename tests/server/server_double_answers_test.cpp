@@ -1,0 +1,240 @@
+// What the server double still answers by itself (its planning and visual-book stand-ins) looks like what
+// the local server answers for the same calls over the same records: the same keys, the same value types,
+// the same class names. Both are seeded through their own create calls and then walked through the same
+// reads, updates and deletes.
+
+#include "tests/server/server_fixture.h"
+#include "tests/studio/planning/tasks/planning_server.h"
+#include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/visual_book_server.h"
+
+#include "client/protocol/call_arguments.h"
+#include "client/protocol/definitions/comic_book_document.h"
+#include "client/protocol/definitions/comic_book_spread.h"
+#include "client/protocol/definitions/note.h"
+#include "client/protocol/definitions/picture_book_document.h"
+#include "client/protocol/definitions/picture_book_spread.h"
+#include "client/protocol/definitions/planning_folder.h"
+#include "client/protocol/definitions/task.h"
+#include "client/protocol/record_codec.h"
+#include "platform/json/json.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace qvtest {
+namespace {
+
+using qv::Json;
+
+// The shape of an answer: the type of each value, the keys of each object, a list by its first item,
+// and the class names ("className", "__className__") by their text, keys in sorted order. A key set to
+// null is as good as absent: both say the optional value is unset.
+nlohmann::json shape(const Json& value) {
+  if (value.is_object()) {
+    nlohmann::json out = nlohmann::json::object();
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (it->is_null()) continue;
+      const bool className = it.key() == "className" || it.key() == "__className__";
+      out[it.key()] = className && it->is_string() ? nlohmann::json(it->get<std::string>()) : shape(*it);
+    }
+    return out;
+  }
+  if (value.is_array()) {
+    nlohmann::json out = nlohmann::json::array();
+    if (!value.empty()) out.push_back(shape(value.front()));
+    return out;
+  }
+  if (value.is_string()) return "string";
+  if (value.is_boolean()) return "boolean";
+  if (value.is_number()) return "number";
+  return nullptr;
+}
+
+const qv::Uuid kTaskId = qv::Uuid::parse(QStringLiteral("7a5c0000-0000-4000-8000-000000000001"));
+const qv::Uuid kNoteId = qv::Uuid::parse(QStringLiteral("7a5c0000-0000-4000-8000-000000000002"));
+const qv::Uuid kFolderId = qv::Uuid::parse(QStringLiteral("7a5c0000-0000-4000-8000-000000000003"));
+const qv::Uuid kComicId = qv::Uuid::parse(QStringLiteral("7a5c0000-0000-4000-8000-000000000004"));
+const qv::Uuid kPictureBookId = qv::Uuid::parse(QStringLiteral("7a5c0000-0000-4000-8000-000000000005"));
+const qv::Timestamp kMade = qv::Timestamp::fromMillis(1'760'000'000'000);
+
+// What one side answered so far, for the arguments of later calls: the records its creates and reads
+// gave back, by the name of the step that made them.
+using Answers = std::map<std::string, Json>;
+
+struct Step {
+  const char* name;
+  const char* endpoint;
+  const char* method;
+  std::function<Json(const Answers&, const qv::Project&, const qv::AuthorProfile&)> args;
+};
+
+// The record an earlier step answered with, changed by `edit`.
+Json edited(const Answers& answers, const char* step, const std::function<void(Json&)>& edit) {
+  Json record = answers.at(step);
+  edit(record);
+  return record;
+}
+
+Json projectArgs(const qv::Project& project) { return Json{{"projectId", project.id.toString().toStdString()}}; }
+
+const std::vector<Step>& steps() {
+  static const std::vector<Step> all = {
+      {"createTask", "task", "createTask",
+       [](const Answers&, const qv::Project&, const qv::AuthorProfile& author) {
+         qv::Task task{};
+         task.id = kTaskId;
+         task.title = QStringLiteral("Chart the tide tables");
+         task.description = QStringLiteral(R"([{"insert":"Before the ferry chapter\n"}])");
+         task.status = QStringLiteral("todo");
+         task.priority = QStringLiteral("high");
+         task.authorProfileId = author.id;
+         task.createdAt = kMade;
+         return Json{{"task", qv::toJson(task)}};
+       }},
+      {"getTasks", "task", "getTasks",
+       [](const Answers&, const qv::Project&, const qv::AuthorProfile& author) {
+         return Json{{"authorProfileId", author.id.toString().toStdString()}};
+       }},
+      {"updateTask", "task", "updateTask",
+       [](const Answers& a, const qv::Project&, const qv::AuthorProfile&) {
+         return Json{{"task", edited(a, "createTask", [](Json& t) { t["status"] = "completed"; })}};
+       }},
+      {"createNote", "note", "createNote",
+       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) {
+         qv::Note note{};
+         note.id = kNoteId;
+         note.projectId = project.id;
+         note.name = QStringLiteral("Harbour master's habits");
+         note.createdAt = kMade;
+         return Json{{"note", qv::toJson(note)}};
+       }},
+      {"getNotesForProject", "note", "getNotesForProject",
+       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) { return projectArgs(project); }},
+      {"updateNote", "note", "updateNote",
+       [](const Answers& a, const qv::Project&, const qv::AuthorProfile&) {
+         return Json{{"note", edited(a, "createNote", [](Json& n) { n["name"] = "Harbour master's hours"; })}};
+       }},
+      {"createFolder", "planningFolder", "createFolder",
+       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) {
+         qv::PlanningFolder folder{};
+         folder.id = kFolderId;
+         folder.projectId = project.id;
+         folder.category = qv::PlanningCategory::note;
+         folder.name = QStringLiteral("Quayside");
+         folder.createdAt = kMade;
+         return Json{{"folder", qv::toJson(folder)}};
+       }},
+      {"getFoldersForProject", "planningFolder", "getFoldersForProject",
+       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) { return projectArgs(project); }},
+      {"updateFolder", "planningFolder", "updateFolder",
+       [](const Answers& a, const qv::Project&, const qv::AuthorProfile&) {
+         return Json{{"folder", edited(a, "createFolder", [](Json& f) { f["name"] = "Quayside, north"; })}};
+       }},
+      {"deleteNote", "note", "deleteNote",
+       [](const Answers& a, const qv::Project&, const qv::AuthorProfile&) {
+         return Json{{"noteId", a.at("createNote").at("id")}};
+       }},
+      {"deleteFolder", "planningFolder", "deleteFolder",
+       [](const Answers& a, const qv::Project&, const qv::AuthorProfile&) {
+         return Json{{"folderId", a.at("createFolder").at("id")}};
+       }},
+      {"createComic", "comicBook", "createDocument",
+       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) {
+         qv::ComicBookDocument d;
+         d.id = kComicId;
+         d.projectId = project.id;
+         d.title = QStringLiteral("The Lamplighters of Orrin Bay");
+         d.trimWidthPt = 477;
+         d.trimHeightPt = 738;
+         d.createdAt = kMade;
+         return Json{{"document", qv::toJson(d)}};
+       }},
+      {"comicsOfProject", "comicBook", "getDocumentsForProject",
+       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) { return projectArgs(project); }},
+      {"comic", "comicBook", "getDocument",
+       [](const Answers&, const qv::Project&, const qv::AuthorProfile&) {
+         return Json{{"documentId", kComicId.toString().toStdString()}};
+       }},
+      {"saveComicLayout", "comicBook", "saveDocumentLayout",
+       [](const Answers& a, const qv::Project&, const qv::AuthorProfile&) {
+         qv::ComicBookSpread spread;
+         spread.documentId = kComicId;
+         spread.sortOrder = 0;
+         spread.createdAt = kMade;
+         spread.pages = std::vector<qv::ComicBookPage>{};
+         return Json{{"document", a.at("comic")}, {"spreads", Json::array({qv::toJson(spread)})}};
+       }},
+      {"comicSpreads", "comicBook", "getSpreads",
+       [](const Answers&, const qv::Project&, const qv::AuthorProfile&) {
+         return Json{{"documentId", kComicId.toString().toStdString()}};
+       }},
+      {"createPictureBook", "pictureBook", "createDocument",
+       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) {
+         qv::PictureBookDocument d;
+         d.id = kPictureBookId;
+         d.projectId = project.id;
+         d.title = QStringLiteral("Pip and the Paper Boat");
+         d.trimWidthPt = 612;
+         d.trimHeightPt = 612;
+         d.createdAt = kMade;
+         return Json{{"document", qv::toJson(d)}};
+       }},
+      {"pictureBooksOfProject", "pictureBook", "getDocumentsForProject",
+       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) { return projectArgs(project); }},
+      {"pictureBook", "pictureBook", "getDocument",
+       [](const Answers&, const qv::Project&, const qv::AuthorProfile&) {
+         return Json{{"documentId", kPictureBookId.toString().toStdString()}};
+       }},
+      {"savePictureBookLayout", "pictureBook", "saveDocumentLayout",
+       [](const Answers& a, const qv::Project&, const qv::AuthorProfile&) {
+         qv::PictureBookSpread spread;
+         spread.documentId = kPictureBookId;
+         spread.sortOrder = 0;
+         spread.createdAt = kMade;
+         return Json{{"document", a.at("pictureBook")}, {"spreads", Json::array({qv::toJson(spread)})}};
+       }},
+      {"pictureBookSpreads", "pictureBook", "getSpreads",
+       [](const Answers&, const qv::Project&, const qv::AuthorProfile&) {
+         return Json{{"documentId", kPictureBookId.toString().toStdString()}};
+       }},
+  };
+  return all;
+}
+
+qv::CallArguments argumentsOf(const Json& args) {
+  qv::CallArguments out;
+  for (auto it = args.begin(); it != args.end(); ++it) out.addJson(it.key().c_str(), *it);
+  return out;
+}
+
+class ServerDoubleAnswers : public LocalServerTest {
+ protected:
+  std::unique_ptr<StudioSession> author = signUp(QStringLiteral("isolde.marren@example.test"));
+  qv::Project project = projectWithBook(*author);
+  FakeServer stand;
+  PlanningServer planning{stand};
+  VisualBookServer visual{stand};
+  qv::QtClock clock;
+  qv::Client standClient{stand.apiUrl().toString(), &clock};
+};
+
+TEST_F(ServerDoubleAnswers, EachRouteTheDoubleAnswersItselfHasTheServersShape) {
+  Answers real, stood;
+  for (const Step& step : steps()) {
+    SCOPED_TRACE(step.name);
+    const QString endpoint = QString::fromLatin1(step.endpoint), method = QString::fromLatin1(step.method);
+    const Json realAnswer = qv::parseJson(await(author->client->callRaw(
+        endpoint, method, argumentsOf(step.args(real, project, author->profile)), true)));
+    const Json standAnswer = qv::parseJson(
+        await(standClient.callRaw(endpoint, method, argumentsOf(step.args(stood, project, author->profile)), false)));
+    EXPECT_EQ(shape(standAnswer).dump(2), shape(realAnswer).dump(2));
+    real[step.name] = realAnswer;
+    stood[step.name] = standAnswer;
+  }
+  EXPECT_EQ(stand.unanswered(), QStringList()) << "every call reached a stand-in";
+}
+
+}  // namespace
+}  // namespace qvtest
