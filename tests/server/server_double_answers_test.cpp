@@ -1,21 +1,17 @@
-// What the server double still answers by itself (its planning and visual-book stand-ins) looks like what
-// the local server answers for the same calls over the same records: the same keys, the same value types,
-// the same class names. Both are seeded through their own create calls and then walked through the same
-// reads, updates and deletes.
+// What the server double still answers by itself (its visual-book stand-in) looks like what the local
+// server answers for the same calls over the same records: the same keys, the same value types, the same
+// class names. Both are seeded through their own create calls and then walked through the same reads and
+// saves.
 
 #include "tests/server/server_fixture.h"
-#include "tests/studio/planning/tasks/planning_server.h"
 #include "tests/support/server_double/fake_server.h"
 #include "tests/support/server_double/visual_book_server.h"
 
 #include "client/protocol/call_arguments.h"
 #include "client/protocol/definitions/comic_book_document.h"
 #include "client/protocol/definitions/comic_book_spread.h"
-#include "client/protocol/definitions/note.h"
 #include "client/protocol/definitions/picture_book_document.h"
 #include "client/protocol/definitions/picture_book_spread.h"
-#include "client/protocol/definitions/planning_folder.h"
-#include "client/protocol/definitions/task.h"
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 
@@ -52,9 +48,6 @@ nlohmann::json shape(const Json& value) {
   return nullptr;
 }
 
-const qv::Uuid kTaskId = qv::Uuid::parse(QStringLiteral("7a5c0000-0000-4000-8000-000000000001"));
-const qv::Uuid kNoteId = qv::Uuid::parse(QStringLiteral("7a5c0000-0000-4000-8000-000000000002"));
-const qv::Uuid kFolderId = qv::Uuid::parse(QStringLiteral("7a5c0000-0000-4000-8000-000000000003"));
 const qv::Uuid kComicId = qv::Uuid::parse(QStringLiteral("7a5c0000-0000-4000-8000-000000000004"));
 const qv::Uuid kPictureBookId = qv::Uuid::parse(QStringLiteral("7a5c0000-0000-4000-8000-000000000005"));
 const qv::Timestamp kMade = qv::Timestamp::fromMillis(1'760'000'000'000);
@@ -70,76 +63,10 @@ struct Step {
   std::function<Json(const Answers&, const qv::Project&, const qv::AuthorProfile&)> args;
 };
 
-// The record an earlier step answered with, changed by `edit`.
-Json edited(const Answers& answers, const char* step, const std::function<void(Json&)>& edit) {
-  Json record = answers.at(step);
-  edit(record);
-  return record;
-}
-
 Json projectArgs(const qv::Project& project) { return Json{{"projectId", project.id.toString().toStdString()}}; }
 
 const std::vector<Step>& steps() {
   static const std::vector<Step> all = {
-      {"createTask", "task", "createTask",
-       [](const Answers&, const qv::Project&, const qv::AuthorProfile& author) {
-         qv::Task task{};
-         task.id = kTaskId;
-         task.title = QStringLiteral("Chart the tide tables");
-         task.description = QStringLiteral(R"([{"insert":"Before the ferry chapter\n"}])");
-         task.status = QStringLiteral("todo");
-         task.priority = QStringLiteral("high");
-         task.authorProfileId = author.id;
-         task.createdAt = kMade;
-         return Json{{"task", qv::toJson(task)}};
-       }},
-      {"getTasks", "task", "getTasks",
-       [](const Answers&, const qv::Project&, const qv::AuthorProfile& author) {
-         return Json{{"authorProfileId", author.id.toString().toStdString()}};
-       }},
-      {"updateTask", "task", "updateTask",
-       [](const Answers& a, const qv::Project&, const qv::AuthorProfile&) {
-         return Json{{"task", edited(a, "createTask", [](Json& t) { t["status"] = "completed"; })}};
-       }},
-      {"createNote", "note", "createNote",
-       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) {
-         qv::Note note{};
-         note.id = kNoteId;
-         note.projectId = project.id;
-         note.name = QStringLiteral("Harbour master's habits");
-         note.createdAt = kMade;
-         return Json{{"note", qv::toJson(note)}};
-       }},
-      {"getNotesForProject", "note", "getNotesForProject",
-       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) { return projectArgs(project); }},
-      {"updateNote", "note", "updateNote",
-       [](const Answers& a, const qv::Project&, const qv::AuthorProfile&) {
-         return Json{{"note", edited(a, "createNote", [](Json& n) { n["name"] = "Harbour master's hours"; })}};
-       }},
-      {"createFolder", "planningFolder", "createFolder",
-       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) {
-         qv::PlanningFolder folder{};
-         folder.id = kFolderId;
-         folder.projectId = project.id;
-         folder.category = qv::PlanningCategory::note;
-         folder.name = QStringLiteral("Quayside");
-         folder.createdAt = kMade;
-         return Json{{"folder", qv::toJson(folder)}};
-       }},
-      {"getFoldersForProject", "planningFolder", "getFoldersForProject",
-       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) { return projectArgs(project); }},
-      {"updateFolder", "planningFolder", "updateFolder",
-       [](const Answers& a, const qv::Project&, const qv::AuthorProfile&) {
-         return Json{{"folder", edited(a, "createFolder", [](Json& f) { f["name"] = "Quayside, north"; })}};
-       }},
-      {"deleteNote", "note", "deleteNote",
-       [](const Answers& a, const qv::Project&, const qv::AuthorProfile&) {
-         return Json{{"noteId", a.at("createNote").at("id")}};
-       }},
-      {"deleteFolder", "planningFolder", "deleteFolder",
-       [](const Answers& a, const qv::Project&, const qv::AuthorProfile&) {
-         return Json{{"folderId", a.at("createFolder").at("id")}};
-       }},
       {"createComic", "comicBook", "createDocument",
        [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) {
          qv::ComicBookDocument d;
@@ -214,7 +141,6 @@ class ServerDoubleAnswers : public LocalServerTest {
   std::unique_ptr<StudioSession> author = signUp(QStringLiteral("isolde.marren@example.test"));
   qv::Project project = projectWithBook(*author);
   FakeServer stand;
-  PlanningServer planning{stand};
   VisualBookServer visual{stand};
   qv::QtClock clock;
   qv::Client standClient{stand.apiUrl().toString(), &clock};

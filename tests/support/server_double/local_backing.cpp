@@ -69,6 +69,25 @@ LocalBacking::~LocalBacking() = default;
 qv::server::Store& LocalBacking::store() { return m_server->store(); }
 QString LocalBacking::authorId() const { return m_authorId; }
 
+void LocalBacking::actAs(const QString& profileId) {
+  if (profileId == m_authorId) return;
+  qv::server::Store& store = m_server->store();
+  auto profile = store.record(QStringLiteral("AuthorProfile"), m_authorId);
+  store.begin();
+  store.run(QStringLiteral("UPDATE accounts SET profile_id = ? WHERE profile_id = ?"), {profileId, m_authorId});
+  store.run(QStringLiteral("DELETE FROM records WHERE kind = ? AND id = ?"), {QStringLiteral("AuthorProfile"), m_authorId});
+  store.run(QStringLiteral("UPDATE records SET owner = ? WHERE owner = ?"), {profileId, m_authorId});
+  store.run(QStringLiteral("UPDATE records SET parent = ? WHERE parent = ?"), {profileId, m_authorId});
+  Json profileJson = profile->json();
+  profileJson["id"] = profileId.toStdString();
+  profile->id = profileId;
+  profile->owner = profileId;
+  profile->body = QString::fromUtf8(qv::dumpJson(profileJson));
+  store.put(*profile);
+  store.commit();
+  m_authorId = profileId;
+}
+
 void LocalBacking::ensureProject(const QString& projectId) {
   qv::server::Store& store = m_server->store();
   if (store.record(QStringLiteral("Project"), projectId)) return;
@@ -159,6 +178,20 @@ void LocalBacking::putRecords(const QString& kind, const QString& projectId, con
     store.put(rowOf(kind.toLatin1().constData(), record, parent, projectId, m_authorId, index++, {}));
   }
   store.commit();
+}
+
+void LocalBacking::removeKind(const QString& kind) {
+  m_server->store().run(QStringLiteral("DELETE FROM records WHERE kind = ?"), {kind});
+}
+
+void LocalBacking::ensureTeam(const QString& teamId) {
+  qv::server::Store& store = m_server->store();
+  if (teamId.isEmpty() || store.record(QStringLiteral("Team"), teamId)) return;
+  Json team = Json::object();
+  team["id"] = teamId.toStdString();
+  team["ownerId"] = m_authorId.toStdString();
+  team["name"] = "Team";
+  store.put(rowOf("Team", team, m_authorId, QString(), m_authorId, 0, {}));
 }
 
 std::optional<Json> LocalBacking::call(const QString& endpoint, const QString& method, Json args) {

@@ -32,6 +32,9 @@ class LocalBacking : public QObject {
 
   qv::server::Store& store();
   QString authorId() const;  // the author profile every handed-over call is made as
+  // Makes the author's profile the one of this id (the profile the test signed the studio in as), with
+  // everything the author already owns, so the server's answers name the same author the studio does.
+  void actAs(const QString& profileId);
 
   // Stores the project (its record JSON, with books, drafts, parts, chapters and scenes nested) as the
   // author's current project, replacing what was stored under its id.
@@ -45,6 +48,11 @@ class LocalBacking : public QObject {
   // Stores records of one kind of a project in place of those it held: each under the id its `parentKey`
   // names, or under the project when it names none.
   void putRecords(const QString& kind, const QString& projectId, const qv::Json& records, const char* parentKey);
+
+  // Drops every record of one kind, whoever's.
+  void removeKind(const QString& kind);
+  // Makes sure a team of this id exists and is the author's own.
+  void ensureTeam(const QString& teamId);
 
   // One call as the author; the answer's JSON, or nothing when the server refused it.
   std::optional<qv::Json> call(const QString& endpoint, const QString& method, qv::Json args);

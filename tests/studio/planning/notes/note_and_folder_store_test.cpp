@@ -50,11 +50,11 @@ TEST(NoteStore, WithoutAProjectTheListIsEmptyWithoutAskingTheServer) {
 TEST(NoteStore, OnlineWritesGoToTheServerFireNothingAndAFailedDeleteStillReloads) {
   PlanningFixture f;
   const Note created = await(NoteActions::createNote(f.ref(), sampleNote("Clues")));
-  EXPECT_EQ(f.planning.notes.size(), 1u);
+  EXPECT_EQ(f.planning.notes().size(), 1u);
   Note renamed = created;
   renamed.name = QStringLiteral("Clues and red herrings");
   await(NoteActions::updateNote(f.ref(), renamed));
-  EXPECT_EQ(f.planning.notes[0].at("name").get<std::string>(), "Clues and red herrings");
+  EXPECT_EQ(f.planning.notes()[0].at("name").get<std::string>(), "Clues and red herrings");
   EXPECT_TRUE(f.events.empty()) << "note writes fire no event";
 
   ASSERT_EQ(loadNotes(f).size(), 1u);
@@ -110,7 +110,7 @@ TEST(NoteStore, OverlappingOfflineWritesKeepEachOthersChange) {
 
 TEST(PlanningFolders, LoadOnceAndFallBackToTheStoredList) {
   PlanningFixture f;
-  f.planning.folders = {PlanningServer::json(folder("f0000000-0000-4000-8000-000000000001", "Act One"))};
+  f.planning.setFolders({PlanningServer::json(folder("f0000000-0000-4000-8000-000000000001", "Act One"))});
   auto load = [&] { return await(f.c().future(planningFoldersProvider(kProjectId))); };
   ASSERT_EQ(load().size(), 1u);
   f.planning.failures["getFoldersForProject"] = 5;
@@ -195,9 +195,9 @@ TEST(PlanningFolders, AFolderCreatedAndRenamedOfflineReachesTheServerUnderItsOwn
 
   f.online();
   ASSERT_TRUE(f.settled());
-  ASSERT_EQ(f.planning.folders.size(), 1u);
-  EXPECT_EQ(f.planning.folders[0].at("name").get<std::string>(), "Act One, revised");
-  EXPECT_NE(f.planning.folders[0].at("id").get<std::string>(), local.id.toString().toStdString());
+  ASSERT_EQ(f.planning.folders().size(), 1u);
+  EXPECT_EQ(f.planning.folders()[0].at("name").get<std::string>(), "Act One, revised");
+  EXPECT_NE(f.planning.folders()[0].at("id").get<std::string>(), local.id.toString().toStdString());
   EXPECT_TRUE(f.events.empty());
 }
 

@@ -37,7 +37,7 @@ struct NoteFixture : PlanningFixture {
     note.name = QStringLiteral("Harbour clues");
     note.content = content;
     note.createdAt = Timestamp::fromMillis(1'700'000'000'000);
-    planning.notes = {PlanningServer::json(note)};
+    planning.setNotes({PlanningServer::json(note)});
   }
 
   NoteEditor* open() {

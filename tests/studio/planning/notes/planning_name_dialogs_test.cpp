@@ -19,7 +19,7 @@ Note storedNote(PlanningFixture& f, const char* name) {
   note.projectId = kProjectId;
   note.name = QString::fromLatin1(name);
   note.createdAt = Timestamp::fromMillis(1'700'000'000'000);
-  f.planning.notes = {PlanningServer::json(note)};
+  f.planning.setNotes({PlanningServer::json(note)});
   return note;
 }
 
@@ -29,7 +29,7 @@ PlanningFolder storedFolder(PlanningFixture& f, const char* name) {
   folder.category = PlanningCategory::note;
   folder.name = QString::fromLatin1(name);
   folder.createdAt = Timestamp::fromMillis(1'700'000'000'000);
-  f.planning.folders = {PlanningServer::json(folder)};
+  f.planning.setFolders({PlanningServer::json(folder)});
   return folder;
 }
 
@@ -108,7 +108,7 @@ TEST(RenameDialogs, AnUnchangedNameClosesWithFalseAndANewOneIsStoredTrimmed) {
     d->primaryButton()->click();
     ASSERT_TRUE(pumpUntil([&] { return renamed.done(); }));
     EXPECT_EQ(renamed.value(), std::optional<bool>(true));
-    const auto& list = std::string(c.stored) == "notes" ? f.planning.notes : f.planning.folders;
+    const auto list = std::string(c.stored) == "notes" ? f.planning.notes() : f.planning.folders();
     EXPECT_EQ(list[0].at("name").get<std::string>(), "Harbour clues, sorted");
   }
 }

@@ -22,7 +22,7 @@ namespace qvtest {
 inline QCoro::Task<qv::AuthorProfile> signedInAuthor() { co_return qv::test::testProfile(); }
 
 struct PlanningFixture : EntityDialogFixture {
-  PlanningServer planning{server};
+  PlanningServer planning{server, qv::test::kProfileId, qv::test::kProjectId};
   std::vector<qv::AppEventPtr> events;
   qv::AppEventSubscription subscription;
 

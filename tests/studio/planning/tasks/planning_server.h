@@ -1,14 +1,18 @@
 #pragma once
 
-// The server's tasks, notes and planning folders behind the server double: lists it answers, records
-// it stores (creates get the server's own id), failures on demand and a switch that drops every call
-// as a dead network would.
+// The server's tasks, notes and planning folders behind the server double, kept and answered by the local
+// server (LocalBacking): its ids, stamps, orders and access checks. The double adds only what the server
+// cannot do on request: failures on demand, an update that answers nothing, and a switch that drops every
+// call as a dead network would. Records are seeded through the server's own create calls.
 
 #include "client/protocol/record.h"
 #include "client/protocol/record_codec.h"
+#include "platform/core/uuid.h"
 #include "platform/json/json.h"
 #include "tests/support/server_double/fake_server.h"
-#include "tests/support/server_double/route_json.h"
+#include "tests/support/server_double/local_backing.h"
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
@@ -18,48 +22,45 @@ namespace qvtest {
 
 class PlanningServer {
  public:
-  std::vector<qv::Json> tasks, notes, folders;
   std::map<QString, int> failures;  // method -> calls still failing with a 500
   bool reachable = true;
   bool updateReturnsNothing = false;
-  int created = 0;
 
-  explicit PlanningServer(FakeServer& server) {
+  // The server answers as the author of `profileId` (the profile the studio is signed in as); notes and
+  // folders are read back from the project of `projectId`.
+  PlanningServer(FakeServer& server, const qv::Uuid& profileId, const qv::Uuid& projectId)
+      : m_backing(LocalBacking::of(server)), m_projectId(projectId) {
+    m_backing.actAs(profileId.toString());
     using Reply = FakeServer::Reply;
-    auto on = [this, &server](const char* endpoint, const char* method,
-                              std::function<Reply(const qv::Json&)> fn) {
+    auto on = [this](const char* endpoint, const char* method, LocalBacking::Rewrite rewrite = {}) {
       const QString name = QString::fromLatin1(method);
-      server.handle(QString::fromLatin1(endpoint), name, [this, name, fn](const FakeServer::Call& call) -> Reply {
-        if (!reachable) return Reply::dropped();
-        if (int& left = failures[name]; left > 0) {
-          --left;
-          return Reply::envelope(500, "ServerException", R"({"message":"server trouble"})");
-        }
-        return fn(qv::parseJson(call.raw));
-      });
+      m_backing.route(
+          QString::fromLatin1(endpoint), name,
+          [this, name](const FakeServer::Call&) -> std::optional<Reply> {
+            if (!reachable) return Reply::dropped();
+            if (int& left = failures[name]; left > 0) {
+              --left;
+              return Reply::envelope(500, "ServerException", R"({"message":"server trouble"})");
+            }
+            if (name == QLatin1String("updateTask") && updateReturnsNothing) return Reply::json("null");
+            return std::nullopt;
+          },
+          std::move(rewrite));
     };
-    on("task", "getTasks", [this](const qv::Json&) { return list(tasks); });
-    on("task", "getTeamTasks", [this](const qv::Json& a) {
-      std::vector<qv::Json> team;
-      for (const qv::Json& t : tasks)
-        if (t.value("teamId", std::string()) == a.at("teamId").get<std::string>()) team.push_back(t);
-      return list(team);
-    });
-    on("task", "createTask", [this](const qv::Json& a) { return store(tasks, a.at("task")); });
-    on("task", "updateTask", [this](const qv::Json& a) {
-      if (updateReturnsNothing) return Reply::json("null");
-      qv::Json task = a.at("task");
-      task["updatedAt"] = route_json::now().toIsoStd();  // the server stamps each update
-      return replace(tasks, task);
-    });
-    on("note", "getNotesForProject", [this](const qv::Json&) { return list(notes); });
-    on("note", "createNote", [this](const qv::Json& a) { return store(notes, a.at("note")); });
-    on("note", "updateNote", [this](const qv::Json& a) { return replace(notes, a.at("note")); });
-    on("note", "deleteNote", [this](const qv::Json& a) { return remove(notes, a.at("noteId")); });
-    on("planningFolder", "getFoldersForProject", [this](const qv::Json&) { return list(folders); });
-    on("planningFolder", "createFolder", [this](const qv::Json& a) { return store(folders, a.at("folder")); });
-    on("planningFolder", "updateFolder", [this](const qv::Json& a) { return replace(folders, a.at("folder")); });
-    on("planningFolder", "deleteFolder", [this](const qv::Json& a) { return remove(folders, a.at("folderId")); });
+    // Tasks on whichever team the test names, as one the author owns.
+    on("task", "getTasks");
+    on("task", "getTeamTasks", [this](qv::Json& args) { ensureTeam(args.value("teamId", std::string())); });
+    on("task", "createTask", [this](qv::Json& args) { ensureTeamOf(args["task"]); });
+    on("task", "updateTask");
+    // Notes and folders of the project the test works in.
+    on("note", "getNotesForProject", [this](qv::Json& args) { ensureProjectOf(args); });
+    on("note", "createNote", [this](qv::Json& args) { ensureProjectOf(args["note"]); });
+    on("note", "updateNote");
+    on("note", "deleteNote");
+    on("planningFolder", "getFoldersForProject", [this](qv::Json& args) { ensureProjectOf(args); });
+    on("planningFolder", "createFolder", [this](qv::Json& args) { ensureProjectOf(args["folder"]); });
+    on("planningFolder", "updateFolder");
+    on("planningFolder", "deleteFolder");
   }
 
   template <class T>
@@ -67,32 +68,68 @@ class PlanningServer {
     return qv::toJson(record);
   }
 
+  // What the server holds, as it answers its lists: the author's tasks, the project's notes and folders.
+  std::vector<qv::Json> tasks() {
+    qv::Json args = qv::Json::object();
+    args["authorProfileId"] = m_backing.authorId().toStdString();
+    return listed("task", "getTasks", args);
+  }
+  std::vector<qv::Json> notes() { return listed("note", "getNotesForProject", projectArgs(m_projectId)); }
+  std::vector<qv::Json> folders() { return listed("planningFolder", "getFoldersForProject", projectArgs(m_projectId)); }
+
+  // In place of what the server held: each record made by the server's create call, in order.
+  void setTasks(const std::vector<qv::Json>& tasks) {
+    m_backing.removeKind(QStringLiteral("Task"));
+    for (qv::Json task : tasks) {
+      ensureTeamOf(task);
+      create("task", "createTask", "task", task);
+    }
+  }
+  void setNotes(const std::vector<qv::Json>& notes) {
+    m_backing.removeKind(QStringLiteral("Note"));
+    for (qv::Json note : notes) {
+      ensureProjectOf(note);
+      create("note", "createNote", "note", note);
+    }
+  }
+  void setFolders(const std::vector<qv::Json>& folders) {
+    m_backing.removeKind(QStringLiteral("PlanningFolder"));
+    for (qv::Json folder : folders) {
+      ensureProjectOf(folder);
+      create("planningFolder", "createFolder", "folder", folder);
+    }
+  }
+
  private:
-  using Reply = FakeServer::Reply;
-  static Reply body(const qv::Json& json) {
-    return Reply::json(QByteArray::fromStdString(qv::dumpJson(json).toStdString()));
+  static qv::Json projectArgs(const qv::Uuid& projectId) {
+    qv::Json args = qv::Json::object();
+    args["projectId"] = projectId.toString().toStdString();
+    return args;
   }
-  static Reply list(const std::vector<qv::Json>& items) {
-    qv::Json out = qv::Json::array();
-    for (const qv::Json& item : items) out.push_back(item);
-    return body(out);
+  std::vector<qv::Json> listed(const char* endpoint, const char* method, const qv::Json& args) {
+    const auto answer = m_backing.call(QString::fromLatin1(endpoint), QString::fromLatin1(method), args);
+    std::vector<qv::Json> out;
+    if (answer && answer->is_array())
+      for (const qv::Json& item : *answer) out.push_back(item);
+    return out;
   }
-  // A create keeps nothing of the client's id: the server mints its own.
-  Reply store(std::vector<qv::Json>& items, qv::Json record) {
-    ++created;
-    record["id"] = qv::Uuid::mint().toString().toStdString();
-    items.push_back(record);
-    return body(record);
+  void create(const char* endpoint, const char* method, const char* key, const qv::Json& record) {
+    qv::Json args = qv::Json::object();
+    args[key] = record;
+    const bool made = m_backing.call(QString::fromLatin1(endpoint), QString::fromLatin1(method), args).has_value();
+    EXPECT_TRUE(made) << endpoint << '.' << method << " refused " << qv::dumpJson(record).toStdString();
   }
-  static Reply replace(std::vector<qv::Json>& items, const qv::Json& record) {
-    for (qv::Json& item : items)
-      if (item.value("id", std::string()) == record.value("id", std::string())) item = record;
-    return body(record);
+  void ensureProjectOf(const qv::Json& record) {
+    if (record.contains("projectId") && record["projectId"].is_string())
+      m_backing.ensureProject(qv::jsonToQString(record["projectId"].get<std::string>()));
   }
-  static Reply remove(std::vector<qv::Json>& items, const qv::Json& id) {
-    std::erase_if(items, [&](const qv::Json& item) { return item.value("id", std::string()) == id.get<std::string>(); });
-    return body(qv::Json(true));
+  void ensureTeamOf(const qv::Json& task) {
+    if (task.contains("teamId") && task["teamId"].is_string()) ensureTeam(task["teamId"].get<std::string>());
   }
+  void ensureTeam(const std::string& teamId) { m_backing.ensureTeam(qv::jsonToQString(teamId)); }
+
+  LocalBacking& m_backing;
+  qv::Uuid m_projectId;
 };
 
 }  // namespace qvtest

@@ -59,10 +59,10 @@ bool dropOn(KanbanColumn* column, const Task& task, bool* highlightedWhileOver =
 
 TEST(TaskBoard, SplitsTheListIntoThreeColumnsInListOrderAndLeavesOtherStatusesOut) {
   PlanningFixture f;
-  f.planning.tasks = {PlanningServer::json(sampleTask(1, "Research", "todo")),
+  f.planning.setTasks({PlanningServer::json(sampleTask(1, "Research", "todo")),
                       PlanningServer::json(sampleTask(2, "Blocked by the editor", "blocked")),
                       PlanningServer::json(sampleTask(3, "Outline", "in_progress")),
-                      PlanningServer::json(sampleTask(4, "Name the ship", "todo"))};
+                      PlanningServer::json(sampleTask(4, "Name the ship", "todo"))});
   Board b(f);
   ASSERT_TRUE(b.shows(TaskManagerScreen::Phase::board));
   EXPECT_EQ(b.titlesIn("todo"), (QStringList{"Research", "Name the ship"}));
@@ -93,7 +93,7 @@ TEST(TaskBoard, NoServerAndNothingStoredShowsThreeEmptyColumnsAndAnUnreadableSto
 
 TEST(TaskBoard, ACardDroppedOnItsOwnColumnIsRefusedAndOnAnotherOneChangesTheStatus) {
   PlanningFixture f;
-  f.planning.tasks = {PlanningServer::json(sampleTask(1, "Research", "todo"))};
+  f.planning.setTasks({PlanningServer::json(sampleTask(1, "Research", "todo"))});
   Board b(f);
   ASSERT_TRUE(b.shows(TaskManagerScreen::Phase::board));
   const Task task = b.column("todo")->tasks()[0];
@@ -119,7 +119,7 @@ TEST(TaskBoard, ACardDroppedOnItsOwnColumnIsRefusedAndOnAnotherOneChangesTheStat
 // dragged card) stays, hidden, until the drag has ended, and goes then.
 TEST(TaskBoard, ABoardReplacedDuringADragStaysUntilTheDragEnds) {
   PlanningFixture f;
-  f.planning.tasks = {PlanningServer::json(sampleTask(1, "Research", "todo"))};
+  f.planning.setTasks({PlanningServer::json(sampleTask(1, "Research", "todo"))});
   Board b(f);
   ASSERT_TRUE(b.shows(TaskManagerScreen::Phase::board));
   const QPointer<KanbanColumn> oldColumn = b.column("todo");
@@ -142,7 +142,7 @@ TEST(TaskBoard, ABoardReplacedDuringADragStaysUntilTheDragEnds) {
 
 TEST(TaskBoard, AFailedDropKeepsTheBoardAndSaysWhy) {
   PlanningFixture f;
-  f.planning.tasks = {PlanningServer::json(sampleTask(1, "Research", "todo"))};
+  f.planning.setTasks({PlanningServer::json(sampleTask(1, "Research", "todo"))});
   Board b(f);
   ASSERT_TRUE(b.shows(TaskManagerScreen::Phase::board));
   f.planning.failures["updateTask"] = 1;
@@ -154,7 +154,7 @@ TEST(TaskBoard, AFailedDropKeepsTheBoardAndSaysWhy) {
 
 TEST(TaskBoard, ANarrowWindowShowsOneColumnPerTabWhereADragCannotChangeTheStatus) {
   PlanningFixture f;
-  f.planning.tasks = {PlanningServer::json(sampleTask(1, "Research", "todo"))};
+  f.planning.setTasks({PlanningServer::json(sampleTask(1, "Research", "todo"))});
   Board b(f, 480);
   ASSERT_TRUE(b.shows(TaskManagerScreen::Phase::board));
   ASSERT_TRUE(pumpUntil([&] { return b.screen->tabs() != nullptr; }));
@@ -189,7 +189,7 @@ TEST(TaskBoard, CardsShowThePreviewAndTheirChipsInOrder) {
   AuthorProfile nameless{};
   nameless.authUserId = Uuid::mint();
   plain.assignedToProfile = nameless;
-  f.planning.tasks = {PlanningServer::json(task), PlanningServer::json(plain)};
+  f.planning.setTasks({PlanningServer::json(task), PlanningServer::json(plain)});
   Board b(f);
   ASSERT_TRUE(b.shows(TaskManagerScreen::Phase::board));
   const auto cards = b.column("todo")->cards();

@@ -244,7 +244,7 @@ TEST(TaskDetailsDialog, SavesTheEditsKeepsTheRestAndReloadsTheListsOfBothTeams) 
   task.linkedEntityId = kSceneId;
   task.linkedEntityType = QStringLiteral("scene");
   task.description = QStringLiteral("Old notes, not rich text");
-  f.planning.tasks = {PlanningServer::json(task)};
+  f.planning.setTasks({PlanningServer::json(task)});
   f.loadTasks();
   std::vector<state::Subscription> watching;
   for (const Uuid& id : {kTeamId, kOtherTeamId})
@@ -286,7 +286,7 @@ TEST(TaskDetailsDialog, SavesTheEditsKeepsTheRestAndReloadsTheListsOfBothTeams) 
 TEST(TaskDetailsDialog, ResavingACompletedTaskDoesNotCompleteItAgainAndAFailureKeepsTheDialog) {
   PlanningFixture f;
   const Task done = sampleTask(1, "Research", "completed");
-  f.planning.tasks = {PlanningServer::json(done)};
+  f.planning.setTasks({PlanningServer::json(done)});
   auto shown = start(TaskDetailsDialog::show(&f.window, f.ref(), done));
   auto* d = f.dialog<TaskDetailsDialog>();
   ASSERT_NE(d, nullptr);

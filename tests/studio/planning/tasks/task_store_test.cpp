@@ -22,8 +22,8 @@ QString tasksKey() { return CK::tasks(kProfileId); }
 
 TEST(TaskStore, LoadsTheServersListInItsOrderAndServesTheStoredOneWhenTheServerFails) {
   PlanningFixture f;
-  f.planning.tasks = {PlanningServer::json(sampleTask(2, "Outline", "todo")),
-                      PlanningServer::json(sampleTask(1, "Research", "completed"))};
+  f.planning.setTasks({PlanningServer::json(sampleTask(2, "Outline", "todo")),
+                      PlanningServer::json(sampleTask(1, "Research", "completed"))});
   EXPECT_EQ(titles(f.loadTasks()), (QStringList{"Outline", "Research"}));
   const auto stored = f.cached(tasksKey());
   ASSERT_TRUE(stored.has_value());
@@ -52,7 +52,9 @@ TEST(TaskStore, CreatingOnlineFiresTheEventAndReloadsTheList) {
   PlanningFixture f;
   f.loadTasks();
   const Task created = await(TaskActions::createTask(f.ref(), sampleTask(5, "Plan the finale", "todo")));
-  EXPECT_NE(created.id, sampleTask(5, "", "todo").id) << "the server's id";
+  ASSERT_EQ(f.planning.tasks().size(), 1u);
+  EXPECT_EQ(created.id.toString().toStdString(), f.planning.tasks()[0].at("id").get<std::string>())
+      << "the record the server stored";
   const auto fired = f.eventsOf<TaskCreatedEvent>();
   ASSERT_EQ(fired.size(), 1u);
   EXPECT_EQ(fired[0]->text(), R"(Created task "Plan the finale")");
@@ -71,7 +73,7 @@ TEST(TaskStore, ACreateFailingOnlineReachesTheCallerAndLeavesCacheAndQueueAlone)
 
 TEST(TaskStore, ATaskCreatedOfflineIsListedLastUnderATemporaryIdUntilTheReplayBringsTheServersId) {
   PlanningFixture f;
-  f.planning.tasks = {PlanningServer::json(sampleTask(1, "Research", "todo"))};
+  f.planning.setTasks({PlanningServer::json(sampleTask(1, "Research", "todo"))});
   f.loadTasks();
   f.offline();
   Task draft = sampleTask(5, "Written on the train", "todo");
@@ -94,8 +96,8 @@ TEST(TaskStore, ATaskCreatedOfflineIsListedLastUnderATemporaryIdUntilTheReplayBr
 
   f.online();
   ASSERT_TRUE(f.settled());
-  ASSERT_EQ(f.planning.tasks.size(), 2u);
-  const std::string serverId = f.planning.tasks[1].at("id").get<std::string>();
+  ASSERT_EQ(f.planning.tasks().size(), 2u);
+  const std::string serverId = f.planning.tasks()[1].at("id").get<std::string>();
   const auto stored = f.cached(tasksKey());
   ASSERT_TRUE(stored.has_value());
   ASSERT_EQ(stored->size(), 2u);
@@ -106,8 +108,8 @@ TEST(TaskStore, ATaskCreatedOfflineIsListedLastUnderATemporaryIdUntilTheReplayBr
 
 TEST(TaskStore, AStatusChangeOnlineReplacesOnlyItsTaskAndAnnouncesTheStatusItHadBefore) {
   PlanningFixture f;
-  f.planning.tasks = {PlanningServer::json(sampleTask(1, "Research", "todo")),
-                      PlanningServer::json(sampleTask(2, "Outline", "in_progress"))};
+  f.planning.setTasks({PlanningServer::json(sampleTask(1, "Research", "todo")),
+                      PlanningServer::json(sampleTask(2, "Outline", "in_progress"))});
   const std::vector<Task> list = f.loadTasks();
   auto change = f.c().notifier(tasksProvider).updateTaskStatus(list[0], QStringLiteral("completed"));
   EXPECT_TRUE(f.tasks().isLoading()) << "the board waits for the server";
@@ -115,7 +117,7 @@ TEST(TaskStore, AStatusChangeOnlineReplacesOnlyItsTaskAndAnnouncesTheStatusItHad
   ASSERT_TRUE(f.tasks().hasData());
   EXPECT_EQ((*f.tasks().value)[0].status, "completed");
   EXPECT_EQ((*f.tasks().value)[1].status, "in_progress");
-  EXPECT_EQ(f.planning.tasks[0].at("status").get<std::string>(), "completed");
+  EXPECT_EQ(f.planning.tasks()[0].at("status").get<std::string>(), "completed");
   const auto updates = f.eventsOf<TaskUpdatedEvent>();
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(updates[0]->text(), R"(Updated task "Research")");
@@ -126,8 +128,8 @@ TEST(TaskStore, AStatusChangeOnlineReplacesOnlyItsTaskAndAnnouncesTheStatusItHad
 
 TEST(TaskStore, AFailedStatusChangePutsTheCardBackKeepsTheListAndReachesTheCaller) {
   PlanningFixture f;
-  f.planning.tasks = {PlanningServer::json(sampleTask(1, "Research", "todo")),
-                      PlanningServer::json(sampleTask(2, "Outline", "todo"))};
+  f.planning.setTasks({PlanningServer::json(sampleTask(1, "Research", "todo")),
+                      PlanningServer::json(sampleTask(2, "Outline", "todo"))});
   const std::vector<Task> list = f.loadTasks();
   f.planning.failures["updateTask"] = 1;
   // Two quick drops: the first fails, the second succeeds; each touches only its own card.
@@ -144,7 +146,7 @@ TEST(TaskStore, OfflineStatusChangesShowAtOnceAndLeaveOneQueuedUpdateAndNoEvent)
   PlanningFixture f;
   Task team = sampleTask(1, "Research", "todo");
   team.teamId = kTeamId;
-  f.planning.tasks = {PlanningServer::json(team)};
+  f.planning.setTasks({PlanningServer::json(team)});
   const std::vector<Task> list = f.loadTasks();
   const auto watching = f.c().listen(teamTasksProvider(kTeamId), [](const auto*, const auto&) {});
   ASSERT_TRUE(pumpUntil([&] { return !f.c().read(teamTasksProvider(kTeamId)).isLoading(); }));
@@ -168,7 +170,7 @@ TEST(TaskStore, OfflineStatusChangesShowAtOnceAndLeaveOneQueuedUpdateAndNoEvent)
 
   f.online();
   ASSERT_TRUE(f.settled());
-  EXPECT_EQ(f.planning.tasks[0].at("status").get<std::string>(), "completed");
+  EXPECT_EQ(f.planning.tasks()[0].at("status").get<std::string>(), "completed");
   EXPECT_TRUE(f.eventsOf<TaskUpdatedEvent>().empty()) << "a replayed completion counts nothing";
 }
 
@@ -176,7 +178,7 @@ TEST(TaskStore, AnUpdateAnsweredWithNothingFiresNoEventAndTheBoardKeepsTheNewSta
   PlanningFixture f;
   Task team = sampleTask(1, "Research", "todo");
   team.teamId = kTeamId;
-  f.planning.tasks = {PlanningServer::json(team)};
+  f.planning.setTasks({PlanningServer::json(team)});
   const std::vector<Task> list = f.loadTasks();
   const auto watching = f.c().listen(teamTasksProvider(kTeamId), [](const auto*, const auto&) {});
   ASSERT_TRUE(pumpUntil([&] { return !f.c().read(teamTasksProvider(kTeamId)).isLoading(); }));
