@@ -11,8 +11,11 @@
 #include "studio/events/app_event_bus.h"
 #include "studio/local/cache_store.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -105,10 +108,18 @@ T awaitAdvancing(ManuscriptFixture& f, QCoro::Task<T> task) {
   return std::move(**out);
 }
 
+// The project's world nodes, in place of those the local server behind the double held: each made by
+// the server's own create call, in order; the server answers the studio's loads of them.
 inline void serveNodes(ManuscriptFixture& f, const std::vector<WorldNode>& nodes) {
-  f.server.handle("world", "getAllNodes", [nodes](const qvtest::FakeServer::Call&) {
-    return qvtest::FakeServer::Reply::json(jsonList(nodes));
-  });
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+  backing.ensureProject(kProjectId.toString());
+  backing.removeKind(QStringLiteral("WorldNode"));
+  for (const WorldNode& node : nodes) {
+    Json args = Json::object();
+    args["node"] = toJson(node);
+    EXPECT_TRUE(backing.call(QStringLiteral("world"), QStringLiteral("createNode"), args)) << node.name.toStdString();
+  }
+  backing.route(QStringLiteral("world"), QStringLiteral("getAllNodes"), {});
 }
 
 inline void serveTemplates(ManuscriptFixture& f, const std::vector<WorldNodeTemplate>& templates) {

@@ -68,20 +68,39 @@ TEST(WorldNodeStore, AListThatNeverLoadsAndWasNeverCachedIsEmpty) {
 
 TEST(WorldNodeStore, OnlineWritesReachTheServerFireEventsAndReloadTheList) {
   ManuscriptFixture f;
-  const WorldNode stored = worldNode("Mirela");
+  WorldNode stored = worldNode("Mirela");
   serveNodes(f, {stored});
-  f.server.handle("world", "createNode", [&](const FakeServer::Call&) { return Reply::json(dumpJson(toJson(stored))); });
-  f.server.handle("world", "updateNode", [&](const FakeServer::Call&) { return Reply::json(dumpJson(toJson(stored))); });
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+  backing.route(QStringLiteral("world"), QStringLiteral("createNode"), {});
+  backing.route(QStringLiteral("world"), QStringLiteral("updateNode"), {});
+  // A delete the server turns down with a plain false, until told otherwise.
   bool answer = false;
-  f.server.handle("world", "deleteNode", [&](const FakeServer::Call&) { return Reply::json(answer ? "true" : "false"); });
+  backing.route(QStringLiteral("world"), QStringLiteral("deleteNode"), [&](const FakeServer::Call&) -> std::optional<Reply> {
+    if (!answer) return Reply::json("false");
+    return std::nullopt;
+  });
   await(f.c().future(worldNodesProvider(kProjectId)));
   auto listed = f.c().listen(worldNodesProvider(kProjectId), [](const auto*, const auto&) {});
   const auto loads = [&] { return f.server.callsOf("world", "getAllNodes").size(); };
+  const auto names = [&] {
+    QStringList out;
+    const Json listed = backing
+                            .call(QStringLiteral("world"), QStringLiteral("getAllNodes"),
+                                  Json{{"projectId", kProjectId.toString().toStdString()}})
+                            .value_or(Json::array());
+    for (const Json& node : listed) out << QString::fromStdString(node.at("name").get<std::string>());
+    return out;
+  };
 
   EventLog log;
-  EXPECT_EQ(await(WorldBuilderActions::createNode(f.ref(), worldNode("draft"))).id, stored.id);
+  const WorldNode draft = worldNode("Lantern Quay", WorldNodeType::location);
+  const WorldNode made = await(WorldBuilderActions::createNode(f.ref(), draft));
+  EXPECT_EQ(made.id, draft.id) << "the node the server stored";
+  EXPECT_EQ(names(), (QStringList{"Mirela", "Lantern Quay"}));
   ASSERT_TRUE(pumpUntil([&] { return loads() == 2; })) << "the list loads again after a create";
+  stored.name = QStringLiteral("Mirela Vos");
   await(WorldBuilderActions::updateNode(f.ref(), stored));
+  EXPECT_EQ(names(), (QStringList{"Mirela Vos", "Lantern Quay"}));
   ASSERT_TRUE(pumpUntil([&] { return loads() == 3; }));
 
   EXPECT_FALSE(await(WorldBuilderActions::deleteNode(f.ref(), stored)));
@@ -89,9 +108,10 @@ TEST(WorldNodeStore, OnlineWritesReachTheServerFireEventsAndReloadTheList) {
   EXPECT_EQ(loads(), 3) << "a refused delete leaves the list as loaded";
   answer = true;
   EXPECT_TRUE(await(WorldBuilderActions::deleteNode(f.ref(), stored)));
+  EXPECT_EQ(names(), QStringList{"Lantern Quay"});
   ASSERT_TRUE(pumpUntil([&] { return loads() == 4; }));
-  EXPECT_EQ(log.lines, (QStringList{"Created world node \"Mirela\"", "Updated world node \"Mirela\"",
-                                    "Deleted world node \"Mirela\""}));
+  EXPECT_EQ(log.lines, (QStringList{"Created world node \"Lantern Quay\"", "Updated world node \"Mirela Vos\"",
+                                    "Deleted world node \"Mirela Vos\""}));
   EXPECT_TRUE(f.stored().empty());
 }
 
