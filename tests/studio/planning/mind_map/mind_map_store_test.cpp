@@ -6,6 +6,7 @@
 #include "studio/planning/mind_map/mind_map_auto_save_provider.h"
 #include "studio/providers/project_tree_lists.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <gtest/gtest.h>
 
@@ -51,11 +52,34 @@ std::vector<MindMap> cachedMaps(ManuscriptFixture& f) {
   return maps;
 }
 
+// The local server behind the double answers the mind-map calls; the project's maps are made through it.
+qvtest::LocalBacking& serveMindMaps(ManuscriptFixture& f, const std::vector<MindMap>& maps = {}) {
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+  backing.ensureProject(kProjectId.toString());
+  for (const MindMap& map : maps) {
+    Json args = Json::object();
+    args["mindMap"] = toJson(map);
+    EXPECT_TRUE(backing.call(QStringLiteral("mindMap"), QStringLiteral("createMindMap"), args));
+  }
+  for (const char* method : {"getMindMapsForProject", "createMindMap", "updateMindMap", "deleteMindMap"})
+    backing.route(QStringLiteral("mindMap"), QString::fromLatin1(method), {});
+  return backing;
+}
+
+// The names of the project's maps as the server lists them.
+QStringList storedMapNames(qvtest::LocalBacking& backing) {
+  const Json listed = backing
+                          .call(QStringLiteral("mindMap"), QStringLiteral("getMindMapsForProject"),
+                                Json{{"projectId", kProjectId.toString().toStdString()}})
+                          .value_or(Json::array());
+  QStringList names;
+  for (const Json& map : listed) names << QString::fromStdString(map.at("name").get<std::string>());
+  return names;
+}
+
 TEST(MindMapStore, ListsFromTheServerAndFallsBackToTheCache) {
   ManuscriptFixture f;
-  const MindMap stored = sampleMap("Harbour web");
-  f.server.handle("mindMap", "getMindMapsForProject",
-                  [&](const FakeServer::Call&) { return Reply::json("[" + dumpJson(toJson(stored)) + "]"); });
+  serveMindMaps(f, {sampleMap("Harbour web")});
   EXPECT_TRUE(await(f.c().future(mindMapsProvider(std::nullopt))).empty());
   const auto online = await(f.c().future(mindMapsProvider(kProjectId)));
   ASSERT_EQ(online.size(), 1u);
@@ -65,17 +89,21 @@ TEST(MindMapStore, ListsFromTheServerAndFallsBackToTheCache) {
 
 TEST(MindMapStore, OnlineWritesFireEventsAndFailuresPassOnWithoutOne) {
   ManuscriptFixture f;
-  const MindMap map = sampleMap("Harbour web");
-  f.server.handle("mindMap", "createMindMap", [&](const FakeServer::Call&) { return Reply::json(dumpJson(toJson(map))); });
-  f.server.handle("mindMap", "updateMindMap", [&](const FakeServer::Call&) { return Reply::json(dumpJson(toJson(map))); });
-  f.server.handle("mindMap", "deleteMindMap", [](const FakeServer::Call&) { return Reply::json("true"); });
+  MindMap map = sampleMap("Harbour web");
+  qvtest::LocalBacking& backing = serveMindMaps(f);
   {
     Log log;
-    EXPECT_EQ(await(MindMapActions::createMindMap(f.ref(), map)).id, map.id);
+    const MindMap created = await(MindMapActions::createMindMap(f.ref(), map));
+    EXPECT_EQ(created.name, map.name);
+    EXPECT_EQ(storedMapNames(backing), QStringList{"Harbour web"});
+    map.id = created.id;
+    map.name = QStringLiteral("Harbour web, redrawn");
     await(MindMapActions::updateMindMap(f.ref(), map));
+    EXPECT_EQ(storedMapNames(backing), QStringList{"Harbour web, redrawn"});
     await(MindMapActions::deleteMindMap(f.ref(), map));
-    EXPECT_EQ(log.lines, (QStringList{"Created mind map \"Harbour web\"", "Saved mind map \"Harbour web\"",
-                                      "Deleted mind map \"Harbour web\""}));
+    EXPECT_EQ(storedMapNames(backing), QStringList());
+    EXPECT_EQ(log.lines, (QStringList{"Created mind map \"Harbour web\"", "Saved mind map \"Harbour web, redrawn\"",
+                                      "Deleted mind map \"Harbour web, redrawn\""}));
   }
   EXPECT_EQ(f.server.callsOf("mindMap", "updateMindMap").size(), 1);
 
