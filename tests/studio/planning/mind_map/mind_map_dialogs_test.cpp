@@ -1,6 +1,7 @@
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,15 +16,34 @@ using qvtest::FakeServer;
 using Reply = FakeServer::Reply;
 
 struct Dialogs {
+  // The local server answers the dialogs' writes; the double only refuses them while `fail` is set.
   Dialogs() {
+    backing.ensureProject(kProjectId.toString());
     for (const char* op : {"createMindMap", "updateMindMap"}) {
-      f.server.handle("mindMap", op, [this](const FakeServer::Call& call) {
+      backing.route(QStringLiteral("mindMap"), QString::fromLatin1(op), [this](const FakeServer::Call&) -> std::optional<Reply> {
         if (fail) return Reply::statusOnly(500, "The shelf is full");
-        return Reply::json(dumpJson(parseJson(call.raw).begin().value()));
+        return std::nullopt;
       });
     }
   }
+  // A map made through the server's own create call.
+  void store(const MindMap& map) {
+    Json args = Json::object();
+    args["mindMap"] = toJson(map);
+    EXPECT_TRUE(backing.call(QStringLiteral("mindMap"), QStringLiteral("createMindMap"), args));
+  }
+  // The names of the project's maps as the server lists them.
+  QStringList storedNames() {
+    const Json listed = backing
+                            .call(QStringLiteral("mindMap"), QStringLiteral("getMindMapsForProject"),
+                                  Json{{"projectId", kProjectId.toString().toStdString()}})
+                            .value_or(Json::array());
+    QStringList names;
+    for (const Json& map : listed) names << QString::fromStdString(map.at("name").get<std::string>());
+    return names;
+  }
   ManuscriptFixture f;
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
   bool fail = false;
 };
 
@@ -81,6 +101,7 @@ TEST(MindMapDialogs, RenamingSavesOnlyARealChangeAndKeepsTheNameWhenItFails) {
   map.projectId = kProjectId;
   map.name = QStringLiteral("Harbour web");
   map.createdAt = Timestamp::fromMillis(1);
+  d.store(map);
   const auto keepName = [&map](const QString& name) { map.name = name; };
   auto* same = new RenameMindMapDialog(d.f.ref(), map, keepName);
   same->nameField()->setText(QStringLiteral("  Harbour web "));
@@ -102,6 +123,7 @@ TEST(MindMapDialogs, RenamingSavesOnlyARealChangeAndKeepsTheNameWhenItFails) {
   await(other->handleSubmit());
   EXPECT_EQ(map.name, QStringLiteral("Quay web"));
   EXPECT_EQ(d.f.server.callsOf("mindMap", "updateMindMap").size(), 2);
+  EXPECT_EQ(d.storedNames(), QStringList{"Quay web"});
 }
 
 }  // namespace

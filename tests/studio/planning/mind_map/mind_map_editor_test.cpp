@@ -4,6 +4,7 @@
 #include "studio/planning/mind_map/mind_map_auto_save_provider.h"
 #include "studio/planning/mind_map/mind_map_export.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -39,11 +40,14 @@ const QString kTwoNodes = QStringLiteral(
 
 struct Tab {
   explicit Tab(std::optional<QString> content = kTwoNodes) {
-    f.server.handle("mindMap", "updateMindMap", [](const FakeServer::Call& call) {
-      // The saved record comes back as sent.
-      const Json body = parseJson(call.raw);
-      return Reply::json(dumpJson(body.begin().value()));
-    });
+    // The map is the local server's, made through its create call; the editor's saves go to it.
+    const MindMap map = storedMap(std::move(content));
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+    backing.ensureProject(kProjectId.toString());
+    Json args = Json::object();
+    args["mindMap"] = toJson(map);
+    EXPECT_TRUE(backing.call(QStringLiteral("mindMap"), QStringLiteral("createMindMap"), args));
+    backing.route(QStringLiteral("mindMap"), QStringLiteral("updateMindMap"), {});
     window.resize(1200, 800);
     MindMapEditorHooks hooks;
     hooks.chooseExportPath = [this](QWidget*, QString title, QString fileName, QString) {
@@ -53,7 +57,7 @@ struct Tab {
     hooks.openTab = [this](WorkspaceTabKind kind, Uuid id, QString title, std::optional<QString>) {
       opened << workspaceTabKindName(kind) + " " + id.toString() + " " + title;
     };
-    editor = new MindMapEditor(f.ref(), storedMap(std::move(content)), "mindMap:x", nullptr, {}, hooks, &window);
+    editor = new MindMapEditor(f.ref(), map, "mindMap:x", nullptr, {}, hooks, &window);
     editor->resize(1200, 800);
     window.show();
   }
