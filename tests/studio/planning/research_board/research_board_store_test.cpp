@@ -5,6 +5,7 @@
 #include "studio/planning/research_board/research_notes_board_maker.h"
 #include "studio/providers/research_board_provider.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,6 @@ ResearchBoard board(const char* name, Uuid id = kBoardId) {
   return b;
 }
 
-QByteArray recordText(const ResearchBoard& b) { return dumpJson(toJson(b)); }
-
 struct BoardStore : ManuscriptFixture {
   QStringList events;
   AppEventSubscription subscription = appEventBus().subscribe([this](const AppEventPtr& e) { events << e->text(); });
@@ -43,13 +42,30 @@ struct BoardStore : ManuscriptFixture {
       for (const Json& item : parseJson(text->toUtf8())) out.push_back(fromJson<ResearchBoard>(item));
     return out;
   }
+  // The project's boards, made through the local server's create call; the server answers the board
+  // calls from then on.
   void serveList(const std::vector<ResearchBoard>& list) {
-    server.handle("researchBoard", "getResearchBoardsForProject", [list](const FakeServer::Call&) {
-      Json array = Json::array();
-      for (const auto& b : list) array.push_back(toJson(b));
-      return Reply::json(dumpJson(array));
-    });
+    backing.ensureProject(kProjectId.toString());
+    for (const ResearchBoard& b : list) {
+      Json args = Json::object();
+      args["researchBoard"] = toJson(b);
+      EXPECT_TRUE(backing.call(QStringLiteral("researchBoard"), QStringLiteral("createResearchBoard"), args));
+    }
+    for (const char* method : {"getResearchBoardsForProject", "createResearchBoard", "updateResearchBoard",
+                               "deleteResearchBoard"})
+      backing.route(QStringLiteral("researchBoard"), QString::fromLatin1(method), {});
   }
+  // The boards as the server holds them.
+  std::vector<ResearchBoard> storedBoards() {
+    const Json listed = backing
+                            .call(QStringLiteral("researchBoard"), QStringLiteral("getResearchBoardsForProject"),
+                                  Json{{"projectId", kProjectId.toString().toStdString()}})
+                            .value_or(Json::array());
+    std::vector<ResearchBoard> out;
+    for (const Json& item : listed) out.push_back(fromJson<ResearchBoard>(item));
+    return out;
+  }
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
 };
 
 QStringList names(const std::vector<ResearchBoard>& boards) {
@@ -71,28 +87,35 @@ TEST(ResearchBoardStore, OnlineWritesReturnTheServersBoardFireOneEventAndRefresh
   BoardStore f;
   f.serveList({});
   f.boards();
-  ResearchBoard fromServer = board("Harbour (server)", fixedId("5e4e4000-0000-4000-8000-000000000009"));
-  f.server.expect("researchBoard", "createResearchBoard", Reply::json(recordText(fromServer)));
   const ResearchBoard created = await(ResearchBoardActions::createResearchBoard(f.ref(), board("Harbour")));
-  EXPECT_EQ(toJson(created), toJson(fromServer));
+  ASSERT_EQ(f.storedBoards().size(), 1u);
+  EXPECT_EQ(toJson(created), toJson(f.storedBoards()[0])) << "the board the server stored";
   EXPECT_EQ(parseJson(f.server.callsOf("researchBoard", "createResearchBoard").at(0).raw)["researchBoard"]["name"],
             "Harbour");
   f.boards();
   EXPECT_EQ(f.listCalls(), 2);
 
-  ResearchBoard renamed = fromServer;
+  ResearchBoard renamed = created;
   renamed.name = QStringLiteral("Quay");
-  f.server.expect("researchBoard", "updateResearchBoard", Reply::json(recordText(renamed)));
-  EXPECT_EQ(toJson(await(ResearchBoardActions::updateResearchBoard(f.ref(), fromServer))), toJson(renamed));
+  const ResearchBoard saved = await(ResearchBoardActions::updateResearchBoard(f.ref(), renamed));
+  ASSERT_EQ(f.storedBoards().size(), 1u);
+  EXPECT_EQ(toJson(saved), toJson(f.storedBoards()[0]));
+  EXPECT_EQ(saved.name, QStringLiteral("Quay"));
   f.boards();
   EXPECT_EQ(f.listCalls(), 3);
 
-  f.server.expect("researchBoard", "deleteResearchBoard", Reply::json("false"));  // the answer is not looked at
-  await(ResearchBoardActions::deleteResearchBoard(f.ref(), renamed));
+  await(ResearchBoardActions::deleteResearchBoard(f.ref(), saved));
+  EXPECT_TRUE(f.storedBoards().empty());
   f.boards();
   EXPECT_EQ(f.listCalls(), 4);
-  EXPECT_EQ(f.events, (QStringList{"Created research board \"Harbour (server)\"", "Saved research board \"Quay\"",
-                                   "Deleted research board \"Quay\""}));
+  // A delete answered with false still counts as done: the answer is not looked at.
+  f.serveList({board("Lighthouse")});
+  f.server.expect("researchBoard", "deleteResearchBoard", Reply::json("false"));
+  await(ResearchBoardActions::deleteResearchBoard(f.ref(), board("Lighthouse")));
+  f.boards();
+  EXPECT_EQ(f.listCalls(), 5);
+  EXPECT_EQ(f.events, (QStringList{"Created research board \"Harbour\"", "Saved research board \"Quay\"",
+                                   "Deleted research board \"Quay\"", "Deleted research board \"Lighthouse\""}));
   EXPECT_TRUE(f.stored().empty());
 }
 
@@ -100,8 +123,12 @@ TEST(ResearchBoardStore, BeforeTheFirstConnectivityResultWritesGoOnline) {
   BoardStore f;
   f.connectivity->result = std::nullopt;
   f.restart();
-  f.server.expect("researchBoard", "updateResearchBoard", Reply::json(recordText(board("Harbour"))));
-  await(ResearchBoardActions::updateResearchBoard(f.ref(), board("Harbour")));
+  f.serveList({board("Harbour")});
+  ResearchBoard renamed = board("Harbour");
+  renamed.name = QStringLiteral("Harbour at dusk");
+  await(ResearchBoardActions::updateResearchBoard(f.ref(), renamed));
+  ASSERT_EQ(f.storedBoards().size(), 1u);
+  EXPECT_EQ(f.storedBoards()[0].name, QStringLiteral("Harbour at dusk"));
   EXPECT_EQ(f.server.callsOf("researchBoard", "updateResearchBoard").size(), 1);
   EXPECT_TRUE(f.stored().empty());
 }
@@ -192,10 +219,8 @@ TEST(ResearchBoardStore, AutoSaveSwitchIsOnUntilTurnedOffAndRemembered) {
 // The board of notes another feature asks for (the Scrivener import) is written by the board's own
 // model: it reads back as a board of text notes at the asked places.
 TEST(ResearchNotesBoardMaker, StoresTheNotesAsABoardOfTextElements) {
-  ManuscriptFixture f;
-  f.server.handle("researchBoard", "createResearchBoard", [](const FakeServer::Call& call) {
-    return FakeServer::Reply::json(dumpJson(parseJson(call.raw).at("researchBoard")));
-  });
+  BoardStore f;
+  f.serveList({});
   ResearchNotesBoardMaker maker;
   qvtest::await(maker.createNotesBoard(state::SharedRef(f.ref()), kProjectId, QStringLiteral("Saga Research"),
                                        {{QStringLiteral("Tides\n\nHigh at noon"), QPointF(80, 80), QSizeF(250, 160)},
@@ -213,6 +238,8 @@ TEST(ResearchNotesBoardMaker, StoresTheNotesAsABoardOfTextElements) {
   EXPECT_EQ(content.elements[0].content, "Tides\n\nHigh at noon");
   EXPECT_EQ(content.elements[1].rect(), QRectF(354, 80, 250, 160));
   EXPECT_NE(content.elements[0].id, content.elements[1].id);
+  ASSERT_EQ(f.storedBoards().size(), 1u);
+  EXPECT_EQ(f.storedBoards()[0].content, jsonToQString(board.at("content").get<std::string>()));
 }
 
 }  // namespace
