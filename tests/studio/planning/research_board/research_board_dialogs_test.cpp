@@ -1,6 +1,7 @@
 #include "studio/planning/research_board/research_board_dialogs.h"
 
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,15 +16,35 @@ using qvtest::FakeServer;
 using Reply = FakeServer::Reply;
 
 struct Dialogs {
+  // The local server answers the dialogs' writes; the double only refuses them while `fail` is set.
   Dialogs() {
+    backing.ensureProject(kProjectId.toString());
     for (const char* op : {"createResearchBoard", "updateResearchBoard"}) {
-      f.server.handle("researchBoard", op, [this](const FakeServer::Call& call) {
-        if (fail) return Reply::statusOnly(500, "The shelf is full");
-        return Reply::json(dumpJson(parseJson(call.raw).begin().value()));
-      });
+      backing.route(QStringLiteral("researchBoard"), QString::fromLatin1(op),
+                    [this](const FakeServer::Call&) -> std::optional<Reply> {
+                      if (fail) return Reply::statusOnly(500, "The shelf is full");
+                      return std::nullopt;
+                    });
     }
   }
+  // A board made through the server's own create call.
+  void store(const ResearchBoard& board) {
+    Json args = Json::object();
+    args["researchBoard"] = toJson(board);
+    EXPECT_TRUE(backing.call(QStringLiteral("researchBoard"), QStringLiteral("createResearchBoard"), args));
+  }
+  // The names of the project's boards as the server lists them.
+  QStringList storedNames() {
+    const Json listed = backing
+                            .call(QStringLiteral("researchBoard"), QStringLiteral("getResearchBoardsForProject"),
+                                  Json{{"projectId", kProjectId.toString().toStdString()}})
+                            .value_or(Json::array());
+    QStringList names;
+    for (const Json& board : listed) names << QString::fromStdString(board.at("name").get<std::string>());
+    return names;
+  }
   ManuscriptFixture f;
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
   bool fail = false;
 };
 
@@ -102,6 +123,7 @@ TEST(ResearchBoardDialogs, FailuresAndBlankNamesKeepTheDialogOpen) {
   ASSERT_TRUE(dialog);
   EXPECT_FALSE(*dialog->created());
   EXPECT_TRUE(dialog->nameField()->isEnabled());
+  EXPECT_EQ(d.storedNames(), QStringList()) << "nothing made";
   delete dialog;
 }
 
@@ -111,6 +133,7 @@ TEST(ResearchBoardDialogs, RenamingSavesOnlyARealChange) {
   board.projectId = kProjectId;
   board.name = QStringLiteral("Clues");
   board.createdAt = Timestamp::fromMillis(1);
+  d.store(board);
   const auto keepName = [&board](const QString& name) { board.name = name; };
   auto* same = new RenameResearchBoardDialog(d.f.ref(), board, keepName);
   same->nameField()->setText(QStringLiteral("  Clues "));
@@ -130,6 +153,7 @@ TEST(ResearchBoardDialogs, RenamingSavesOnlyARealChange) {
   other->nameField()->setText(QStringLiteral(" Suspects "));
   await(other->handleSubmit());
   EXPECT_EQ(board.name, QStringLiteral("Suspects"));
+  EXPECT_EQ(d.storedNames(), QStringList{"Suspects"});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "studio/planning/research_board/research_board_auto_save_notifier.h"
 #include "studio/planning/research_board/research_board_note_view.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -49,16 +50,20 @@ QCoro::Task<UploadedBoardImage> answerUpload(QStringList* names, QStringList* fa
 
 struct Tab {
   explicit Tab(std::optional<QString> content = std::nullopt) {
-    f.server.handle("researchBoard", "updateResearchBoard", [](const FakeServer::Call& call) {
-      const Json body = parseJson(call.raw);
-      return Reply::json(dumpJson(body.begin().value()));
-    });
+    // The board is the local server's, made through its create call; the editor's saves go to it.
+    const ResearchBoard board = storedBoard(std::move(content));
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+    backing.ensureProject(kProjectId.toString());
+    Json args = Json::object();
+    args["researchBoard"] = toJson(board);
+    EXPECT_TRUE(backing.call(QStringLiteral("researchBoard"), QStringLiteral("createResearchBoard"), args));
+    backing.route(QStringLiteral("researchBoard"), QStringLiteral("updateResearchBoard"), {});
     ResearchBoardEditorHooks hooks;
     hooks.clipboard = &clipboard;
     hooks.uploadImage = [this](PickedImage image) { return answerUpload(&uploaded, &failFor, std::move(image)); };
     hooks.captureThumbnail = [](Uuid, QWidget*, bool, std::function<void(QString)>) {};
     window.resize(1200, 800);
-    editor = new ResearchBoardEditor(f.ref(), storedBoard(std::move(content)), "researchBoard:x", nullptr, {}, hooks,
+    editor = new ResearchBoardEditor(f.ref(), board, "researchBoard:x", nullptr, {}, hooks,
                                      &window);
     editor->resize(1200, 800);
     window.show();
