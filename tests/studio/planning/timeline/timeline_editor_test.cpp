@@ -39,14 +39,8 @@ struct EditorFixture : EntityDialogFixture {
     // No thumbnails: their uploads would outlive the test.
     extraOverrides.push_back(thumbnailServiceProvider.overrideWithValue(nullptr));
     restart();
-    for (const char* method : {"createTimelineLane", "updateTimelineLane"})
-      server.handle("timeline", method, [](const FakeServer::Call& call) { return Reply::json(dumpJson(body(call)["lane"])); });
-    for (const char* method : {"createTimelineEvent", "updateTimelineEvent"})
-      server.handle("timeline", method, [](const FakeServer::Call& call) { return Reply::json(dumpJson(body(call)["event"])); });
-    server.handle("timeline", "updateTimeline",
-                  [](const FakeServer::Call& call) { return Reply::json(dumpJson(body(call)["timeline"])); });
-    for (const char* method : {"deleteTimeline", "deleteTimelineEvent", "deleteTimelineLane"})
-      server.handle("timeline", method, [](const FakeServer::Call&) { return Reply::json("true"); });
+    // The timeline is the local server's, with its lanes and events; the editor's writes go to it.
+    serveTimelines(server, timeline.projectId, {timeline});
 
     TimelineEditorDialogs d;
     d.editSettings = [this](QWidget*, state::SharedRef, Timeline) -> QCoro::Task<std::optional<TimelineSettingsResult>> {
@@ -167,6 +161,8 @@ TEST(TimelineEditor, LaneAndEventActionsWriteThenChangeTheWorkingCopy) {
   ASSERT_EQ(lanes.size(), 1);
   EXPECT_EQ(body(lanes[0])["lane"]["sortOrder"], 2);
   EXPECT_EQ(f.editor->laneChipTexts().size(), 3);
+  const auto stored = [&f] { return storedTimelines(qvtest::LocalBacking::of(f.server), kProjectId); };
+  EXPECT_EQ(stored().at(0).lanes.value_or(std::vector<TimelineLane>{}).size(), 3u);
 
   f.run(f.editor->_deleteLane(lane(1, "Flashbacks", 0)));
   EXPECT_EQ(f.editor->timeline().events->size(), 2u);  // its events stay, without a lane line
@@ -179,6 +175,12 @@ TEST(TimelineEditor, LaneAndEventActionsWriteThenChangeTheWorkingCopy) {
   EXPECT_EQ(moved["endValue"], 75.0);
   f.run(f.editor->_moveEvent((*f.editor->timeline().events)[1], NumericCoordinate{9}));
   EXPECT_FALSE(body(f.server.callsOf("timeline", "updateTimelineEvent").last())["event"].contains("endValue"));
+  EXPECT_EQ(stored().at(0).lanes.value_or(std::vector<TimelineLane>{}).size(), 2u) << "the lane is gone";
+  QStringList starts;
+  for (const TimelineEvent& e : stored().at(0).events.value_or(std::vector<TimelineEvent>{}))
+    starts << e.title + " " + QString::number(e.startValue.value_or(-1));
+  starts.sort();
+  EXPECT_EQ(starts, (QStringList{"Siege 70", "Thaw 9"}));
 
   // The view's click on a lane presets that lane and the clicked value.
   f.eventAnswer.reset();
@@ -198,6 +200,7 @@ TEST(TimelineEditor, LaneAndEventActionsWriteThenChangeTheWorkingCopy) {
   EXPECT_TRUE(f.snackStarts("Error deleting timeline: "));
   f.run(f.editor->_deleteTimeline());
   EXPECT_EQ(f.closed, 1);
+  EXPECT_TRUE(stored().empty());
 }
 
 TEST(TimelineEditor, ExportsThePngUnderACleanedName) {

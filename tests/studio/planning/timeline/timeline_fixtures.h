@@ -1,12 +1,18 @@
 #pragma once
 
 // Small timelines for the timeline suites: a numeric one from 0 to 100 and lanes and events added
-// by value.
+// by value; and timelines kept by the local server behind the double.
 
 #include "client/protocol/definitions/timeline.h"
 #include "studio/planning/timeline/timeline_layout.h"
+#include "client/protocol/record_codec.h"
+#include "platform/json/json.h"
+#include "tests/support/server_double/local_backing.h"
+
+#include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace qv::test {
 
@@ -60,6 +66,39 @@ inline std::shared_ptr<const TimelineResolvedLayout> resolveFixed(const Timeline
                                                      t.valueSuffix.value_or(QString()));
   return TimelineResolvedLayout::resolve(t, scale, axisWidth, showEmptyMainRow, QStringLiteral("#ff336699"),
                                          fixedTitleSize, fixedLabelWidth);
+}
+
+// A project's timelines, each made through the local server's own calls (the timeline, then its lanes,
+// then its events), and the server answering every timeline call from then on.
+inline qvtest::LocalBacking& serveTimelines(qvtest::FakeServer& server, const Uuid& projectId,
+                                           const std::vector<Timeline>& timelines = {}) {
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+  backing.ensureProject(projectId.toString());
+  const auto made = [&](const char* method, Json args) {
+    EXPECT_TRUE(backing.call(QStringLiteral("timeline"), QString::fromLatin1(method), std::move(args))) << method;
+  };
+  for (const Timeline& t : timelines) {
+    made("createTimeline", Json{{"timeline", toJson(t)}});
+    for (const TimelineLane& l : t.lanes.value_or(std::vector<TimelineLane>{})) made("createTimelineLane", Json{{"lane", toJson(l)}});
+    for (const TimelineEvent& e : t.events.value_or(std::vector<TimelineEvent>{}))
+      made("createTimelineEvent", Json{{"event", toJson(e)}, {"sceneIds", Json::array()}, {"worldNodeIds", Json::array()}});
+  }
+  for (const char* method : {"getTimelinesForProject", "createTimeline", "updateTimeline", "deleteTimeline",
+                             "createTimelineLane", "updateTimelineLane", "deleteTimelineLane", "createTimelineEvent",
+                             "updateTimelineEvent", "deleteTimelineEvent"})
+    backing.route(QStringLiteral("timeline"), QString::fromLatin1(method), {});
+  return backing;
+}
+
+// A project's timelines as the server holds them, with their lanes and events.
+inline std::vector<Timeline> storedTimelines(qvtest::LocalBacking& backing, const Uuid& projectId) {
+  const Json listed = backing
+                          .call(QStringLiteral("timeline"), QStringLiteral("getTimelinesForProject"),
+                                Json{{"projectId", projectId.toString().toStdString()}})
+                          .value_or(Json::array());
+  std::vector<Timeline> out;
+  for (const Json& t : listed) out.push_back(fromJson<Timeline>(t));
+  return out;
 }
 
 }  // namespace qv::test

@@ -50,41 +50,9 @@ std::vector<Timeline> cachedTimelines(ManuscriptFixture& f) {
 
 using qvtest::route_json::body;
 
-// The project's timelines, each made through the local server's own calls (the timeline, then its lanes,
-// then its events), and the server answering every timeline call from then on.
-qvtest::LocalBacking& serveTimelines(ManuscriptFixture& f, const std::vector<Timeline>& timelines = {}) {
-  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
-  backing.ensureProject(kProjectId.toString());
-  const auto made = [&](const char* method, Json args) {
-    EXPECT_TRUE(backing.call(QStringLiteral("timeline"), QString::fromLatin1(method), std::move(args))) << method;
-  };
-  for (const Timeline& t : timelines) {
-    made("createTimeline", Json{{"timeline", toJson(t)}});
-    for (const TimelineLane& l : t.lanes.value_or(std::vector<TimelineLane>{})) made("createTimelineLane", Json{{"lane", toJson(l)}});
-    for (const TimelineEvent& e : t.events.value_or(std::vector<TimelineEvent>{}))
-      made("createTimelineEvent", Json{{"event", toJson(e)}, {"sceneIds", Json::array()}, {"worldNodeIds", Json::array()}});
-  }
-  for (const char* method : {"getTimelinesForProject", "createTimeline", "updateTimeline", "deleteTimeline",
-                             "createTimelineLane", "updateTimelineLane", "deleteTimelineLane", "createTimelineEvent",
-                             "updateTimelineEvent", "deleteTimelineEvent"})
-    backing.route(QStringLiteral("timeline"), QString::fromLatin1(method), {});
-  return backing;
-}
-
-// The project's timelines as the server holds them, with their lanes and events.
-std::vector<Timeline> storedTimelines(qvtest::LocalBacking& backing) {
-  const Json listed = backing
-                          .call(QStringLiteral("timeline"), QStringLiteral("getTimelinesForProject"),
-                                Json{{"projectId", kProjectId.toString().toStdString()}})
-                          .value_or(Json::array());
-  std::vector<Timeline> out;
-  for (const Json& t : listed) out.push_back(fromJson<Timeline>(t));
-  return out;
-}
-
 TEST(TimelineStore, OnlineAddTimelineSendsTheTimelineThenItsLanesThenItsEvents) {
   ManuscriptFixture f;
-  qvtest::LocalBacking& backing = serveTimelines(f);
+  qvtest::LocalBacking& backing = serveTimelines(f.server, kProjectId);
   Timeline t = projectTimeline();
   const Uuid createdId = t.id;  // the server keeps the id it is sent
   t.lanes = std::vector{lane(1, "Flashbacks", 0), lane(2, "Political intrigue", 1)};
@@ -109,7 +77,7 @@ TEST(TimelineStore, OnlineAddTimelineSendsTheTimelineThenItsLanesThenItsEvents) 
   EXPECT_EQ(body(events[2])["event"]["timelineId"], createdId.toString().toStdString());
   EXPECT_EQ(body(events[1])["sceneIds"], Json::array({timelineTestId(700).toString().toStdString()}));
   EXPECT_EQ(log.lines, QStringList{"Created timeline \"Harbour chronicle\""});
-  const std::vector<Timeline> stored = storedTimelines(backing);
+  const std::vector<Timeline> stored = storedTimelines(backing, kProjectId);
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].name, "Harbour chronicle");
   EXPECT_EQ(stored[0].lanes.value_or(std::vector<TimelineLane>{}).size(), 2u);
@@ -120,7 +88,7 @@ TEST(TimelineStore, OnlineEventWritesSendLinksOnlyAsIdListsAndFireNoEvents) {
   ManuscriptFixture f;
   Timeline onServer = projectTimeline();
   onServer.lanes = std::vector{lane(1, "Flashbacks", 0)};
-  qvtest::LocalBacking& backing = serveTimelines(f, {onServer});
+  qvtest::LocalBacking& backing = serveTimelines(f.server, kProjectId, {onServer});
   TimelineEvent event = numericEvent(11, 4);
   event.sceneId = timelineTestId(700);
   TimelineEventSceneLink link{};
@@ -138,11 +106,11 @@ TEST(TimelineStore, OnlineEventWritesSendLinksOnlyAsIdListsAndFireNoEvents) {
   for (const char* key : {"sceneId", "scene", "sceneLinks", "worldNodeLinks"}) EXPECT_FALSE(call["event"].contains(key)) << key;
   EXPECT_EQ(call["sceneIds"].size(), 2u);
 
-  ASSERT_EQ(storedTimelines(backing).at(0).events.value_or(std::vector<TimelineEvent>{}).size(), 1u);
+  ASSERT_EQ(storedTimelines(backing, kProjectId).at(0).events.value_or(std::vector<TimelineEvent>{}).size(), 1u);
   await(TimelineActions::updateLane(f.ref(), kProjectId, lane(1, "Flashbacks, older", 0)));
   await(TimelineActions::deleteEvent(f.ref(), kProjectId, timelineTestId(900), sent.id));
   EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join("\n").toStdString();
-  const Timeline stored = storedTimelines(backing).at(0);
+  const Timeline stored = storedTimelines(backing, kProjectId).at(0);
   EXPECT_TRUE(stored.events.value_or(std::vector<TimelineEvent>{}).empty());
   ASSERT_EQ(stored.lanes.value_or(std::vector<TimelineLane>{}).size(), 1u);
   EXPECT_EQ(stored.lanes->at(0).name, "Flashbacks, older");
@@ -163,12 +131,12 @@ TEST(TimelineStore, DeletingAnUnlistedTimelineNamesItEmptyAndFailuresAreLogged) 
   // On the server, but not in any list the studio has loaded.
   Timeline unlisted = projectTimeline("Tidewater");
   unlisted.id = timelineTestId(42);
-  qvtest::LocalBacking& backing = serveTimelines(f, {unlisted, projectTimeline()});
+  qvtest::LocalBacking& backing = serveTimelines(f.server, kProjectId, {unlisted, projectTimeline()});
   Log log;
   await(TimelineActions::deleteTimeline(f.ref(), kProjectId, timelineTestId(42)));
   EXPECT_EQ(log.lines, QStringList{"Deleted timeline \"\""});
-  ASSERT_EQ(storedTimelines(backing).size(), 1u);
-  EXPECT_EQ(storedTimelines(backing)[0].name, "Harbour chronicle");
+  ASSERT_EQ(storedTimelines(backing, kProjectId).size(), 1u);
+  EXPECT_EQ(storedTimelines(backing, kProjectId)[0].name, "Harbour chronicle");
 
   log.lines.clear();
   f.server.expect("timeline", "updateTimeline", Reply::statusOnly(500));
@@ -249,7 +217,7 @@ TEST(TimelineStore, SceneEventsFollowTheProjectsTimelines) {
   t.events = std::vector{numericEvent(10, 0), linked};
   // Stored as an older server kept them, the event's scene in the legacy field; this server hands them
   // back as stored.
-  qvtest::LocalBacking& backing = serveTimelines(f);
+  qvtest::LocalBacking& backing = serveTimelines(f.server, kProjectId);
   Json events = Json::array();
   for (const TimelineEvent& e : *t.events) events.push_back(toJson(e));
   backing.putRecords(QStringLiteral("Timeline"), kProjectId.toString(), Json::array({toJson(t)}), "projectId");
