@@ -201,8 +201,9 @@ std::optional<Json> LocalBacking::call(const QString& endpoint, const QString& m
   return qv::parseJson(reply.body);
 }
 
-void LocalBacking::route(const QString& endpoint, const QString& method, Gate gate, Rewrite rewrite, Seen seen) {
-  m_double.handle(endpoint, method, [this, endpoint, gate, rewrite, seen](const FakeServer::Call& call) {
+void LocalBacking::route(const QString& endpoint, const QString& method, Gate gate, Rewrite rewrite, Seen seen,
+                         Delay delayMs) {
+  m_double.handle(endpoint, method, [this, endpoint, gate, rewrite, seen, delayMs](const FakeServer::Call& call) {
     if (gate) {
       if (auto own = gate(call)) return *own;
     }
@@ -214,8 +215,10 @@ void LocalBacking::route(const QString& endpoint, const QString& method, Gate ga
     }
     const qv::server::HttpReply reply = m_server->call(endpoint, body, m_authorization);
     if (seen) seen(reply.status);
-    return FakeServer::Reply::json(reply.body.isEmpty() && reply.status == 200 ? QByteArray("null") : reply.body,
-                                   reply.status);
+    FakeServer::Reply out = FakeServer::Reply::json(
+        reply.body.isEmpty() && reply.status == 200 ? QByteArray("null") : reply.body, reply.status);
+    if (delayMs) out.delayMs = delayMs();
+    return out;
   });
 }
 

@@ -63,8 +63,12 @@ class LocalBacking : public QObject {
   using Rewrite = std::function<void(qv::Json& args)>;
   // Told the status of every answer the server gave.
   using Seen = std::function<void(int status)>;
-  // endpoint.method of the double is answered by the server, after the gate.
-  void route(const QString& endpoint, const QString& method, Gate gate, Rewrite rewrite = {}, Seen seen = {});
+  // How long the answer is held back, as a slow network would hold it.
+  using Delay = std::function<int()>;
+  // endpoint.method of the double is answered by the server, after the gate; `delayMs` holds the answer
+  // back that long.
+  void route(const QString& endpoint, const QString& method, Gate gate, Rewrite rewrite = {}, Seen seen = {},
+             Delay delayMs = {});
 
  private:
   explicit LocalBacking(FakeServer& server);

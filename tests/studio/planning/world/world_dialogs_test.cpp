@@ -64,11 +64,14 @@ TEST(NewWorldFolderDialog, RefusesBlankNamesAndAnswersTheTrimmedName) {
 TEST(RenameWorldFolderDialog, SavesACopyAndNamesTheCallersFolderOnlyOnceStored) {
   EntityDialogFixture f;
   bool fail = true;
-  f.server.handle("world", "updateNode", [&](const FakeServer::Call& call) {
-    if (fail) return Reply::statusOnly(500);
-    return Reply::json(dumpJson(parseJson(call.raw).begin().value()));
-  });
   WorldNode folder = worldNode("Cast", WorldNodeType::folder);
+  // The folder is the local server's; the double refuses the rename while `fail` is set.
+  serveNodes(f, {folder});
+  qvtest::LocalBacking::of(f.server).route(QStringLiteral("world"), QStringLiteral("updateNode"),
+                                           [&](const FakeServer::Call&) -> std::optional<Reply> {
+                                             if (fail) return Reply::statusOnly(500);
+                                             return std::nullopt;
+                                           });
 
   // The same name, with spaces around it: false, nothing sent.
   auto unchanged = start(RenameWorldFolderDialog::show(&f.window, f.ref(), folder, [&folder](const QString& name) { folder.name = name; }));
@@ -95,6 +98,10 @@ TEST(RenameWorldFolderDialog, SavesACopyAndNamesTheCallersFolderOnlyOnceStored) 
   EXPECT_EQ(renamed.value(), std::optional<bool>(true));
   EXPECT_EQ(folder.name, "Main Cast");
   EXPECT_EQ(f.lastCall("world", "updateNode").begin().value()["name"], "Main Cast");
+  const auto stored = qvtest::LocalBacking::of(f.server).call(QStringLiteral("world"), QStringLiteral("getAllNodes"),
+                                                              Json{{"projectId", kProjectId.toString().toStdString()}});
+  ASSERT_TRUE(stored && stored->size() == 1);
+  EXPECT_EQ(stored->at(0).at("name"), "Main Cast") << "the name the server stored";
 }
 
 TEST(RenameWorldFolderDialog, OfflineTheRenameIsQueuedAndTheDialogClosesWithTrue) {

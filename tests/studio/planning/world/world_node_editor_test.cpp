@@ -52,17 +52,19 @@ struct EditorFixture : ManuscriptFixture {
     serveNodes(*this, {hero, folder});
     serveTemplates(*this, {nodeTemplate("Weapon kit", WorldNodeType::weapon), portrait});
     server.handle("worldNodeMention", "getMentionedScenes", [](const FakeServer::Call&) { return Reply::json("[]"); });
-    server.handle("world", "updateNode", [this](const FakeServer::Call& call) {
-      const Json node = parseJson(call.raw).begin().value();
-      updates.push_back(node);
-      if (failUpdates > 0) {
-        --failUpdates;
-        return Reply::statusOnly(500);
-      }
-      Reply reply = Reply::json(dumpJson(node));
-      reply.delayMs = slowMs;
-      return reply;
-    });
+    // Saves go to the local server; the double records each, fails the next `failUpdates` and holds
+    // the server's answers back `slowMs`.
+    qvtest::LocalBacking::of(server).route(
+        QStringLiteral("world"), QStringLiteral("updateNode"),
+        [this](const FakeServer::Call& call) -> std::optional<Reply> {
+          updates.push_back(parseJson(call.raw).begin().value());
+          if (failUpdates > 0) {
+            --failUpdates;
+            return Reply::statusOnly(500);
+          }
+          return std::nullopt;
+        },
+        {}, {}, [this] { return slowMs; });
     loadProject();
   }
 
