@@ -135,12 +135,14 @@ TEST(TimelineEditor, AFailedSettingsSaveRestoresTheNameAndUnchangedSettingsSaveN
 TEST(TimelineEditor, AThumbnailStoredDuringASettingsSaveIsWrittenAfterIt) {
   EditorFixture f(withLanesAndEvents());
   QStringList indicatorWhenWritten;
-  f.server.handle("timeline", "updateTimeline", [&](const FakeServer::Call& call) {
-    indicatorWhenWritten << f.editor->saveIndicatorText();
-    Reply reply = Reply::json(dumpJson(body(call)["timeline"]));
-    reply.delayMs = 200;
-    return reply;
-  });
+  // The server's answers to the saves come slowly.
+  qvtest::LocalBacking::of(f.server).route(
+      QStringLiteral("timeline"), QStringLiteral("updateTimeline"),
+      [&](const FakeServer::Call&) -> std::optional<Reply> {
+        indicatorWhenWritten << f.editor->saveIndicatorText();
+        return std::nullopt;
+      },
+      {}, {}, [] { return 200; });
   f.settingsAnswer = settingsNamed("Quay chronicle");
   auto pending = qvtest::start(f.editor->_editSettings());
   ASSERT_TRUE(qvtest::pumpUntil([&] { return f.server.callsOf("timeline", "updateTimeline").size() == 1; }));
@@ -151,6 +153,10 @@ TEST(TimelineEditor, AThumbnailStoredDuringASettingsSaveIsWrittenAfterIt) {
   EXPECT_EQ(second["name"], "Quay chronicle");
   EXPECT_EQ(second["thumbnailPath"], "thumbnails/quay.png");
   ASSERT_TRUE(qvtest::pumpUntil([&] { return pending.done(); }));
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return f.editor->saveIndicatorText() == "Saved"; }));
+  const Timeline stored = storedTimelines(qvtest::LocalBacking::of(f.server), kProjectId).at(0);
+  EXPECT_EQ(stored.name, "Quay chronicle");
+  EXPECT_EQ(stored.thumbnailPath, std::optional<QString>("thumbnails/quay.png"));
 }
 
 TEST(TimelineEditor, LaneAndEventActionsWriteThenChangeTheWorkingCopy) {
