@@ -9,6 +9,7 @@
 #include "tests/support/server_double/visual_book_server.h"
 
 #include "client/protocol/call_arguments.h"
+#include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/definitions/comic_book_document.h"
 #include "client/protocol/definitions/comic_book_spread.h"
 #include "client/protocol/definitions/picture_book_document.h"
@@ -47,6 +48,25 @@ nlohmann::json shape(const Json& value) {
   if (value.is_boolean()) return "boolean";
   if (value.is_number()) return "number";
   return nullptr;
+}
+
+// Whether two shapes agree; an empty list shows no item, so it agrees with any list.
+bool agree(const nlohmann::json& a, const nlohmann::json& b) {
+  if (a.is_array() && b.is_array()) return a.empty() || b.empty() || agree(a.front(), b.front());
+  if (a.is_object() && b.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it)
+      if (!b.contains(it.key()) || !agree(*it, b.at(it.key()))) return false;
+    return true;
+  }
+  return a == b;
+}
+
+// The two answers' shapes, printed when they disagree.
+::testing::AssertionResult sameShape(const Json& stand, const Json& real) {
+  const nlohmann::json s = shape(stand), r = shape(real);
+  if (agree(s, r)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the double answers\n" << s.dump(2) << "\nthe server answers\n" << r.dump(2);
 }
 
 const qv::Uuid kComicId = qv::Uuid::parse(QStringLiteral("7a5c0000-0000-4000-8000-000000000004"));
@@ -156,15 +176,15 @@ TEST_F(ServerDoubleAnswers, EachRouteTheDoubleAnswersItselfHasTheServersShape) {
         endpoint, method, argumentsOf(step.args(real, project, author->profile)), true)));
     const Json standAnswer = qv::parseJson(
         await(standClient.callRaw(endpoint, method, argumentsOf(step.args(stood, project, author->profile)), false)));
-    EXPECT_EQ(shape(standAnswer).dump(2), shape(realAnswer).dump(2));
+    EXPECT_TRUE(sameShape(standAnswer, realAnswer));
     real[step.name] = realAnswer;
     stood[step.name] = standAnswer;
   }
   EXPECT_EQ(stand.unanswered(), QStringList()) << "every call reached a stand-in";
 }
 
-// The demo world's sign-in and start-up routes (DemoServer) that already answer as the local server
-// does, as an author of each signs in and the studio starts.
+// The demo world's sign-in and start-up routes (DemoServer), as an author of each signs in and the
+// studio starts: what the local server answers for the same calls.
 struct StartStep {
   const char* endpoint;
   const char* method;
@@ -200,6 +220,14 @@ TEST_F(DemoServerAnswers, EachStartUpRouteHasTheServersShape) {
        [](const qv::AuthorProfile&, const QString&) {
          return Json{{"email", DemoServer::kDemoEmail}, {"password", DemoServer::kDemoPassword}};
        }},
+      {"author", "getAuthorProfile",
+       [](const qv::AuthorProfile& p, const QString&) {
+         return Json{{"authUserId", p.authUserId.toString().toStdString()}};
+       }},
+      {"projects", "getAuthorCurrentProject",
+       [](const qv::AuthorProfile& p, const QString&) { return Json{{"profileId", p.id.toString().toStdString()}}; }},
+      {"projects", "getProjectsForAuthor",
+       [](const qv::AuthorProfile& p, const QString&) { return Json{{"profile", qv::toJson(p)}}; }},
       {"projects", "getBooksForProject",
        [](const qv::AuthorProfile&, const QString& projectId) { return Json{{"projectId", projectId.toStdString()}}; }},
       {"authCore.status", "isSignedIn", [](const qv::AuthorProfile&, const QString&) { return Json::object(); }},
@@ -211,7 +239,7 @@ TEST_F(DemoServerAnswers, EachStartUpRouteHasTheServersShape) {
         author->client->callRaw(endpoint, method, argumentsOf(step.args(author->profile, project.id.toString())), true)));
     const Json demoAnswer = qv::parseJson(await(
         demoAuthor->client->callRaw(endpoint, method, argumentsOf(step.args(demoAuthor->profile, demoProject)), true)));
-    EXPECT_EQ(shape(demoAnswer).dump(2), shape(realAnswer).dump(2));
+    EXPECT_TRUE(sameShape(demoAnswer, realAnswer));
   }
 }
 

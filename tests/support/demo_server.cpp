@@ -1,7 +1,12 @@
 #include "tests/support/demo_server.h"
 
+#include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/comic_book_document.h"
+#include "client/protocol/definitions/picture_book_document.h"
 #include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/screenplay_document.h"
+#include "client/protocol/definitions/screenplay_season.h"
 #include "client/protocol/definitions/search_result.h"
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
@@ -124,17 +129,20 @@ void DemoServer::seed() {
     const QString authUserId = text(bodyOf(call), "authUserId");
     for (const auto& a : m_accounts) {
       if (a.authUserId != authUserId) continue;
-      qv::Json p = qv::Json::object();
-      p["id"] = a.profileId.toStdString();
-      p["authUserId"] = a.authUserId.toStdString();
-      p["penName"] = a.penName.toStdString();
-      p["mustChangePassword"] = a.mustChangePassword;
-      p["autoSaveDelaySeconds"] = a.autoSaveDelaySeconds;
-      if (a.accentColor) p["accentColor"] = *a.accentColor;
-      if (a.themePalette) p["themePalette"] = a.themePalette->toStdString();
-      p["setupStep"] = a.setupStep;
-      p["currentProjectId"] = a.projectId.toStdString();
-      return Reply::json(dump(p));
+      // The profile record as the server sends it: every field it always carries, these set.
+      qv::AuthorProfile p;
+      p.id = qv::Uuid::parse(a.profileId);
+      p.authUserId = qv::Uuid::parse(a.authUserId);
+      p.penName = a.penName;
+      p.mustChangePassword = a.mustChangePassword;
+      p.autoSaveDelaySeconds = a.autoSaveDelaySeconds;
+      p.accentColor = a.accentColor;
+      p.themePalette = a.themePalette;
+      p.setupStep = a.setupStep;
+      if (!a.projectId.isEmpty()) p.currentProjectId = qv::Uuid::parse(a.projectId);
+      p.createdAt = qv::Timestamp::fromMillis(1'700'000'000'000);
+      p.updatedAt = p.createdAt;
+      return Reply::json(dump(qv::toJson(p)));
     }
     return Reply::json("null");
   });
@@ -162,13 +170,21 @@ void DemoServer::seed() {
 
   // Each author's one project, current and listed, in the record form the studio decodes. The author
   // asked for is the one the call names (as when support staff view another author), else the caller.
-  const auto projectOf = [](const Account& owner) {
+  // The current project comes with its lists (its books are fetched on their own); a listed one without.
+  const auto projectOf = [](const Account& owner, bool current = true) {
     qv::Project project;
     project.id = qv::Uuid::parse(owner.projectId);
     project.name = owner.projectName;
     project.createdAt = qv::Timestamp::fromMillis(1'700'000'000'000);
+    project.updatedAt = project.createdAt;
     project.authorId = qv::Uuid::parse(owner.profileId);
-    project.books = std::vector<qv::Book>{};
+    if (current) {
+      project.books = std::vector<qv::Book>{};
+      project.pictureBookDocuments = std::vector<qv::PictureBookDocument>{};
+      project.comicBookDocuments = std::vector<qv::ComicBookDocument>{};
+      project.screenplayDocuments = std::vector<qv::ScreenplayDocument>{};
+      project.screenplaySeasons = std::vector<qv::ScreenplaySeason>{};
+    }
     return qv::toJson(project);
   };
   const auto authorAskedFor = [this](const FakeServer::Call& call, const qv::Json& profileId) -> const Account* {
@@ -192,7 +208,7 @@ void DemoServer::seed() {
     const qv::Json profile = body.value("profile", qv::Json::object());
     qv::Json list = qv::Json::array();
     const Account* author = authorAskedFor(call, profile.is_object() ? profile.value("id", qv::Json()) : qv::Json());
-    if (author && !author->projectId.isEmpty()) list.push_back(projectOf(*author));
+    if (author && !author->projectId.isEmpty()) list.push_back(projectOf(*author, false));
     return Reply::json(dump(list));
   });
   // Books go only to the project's owner; another author asking gets none.
