@@ -6,9 +6,10 @@
 // It is a fault injector only. A studio test gets its answers from the local server, in process
 // (tests/studio/project/studio_over_local_server.h, tests/server/server_fixture.h) or through the routes
 // LocalBacking hands over to it; the double adds what the server cannot do on request: a dropped
-// connection, a 5xx, a slow, hanging or malformed reply, a cut stream, and a record of the wire. Where a
-// stand-in still answers a route itself, tests/server/server_double_answers_test.cpp holds its answers to
-// the shape the local server gives for the same call.
+// connection, a 5xx, a slow, hanging or malformed reply, a cut stream, and a record of the wire. The
+// stand-ins that still answer routes themselves (VisualBookServer's documents, DemoServer's sign-in and
+// start-up) are held by tests/server/server_double_answers_test.cpp to the shape the local server gives
+// for the same calls.
 
 #include <QByteArray>
 #include <QHash>
