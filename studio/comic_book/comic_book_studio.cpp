@@ -9,6 +9,7 @@
 #include "studio/comic_book/comic_page_rail.h"
 #include "studio/comic_book/comic_reading_order_panel.h"
 #include "studio/comic_book/comic_studio_parts.h"
+#include "studio/components/canvas_editor/sideways_toolbar.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/layout_dialogs.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
@@ -90,34 +91,6 @@ QCoro::Task<std::optional<std::pair<QString, QByteArray>>> pickImage(QPointer<QW
   co_return std::make_pair(picked->name, *picked->bytes);
 }
 
-// The top bar, scrolled sideways when the studio is narrower than its buttons; its height grows by
-// the scroll bar only while the bar is shown.
-class SidewaysBar : public QScrollArea {
- public:
-  SidewaysBar(QWidget* bar, QWidget* parent) : QScrollArea(parent) {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setWidget(bar);
-    fit();
-  }
-  QSize sizeHint() const override { return {widget()->sizeHint().width(), height()}; }
-  QSize minimumSizeHint() const override { return {0, height()}; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QScrollArea::resizeEvent(event);
-    fit();
-  }
-
- private:
-  void fit() {
-    const bool narrow = widget()->minimumSizeHint().width() > width();
-    setFixedHeight(widget()->sizeHint().height() + (narrow ? horizontalScrollBar()->sizeHint().height() : 0));
-  }
-};
 
 }  // namespace
 }  // namespace comic_book_studio
@@ -265,8 +238,9 @@ LoadedComicBookStudio::LoadedComicBookStudio(state::Ref& ref, ComicBookDocument 
   });
   m_save->setParent(bar);
   m_save->setObjectName(QStringLiteral("comicSave"));
+  SidewaysToolbar::keepWhole(m_save);
   barRow->addWidget(m_save);
-  column->addWidget(new SidewaysBar(bar, this));
+  column->addWidget(new SidewaysToolbar(bar, this));
   column->addWidget(divider(this, QFrame::HLine));
 
   // The status banner.

@@ -5,6 +5,7 @@
 #include "platform/state/clock_provider.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/avatar/avatar_image_loader.h"
+#include "studio/components/canvas_editor/sideways_toolbar.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/layout_dialogs.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
@@ -313,8 +314,9 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   });
   m_save->setParent(toolbar);
   m_save->setObjectName(QStringLiteral("pictureBookSave"));
+  SidewaysToolbar::keepWhole(m_save);
   bar->addWidget(m_save);
-  column->addWidget(toolbar);
+  column->addWidget(new SidewaysToolbar(toolbar, this));
 
   auto* body = new QHBoxLayout();
   body->setSpacing(0);

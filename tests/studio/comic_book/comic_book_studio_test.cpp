@@ -12,6 +12,7 @@
 #include "studio/components/editor_right_toolbar/editor_right_toolbar.h"
 #include "tests/studio/comic_book/comic_book_fixture.h"
 #include "tests/support/recording_editor_registry.h"
+#include "tests/support/studio_look_scope.h"
 
 #include <QHash>
 #include <QLabel>
@@ -256,6 +257,21 @@ TEST(ComicBookStudio, TheWorkspaceSeesUnsavedEditsAndItsFlushSendsThem) {
   ASSERT_TRUE(pumpUntil([&] { return f.saves() == 1 && !aware->hasUnsavedChanges(); }));
   delete tab;
   EXPECT_TRUE(registry.dirtyAware.isEmpty());
+}
+
+TEST(ComicBookStudio, TheSaveButtonShowsItsWholeLabelInAWideAndANarrowWindow) {
+  const qvtest::StudioLookScope look;
+  TabFixture f;
+  LoadedComicBookStudio* studio = f.openTab();
+  ASSERT_NE(studio, nullptr);
+  for (const int width : {1280, 820, 560}) {
+    f.window.resize(width, 800);
+    f.tab->resize(width, 800);
+    QPushButton* save = studio->saveButton();
+    EXPECT_TRUE(pumpUntil([&] { return save->isVisible() && save->width() >= save->sizeHint().width(); }))
+        << width << ": " << save->width() << " < " << save->sizeHint().width();
+    EXPECT_GE(save->height(), save->sizeHint().height()) << width;
+  }
 }
 
 TEST(ComicPageRail, TilesFollowSortOrderAndEveryDropRenumbers) {

@@ -24,6 +24,7 @@
 #include "tests/studio/providers/illustration_fixture.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 #include "tests/support/recording_editor_registry.h"
+#include "tests/support/studio_look_scope.h"
 #include "tests/support/server_double/visual_book_server.h"
 
 #include <QComboBox>
@@ -168,6 +169,22 @@ TEST(PictureBookStudio, AnEmptyBookOffersItsFirstSpreadAndTheToolbarFollowsTheSe
   const auto stored = f.books.pictureBookSpreads(kBookId.toString());
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0]["layout"], "facing");
+}
+
+TEST(PictureBookStudio, TheSaveButtonShowsItsWholeLabelInAWideAndANarrowWindow) {
+  const qvtest::StudioLookScope look;
+  TabFixture f;
+  f.withOneFacingSpread();
+  LoadedPictureBookStudio* studio = f.open();
+  ASSERT_NE(studio, nullptr);
+  for (const int width : {1280, 820, 560}) {
+    f.window.resize(width, 800);
+    f.tab->resize(width, 800);
+    QPushButton* save = studio->saveButton();
+    EXPECT_TRUE(pumpUntil([&] { return save->isVisible() && save->width() >= save->sizeHint().width(); }))
+        << width << ": " << save->width() << " < " << save->sizeHint().width();
+    EXPECT_GE(save->height(), save->sizeHint().height()) << width;
+  }
 }
 
 TEST(PictureBookStudio, TheTreesPageChoiceSelectsThePageAndARefusedSaveIsResolvedInItsDialog) {
