@@ -852,10 +852,8 @@ QCoro::Task<void> ComicBookStudioState::uploadRun(QPointer<ComicBookStudioState>
   self->_status.reset();
   self->redraw();
   try {
-    if (picked->second.size() > kUploadLimit)
-      throw Error(QStringLiteral("“%1” is larger than 40 MB.").arg(picked->first));
     QCoro::Task<IllustrationAsset> uploading =
-        ComicBookActions::uploadIllustration(ref, picked->second, picked->first, self->_document.projectId);
+        storeIllustration(ref, picked->second, picked->first, self->_document.projectId);
     const IllustrationAsset asset = co_await std::move(uploading);
     if (self && self->_page()) self->_insertElement(ComicElementType::artwork, asset);
   } catch (...) {
@@ -865,6 +863,14 @@ QCoro::Task<void> ComicBookStudioState::uploadRun(QPointer<ComicBookStudioState>
   if (!self) co_return;
   self->_uploading = false;
   self->redraw();
+}
+
+QCoro::Task<IllustrationAsset> ComicBookStudioState::storeIllustration(state::SharedRef ref, QByteArray bytes,
+                                                                      QString fileName, Uuid projectId) {
+  if (bytes.size() > kUploadLimit) throw Error(QStringLiteral("“%1” is larger than 40 MB.").arg(fileName));
+  QCoro::Task<IllustrationAsset> uploading =
+      ComicBookActions::uploadIllustration(std::move(ref), std::move(bytes), std::move(fileName), projectId);
+  co_return co_await std::move(uploading);
 }
 
 QCoro::Task<void> ComicBookStudioState::_editIllustrationAltText(IllustrationAsset asset) {

@@ -87,6 +87,11 @@ class ComicBookStudioState : public QObject, public WorkspaceDirtyAware {
   static constexpr Clock::Duration kSaveDelay = std::chrono::milliseconds(900);
   // Uploads above this many bytes are refused before anything is sent.
   static constexpr qsizetype kUploadLimit = 40LL * 1024 * 1024;
+  // Stores a picture as a new illustration of the comic's project: the art panel's upload and the
+  // print cover designer's. Throws, before anything is sent, for a picture above kUploadLimit, and
+  // with the server's reason when the upload fails.
+  static QCoro::Task<IllustrationAsset> storeIllustration(state::SharedRef ref, QByteArray bytes, QString fileName,
+                                                          Uuid projectId);
   static inline const QString kConflictText =
       QStringLiteral("This comic changed elsewhere. Reload or overwrite before saving.");
   static inline const QString kClosedInConflictText =

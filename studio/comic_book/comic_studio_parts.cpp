@@ -178,8 +178,9 @@ QWidget* makeArtPanel(ComicBookStudioState* s, QWidget* parent, std::shared_ptr<
 // The open studio as the publishing flows see it; once the state or the top bar is gone it is closed.
 class StudioForExport : public ComicExportStudio {
  public:
-  StudioForExport(ComicBookStudioState* state, QWidget* anchor, QPointer<AvatarImageLoader> pictures)
-      : m_state(state), m_anchor(anchor), m_pictures(std::move(pictures)) {}
+  StudioForExport(ComicBookStudioState* state, QWidget* anchor, QPointer<AvatarImageLoader> pictures,
+                  std::shared_ptr<FilePicker> files)
+      : m_state(state), m_anchor(anchor), m_pictures(std::move(pictures)), m_files(std::move(files)) {}
   bool isOpen() const override { return m_state && m_anchor; }
   QWidget* anchor() const override { return m_anchor; }
   bool isDirty() const override { return m_state && m_state->dirty(); }
@@ -200,11 +201,20 @@ class StudioForExport : public ComicExportStudio {
   }
   AvatarImageLoader* pictureLoader() const override { return m_pictures; }
   Theme theme() const override { return m_state ? themeOf(m_state->ref()) : Theme::classic(); }
+  // The art panel's upload: the picture joins the project's illustrations on the server.
+  ArtworkUpload artworkUpload() const override {
+    if (!m_state) return {};
+    return [ref = m_state->ref(), projectId = m_state->document().projectId](QByteArray bytes, QString fileName) {
+      return ComicBookStudioState::storeIllustration(ref, std::move(bytes), std::move(fileName), projectId);
+    };
+  }
+  std::shared_ptr<FilePicker> artworkPicker() const override { return m_files; }
 
  private:
   QPointer<ComicBookStudioState> m_state;
   QPointer<QWidget> m_anchor;
   QPointer<AvatarImageLoader> m_pictures;
+  std::shared_ptr<FilePicker> m_files;
 };
 
 FixedLayoutPublicationMetadata metadataOf(const ComicBookDocument& d) {
@@ -257,7 +267,7 @@ QToolButton* barButton(const Theme& theme, const QString& icon, const QString& t
 
 std::vector<QWidget*> makePublishingControls(state::SharedRef ref, ComicBookStudioState* s, QWidget* parent) {
   const ComicExportServices services = studioServices(ref);
-  const auto studio = std::make_shared<StudioForExport>(s, parent, services.pictures);
+  const auto studio = std::make_shared<StudioForExport>(s, parent, services.pictures, services.files);
   QToolButton* settings = barButton(themeOf(ref), QStringLiteral("menu_book"), QStringLiteral("Publication settings"), parent);
   QObject::connect(settings, &QToolButton::clicked, settings, [s, studio, services] {
     startUserAction(s, QStringLiteral("changing the publication settings"),

@@ -326,6 +326,11 @@ void CoverComposerDialog::addAsset(const IllustrationAsset& asset) {
   refresh();
 }
 
+QStringList CoverComposerDialog::artworkFileTypes() {
+  return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+          QStringLiteral("webp")};
+}
+
 QCoro::Task<void> CoverComposerDialog::uploadArtwork() {
   const QPointer<CoverComposerDialog> self(this);
   if (!m_input.uploadArtwork || m_uploading) co_return;
@@ -336,9 +341,7 @@ QCoro::Task<void> CoverComposerDialog::uploadArtwork() {
   } else {
     FilePicker files;
     QCoro::Task<std::optional<PickedFileContent>> picking =
-        files.openFile(this, QStringLiteral("Upload picture"),
-                       {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
-                        QStringLiteral("webp")});
+        files.openFile(this, QStringLiteral("Upload picture"), artworkFileTypes());
     const std::optional<PickedFileContent> file = co_await std::move(picking);
     if (file && file->bytes) picked = std::make_pair(*file->bytes, file->name);
   }

@@ -112,6 +112,8 @@ class CoverComposerDialog : public QuorvantaDialog {
 
   // Shows the designer over `anchor`'s window; completes when it closes.
   static QCoro::Task<std::optional<CoverComposerEditResult>> run(QWidget* anchor, CoverComposerDialogInput input);
+  // The kinds of picture "Upload picture…" takes, as file extensions.
+  static QStringList artworkFileTypes();
 
   CoverComposerController* controller() const { return m_controller; }
   CoverComposerCanvas* canvas() const { return m_canvas; }

@@ -57,6 +57,8 @@ class FixedLayoutOutputStudio {
   // cover designer; none where the studio offers no upload there.
   using ArtworkUpload = std::function<QCoro::Task<IllustrationAsset>(QByteArray bytes, QString fileName)>;
   virtual ArtworkUpload artworkUpload() const { return {}; }
+  // The open-file dialog that upload asks for the picture; none: the system's.
+  virtual std::shared_ptr<FilePicker> artworkPicker() const { return nullptr; }
 };
 
 // The same with the book it edits.

@@ -6,6 +6,7 @@
 #include "export/cover/cover_surface_rasterizer.h"
 #include "export/worker_task.h"
 #include "platform/core/errors.h"
+#include "studio/components/file_pick.h"
 #include "studio/cover_designer/cover_composer_dialog.h"
 #include "studio/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/services/http_get_service.h"
@@ -125,6 +126,16 @@ QCoro::Task<IllustrationAsset> uploadOffered(FixedLayoutOutputStudio::ArtworkUpl
   co_return asset;
 }
 
+// The picture the author chose to upload, read whole; none when cancelled or unreadable.
+QCoro::Task<std::optional<std::pair<QByteArray, QString>>> pickedArtwork(std::shared_ptr<FilePicker> files,
+                                                                         QPointer<QWidget> parent) {
+  QCoro::Task<std::optional<PickedFileContent>> picking =
+      files->openFile(parent, QStringLiteral("Upload picture"), CoverComposerDialog::artworkFileTypes());
+  const std::optional<PickedFileContent> file = co_await std::move(picking);
+  if (!file || !file->bytes) co_return std::nullopt;
+  co_return std::make_pair(*file->bytes, file->name);
+}
+
 QCoro::Task<bool> showPrintCoverPreview(FixedLayoutOutputServices services, QWidget* anchor, Theme theme, QByteArray pdf,
                                         QString fileName, bool allowExport) {
   QCoro::Task<bool> showing =
@@ -170,6 +181,9 @@ QCoro::Task<void> editFixedLayoutPrintCover(std::shared_ptr<FixedLayoutBookStudi
     input.uploadArtwork = [upload, offered](QByteArray bytes, QString fileName) {
       return uploadOffered(upload, std::move(bytes), std::move(fileName), offered);
     };
+    if (std::shared_ptr<FilePicker> files = studio->artworkPicker()) {
+      input.pickArtwork = [files](QWidget* parent) { return pickedArtwork(files, parent); };
+    }
   }
   input.preflight = [record, spreads, offered, http, pictures](CoverComposition composition, double, double,
                                                                 std::int64_t) {

@@ -26,8 +26,9 @@ namespace {
 // The open studio as the flows see it; once the state or the frame is gone it is closed.
 class StudioForOutputs : public PictureBookOutputStudio {
  public:
-  StudioForOutputs(PictureBookStudioState* state, QWidget* anchor, QPointer<AvatarImageLoader> pictures)
-      : m_state(state), m_anchor(anchor), m_pictures(std::move(pictures)) {}
+  StudioForOutputs(PictureBookStudioState* state, QWidget* anchor, QPointer<AvatarImageLoader> pictures,
+                   std::shared_ptr<FilePicker> files)
+      : m_state(state), m_anchor(anchor), m_pictures(std::move(pictures)), m_files(std::move(files)) {}
   bool isOpen() const override { return m_state && m_anchor; }
   QWidget* anchor() const override { return m_anchor; }
   bool isDirty() const override { return m_state && m_state->dirty(); }
@@ -57,11 +58,20 @@ class StudioForOutputs : public PictureBookOutputStudio {
   }
   AvatarImageLoader* pictureLoader() const override { return m_pictures; }
   Theme theme() const override { return m_state ? themeOf(m_state->ref()) : Theme::classic(); }
+  // The illustration panel's upload: the picture joins the project's illustrations on the server.
+  ArtworkUpload artworkUpload() const override {
+    if (!m_state) return {};
+    return [ref = m_state->ref(), projectId = m_state->document().projectId](QByteArray bytes, QString fileName) {
+      return PictureBookStudioState::storeIllustration(ref, std::move(bytes), std::move(fileName), projectId);
+    };
+  }
+  std::shared_ptr<FilePicker> artworkPicker() const override { return m_files; }
 
  private:
   QPointer<PictureBookStudioState> m_state;
   QPointer<QWidget> m_anchor;
   QPointer<AvatarImageLoader> m_pictures;
+  std::shared_ptr<FilePicker> m_files;
 };
 
 // The studio's book with the bytes of the pictures it shows; every illustration of the project is
@@ -268,7 +278,7 @@ PictureBookOutputs::PictureBookOutputs(PictureBookStudioState* state, QWidget* a
                                        FixedLayoutOutputServices services, QObject* parent)
     : QObject(parent),
       m_state(state),
-      m_studio(std::make_shared<picture_book_outputs::StudioForOutputs>(state, anchor, services.pictures)),
+      m_studio(std::make_shared<picture_book_outputs::StudioForOutputs>(state, anchor, services.pictures, services.files)),
       m_services(std::move(services)) {}
 
 QCoro::Task<void> PictureBookOutputs::_exportPdf(bool allowExport) {

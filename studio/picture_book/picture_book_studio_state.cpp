@@ -484,10 +484,9 @@ QCoro::Task<void> PictureBookStudioState::uploadRun(QPointer<PictureBookStudioSt
   self->_status.reset();
   emit self->changed();
   try {
-    if (file->second.size() > kUploadLimit)
-      throw Error(QStringLiteral("the image is larger than %1 MB.").arg(kUploadLimit / (1024 * 1024)));
-    const IllustrationAsset asset =
-        co_await PictureBookActions::uploadIllustration(ref, file->second, file->first, self->_document.projectId);
+    QCoro::Task<IllustrationAsset> uploading =
+        storeIllustration(ref, file->second, file->first, self->_document.projectId);
+    const IllustrationAsset asset = co_await std::move(uploading);
     if (self) {
       self->m_assets.push_back(asset);
       self->_insertIllustration(asset);
@@ -498,6 +497,15 @@ QCoro::Task<void> PictureBookStudioState::uploadRun(QPointer<PictureBookStudioSt
   if (!self) co_return;
   self->_uploading = false;
   emit self->changed();
+}
+
+QCoro::Task<IllustrationAsset> PictureBookStudioState::storeIllustration(state::SharedRef ref, QByteArray bytes,
+                                                                        QString fileName, Uuid projectId) {
+  if (bytes.size() > kUploadLimit)
+    throw Error(QStringLiteral("the image is larger than %1 MB.").arg(kUploadLimit / (1024 * 1024)));
+  QCoro::Task<IllustrationAsset> uploading =
+      PictureBookActions::uploadIllustration(std::move(ref), std::move(bytes), std::move(fileName), projectId);
+  co_return co_await std::move(uploading);
 }
 
 QCoro::Task<void> PictureBookStudioState::_editAssetAltText(IllustrationAsset asset) {

@@ -139,6 +139,11 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
 
   // Illustrations. Uploads above kUploadLimit bytes are refused before anything is sent.
   static constexpr qsizetype kUploadLimit = 25 * 1024 * 1024;
+  // Stores a picture as a new illustration of the book's project: the illustration panel's upload and
+  // the print cover designer's. Throws, before anything is sent, for a picture above kUploadLimit,
+  // and with the server's reason when the upload fails.
+  static QCoro::Task<IllustrationAsset> storeIllustration(state::SharedRef ref, QByteArray bytes, QString fileName,
+                                                          Uuid projectId);
   void setAssets(std::vector<IllustrationAsset> assets) { m_assets = std::move(assets); }
   const std::vector<IllustrationAsset>& assets() const { return m_assets; }
   bool uploading() const { return _uploading; }
