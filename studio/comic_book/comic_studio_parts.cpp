@@ -209,6 +209,11 @@ class StudioForExport : public ComicExportStudio {
     };
   }
   std::shared_ptr<FilePicker> artworkPicker() const override { return m_files; }
+  std::shared_ptr<void> followChanges(std::function<void()> changed) override {
+    if (!m_state) return nullptr;
+    const QMetaObject::Connection link = QObject::connect(m_state, &ComicBookStudioState::changed, m_state, std::move(changed));
+    return std::shared_ptr<void>(nullptr, [link](void*) { QObject::disconnect(link); });
+  }
 
  private:
   QPointer<ComicBookStudioState> m_state;

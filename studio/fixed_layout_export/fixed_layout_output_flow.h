@@ -59,6 +59,9 @@ class FixedLayoutOutputStudio {
   virtual ArtworkUpload artworkUpload() const { return {}; }
   // The open-file dialog that upload asks for the picture; none: the system's.
   virtual std::shared_ptr<FilePicker> artworkPicker() const { return nullptr; }
+  // Calls `changed` after every change of the book while the returned handle lives (the print cover
+  // designer follows the trim and the page count through it); none where nothing is followed.
+  virtual std::shared_ptr<void> followChanges(std::function<void()> changed) { return nullptr; }
 };
 
 // The same with the book it edits.

@@ -175,7 +175,20 @@ QCoro::Task<void> editFixedLayoutPrintCover(std::shared_ptr<FixedLayoutBookStudi
   // The print check and the PNG export draw from the same pictures, fetched once.
   auto http = std::make_shared<HttpGetService>();
   auto pictures = std::make_shared<QHash<QString, QByteArray>>();
-  const std::vector<Spread> spreads = studio->spreads();
+  // The book as it stands while the designer is open: a trim or page count changed meanwhile reaches
+  // the designer, its print check and its PNG export.
+  auto live = std::make_shared<std::pair<Document, std::vector<Spread>>>(record, studio->spreads());
+  const std::weak_ptr<FixedLayoutBookStudio<Document, Spread>> followed = studio;
+  input.followBookSize = [followed, live](std::function<void(double, double, std::int64_t)> resized) {
+    const auto book = followed.lock();
+    if (!book) return std::shared_ptr<void>();
+    return book->followChanges([followed, live, resized] {
+      const auto open = followed.lock();
+      if (!open || !open->isOpen()) return;
+      *live = {open->document(), open->spreads()};
+      resized(live->first.trimWidthPt, live->first.trimHeightPt, interiorPageCount(live->second));
+    });
+  };
   auto offered = std::make_shared<std::vector<IllustrationAsset>>(input.assets);
   if (FixedLayoutOutputStudio::ArtworkUpload upload = studio->artworkUpload()) {
     input.uploadArtwork = [upload, offered](QByteArray bytes, QString fileName) {
@@ -185,14 +198,12 @@ QCoro::Task<void> editFixedLayoutPrintCover(std::shared_ptr<FixedLayoutBookStudi
       input.pickArtwork = [files](QWidget* parent) { return pickedArtwork(files, parent); };
     }
   }
-  input.preflight = [record, spreads, offered, http, pictures](CoverComposition composition, double, double,
-                                                                std::int64_t) {
-    return checkDesign<Document, Spread>(record, spreads, *offered, std::move(composition), http, pictures);
+  input.preflight = [live, offered, http, pictures](CoverComposition composition, double, double, std::int64_t) {
+    return checkDesign<Document, Spread>(live->first, live->second, *offered, std::move(composition), http, pictures);
   };
-  input.renderSurfacePng = [record, spreads, offered, http, pictures](CoverComposition composition,
-                                                                       CoverSurface surface) {
-    return designedSurfacePng<Document, Spread>(record, spreads, *offered, std::move(composition), surface, http,
-                                                pictures);
+  input.renderSurfacePng = [live, offered, http, pictures](CoverComposition composition, CoverSurface surface) {
+    return designedSurfacePng<Document, Spread>(live->first, live->second, *offered, std::move(composition), surface,
+                                                http, pictures);
   };
   QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(studio->anchor(), input);
   const std::optional<CoverComposerEditResult> result = co_await std::move(designing);

@@ -66,6 +66,11 @@ class StudioForOutputs : public PictureBookOutputStudio {
     };
   }
   std::shared_ptr<FilePicker> artworkPicker() const override { return m_files; }
+  std::shared_ptr<void> followChanges(std::function<void()> changed) override {
+    if (!m_state) return nullptr;
+    const QMetaObject::Connection link = QObject::connect(m_state, &PictureBookStudioState::changed, m_state, std::move(changed));
+    return std::shared_ptr<void>(nullptr, [link](void*) { QObject::disconnect(link); });
+  }
 
  private:
   QPointer<PictureBookStudioState> m_state;
