@@ -508,7 +508,16 @@ QString ComicBookEpubGenerator::_package(const ComicBookExportDocument& document
   out += QStringLiteral(">\n");
   if (cover) out += QStringLiteral("    <itemref idref=\"cover-page\" linear=\"no\" />\n");
   for (int i = 0; i < int(document.pages.size()); ++i) {
-    out += QStringLiteral("    <itemref idref=\"") + comicBookEpubPageName(i) + QStringLiteral("\" />\n");
+    out += QStringLiteral("    <itemref idref=\"") + comicBookEpubPageName(i) + u'"';
+    // Facing pages are paired as they are printed, a page of its own stands alone. The two sides are
+    // in the package's own vocabulary; only the centre needs the rendition prefix.
+    switch (document.pages[std::size_t(i)].spreadSide) {
+      case ComicBookSpreadSide::left: out += QStringLiteral(" properties=\"page-spread-left\""); break;
+      case ComicBookSpreadSide::right: out += QStringLiteral(" properties=\"page-spread-right\""); break;
+      case ComicBookSpreadSide::center: out += QStringLiteral(" properties=\"rendition:page-spread-center\""); break;
+      case ComicBookSpreadSide::unset: break;
+    }
+    out += QStringLiteral(" />\n");
   }
   return out + QStringLiteral("  </spine>\n</package>\n");
 }

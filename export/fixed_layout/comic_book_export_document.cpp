@@ -146,6 +146,15 @@ std::vector<const T*> bySortOrder(const std::vector<T>& records) {
 }  // namespace
 }  // namespace comic_export
 
+std::vector<ComicBookSpreadSide> comicBookSpreadSides(std::size_t pageCount, bool rightToLeft) {
+  if (pageCount == 1) return {ComicBookSpreadSide::center};
+  if (pageCount == 2) {
+    if (rightToLeft) return {ComicBookSpreadSide::right, ComicBookSpreadSide::left};
+    return {ComicBookSpreadSide::left, ComicBookSpreadSide::right};
+  }
+  return std::vector<ComicBookSpreadSide>(pageCount, ComicBookSpreadSide::unset);
+}
+
 ComicBookExportDocument buildComicBookExportDocument(const QHash<QString, QByteArray>& assetBytes,
                                                      const std::vector<IllustrationAsset>& assets,
                                                      const ComicBookDocument& document,
@@ -167,9 +176,14 @@ ComicBookExportDocument buildComicBookExportDocument(const QHash<QString, QByteA
   out.readingDirection = document.readingDirection;
   for (const ComicBookSpread* spread : bySortOrder(spreads)) {
     if (!spread->pages) continue;
-    for (const ComicBookPage* page : bySortOrder(*spread->pages)) {
+    const std::vector<const ComicBookPage*> pages = bySortOrder(*spread->pages);
+    const std::vector<ComicBookSpreadSide> sides =
+        comicBookSpreadSides(pages.size(), document.readingDirection == u"rightToLeft");
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const ComicBookPage* page = pages[i];
       ComicBookExportPage exported;
       exported.id = page->id.toString();
+      exported.spreadSide = sides[i];
       exported.backgroundColor = page->backgroundColor;
       if (page->panels) {
         for (const ComicPanel& panel : *page->panels) exported.panels.push_back(panelOf(panel));

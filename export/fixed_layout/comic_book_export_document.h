@@ -76,12 +76,22 @@ struct ComicBookExportElement {
   double cropHeight = 1;
 };
 
+// Where a page stands when a reader shows two pages side by side: on the left or the right of its
+// spread, alone in the middle, or wherever the reader puts it.
+enum class ComicBookSpreadSide { unset, left, right, center };
+
+// The sides of a spread's pages in reading order: a single page stands alone, two facing pages
+// pair up (the first on the left, or on the right when read from right to left); the pages of
+// longer spreads are left to the reader.
+std::vector<ComicBookSpreadSide> comicBookSpreadSides(std::size_t pageCount, bool rightToLeft);
+
 struct ComicBookExportPage {
   QString id;
   QString backgroundColor;
   std::vector<ComicBookExportPanel> panels;
   // Every element of the page, those inside panels included.
   std::vector<ComicBookExportElement> elements;
+  ComicBookSpreadSide spreadSide = ComicBookSpreadSide::unset;
 };
 
 struct ComicBookExportAsset {

@@ -91,9 +91,13 @@ ComicBookExportDocument PictureBookEpubGenerator::_toExportDocument(const Pictur
   out.safeMarginPt = d.safeMarginPt;
   out.readingDirection = QStringLiteral("leftToRight");
   for (const PictureBookSpread& spread : inReadingOrder(std::optional<std::vector<PictureBookSpread>>(sources.spreads))) {
-    for (const PictureBookPage& page : inReadingOrder(spread.pages)) {
+    const auto pages = inReadingOrder(spread.pages);
+    const std::vector<ComicBookSpreadSide> sides = comicBookSpreadSides(pages.size(), false);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const PictureBookPage& page = pages[i];
       ComicBookExportPage exported;
       exported.id = page.id.toString();
+      exported.spreadSide = sides[i];
       exported.backgroundColor = page.backgroundColor;
       for (const PictureBookPageElement& element : inReadingOrder(page.elements)) {
         if (element.type != QLatin1String("image") && element.type != QLatin1String("text")) continue;

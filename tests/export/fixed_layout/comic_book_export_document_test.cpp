@@ -100,6 +100,30 @@ TEST(ComicBookExportDocumentTest, OrdersSpreadsThenPagesAndKeepsPanelsAndElement
   EXPECT_EQ(document.pages[2].elements[0].sortOrder, 9);
 }
 
+TEST(ComicBookExportDocumentTest, FacingPagesTakeTheirSidesByTheReadingDirection) {
+  using S = ComicBookSpreadSide;
+  // A facing spread stored second-page-first, a single page and a three-page spread.
+  const std::vector<ComicBookSpread> spreads{spreadRecord(0, std::vector<ComicBookPage>{pageRecord(1), pageRecord(0)}),
+                                             spreadRecord(1, std::vector<ComicBookPage>{pageRecord(0)}),
+                                             spreadRecord(2, std::vector<ComicBookPage>{pageRecord(0), pageRecord(1),
+                                                                                        pageRecord(2)})};
+  const struct {
+    const char* direction;
+    std::vector<S> sides;
+  } cases[] = {
+      {"leftToRight", {S::left, S::right, S::center, S::unset, S::unset, S::unset}},
+      {"rightToLeft", {S::right, S::left, S::center, S::unset, S::unset, S::unset}},
+  };
+  for (const auto& c : cases) {
+    ComicBookDocument record = comicRecord();
+    record.readingDirection = QString::fromLatin1(c.direction);
+    const ComicBookExportDocument document = buildComicBookExportDocument({}, {}, record, spreads);
+    std::vector<S> sides;
+    for (const ComicBookExportPage& page : document.pages) sides.push_back(page.spreadSide);
+    EXPECT_EQ(sides, c.sides) << c.direction;
+  }
+}
+
 TEST(ComicBookExportDocumentTest, CopiesTheRecordAsStoredAndEveryAssetWithItsBytes) {
   const ComicBookDocument record = comicRecord();
   IllustrationAsset fetched;

@@ -176,6 +176,47 @@ TEST(PictureBookEpubGeneratorTest, RefusesBlockedBooksAndPassesTheWritersRefusal
   EXPECT_TRUE(html.contains(QStringLiteral("Otter &lt;&amp;&gt; the lantern"))) << html.left(400).toStdString();
 }
 
+TEST(PictureBookEpubGeneratorTest, FacingPagesArePairedInTheSpineAndASinglePageStandsAlone) {
+  QV_REQUIRE_INSTALLED(comicFontsInstalled(), "The Liberation Sans fonts in assets/fonts");
+  struct Case {
+    const char* what;
+    std::vector<int> pagesPerSpread;  // in reading order
+    QStringList sides;                // each page's spine properties, "" for none
+  };
+  const QString left = QStringLiteral("page-spread-left");
+  const QString right = QStringLiteral("page-spread-right");
+  const QString alone = QStringLiteral("rendition:page-spread-center");
+  const std::vector<Case> cases{
+      {"a single page, then facing pages", {1, 2}, {alone, left, right}},
+      {"two facing spreads", {2, 2}, {left, right, left, right}},
+      {"three pages across a spread, left to the reader", {3, 1}, {QString(), QString(), QString(), alone}},
+      {"a spread without pages adds nothing", {2, 0, 1}, {left, right, alone}},
+  };
+  for (const Case& c : cases) {
+    PictureBookOutputSources sources = sampleBook();
+    sources.spreads.clear();
+    int page = 300;
+    for (std::size_t s = 0; s < c.pagesPerSpread.size(); ++s) {
+      std::vector<PictureBookPage> pages;
+      // Stored in reverse: the spine follows the pages' order, not the list's.
+      for (int p = c.pagesPerSpread[s] - 1; p >= 0; --p)
+        pages.push_back(picturePage(page++, p, {pictureElement(page, "text", 0, frame(0.1, 0.1, 0.8, 0.2),
+                                                               textBlock(QStringLiteral(R"([{"insert":"Ripple"}])")))}));
+      sources.spreads.push_back(pictureSpread(100 + int(s), std::int64_t(s), std::move(pages)));
+    }
+    const QString opf = openPackage(qvtest::await(PictureBookEpubGenerator::generate(sources, comicFontLoader(),
+                                                                                     Timestamp::fromMillis(0))))
+                            .text(QStringLiteral("EPUB/package.opf"));
+    QStringList spine;
+    for (int i = 0; i < c.sides.size(); ++i) {
+      const QString name = QStringLiteral("page-%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+      spine << (c.sides[i].isEmpty() ? QStringLiteral("    <itemref idref=\"%1\" />").arg(name)
+                                     : QStringLiteral("    <itemref idref=\"%1\" properties=\"%2\" />").arg(name, c.sides[i]));
+    }
+    EXPECT_TRUE(opf.contains(spine.join(u'\n') + QStringLiteral("\n  </spine>"))) << c.what << "\n" << opf.toStdString();
+  }
+}
+
 TEST(PictureBookEpubGeneratorTest, TheEpubCheckerFindsNothing) {
   const QString java = QStandardPaths::findExecutable(QStringLiteral("java"));
   QV_REQUIRE_INSTALLED(!java.isEmpty() && QFileInfo::exists(kEpubCheckerJar), "The EPUB checker (epubcheck with Java)");
