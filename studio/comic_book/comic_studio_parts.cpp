@@ -18,6 +18,7 @@
 #include "studio/fixed_layout_export/comic_export_menus.h"
 #include "studio/illustrations/illustration_asset_browser.h"
 #include "studio/illustrations/illustration_images.h"
+#include "studio/providers/app_context_author.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/services/http_get_service.h"
 #include "studio/services/story_assist/story_assist_accept.h"
@@ -209,6 +210,11 @@ class StudioForExport : public ComicExportStudio {
     };
   }
   std::shared_ptr<FilePicker> artworkPicker() const override { return m_files; }
+  std::optional<QString> authorName() const override {
+    if (!m_state) return std::nullopt;
+    const std::optional<AuthorProfile> author = appContextAuthor(*m_state->ref());
+    return author ? author->penName : std::nullopt;
+  }
   std::shared_ptr<void> followChanges(std::function<void()> changed) override {
     if (!m_state) return nullptr;
     const QMetaObject::Connection link = QObject::connect(m_state, &ComicBookStudioState::changed, m_state, std::move(changed));

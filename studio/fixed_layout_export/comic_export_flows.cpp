@@ -56,7 +56,9 @@ QCoro::Task<std::optional<ComicBookExportDocument>> exportDocument(std::shared_p
   QCoro::Task<QHash<QString, QByteArray>> fetching = downloadIllustrationBytes(std::move(http), assets, shown);
   const QHash<QString, QByteArray> bytes = co_await std::move(fetching);
   if (!studio->isOpen()) co_return std::nullopt;
-  co_return buildComicBookExportDocument(bytes, assets, studio->document(), studio->spreads());
+  ComicBookExportDocument document = buildComicBookExportDocument(bytes, assets, studio->document(), studio->spreads());
+  document.creator = fixed_layout_flow::creditedCreator(document.creator, *studio);
+  co_return document;
 }
 
 }  // namespace

@@ -25,6 +25,13 @@ QCoro::Task<bool> printCoverPreview(QWidget* anchor, Theme theme, QByteArray pdf
 
 }  // namespace
 
+std::optional<QString> creditedCreator(const std::optional<QString>& creator, const FixedLayoutOutputStudio& studio) {
+  if (creator && !creator->trimmed().isEmpty()) return creator;
+  const std::optional<QString> author = studio.authorName();
+  if (author && !author->trimmed().isEmpty()) return author->trimmed();
+  return std::nullopt;
+}
+
 QString errorText(const std::exception& failure) {
   if (const auto* error = dynamic_cast<const Error*>(&failure)) return error->message();
   return QString::fromUtf8(failure.what());

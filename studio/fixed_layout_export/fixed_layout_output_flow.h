@@ -62,6 +62,8 @@ class FixedLayoutOutputStudio {
   // Calls `changed` after every change of the book while the returned handle lives (the print cover
   // designer follows the trim and the page count through it); none where nothing is followed.
   virtual std::shared_ptr<void> followChanges(std::function<void()> changed) { return nullptr; }
+  // The signed-in author's pen name, credited where the book names no creator of its own.
+  virtual std::optional<QString> authorName() const { return std::nullopt; }
 };
 
 // The same with the book it edits.
@@ -106,6 +108,10 @@ namespace fixed_layout_flow {
 
 // The failure's text as the author reads it.
 QString errorText(const std::exception& failure);
+
+// Who the outputs credit: the book's own creator, else the studio's author; none when neither is
+// more than blanks.
+std::optional<QString> creditedCreator(const std::optional<QString>& creator, const FixedLayoutOutputStudio& studio);
 
 // Marks the studio as exporting (and clears its status) while it lives; cleared on every way out of
 // a flow, when the studio is still open.

@@ -168,7 +168,7 @@ QCoro::Task<void> editFixedLayoutPrintCover(std::shared_ptr<FixedLayoutBookStudi
   input.readingDirection = BookRules<Document>::direction(record);
   input.assets = std::move(assets);
   input.title = record.title;
-  input.creator = record.creator;
+  input.creator = fixed_layout_flow::creditedCreator(record.creator, *studio);
   input.initialIssue = std::move(initialIssue);
   input.imageLoader = studio->pictureLoader();
   input.theme = studio->theme();

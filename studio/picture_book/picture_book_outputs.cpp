@@ -11,6 +11,7 @@
 #include "studio/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/fixed_layout_export/print_cover_flows.h"
 #include "studio/picture_book/picture_book_studio_state.h"
+#include "studio/providers/app_context_author.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/theme.h"
@@ -66,6 +67,11 @@ class StudioForOutputs : public PictureBookOutputStudio {
     };
   }
   std::shared_ptr<FilePicker> artworkPicker() const override { return m_files; }
+  std::optional<QString> authorName() const override {
+    if (!m_state) return std::nullopt;
+    const std::optional<AuthorProfile> author = appContextAuthor(*m_state->ref());
+    return author ? author->penName : std::nullopt;
+  }
   std::shared_ptr<void> followChanges(std::function<void()> changed) override {
     if (!m_state) return nullptr;
     const QMetaObject::Connection link = QObject::connect(m_state, &PictureBookStudioState::changed, m_state, std::move(changed));
@@ -94,6 +100,7 @@ QCoro::Task<std::optional<PictureBookOutputSources>> outputSources(std::shared_p
   sources.assetBytes = std::move(bytes);
   for (const IllustrationAsset& asset : assets) sources.assets.insert(asset.id.toString(), asset);
   sources.document = studio->document();
+  sources.document.creator = fixed_layout_flow::creditedCreator(sources.document.creator, *studio);
   sources.spreads = studio->spreads();
   co_return sources;
 }
