@@ -19,6 +19,14 @@ namespace qv {
 
 struct PictureBookPageElement;
 
+// The words a new text block starts with. A block whose text is still only these words is the
+// author's reminder, not the story: the print PDF and the EPUB leave it out.
+inline const QString kPictureBookTextPlaceholder = QStringLiteral("Type your story here");
+// Whether a text block's plain text is only the placeholder (blanks around it aside).
+inline bool isPictureBookTextPlaceholder(const QString& plainText) {
+  return plainText.trimmed() == kPictureBookTextPlaceholder;
+}
+
 struct PictureBookElementData {
   QString id;
   QString type;  // "image" or "text"

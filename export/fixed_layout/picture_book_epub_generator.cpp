@@ -4,6 +4,7 @@
 
 #include "export/element_payload.h"
 #include "export/fixed_layout/comic_book_epub_generator.h"
+#include "export/fixed_layout/picture_book_element_data.h"
 #include "export/fixed_layout/plain_delta.h"
 #include "export/format/font_bytes_loader.h"
 #include "platform/core/errors.h"
@@ -102,6 +103,8 @@ ComicBookExportDocument PictureBookEpubGenerator::_toExportDocument(const Pictur
       for (const PictureBookPageElement& element : inReadingOrder(page.elements)) {
         if (element.type != QLatin1String("image") && element.type != QLatin1String("text")) continue;
         ComicBookExportElement mapped = _element(element);
+        if (mapped.type == ComicBookExportElementType::text && isPictureBookTextPlaceholder(mapped.text.value_or(QString())))
+          continue;
         mapped.readingOrder = std::int64_t(exported.elements.size());
         exported.elements.push_back(std::move(mapped));
       }

@@ -1,6 +1,8 @@
 #include "export/fixed_layout/picture_book_preflight.h"
 
 #include "export/element_payload.h"
+#include "export/fixed_layout/picture_book_element_data.h"
+#include "export/fixed_layout/plain_delta.h"
 #include "platform/json/json.h"
 
 #include <algorithm>
@@ -59,12 +61,24 @@ struct Run {
     return *it;
   }
 
+  // The elements of the current page the outputs show.
+  int shown = 0;
+
+  static bool isPlaceholder(const PictureBookPageElement& element) {
+    if (element.type != QLatin1String("text")) return false;
+    const Json payload = payloadOf(element.payloadJson);
+    const auto delta = payload.find("delta");
+    return isPictureBookTextPlaceholder(plainDelta(
+        delta != payload.end() && delta->is_string() ? QString::fromStdString(delta->get<std::string>()) : QStringLiteral("[]")));
+  }
+
   void add(const char* code, QString message, bool blocking, const Uuid& elementId) {
     issues.push_back({QString::fromLatin1(code), std::move(message), spreadIndex, pageIndex, blocking, elementId});
   }
 
   void check(const PictureBookPageElement& element) {
     const PictureBookDocument& document = sources.document;
+    if (!isPlaceholder(element)) ++shown;
     const Json geometry = objectOf(element.geometryJson);
     const double x = numberAt(geometry, "x", 0);
     const double y = numberAt(geometry, "y", 0);
@@ -74,6 +88,12 @@ struct Run {
       add("invalid_geometry", QStringLiteral("An element extends beyond the printable page."), false, element.id);
     }
     if (element.type == QLatin1String("text")) {
+      if (isPlaceholder(element)) {
+        add("placeholder_text",
+            QStringLiteral("This text block still reads “%1”: it is left out of the book.").arg(kPictureBookTextPlaceholder),
+            false, element.id);
+        return;
+      }
       const double sx = document.safeMarginPt / document.trimWidthPt;
       const double sy = document.safeMarginPt / document.trimHeightPt;
       if (!(x >= sx && y >= sy && x + width <= 1 - sx && y + height <= 1 - sy)) {
@@ -152,7 +172,13 @@ std::vector<PictureBookPreflightIssue> pictureBookPrintPreflight(const PictureBo
     run.spreadIndex = int(s);
     for (const PictureBookPage& page : inReadingOrder(spreads[s].pages)) {
       run.pageIndex = pageCounter++;
+      run.shown = 0;
       for (const PictureBookPageElement& element : inReadingOrder(page.elements)) run.check(element);
+      // Printed, a page with nothing on it is an empty sheet in the middle of the book.
+      if (run.shown == 0) {
+        run.issues.push_back({QStringLiteral("blank_page"), QStringLiteral("This page is blank: it prints as an empty sheet."),
+                              run.spreadIndex, run.pageIndex, false, std::nullopt});
+      }
     }
   }
   return std::move(run.issues);

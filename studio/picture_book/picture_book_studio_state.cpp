@@ -1,5 +1,7 @@
 #include "studio/picture_book/picture_book_studio_state.h"
 
+#include "export/fixed_layout/picture_book_element_data.h"
+
 #include "export/fixed_layout/picture_book_editing.h"
 #include "export/fixed_layout/picture_book_preflight.h"
 #include "platform/async/user_action.h"
@@ -374,7 +376,7 @@ void PictureBookStudioState::_addText() {
   if (!page) return;
   std::int64_t top = -1;
   for (const PictureBookPageElement& e : elementsOf(*page)) top = std::max(top, e.sortOrder);
-  const Json delta = Json::array({Json{{"insert", "Type your story here\n"}}});
+  const Json delta = Json::array({Json{{"insert", (kPictureBookTextPlaceholder + u'\n').toStdString()}}});
   const Json payload = {{"delta", QString::fromUtf8(dumpJson(delta)).toStdString()},
                         {"style", Json{{"fontSize", 24}}},
                         {"color", "#000000"},

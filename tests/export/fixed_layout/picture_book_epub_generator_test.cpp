@@ -138,6 +138,20 @@ TEST(PictureBookEpubGeneratorTest, MapsTheBookOntoTheExportModelAsStored) {
             1);
 }
 
+TEST(PictureBookEpubGeneratorTest, ANewBlocksUntouchedWordsAreLeftOutOfTheBook) {
+  PictureBookOutputSources sources = sampleBook();
+  sources.spreads[1].pages->at(1).elements = std::vector<PictureBookPageElement>{
+      pictureElement(30, "text", 0, frame(0.1, 0.1, 0.8, 0.2),
+                     textBlock(QStringLiteral(R"([{"insert":"Type your story here\n"}])"))),
+      pictureElement(31, "text", 1, frame(0.1, 0.4, 0.8, 0.2),
+                     textBlock(QStringLiteral(R"([{"insert":"Type your story here, whispered the reeds.\n"}])")))};
+  const ComicBookExportDocument d = PictureBookEpubGenerator::_toExportDocument(sources, std::nullopt, QStringLiteral("en"));
+  ASSERT_EQ(d.pages.size(), 3u);
+  ASSERT_EQ(d.pages[1].elements.size(), 1u) << "the placeholder went into the book";
+  EXPECT_EQ(d.pages[1].elements[0].id, pictureId(31).toString());
+  EXPECT_EQ(d.pages[1].elements[0].readingOrder, 0);
+}
+
 TEST(PictureBookEpubGeneratorTest, RefusesBlockedBooksAndPassesTheWritersRefusalOn) {
   struct Case {
     const char* what;
@@ -158,7 +172,7 @@ TEST(PictureBookEpubGeneratorTest, RefusesBlockedBooksAndPassesTheWritersRefusal
   for (const Case& c : cases) {
     PictureBookOutputSources sources = sampleBook();
     c.change(sources);
-    EXPECT_TRUE(PictureBookEpubGenerator::preflight(sources).empty() == (c.exportError != blockedExport)) << c.what;
+    EXPECT_EQ(hasBlockingIssue(PictureBookEpubGenerator::preflight(sources)), c.exportError == blockedExport) << c.what;
     try {
       (void)qvtest::await(PictureBookEpubGenerator::generate(sources, comicFontLoader(), Timestamp::fromMillis(0)));
       ADD_FAILURE() << c.what;

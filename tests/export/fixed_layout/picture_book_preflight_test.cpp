@@ -53,6 +53,8 @@ TEST(PictureBookPreflightTest, EachElementFaultGivesItsFindingAndTheRightOnesEnd
   const Finding geometry{"invalid_geometry", "An element extends beyond the printable page."};
   const Finding unsafe{"text_outside_safe_area", "Text extends outside the configured safe area."};
   const Finding missing{"missing_asset", "The placed illustration is unavailable."};
+  const Finding placeholder{"placeholder_text", "This text block still reads “Type your story here”: it is left out of the book."};
+  const Finding blank{"blank_page", "This page is blank: it prints as an empty sheet."};
 
   struct Case {
     const char* what;
@@ -81,6 +83,16 @@ TEST(PictureBookPreflightTest, EachElementFaultGivesItsFindingAndTheRightOnesEnd
                                                   std::nullopt, std::nullopt),
        {unsafe}},
       {"text at the very edge without a margin", onePage(pictureElement(10, "text", 0, whole), std::nullopt, std::nullopt, noMargin),
+       {}},
+      {"a new block's words alone are left out, and its page reads blank",
+       onePage(pictureElement(10, "text", 0, frame(0.1, 0.1, 0.5, 0.2),
+                              textBlock(QStringLiteral(R"([{"insert":"  Type your story here\n"}])"))),
+               std::nullopt, std::nullopt),
+       {placeholder, blank}},
+      {"the placeholder words within a story are the story",
+       onePage(pictureElement(10, "text", 0, frame(0.1, 0.1, 0.5, 0.2),
+                              textBlock(QStringLiteral(R"([{"insert":"Type your story here, said the owl.\n"}])"))),
+               std::nullopt, std::nullopt),
        {}},
       {"an element of another kind is only placed", onePage(pictureElement(10, "shape", 0, frame(0.5, 0, 0.6, 0.2)),
                                                             std::nullopt, std::nullopt),
@@ -219,7 +231,9 @@ TEST(PictureBookPreflightTest, TheEbookChecksAddTheTitlePagesAndDigitalCover) {
     sources.document = pictureDocument();
     sources.document.title = c.title;
     if (c.cover || c.bytes) sources.document.coverAssetId = coverId;
-    if (c.pages) sources.spreads = {pictureSpread(100, 0, {picturePage(200, 0, {})})};
+    if (c.pages)
+      sources.spreads = {pictureSpread(100, 0, {picturePage(200, 0, {pictureElement(1, "text", 0, frame(0.1, 0.1, 0.5, 0.2),
+                                                                                     textBlock(QStringLiteral(R"([{"insert":"Low tide"}])")))})})};
     else sources.spreads = {pictureSpread(100, 0, {})};
     if (c.cover) addAsset(sources, *c.cover, c.bytes);
     else if (c.bytes) sources.assetBytes.insert(coverId.toString(), *c.bytes);

@@ -375,6 +375,19 @@ TEST(PictureBookStudio, TheOutputMenusAndButtonsRunTheirFlowsAndTheMenusRestWhil
   const auto top = [&] { return DialogHost::of(&f.window)->topDialog(); };
 
   previewer->outputs()->actions()[1]->trigger();  // "Preview EPUB"
+  // The two pages are still empty: the findings say so first, and the author may go on.
+  QPushButton* onward = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    auto* findings = qobject_cast<QuorvantaDialog*>(top());
+    if (!findings) return false;
+    int blank = 0;
+    for (auto* label : findings->findChildren<QLabel*>())
+      if (label->text() == QStringLiteral("This page is blank: it prints as an empty sheet.")) ++blank;
+    for (auto* button : findings->findChildren<QPushButton*>())
+      if (button->text() == QStringLiteral("Preview anyway")) onward = button;
+    return blank == 2 && onward;
+  }, std::chrono::seconds(60))) << f.status().toStdString();
+  onward->click();
   FixedLayoutPreviewDialog* preview = nullptr;
   ASSERT_TRUE(pumpUntil([&] { return (preview = qobject_cast<PictureBookEpubPreviewDialog*>(top())) != nullptr; },
                         std::chrono::seconds(60)))
