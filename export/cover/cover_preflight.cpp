@@ -1,6 +1,7 @@
 #include "export/cover/cover_preflight.h"
 
 #include "export/cover/cover_render_document.h"
+#include "export/cover/cover_templates.h"
 #include "platform/json/json.h"
 
 #include <QBuffer>
@@ -221,6 +222,11 @@ std::vector<CoverCompositionIssue> CoverCompositionPreflight::run(const CoverRen
       if (textOverflows(*text, across, down)) {
         run.report("text_overflow", Severity::error, "Text does not fit inside its frame.", e.surface, e.id);
       }
+    }
+    if (text->text.trimmed() == CoverTemplates::kDescriptionPlaceholder) {
+      run.report("placeholder_text", Severity::warning,
+                 "The text still reads “Add your book description”: write the description or remove the layer.",
+                 e.surface, e.id);
     }
     if (e.surface == CoverSurface::spine && composition.paperPreset != PrintCoverPaperPreset::custom &&
         document.pageCount < kSpineTextPageCount) {

@@ -7,7 +7,7 @@ namespace qv {
 namespace cover_templates {
 namespace {
 
-const QString kBackDescription = QStringLiteral("Add your book description");
+const QString& kBackDescription = CoverTemplates::kDescriptionPlaceholder;
 const QString kBullet = QStringLiteral("  \u2022  ");
 const QString kBar = QStringLiteral("  |  ");
 

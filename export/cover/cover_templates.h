@@ -52,6 +52,9 @@ struct CoverTemplate {
 
 class CoverTemplates {
  public:
+  // The back text the templates start with: the author's reminder to write one, never a description.
+  static inline const QString kDescriptionPlaceholder = QStringLiteral("Add your book description");
+
   CoverTemplates() = delete;
 
   // The five in the order the gallery shows them.

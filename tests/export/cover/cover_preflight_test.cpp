@@ -282,6 +282,29 @@ TEST(CoverPreflight, TextMustFitItsFrame) {
   }
 }
 
+TEST(CoverPreflight, TheTemplatesDescriptionReminderIsNamedButAnyOtherTextIsNot) {
+  const struct {
+    const char* text;
+    bool named;
+  } cases[] = {
+      {"Add your book description", true},
+      {"  Add your book description\n", true},
+      {"Add your book description here, said the heron.", false},
+      {"A heron keeps the lighthouse.", false},
+  };
+  for (const auto& c : cases) {
+    CoverRenderDocument d = quietDocument();
+    textAt(d, 0).text = QString::fromLatin1(c.text);
+    const auto issues = CoverCompositionPreflight::run(d);
+    const auto found = std::find_if(issues.begin(), issues.end(),
+                                    [](const CoverCompositionIssue& i) { return i.code == QStringLiteral("placeholder_text"); });
+    ASSERT_EQ(found != issues.end(), c.named) << c.text;
+    if (!c.named) continue;
+    EXPECT_EQ(found->severity, PrintCoverIssueSeverity::warning) << "the author may still print";
+    EXPECT_EQ(found->elementId, textAt(d, 0).id);
+  }
+}
+
 TEST(CoverPreflight, ManualPageCountAndBarcodeIsbn) {
   CoverRenderDocument d = quietDocument();
   d.composition.prosePagination = ProseCoverPagination{CoverPageCountMode::manual, std::nullopt, 200,
