@@ -1,7 +1,9 @@
 // Comic studio work on a 24-page comic (12 facing spreads) with 6 panels and 8 elements a page: one
 // canvas drag step (the element update with its scheduled save, then what the frame reads afresh: the
 // spread, page, element, the decoded page and the panel list; target under 2 ms), and scheduling a save
-// on its own (a copy of the document and of every spread; target under 1 ms).
+// on its own (a copy of the document and of every spread; target under 1 ms). On a long comic, 40
+// facing spreads of 80 pages holding 227 panels: the same drag step (under 8 ms) and a page switch,
+// choosing the next spread and reading its first page as the frame does (under 50 ms).
 
 #include "bench/bench_targets.h"
 #include "client/protocol/definitions/comic_book_page.h"
@@ -21,19 +23,34 @@ namespace {
 
 qv::Uuid idOf(int n) { return qv::Uuid::parse(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QChar(u'0'))); }
 
-std::vector<qv::ComicBookSpread> twentyFourPages() {
+// Facing spreads whose pages hold `panelsOn(page number)` panels: the six-panel grid, else stacked strips.
+std::vector<qv::ComicBookSpread> facingSpreads(int spreadCount, int (*panelsOn)(int page)) {
   const qv::Timestamp created = qv::Timestamp::fromMillis(1'790'000'000'000);
   std::vector<qv::ComicBookSpread> spreads;
   int next = 1;
-  for (int s = 0; s < 12; ++s) {
+  int pageNumber = 0;
+  for (int s = 0; s < spreadCount; ++s) {
     qv::ComicBookSpread spread{.id = idOf(next++), .documentId = idOf(0), .sortOrder = s,
                                .layout = QStringLiteral("facing"), .createdAt = created};
     std::vector<qv::ComicBookPage> pages;
     for (int p = 0; p < 2; ++p) {
       qv::ComicBookPage page{.id = idOf(next++), .spreadId = spread.id, .sortOrder = p, .createdAt = created};
+      const int count = panelsOn(pageNumber++);
+      std::vector<qv::ComicPanelData> layout;
+      if (count == 6) {
+        layout = qv::ComicPanelTemplates::create(qv::ComicPanelTemplate::sixGrid, qv::ReadingDirection::leftToRight);
+      } else {
+        for (int k = 0; k < count; ++k) {
+          qv::ComicPanelData strip{};
+          strip.id = idOf(800000 + next++).toString();
+          strip.sortOrder = k;
+          strip.readingOrder = k;
+          strip.frame = {0.05, 0.05 + 0.9 * k / count, 0.9, 0.9 / count - 0.02};
+          layout.push_back(strip);
+        }
+      }
       std::vector<qv::ComicPanel> panels;
-      for (const qv::ComicPanelData& data :
-           qv::ComicPanelTemplates::create(qv::ComicPanelTemplate::sixGrid, qv::ReadingDirection::leftToRight)) {
+      for (const qv::ComicPanelData& data : layout) {
         qv::ComicPanel panel{.id = qv::Uuid::parse(data.id),
                              .pageId = page.id,
                              .sortOrder = data.sortOrder,
@@ -58,7 +75,7 @@ std::vector<qv::ComicBookSpread> twentyFourPages() {
             .geometryJson = QStringLiteral(R"({"x":0.15,"y":0.12,"width":0.7,"height":0.28,"rotationDegrees":0})"),
             .payloadJson = QStringLiteral(R"({"text":"The gulls are circling the lamp again.","shape":"speech"})"),
             .createdAt = created};
-        if (e < 6) element.panelId = panels[std::size_t(e)].id;
+        if (e < int(panels.size())) element.panelId = panels[std::size_t(e)].id;
         if (e == 7) {
           element.type = QStringLiteral("artwork");
           element.payloadJson =
@@ -74,6 +91,15 @@ std::vector<qv::ComicBookSpread> twentyFourPages() {
     spreads.push_back(std::move(spread));
   }
   return spreads;
+}
+
+std::vector<qv::ComicBookSpread> twentyFourPages() {
+  return facingSpreads(12, [](int) { return 6; });
+}
+
+// 80 pages: the first 67 with three panels, the last 13 with two, 227 in all.
+std::vector<qv::ComicBookSpread> fortySpreads() {
+  return facingSpreads(40, [](int page) { return page < 67 ? 3 : 2; });
 }
 
 qv::ComicBookDocument comicDocument() {
@@ -92,7 +118,9 @@ void BM_DragStep(benchmark::State& state) {
   const qv::UserErrorReporterScope quiet([](QObject*, const QString&) {});
   qv::state::Container container;
   qv::FakeClock clock;
-  qv::ComicBookStudioState studio(container.ref(), clock, comicDocument(), twentyFourPages(), {});
+  const bool longComic = state.range(0) == 40;
+  qv::ComicBookStudioState studio(container.ref(), clock, comicDocument(), longComic ? fortySpreads() : twentyFourPages(),
+                                  {});
   studio.chooseElement(studio._page()->elements->front());
   qv::ComicElementData moved = qv::ComicElementData::fromRecord(*studio._element());
   studio._checkpoint();
@@ -111,9 +139,30 @@ void BM_DragStep(benchmark::State& state) {
     benchmark::DoNotOptimize(panel);
     benchmark::DoNotOptimize(list);
   }
-  qvbench::targetMs(state, 2);
+  qvbench::targetMs(state, longComic ? 8 : 2);
 }
-BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);
+// The argument is the number of spreads.
+BENCHMARK(BM_DragStep)->Arg(12)->Arg(40)->Unit(benchmark::kMillisecond);
+
+void BM_PageSwitchFortySpreads(benchmark::State& state) {
+  const qv::UserErrorReporterScope quiet([](QObject*, const QString&) {});
+  qv::state::Container container;
+  qv::FakeClock clock;
+  qv::ComicBookStudioState studio(container.ref(), clock, comicDocument(), fortySpreads(), {});
+  const std::vector<qv::ComicBookSpread> spreads = studio.spreads();
+  std::size_t at = 0;
+  for (auto _ : state) {
+    at = (at + 1) % spreads.size();
+    studio.chooseSpread(spreads[at]);
+    auto page = studio._pageData();
+    std::vector<qv::ComicPanel> list = *studio._page()->panels;
+    std::stable_sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.readingOrder < b.readingOrder; });
+    benchmark::DoNotOptimize(page);
+    benchmark::DoNotOptimize(list);
+  }
+  qvbench::targetMs(state, 50);
+}
+BENCHMARK(BM_PageSwitchFortySpreads)->Unit(benchmark::kMillisecond);
 
 void BM_ScheduleAutosave(benchmark::State& state) {
   const qv::UserErrorReporterScope quiet([](QObject*, const QString&) {});
