@@ -157,10 +157,12 @@ QString elementHtml(const ComicBookExportElement& element, double ow, double oh,
   if (element.type != ComicBookExportElementType::artwork) return letteringHtml(element, box);
   const ComicBookEpubAsset* image = element.assetId ? images.find(*element.assetId) : nullptr;
   if (!image) return {};
-  const double cx = std::clamp(element.cropX, 0.0, 0.99);
-  const double cy = std::clamp(element.cropY, 0.0, 0.99);
-  const double cw = std::clamp(element.cropWidth, 0.01, 1 - cx);
-  const double ch = std::clamp(element.cropHeight, 0.01, 1 - cy);
+  // The view box is the crop the print PDF and the preview cut; "slice" covers the frame as they do.
+  const NormalizedCrop crop = exportedCrop(element);
+  const double cx = crop.x;
+  const double cy = crop.y;
+  const double cw = crop.width;
+  const double ch = crop.height;
   const double pw = double(image->pixelWidth);
   const double ph = double(image->pixelHeight);
   return QStringLiteral("      <div class=\"comic-element artwork\" id=\"element-") + G::_attribute(element.id) +

@@ -6,6 +6,7 @@
 // `panelId`, else the page's trim box), and beside the pages the images with their encoded bytes.
 // Plain values; one adapter per book kind fills them (the comic one is declared here).
 
+#include "export/fixed_layout/normalized_rect.h"
 #include "platform/core/timestamp.h"
 
 #include <QByteArray>
@@ -93,6 +94,10 @@ struct ComicBookExportPage {
   std::vector<ComicBookExportElement> elements;
   ComicBookSpreadSide spreadSide = ComicBookSpreadSide::unset;
 };
+
+// The crop the writers draw an artwork element with: its corner within 0 to 0.99 first, then its
+// size within 0.01 and what is left of the picture; a value that is not a number counts as unset.
+NormalizedCrop exportedCrop(const ComicBookExportElement& element);
 
 struct ComicBookExportAsset {
   QString id;

@@ -198,13 +198,7 @@ void artwork(PdfCanvas& canvas, const Job& job, const ComicBookExportElement& el
   if (image.isNull()) return;  // the preflight refuses such a document before anything is drawn
   if (job.profile.stretchPictures) {
     // The crop rectangle fills the box: the whole picture is stretched so that it does.
-    const double cx = std::clamp(finiteOr(element.cropX, 0), 0.0, 0.99);
-    const double cy = std::clamp(finiteOr(element.cropY, 0), 0.0, 0.99);
-    const double cw = std::clamp(finiteOr(element.cropWidth, 1), 0.01, 1 - cx);
-    const double ch = std::clamp(finiteOr(element.cropHeight, 1), 0.01, 1 - cy);
-    const double fullWidth = box.width() / cw;
-    const double fullHeight = box.height() / ch;
-    const QRectF all(box.x() - cx * fullWidth, box.y() - cy * fullHeight, fullWidth, fullHeight);
+    const QRectF all = placeFramedPicture(image.size(), exportedCrop(element), box, FramedPictureFit::stretch);
     canvas.save();
     canvas.clipRect(box);
     if (sniffImageBytes(*asset->bytes) == ImageBytesKind::jpeg) canvas.drawImage(image, all, *asset->bytes);

@@ -42,15 +42,18 @@ void rotateAbout(QPainter& painter, const QRectF& box, double degrees) {
   painter.translate(-box.center());
 }
 
-// The picture's crop rectangle scaled to cover `box`, centred and cut at the box.
-void drawSliced(QPainter& painter, const QImage& image, QRectF crop, const QRectF& box) {
-  if (image.isNull() || crop.isEmpty() || box.isEmpty()) return;
-  const double scale = std::max(box.width() / crop.width(), box.height() / crop.height());
-  QRectF shown(0, 0, crop.width() * scale, crop.height() * scale);
-  shown.moveCenter(box.center());
+// The picture's crop scaled to cover `box`, centred and cut at the box.
+void drawSliced(QPainter& painter, const QImage& image, const NormalizedCrop& crop, const QRectF& box) {
+  if (image.isNull() || box.isEmpty()) return;
   painter.save();
   painter.setClipRect(box, Qt::IntersectClip);
-  painter.drawImage(shown, image, crop);
+  // Only the crop's pixels are drawn, so that smoothing never pulls in colours from beyond it.
+  const QRectF whole = placeFramedPicture(image.size(), crop, box, FramedPictureFit::cover);
+  const QRectF shown(whole.x() + crop.x * whole.width(), whole.y() + crop.y * whole.height(), crop.width * whole.width(),
+                     crop.height * whole.height());
+  const QRectF source(crop.x * image.width(), crop.y * image.height(), crop.width * image.width(),
+                      crop.height * image.height());
+  painter.drawImage(shown, image, source);
   painter.restore();
 }
 
@@ -141,7 +144,7 @@ void FixedLayoutPagePainter::paintCover(QPainter& painter) const {
   painter.fillRect(page, Qt::white);
   if (!m_document->coverAssetId) return;
   if (const QImage* image = imageOf(*m_document->coverAssetId)) {
-    fixed_layout_painter::drawSliced(painter, *image, QRectF(image->rect()), page);
+    fixed_layout_painter::drawSliced(painter, *image, NormalizedCrop{}, page);
   }
 }
 
@@ -157,13 +160,8 @@ void FixedLayoutPagePainter::paintElement(QPainter& painter, const ComicBookExpo
     case Type::artwork: {
       const QImage* image = element.assetId ? imageOf(*element.assetId) : nullptr;
       if (!image) break;
-      // The crop in the picture's recorded pixels, as the markup's view box, mapped onto the decoded one.
-      const double cx = std::clamp(element.cropX, 0.0, 0.99);
-      const double cy = std::clamp(element.cropY, 0.0, 0.99);
-      const double cw = std::clamp(element.cropWidth, 0.01, 1 - cx);
-      const double ch = std::clamp(element.cropHeight, 0.01, 1 - cy);
-      const QRectF crop(cx * image->width(), cy * image->height(), cw * image->width(), ch * image->height());
-      drawSliced(painter, *image, crop, box);
+      // The crop as the markup's view box takes it, as fractions of the decoded picture.
+      drawSliced(painter, *image, exportedCrop(element), box);
       break;
     }
     case Type::balloon:

@@ -89,4 +89,19 @@ Json NormalizedCrop::toJson() const { return normalized_rect::write(*this); }
 
 NormalizedCrop NormalizedCrop::clamp() const { return normalized_rect::clamped(*this); }
 
+QRectF placeFramedPicture(QSizeF pictureSize, const NormalizedCrop& crop, const QRectF& box, FramedPictureFit fit) {
+  if (fit == FramedPictureFit::stretch) {
+    const double fullWidth = box.width() / crop.width;
+    const double fullHeight = box.height() / crop.height;
+    return {box.x() - crop.x * fullWidth, box.y() - crop.y * fullHeight, fullWidth, fullHeight};
+  }
+  const double cropWidth = crop.width * pictureSize.width();
+  const double cropHeight = crop.height * pictureSize.height();
+  if (!(cropWidth > 0 && cropHeight > 0)) return {};
+  const double scale = std::max(box.width() / cropWidth, box.height() / cropHeight);
+  const QPointF shownCorner(box.center().x() - cropWidth * scale / 2, box.center().y() - cropHeight * scale / 2);
+  return {shownCorner.x() - crop.x * pictureSize.width() * scale, shownCorner.y() - crop.y * pictureSize.height() * scale,
+          pictureSize.width() * scale, pictureSize.height() * scale};
+}
+
 }  // namespace qv

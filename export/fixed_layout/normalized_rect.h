@@ -6,6 +6,9 @@
 
 #include "platform/json/json_fwd.h"
 
+#include <QRectF>
+#include <QSizeF>
+
 #include <cstddef>
 
 namespace qv {
@@ -54,5 +57,14 @@ struct NormalizedCrop {
   Json toJson() const;
   NormalizedCrop clamp() const;
 };
+
+// How a placed picture fills its frame: its crop stretched to the frame, or scaled until it covers
+// the frame with the picture's proportions kept, centred, the frame cutting off what lies beyond.
+enum class FramedPictureFit { stretch, cover };
+
+// Where the whole picture of `pictureSize` goes so that its `crop` (taken as given) fills `box` as
+// `fit` says; the caller clips to the box. The one placement the canvases, the print PDF and the
+// e-book pages draw by. Stretching needs no picture size.
+QRectF placeFramedPicture(QSizeF pictureSize, const NormalizedCrop& crop, const QRectF& box, FramedPictureFit fit);
 
 }  // namespace qv

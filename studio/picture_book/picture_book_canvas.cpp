@@ -1,5 +1,6 @@
 #include "studio/picture_book/picture_book_canvas.h"
 
+#include "export/fixed_layout/normalized_rect.h"
 #include "platform/json/json.h"
 #include "studio/components/canvas/canvas_detail.h"
 #include "studio/illustrations/illustration_images.h"
@@ -350,9 +351,7 @@ void PictureBookCanvas::drawImage(QPainter& painter, const Theme& theme, const P
   }
   painter.save();
   painter.setClipRect(box, Qt::IntersectClip);
-  const QRectF target(box.x() - crop.x * stretched.width(), box.y() - crop.y * stretched.height(), stretched.width(),
-                      stretched.height());
-  painter.drawImage(target, fitted);
+  painter.drawImage(placeFramedPicture(fitted.size(), crop, box, FramedPictureFit::stretch), fitted);
   painter.restore();
 }
 

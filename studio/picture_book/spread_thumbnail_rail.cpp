@@ -1,5 +1,6 @@
 #include "studio/picture_book/spread_thumbnail_rail.h"
 
+#include "export/fixed_layout/normalized_rect.h"
 #include "export/fixed_layout/picture_book_element_data.h"
 #include "platform/core/errors.h"
 #include "studio/components/activatable_tile.h"
@@ -139,9 +140,7 @@ class Preview : public QWidget {
     }
     painter.save();
     painter.setClipRect(box, Qt::IntersectClip);
-    painter.drawImage(QRectF(box.x() - crop.x * stretched.width(), box.y() - crop.y * stretched.height(),
-                             stretched.width(), stretched.height()),
-                      image);
+    painter.drawImage(placeFramedPicture(image.size(), crop, box, FramedPictureFit::stretch), image);
     painter.restore();
   }
 

@@ -124,3 +124,50 @@ TEST(NormalizedRect, ClampsInputsAndResultsWhenMovingBetweenBoxes) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv {
+namespace {
+
+TEST(FramedPicture, TheCropFillsTheFrameStretchedOrCoveringWithItsProportionsKept) {
+  using Fit = FramedPictureFit;
+  struct Case {
+    const char* what;
+    QSizeF picture;
+    NormalizedCrop crop;
+    QRectF box;
+    Fit fit;
+    QRectF whole;  // where the whole picture is drawn
+  };
+  const std::vector<Case> cases{
+      {"the whole picture stretched into its frame", {400, 100}, {}, {10, 20, 100, 100}, Fit::stretch, {10, 20, 100, 100}},
+      {"a crop stretched: the picture grows by the crop's share", {400, 100}, {0.25, 0, 0.5, 1}, {0, 0, 100, 100},
+       Fit::stretch, {-50, 0, 200, 100}},
+      {"a wide picture covering a square frame is cut left and right", {400, 100}, {}, {0, 0, 100, 100}, Fit::cover,
+       {-150, 0, 400, 100}},
+      {"a tall picture covering a wide frame is cut top and bottom", {100, 400}, {}, {0, 0, 200, 100}, Fit::cover,
+       {0, -350, 200, 800}},
+      {"a crop covers the frame centred on the crop", {400, 400}, {0.5, 0.5, 0.5, 0.25}, {0, 0, 100, 100}, Fit::cover,
+       {-250, -200, 400, 400}},
+      {"a picture of the frame's proportions fits exactly either way", {300, 150}, {}, {5, 5, 60, 30}, Fit::cover,
+       {5, 5, 60, 30}},
+  };
+  for (const Case& c : cases) {
+    const QRectF placed = placeFramedPicture(c.picture, c.crop, c.box, c.fit);
+    EXPECT_NEAR(placed.x(), c.whole.x(), 1e-9) << c.what;
+    EXPECT_NEAR(placed.y(), c.whole.y(), 1e-9) << c.what;
+    EXPECT_NEAR(placed.width(), c.whole.width(), 1e-9) << c.what;
+    EXPECT_NEAR(placed.height(), c.whole.height(), 1e-9) << c.what;
+    if (c.fit == Fit::cover) {
+      // The crop itself always covers the frame with the picture's proportions.
+      const double scale = placed.width() / c.picture.width();
+      EXPECT_NEAR(placed.height() / c.picture.height(), scale, 1e-9) << c.what;
+      const QRectF crop(placed.x() + c.crop.x * placed.width(), placed.y() + c.crop.y * placed.height(),
+                        c.crop.width * placed.width(), c.crop.height * placed.height());
+      EXPECT_TRUE(crop.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(c.box)) << c.what;
+    }
+  }
+  EXPECT_TRUE(placeFramedPicture({}, {}, {0, 0, 10, 10}, Fit::cover).isNull()) << "no picture, nothing to place";
+}
+
+}  // namespace
+}  // namespace qv
