@@ -7,9 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
+#include <vector>
 
 namespace qv {
 
@@ -54,14 +56,50 @@ std::optional<QString> hrefOf(const QString& target) {
   return escapeXmlText(url.toString(QUrl::FullyEncoded), XmlApostrophe::escaped);
 }
 
-QString markdownInline(const DeltaRun& s) {
-  QString t = s.text;
+// A footnoted run is its anchor followed by the note's reference "[^n]", n counting the notes of the
+// text from 1; the note itself is written at the end.
+QString markdownInline(const DeltaRun& s, std::vector<QString>& notes) {
+  const std::optional<QString> note = deltaFootnote(s);
+  QString t = note ? footnoteAnchor(s) : s.text;
+  if (note) notes.push_back(*note);
+  const QString reference = note ? QStringLiteral("[^%1]").arg(notes.size()) : QString();
+  if (t.isEmpty()) return reference;
   if (flag(s.attributes, "code")) t = QLatin1Char('`') + t + QLatin1Char('`');
   if (flag(s.attributes, "bold")) t = QStringLiteral("**") + t + QStringLiteral("**");
   if (flag(s.attributes, "italic")) t = QLatin1Char('*') + t + QLatin1Char('*');
   if (flag(s.attributes, "strike")) t = QStringLiteral("~~") + t + QStringLiteral("~~");
   if (const auto target = link(s.attributes)) t = QLatin1Char('[') + t + QStringLiteral("](") + *target + QLatin1Char(')');
-  return t;
+  return t + reference;
+}
+
+QString markdownLines(const std::optional<QString>& deltaJson, std::vector<QString>& notes) {
+  QString out;
+  int counter = 0;
+  DeltaLineWalker lines(deltaJson);
+  while (const auto line = lines.next()) {
+    QString text;
+    for (const DeltaRun& run : line->runs) text += markdownInline(run, notes);
+    text = trimmedEnd(text);
+    const auto list = listKind(line->attributes);
+    if (list == QStringLiteral("ordered")) {
+      ++counter;
+      out += QString::number(counter) + QStringLiteral(". ") + text + QLatin1Char('\n');
+      continue;
+    }
+    counter = 0;
+    if (list == QStringLiteral("bullet")) {
+      out += QStringLiteral("- ") + text + QLatin1Char('\n');
+    } else if (const auto level = headerLevel(line->attributes)) {
+      out += QString(*level, QLatin1Char('#')) + QLatin1Char(' ') + text + QStringLiteral("\n\n");
+    } else if (flag(line->attributes, "blockquote")) {
+      out += QStringLiteral("> ") + text + QLatin1Char('\n');
+    } else if (!text.isEmpty()) {
+      out += text + QStringLiteral("\n\n");
+    } else {
+      out += QLatin1Char('\n');
+    }
+  }
+  return out.trimmed();
 }
 
 QString htmlInline(const DeltaRun& s) {
@@ -84,33 +122,29 @@ QString htmlInline(const DeltaRun& s) {
 }  // namespace
 }  // namespace delta_convert
 
-QString DeltaConvert::toMarkdown(const std::optional<QString>& deltaJson) {
+QString DeltaConvert::toMarkdown(const std::optional<QString>& deltaJson, std::vector<QString>* notes) {
   using namespace delta_convert;
+  std::vector<QString> ownNotes;
+  std::vector<QString>& collected = notes ? *notes : ownNotes;
+  const std::size_t notesBefore = collected.size();
+  try {
+    QString out = markdownLines(deltaJson, collected);
+    if (notes || collected.empty()) return out;
+    return (out + QStringLiteral("\n\n") + markdownNotes(collected)).trimmed();
+  } catch (...) {
+    collected.resize(notesBefore);
+    throw;
+  }
+}
+
+QString DeltaConvert::markdownNotes(const std::vector<QString>& notes) {
   QString out;
-  int counter = 0;
-  DeltaLineWalker lines(deltaJson);
-  while (const auto line = lines.next()) {
-    QString text;
-    for (const DeltaRun& run : line->runs) text += markdownInline(run);
-    text = trimmedEnd(text);
-    const auto list = listKind(line->attributes);
-    if (list == QStringLiteral("ordered")) {
-      ++counter;
-      out += QString::number(counter) + QStringLiteral(". ") + text + QLatin1Char('\n');
-      continue;
-    }
-    counter = 0;
-    if (list == QStringLiteral("bullet")) {
-      out += QStringLiteral("- ") + text + QLatin1Char('\n');
-    } else if (const auto level = headerLevel(line->attributes)) {
-      out += QString(*level, QLatin1Char('#')) + QLatin1Char(' ') + text + QStringLiteral("\n\n");
-    } else if (flag(line->attributes, "blockquote")) {
-      out += QStringLiteral("> ") + text + QLatin1Char('\n');
-    } else if (!text.isEmpty()) {
-      out += text + QStringLiteral("\n\n");
-    } else {
-      out += QLatin1Char('\n');
-    }
+  for (std::size_t n = 0; n < notes.size(); ++n) {
+    // Further lines of a note are indented so that they stay part of it.
+    QStringList lines = notes[n].split(QLatin1Char('\n'));
+    for (qsizetype i = 1; i < lines.size(); ++i)
+      if (!lines[i].trimmed().isEmpty()) lines[i] = QStringLiteral("    ") + lines[i];
+    out += QStringLiteral("\n[^%1]: ").arg(n + 1) + lines.join(QLatin1Char('\n'));
   }
   return out.trimmed();
 }

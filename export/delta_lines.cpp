@@ -41,6 +41,10 @@ std::optional<QString> deltaText(const Attributes& attributes, std::string_view 
   return jsonToQString(value->get_ref<const std::string&>());
 }
 
+std::optional<QString> deltaFootnote(const DeltaRun& run) { return deltaText(run.attributes, "footnote"); }
+
+QString footnoteAnchor(const DeltaRun& run) { return run.text == QLatin1String("*") ? QString() : run.text; }
+
 DeltaLineWalker::DeltaLineWalker(const std::optional<QString>& deltaJson) : m_state(std::make_unique<State>()) {
   if (!deltaJson || deltaJson->trimmed().isEmpty()) return;
   Json doc;

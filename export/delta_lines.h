@@ -33,6 +33,13 @@ bool deltaFlag(const Attributes& attributes, std::string_view key);
 // A run's attribute when it is non-empty text ("footnote", "align"), else none.
 std::optional<QString> deltaText(const Attributes& attributes, std::string_view key);
 
+// The note of a run that carries the editor's footnote mark (its "footnote" text), else none.
+std::optional<QString> deltaFootnote(const DeltaRun& run);
+// What a writer that numbers its notes sets for a footnoted run before the number: the text the author
+// selected as the anchor, or nothing for the lone "*" the editor puts at a caret, which only holds the
+// note's place (printed, it read "rain.*1").
+QString footnoteAnchor(const DeltaRun& run);
+
 class DeltaLineWalker {
  public:
   // Content that is absent, blank, not JSON, or JSON other than a list has no lines.

@@ -211,9 +211,15 @@ class BodyWriter {
     QString runs;
     for (std::size_t i = 0; i < line.runs.size(); ++i) {
       const DeltaRun& run = line.runs[i];
-      // The editor's footnote mark is a "*" carrying its note: Word numbers the reference itself, so
-      // only the reference is written, never the mark beside it.
-      if (const std::optional<QString> note = deltaText(run.attributes, "footnote")) {
+      // Word numbers the reference itself, so the editor's lone "*" is not written beside it; an anchor
+      // the author selected stays in the text.
+      if (const std::optional<QString> note = deltaFootnote(run)) {
+        if (const QString anchor = footnoteAnchor(run); !anchor.isEmpty())
+          runs += _run(anchor, m_font,
+                       {.bold = deltaFlag(run.attributes, "bold"),
+                        .italic = deltaFlag(run.attributes, "italic"),
+                        .strike = deltaFlag(run.attributes, "strike"),
+                        .underline = deltaFlag(run.attributes, "underline")});
         m_footnotes.push_back(*note);
         runs += QStringLiteral(
                     R"(<w:r><w:rPr><w:rStyle w:val="FootnoteReference"/><w:vertAlign w:val="superscript"/></w:rPr>)"

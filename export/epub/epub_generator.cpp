@@ -55,17 +55,18 @@ QString sceneXhtml(const std::optional<QString>& content, std::vector<QString>* 
     while (std::optional<DeltaLine> line = walker.next()) {
       QString buffer;
       for (const DeltaRun& run : line->runs) {
-        QString piece = esc(run.text);
-        if (deltaFlag(run.attributes, "bold")) piece = QStringLiteral("<strong>") + piece + QStringLiteral("</strong>");
-        if (deltaFlag(run.attributes, "italic")) piece = QStringLiteral("<em>") + piece + QStringLiteral("</em>");
-        if (deltaFlag(run.attributes, "underline")) piece = QStringLiteral("<u>") + piece + QStringLiteral("</u>");
-        if (deltaFlag(run.attributes, "strike")) piece = QStringLiteral("<del>") + piece + QStringLiteral("</del>");
-        if (footnotes) {
-          if (const std::optional<QString> note = deltaText(run.attributes, "footnote")) {
-            footnotes->push_back(*note);
-            piece += QStringLiteral(R"(<sup class="fn"><a epub:type="noteref" href="#fn%1" id="fnref%1">%1</a></sup>)")
-                         .arg(footnotes->size());
-          }
+        const std::optional<QString> note = footnotes ? deltaFootnote(run) : std::nullopt;
+        QString piece = esc(note ? footnoteAnchor(run) : run.text);
+        if (!piece.isEmpty()) {
+          if (deltaFlag(run.attributes, "bold")) piece = QStringLiteral("<strong>") + piece + QStringLiteral("</strong>");
+          if (deltaFlag(run.attributes, "italic")) piece = QStringLiteral("<em>") + piece + QStringLiteral("</em>");
+          if (deltaFlag(run.attributes, "underline")) piece = QStringLiteral("<u>") + piece + QStringLiteral("</u>");
+          if (deltaFlag(run.attributes, "strike")) piece = QStringLiteral("<del>") + piece + QStringLiteral("</del>");
+        }
+        if (note) {
+          footnotes->push_back(*note);
+          piece += QStringLiteral(R"(<sup class="fn"><a epub:type="noteref" href="#fn%1" id="fnref%1">%1</a></sup>)")
+                       .arg(footnotes->size());
         }
         buffer += piece;
       }

@@ -86,19 +86,19 @@ std::vector<PdfBlock> PdfRichText::blocks(const std::optional<QString>& content,
       }
       std::vector<PdfSpan> spans;
       for (const DeltaRun& run : line->runs) {
-        PdfSpan span{run.text, faceOf(run.attributes), size};
+        const std::optional<QString> note = footnotes ? deltaFootnote(run) : std::nullopt;
+        PdfSpan span{note ? footnoteAnchor(run) : run.text, faceOf(run.attributes), size};
         span.underline = deltaFlag(run.attributes, "underline");
         span.strike = deltaFlag(run.attributes, "strike");
-        spans.push_back(std::move(span));
-        const std::optional<QString> note = deltaText(run.attributes, "footnote");
-        if (footnotes && note) {
+        if (!span.text.isEmpty()) spans.push_back(std::move(span));
+        if (note) {
           footnotes->append(*note);
           spans.push_back(PdfSpan{QString::number(footnotes->size()), PdfFace::regular, 0.7 * size});
         }
       }
       PdfBlock paragraph = PdfBlock::paragraph({}, alignment, paragraphSpace);
       paragraph.lineSpacingPt = lineSpacing;
-      if (dropCapPending) {
+      if (dropCapPending && !spans.empty()) {
         dropCapPending = false;
         QString& first = spans.front().text;
         const qsizetype length = firstGraphemeLength(first);

@@ -1,5 +1,7 @@
 #include "export/project/project_export_generator.h"
 
+#include "export/delta_convert.h"
+
 #include "export/project/project_export_text.h"
 #include "platform/archive/zip_archive.h"
 #include "platform/core/errors.h"
@@ -304,14 +306,17 @@ QString ProjectExportGenerator::chapterMarkdown(const Chapter& chapter,
   using namespace project_export;
   QString out = QStringLiteral("# ") + chapter.title + QStringLiteral("\n\n");
   bool first = true;
+  // The scenes' footnotes are numbered through the chapter and their notes close the file.
+  std::vector<QString> notes;
   for (const Scene* scene : sortedBySortOrder(chapter.scenes)) {
     if (!first) out += QStringLiteral("---\n\n");
     first = false;
     out += QStringLiteral("## ") + scene->title + QStringLiteral("\n\n");
     const auto stored = sceneContents.find(scene->id);
-    const QString content = convertContent(stored == sceneContents.end() ? std::nullopt : stored->second);
+    const QString content = convertContent(stored == sceneContents.end() ? std::nullopt : stored->second, &notes);
     if (!content.isEmpty()) out += content + QStringLiteral("\n\n");
   }
+  if (!notes.empty()) out = trimmedEnd(out) + QStringLiteral("\n\n") + DeltaConvert::markdownNotes(notes);
   return trimmedEnd(out) + QLatin1Char('\n');
 }
 

@@ -118,7 +118,7 @@ QString fitName(const QString& name) {
   return name;
 }
 
-QString convertContent(const std::optional<QString>& text) {
+QString convertContent(const std::optional<QString>& text, std::vector<QString>* notes) {
   if (!text) return {};
   const QString content = trimmed(*text);
   if (content.isEmpty()) return {};
@@ -126,7 +126,7 @@ QString convertContent(const std::optional<QString>& text) {
   // She left.") would otherwise come out empty.
   if (!content.startsWith(QLatin1Char('[')) || !isJsonList(content)) return content;
   try {
-    return DeltaConvert::toMarkdown(content);
+    return DeltaConvert::toMarkdown(content, notes);
   } catch (const Error&) {
     return content;
   }

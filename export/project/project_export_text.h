@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 namespace qv {
 class Timestamp;
@@ -40,7 +41,9 @@ QString trimmedEnd(QStringView text);
 // A stored scene, note or world-node text as Markdown: empty for none or blank, rich-text JSON (a
 // list) through DeltaConvert::toMarkdown, anything else (plain text, or a text that only starts like
 // a list) trimmed as it is.
-QString convertContent(const std::optional<QString>& text);
+// With `notes`, the footnotes of rich text are appended to it for the caller to write (see
+// DeltaConvert::toMarkdown).
+QString convertContent(const std::optional<QString>& text, std::vector<QString>* notes = nullptr);
 
 // The UTC date of a moment: yyyy-MM-dd with the year widened to at least four digits.
 QString utcDate(Timestamp moment);

@@ -68,6 +68,29 @@ TEST(DeltaConvert, ConvertsBlocksAndInlineStylesToMarkdownAndHtml) {
   }
 }
 
+TEST(DeltaConvert, FootnotesBecomeMarkdownReferencesWithTheirNotesAtTheEnd) {
+  const struct {
+    const char* name;
+    QString content;
+    const char* markdown;
+  } cases[] = {
+      {"a caret note replaces its asterisk, a selected anchor stays",
+       doc({line("Rain."), line("*", R"({"footnote":"It rained all June."})"), line(" The "),
+            line("ferry", R"({"footnote":"Twice a day."})"), line(" left.\\n")}),
+       "Rain.[^1] The ferry[^2] left.\n\n[^1]: It rained all June.\n[^2]: Twice a day."},
+      {"notes count through the paragraphs, a styled anchor keeps its style",
+       doc({line("One"), line("*", R"({"footnote":"First."})"), line("\\n"), line("bold", R"({"bold":true,"footnote":"Second."})"),
+            line("\\n")}),
+       "One[^1]\n\n**bold**[^2]\n\n[^1]: First.\n[^2]: Second."},
+      {"a note of several lines stays one note",
+       doc({line("Quay"), line("*", R"({"footnote":"Old stone.\n\nRebuilt later."})"), line("\\n")}),
+       "Quay[^1]\n\n[^1]: Old stone.\n\n    Rebuilt later."},
+      {"an empty or non-text note is no footnote",
+       doc({line("a", R"({"footnote":""})"), line("*", R"({"footnote":3})"), line("\\n")}), "a*"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DeltaConvert::toMarkdown(c.content), QString::fromUtf8(c.markdown)) << c.name;
+}
+
 TEST(DeltaConvert, UnreadableContentGivesNothingAndWrongAttributeTypesThrow) {
   for (const std::optional<QString>& content :
        {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("  "),

@@ -319,9 +319,16 @@ TEST(DocxGeneratorTest, FootnotesAreNumberedThroughTheWholeDocument) {
   DocxBook book;
   book.pages = {test::matterPage(FrontMatterPageType::preface, {},
                                  test::delta({{"Pre", R"({"footnote":"First note."})"}, {"\n"}}), 0)};
-  book.addChapter(QStringLiteral("One"), {test::delta({{"Body", R"({"footnote":"Second & last."})"}, {"\n"}})});
+  book.addChapter(QStringLiteral("One"), {test::delta({{"Body", R"({"footnote":"Second & last."})"},
+                                                       {" and more."},
+                                                       {"*", R"({"footnote":"Third."})"},
+                                                       {"\n"}})});
   const test::Package package = book.package();
   const QString doc = package.text(QStringLiteral("word/document.xml"));
+  // A selected anchor stays in the text before its reference; the editor's lone "*" does not.
+  EXPECT_LT(doc.indexOf(QStringLiteral(">Body</w:t>")), doc.indexOf(R"(<w:footnoteReference w:id="2"/>)"));
+  EXPECT_TRUE(doc.contains(R"(<w:footnoteReference w:id="3"/>)"));
+  EXPECT_FALSE(doc.contains(QStringLiteral(">*</w:t>")));
   const qsizetype first = doc.indexOf(R"(<w:footnoteReference w:id="1"/>)");
   EXPECT_GE(first, 0);
   EXPECT_GT(doc.indexOf(R"(<w:footnoteReference w:id="2"/>)"), first);

@@ -193,14 +193,16 @@ TEST(PdfGeneratorTest, FootnotesOfAllScenesAreListedUnderTheChapter) {
                                  {" and "},
                                  {"light", R"({"footnote":"Every nine seconds."})"},
                                  {"\n"}}),
-                          delta({{"Quay", R"({"footnote":"Old stone."})"}, {"\n"}})});
+                          delta({{"Quay."}, {"*", R"({"footnote":"Old stone."})"}, {"\n"}})});
   in.addChapter("Calm", {delta({{"Nothing", R"({"footnote":"First again."})"}, {"\n"}})});
   const PdfFile file(pdfOf(in).bytes);
   const QString chapter = file.pageText(2).simplified();
   EXPECT_TRUE(chapter.contains("Ferry1 and light2")) << chapter.toStdString();
-  EXPECT_TRUE(chapter.contains("Quay3"));
+  // The editor's "*" at a caret gives way to the number.
+  EXPECT_TRUE(chapter.contains("Quay.3")) << chapter.toStdString();
+  EXPECT_FALSE(chapter.contains("Quay.*")) << chapter.toStdString();
   const qsizetype notes = chapter.indexOf("Notes 1. Twice a day. 2. Every nine seconds. 3. Old stone.");
-  EXPECT_GT(notes, chapter.indexOf("Quay3")) << chapter.toStdString();
+  EXPECT_GT(notes, chapter.indexOf("Quay.3")) << chapter.toStdString();
   EXPECT_TRUE(file.pageText(3).simplified().contains("Notes 1. First again."));
 }
 

@@ -89,6 +89,25 @@ TEST(ProjectExportGenerator, ChapterFilesHoldTheirScenesInOrder) {
                            "## Unloaded\n"));
 }
 
+TEST(ProjectExportGenerator, ChapterFilesKeepTheirScenesFootnotesNumberedThroughTheChapter) {
+  ProjectExportInput input = projectNamed(QStringLiteral("Salt"));
+  Scene first = scene(QStringLiteral("Arrival"), 1);
+  Scene second = scene(QStringLiteral("Harbor"), 2);
+  input.sceneContents[first.id] =
+      QStringLiteral(R"([{"insert":"The ferry"},{"insert":"*","attributes":{"footnote":"Twice a day."}},)"
+                     R"({"insert":" passed the "},{"insert":"light","attributes":{"footnote":"Every nine seconds."}},)"
+                     R"({"insert":".\n"}])");
+  input.sceneContents[second.id] =
+      QStringLiteral(R"([{"insert":"Quay"},{"insert":"*","attributes":{"footnote":"Old stone."}},{"insert":"\n"}])");
+  input.project.books = std::vector<Book>{
+      book(QStringLiteral("Salt"), 0, {draft(QStringLiteral("Draft"), {chapter(QStringLiteral("Tides"), 0, {second, first})})})};
+  EXPECT_EQ(entryText(generate(input), QStringLiteral("Salt/Books/01 - Salt/Draft/01 - Tides.md")),
+            QStringLiteral("# Tides\n\n"
+                           "## Arrival\n\nThe ferry[^1] passed the light[^2].\n\n---\n\n"
+                           "## Harbor\n\nQuay[^3]\n\n"
+                           "[^1]: Twice a day.\n[^2]: Every nine seconds.\n[^3]: Old stone.\n"));
+}
+
 TEST(ProjectExportGenerator, WritesTheWorldTreeAsNestedFolders) {
   ProjectExportInput input = projectNamed(QStringLiteral("Salt"));
   WorldNode town = worldNode(QStringLiteral("Harbor Town"), WorldNodeType::location, 0);
