@@ -7,6 +7,10 @@
 #include <QTimer>
 
 #include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/remote_call_exception.h"
+#include "platform/richtext/delta.h"
+#include "platform/richtext/delta_json.h"
+#include "platform/richtext/document_text.h"
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
 #include "platform/state/clock_provider.h"
@@ -34,7 +38,92 @@ WriteQueueState WriteQueueState::copyWith(std::vector<OperationEntry> nextPendin
   next.syncing = nextSyncing.value_or(syncing);
   next.lastError = clearError ? std::nullopt : (nextError ? nextError : lastError);
   next.pendingConflict = clearConflict ? std::nullopt : (nextConflict ? nextConflict : pendingConflict);
+  next.refused = refused;
   return next;
+}
+
+std::optional<QString> lastingRefusal(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const RemoteCallException& e) {
+    switch (e.statusCode()) {
+      case 400:
+      case 422: {
+        QString words = e.message();
+        const QString prefix = QStringLiteral("Bad request: ");
+        if (words.startsWith(prefix)) words = words.mid(prefix.size()).trimmed();
+        if (words.isEmpty() || words == QLatin1String("Bad request") || words.startsWith(QLatin1Char('{')))
+          return QStringLiteral("The server did not accept it.");
+        return QStringLiteral("The server did not accept it: ") + words;
+      }
+      case 403:
+        return QStringLiteral("You may no longer change this: your access to the project has changed.");
+      case 404:
+      case 410:
+        return QStringLiteral("What it changes is no longer on the server; it may have been deleted.");
+      case 413:
+        return QStringLiteral("It is larger than the server accepts.");
+      default:
+        return std::nullopt;
+    }
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+namespace {
+
+// "renameWorldNode" -> "world node": the record a kind writes, after its verb.
+QString recordWords(const QString& kindName, qsizetype verbLength) {
+  QString words;
+  for (qsizetype i = verbLength; i < kindName.size(); ++i) {
+    const QChar c = kindName.at(i);
+    if (c.isUpper() && !words.isEmpty()) words += QLatin1Char(' ');
+    words += c.toLower();
+  }
+  return words;
+}
+
+QString withArticle(const QString& noun) {
+  static const QString vowels = QStringLiteral("aeiou");
+  return (!noun.isEmpty() && vowels.contains(noun.at(0)) ? QStringLiteral("an ") : QStringLiteral("a ")) + noun;
+}
+
+}  // namespace
+
+QString RefusedWrite::summary() const {
+  if (entry.type == OpType::saveSceneContent) return QStringLiteral("The text of a scene was not saved.");
+  if (entry.type == OpType::saveScreenplayBlocks) return QStringLiteral("The text of a screenplay was not saved.");
+  const QString name = opTypeName(entry.type);
+  const struct {
+    const char* verb;
+    const char* words;
+  } verbs[] = {{"create", "A new %1 was not saved."}, {"rename", "Renaming %1 was not saved."},
+               {"update", "A change to %1 was not saved."}, {"delete", "Deleting %1 was not saved."},
+               {"archive", "Archiving %1 was not saved."}, {"move", "Moving %1 was not saved."}};
+  for (const auto& v : verbs) {
+    const QString verb = QString::fromLatin1(v.verb);
+    if (!name.startsWith(verb)) continue;
+    const QString record = recordWords(name, verb.size());
+    return QString::fromLatin1(v.words).arg(verb == QLatin1String("create") ? record : withArticle(record));
+  }
+  return QStringLiteral("A change made offline was not saved.");
+}
+
+QString RefusedWrite::text() const {
+  const Json& payload = entry.payloadJson();
+  const auto textAt = [&](const char* key) -> std::optional<QString> {
+    const auto at = payload.find(key);
+    if (at == payload.end() || !at->is_string()) return std::nullopt;
+    return jsonToQString(at->get<std::string>());
+  };
+  if (entry.type == OpType::saveSceneContent) {
+    if (const auto content = textAt("content")) return plainText(parseQuillDocument(*content)).trimmed();
+  }
+  if (opTypeName(entry.type).startsWith(QLatin1String("rename"))) {
+    if (const auto name = textAt("name")) return *name;
+  }
+  return jsonToQString(payload.dump(2));
 }
 
 WriteQueueNotifier::WriteQueueNotifier() : _life(std::make_shared<Life>()) { _life->self = this; }
@@ -109,10 +198,75 @@ QCoro::Task<void> WriteQueueNotifier::_loadQueue() {
     co_await std::move(keep);
   }
   if (life->disposed) co_return;
+  {
+    std::vector<RefusedWrite> refused = co_await _loadRefused();
+    if (life->disposed) co_return;
+    if (!refused.empty()) {
+      WriteQueueState next = state().copyWith(state().pending);
+      next.refused = std::move(refused);
+      setState(std::move(next));
+    }
+  }
   std::optional<std::vector<OperationEntry>> stored = co_await _loadOrReport();
   if (life->disposed || !stored || stored->empty()) co_return;
   setState(state().copyWith(std::move(*stored)));
   if (isOnlineNow(ref())) _startFlush();
+}
+
+QCoro::Task<std::vector<RefusedWrite>> WriteQueueNotifier::_loadRefused() {
+  const CacheStore cache = ref().read(cacheStoreProvider);
+  const std::optional<QByteArray> bytes = co_await cache.getUtf8(refusedKey());
+  std::vector<RefusedWrite> out;
+  if (!bytes) co_return out;
+  bool whole = true;
+  try {
+    const Json list = parseJson(*bytes);
+    if (!list.is_array()) throw TypeError(QStringLiteral("The refused changes are not a list"));
+    for (const Json& item : list) {
+      try {
+        const Json& reason = item.at("reason");
+        out.push_back(RefusedWrite{OperationEntry::fromJson(item.at("entry")), jsonToQString(reason.get<std::string>())});
+      } catch (const std::exception&) {
+        whole = false;
+      }
+    }
+  } catch (const std::exception&) {
+    whole = false;
+  }
+  if (!whole) {
+    // What cannot be read stays on the disk beside the cache, out of the way of the next write.
+    cache.keepAside(refusedKey());
+    if (!out.empty()) co_await _saveRefused(out);
+  }
+  co_return out;
+}
+
+QCoro::Task<void> WriteQueueNotifier::_saveRefused(std::vector<RefusedWrite> refused) {
+  const CacheStore cache = ref().read(cacheStoreProvider);
+  if (refused.empty()) {
+    co_await cache.remove(refusedKey());
+    co_return;
+  }
+  Json list = Json::array();
+  for (const RefusedWrite& r : refused) {
+    Json item = Json::object();
+    item["entry"] = r.entry.toJson();
+    item["reason"] = r.reason.toStdString();
+    list.push_back(std::move(item));
+  }
+  co_await cache.putUtf8(refusedKey(), dumpJson(list));
+}
+
+QCoro::Task<void> WriteQueueNotifier::dismissRefused(QString entryId) {
+  const auto life = _life;
+  std::vector<RefusedWrite> refused = co_await _loadRefused();
+  if (life->disposed) co_return;
+  std::erase_if(refused, [&](const RefusedWrite& r) { return r.entry.id == entryId; });
+  co_await _saveRefused(refused);
+  if (life->disposed) co_return;
+  WriteQueueState next = state().copyWith(state().pending);
+  next.refused = std::move(refused);
+  setState(std::move(next));
 }
 
 QCoro::Task<void> WriteQueueNotifier::_publishStored(std::optional<bool> syncing, std::optional<QString> error,
@@ -278,6 +432,34 @@ QCoro::Task<void> WriteQueueNotifier::flush() {
       failure = std::current_exception();
     }
     if (life->disposed) co_return;
+    if (failure) {
+      // A refusal no retry mends is set aside, kept for the author, and the rest of the queue goes on.
+      // A screenplay save refused over its revision token may be a conflict whose check could not be
+      // made (the document did not load): it waits for the next try, which checks again.
+      const bool checkedSave =
+          original.type == OpType::saveScreenplayBlocks && original.payloadJson().contains("expectedRevisionToken");
+      if (const std::optional<QString> reason = checkedSave ? std::nullopt : lastingRefusal(failure)) {
+        std::exception_ptr notKept;
+        try {
+          std::vector<RefusedWrite> refused = co_await _loadRefused();
+          if (life->disposed) co_return;
+          refused.push_back(RefusedWrite{original, *reason});
+          co_await _saveRefused(refused);
+          co_await queue.remove(original.id);
+          if (life->disposed) co_return;
+          qWarning("An offline change was refused by the server and set aside: %s", qPrintable(*reason));
+          WriteQueueState next = state().copyWith(state().pending);
+          next.refused = std::move(refused);
+          setState(std::move(next));
+        } catch (...) {
+          notKept = std::current_exception();
+        }
+        if (life->disposed) co_return;
+        // Kept only once it is stored: a change that could not be set aside stays in the queue.
+        failure = notKept;
+        if (!failure) continue;
+      }
+    }
     if (stopped || failure) break;
   }
   if (conflict) {

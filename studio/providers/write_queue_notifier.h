@@ -31,11 +31,30 @@ struct ConflictEntry {
   bool operator==(const ConflictEntry&) const = default;
 };
 
+// A queued write the server refused for good (what it changes is gone, the author may no longer
+// change it, the server will not take what it holds): taken out of the queue so the rest goes on, and
+// kept, stored, for the author to read and copy until dismissed.
+struct RefusedWrite {
+  OperationEntry entry;
+  QString reason;  // why, in the author's words
+
+  // What was not saved, in the author's words ("The text of a scene was not saved.").
+  QString summary() const;
+  // What the author wrote in it, to copy: a scene's text as plain text, a name, else the stored change.
+  QString text() const;
+  bool operator==(const RefusedWrite& other) const { return entry.id == other.entry.id && reason == other.reason; }
+};
+
+// The words for a failure that no retry can mend (a refusal of the server other than a conflict, a
+// sign-in or a passing trouble), or none for a failure worth another try.
+std::optional<QString> lastingRefusal(const std::exception_ptr& failure);
+
 struct WriteQueueState {
   std::vector<OperationEntry> pending;
   bool syncing = false;
   std::optional<QString> lastError;
   std::optional<ConflictEntry> pendingConflict;
+  std::vector<RefusedWrite> refused;  // oldest first
 
   int count() const { return int(pending.size()); }
   WriteQueueState copyWith(std::vector<OperationEntry> pending, std::optional<bool> syncing = std::nullopt,
@@ -77,6 +96,12 @@ class WriteQueueNotifier : public state::Notifier<WriteQueueState> {
   // keepMine: send the queued text anyway; else drop it for the server's version. A screenplay's
   // queued saves go out without their revision token, or are all dropped and the document reloaded.
   QCoro::Task<void> resolveConflict(bool keepMine);
+  // Forgets a refused write the author has seen (and copied, if they wished).
+  QCoro::Task<void> dismissRefused(QString entryId);
+
+  // The cache entry that keeps the refused writes: a JSON list of {"entry", "reason"}. Its name starts
+  // with the queue's, so clearing the cache keeps it as it keeps the queue.
+  static QString refusedKey() { return QStringLiteral("op_queue_refused"); }
 
   struct Life;
   // How often a queue with entries tries to send them while nothing else starts a replay.
@@ -89,6 +114,9 @@ class WriteQueueNotifier : public state::Notifier<WriteQueueState> {
   // it again) and gives nothing.
   QCoro::Task<std::optional<std::vector<OperationEntry>>> _loadOrReport();
   void _startFlush();
+  QCoro::Task<std::vector<RefusedWrite>> _loadRefused();
+  // Stores the refused writes; throws DiskWriteError when they did not reach the disk.
+  QCoro::Task<void> _saveRefused(std::vector<RefusedWrite> refused);
   QCoro::Task<void> _publishStored(std::optional<bool> syncing, std::optional<QString> error, bool clearError,
                                    std::optional<ConflictEntry> conflict, bool clearConflict);
 

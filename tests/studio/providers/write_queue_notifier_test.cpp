@@ -176,6 +176,37 @@ TEST(WriteQueue, AnErrorAtTheThirdOfFiveKeepsThreeToFive) {
   ASSERT_TRUE(f.queueState().lastError.has_value());
 }
 
+TEST(WriteQueue, ARefusalForGoodAtTheThirdOfFiveIsSetAsideAndTheRestGoesOut) {
+  for (const int status : {403, 413}) {
+    SCOPED_TRACE(status);
+    ManuscriptFixture f;
+    f.loadProject();
+    f.goOffline();
+    const QStringList names{"a", "b", "c", "d", "e"};
+    for (const QString& name : names) await(ProjectActions::renameChapter(f.ref(), kChapterId, name));
+    const auto before = f.stored();
+    ASSERT_EQ(before.size(), 5u);
+    f.tree.failMethod("renameChapter", 0);
+    int seen = 0;
+    QStringList arrived;
+    f.server.handle("projects", "renameChapter", [&](const FakeServer::Call& call) {
+      if (++seen == 3) return FakeServer::Reply::statusOnly(status);
+      for (const QString& name : names)
+        if (call.raw.contains(("\"" + name + "\"").toUtf8())) arrived << name;
+      return FakeServer::Reply::json("null");
+    });
+    f.goOnline();
+    ASSERT_TRUE(f.settled());
+    EXPECT_EQ(arrived, QStringList({"a", "b", "d", "e"}));
+    EXPECT_TRUE(f.stored().empty());
+    EXPECT_FALSE(f.queueState().lastError.has_value());
+    ASSERT_EQ(f.queueState().refused.size(), 1u);
+    EXPECT_EQ(f.queueState().refused[0].entry.id, before[2].id);
+    EXPECT_EQ(f.queueState().refused[0].text(), "c");
+    EXPECT_TRUE(await(f.cache.get(WriteQueueNotifier::refusedKey())).has_value());
+  }
+}
+
 TEST(WriteQueue, AFlushOfAnEmptyQueueRemovesTheEntryAndClearsTheError) {
   ManuscriptFixture f;
   await(f.cache.put(CK::opQueue(), "[]"));
