@@ -18,7 +18,10 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/theme.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -83,6 +86,87 @@ SyncConflictDialog::SyncConflictDialog(const Theme& theme, const QString& text, 
   connect(m_keep, &QPushButton::clicked, this, [this] { closeWith(true); });
 }
 
+namespace {
+
+QWidget* refusedBody(WriteQueueView* queue) {
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(14);
+  auto* intro = new QLabel(QStringLiteral("The server would not take these changes made offline. Copy what you wrote "
+                                          "before you dismiss them."));
+  intro->setWordWrap(true);
+  column->addWidget(intro);
+  for (const RefusedChange& change : queue ? queue->refusedChanges() : std::vector<RefusedChange>{}) {
+    auto* item = new QWidget(body);
+    item->setObjectName(QStringLiteral("refusedChange"));
+    item->setProperty("changeId", change.id);
+    auto* rows = new QVBoxLayout(item);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto* summary = new QLabel(change.summary, item);
+    summary->setObjectName(QStringLiteral("refusedSummary"));
+    summary->setTextFormat(Qt::PlainText);
+    summary->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    auto* reason = new QLabel(change.reason, item);
+    reason->setObjectName(QStringLiteral("refusedReason"));
+    reason->setTextFormat(Qt::PlainText);
+    reason->setWordWrap(true);
+    auto* text = new QPlainTextEdit(change.text, item);
+    text->setObjectName(QStringLiteral("refusedText"));
+    text->setReadOnly(true);
+    text->setMaximumHeight(120);
+    auto* buttons = new QHBoxLayout;
+    auto* copy = new QPushButton(QStringLiteral("Copy"), item);
+    copy->setObjectName(QStringLiteral("refusedCopy"));
+    auto* dismiss = new QPushButton(QStringLiteral("Dismiss"), item);
+    dismiss->setObjectName(QStringLiteral("refusedDismiss"));
+    buttons->addStretch(1);
+    buttons->addWidget(copy);
+    buttons->addWidget(dismiss);
+    rows->addWidget(summary);
+    rows->addWidget(reason);
+    rows->addWidget(text);
+    rows->addLayout(buttons);
+    column->addWidget(item);
+    QObject::connect(copy, &QPushButton::clicked, item, [words = change.text] {
+      QGuiApplication::clipboard()->setText(words);
+    });
+    QObject::connect(dismiss, &QPushButton::clicked, item, [item, id = change.id, q = QPointer<WriteQueueView>(queue)] {
+      if (q) q->dismissRefused(id);
+      item->hide();
+      item->deleteLater();
+    });
+  }
+  return body;
+}
+
+}  // namespace
+
+RefusedChangesDialog::RefusedChangesDialog(const Theme& theme, WriteQueueView* queue, QWidget* parent)
+    : QuorvantaDialog(theme, QStringLiteral("Changes Not Saved"), refusedBody(queue),
+                      std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Close"), [] {}, true)}, 520,
+                      parent),
+      m_queue(queue) {
+  setObjectName(QStringLiteral("refusedChangesDialog"));
+  for (QPushButton* b : findChildren<QPushButton*>()) {
+    if (b->text() == QStringLiteral("Close")) connect(b, &QPushButton::clicked, this, [this] { closeWithoutResult(); });
+  }
+}
+
+std::vector<QPushButton*> RefusedChangesDialog::copyButtons() const {
+  std::vector<QPushButton*> out;
+  for (QPushButton* b : findChildren<QPushButton*>(QStringLiteral("refusedCopy")))
+    if (!b->parentWidget()->isHidden()) out.push_back(b);
+  return out;
+}
+
+std::vector<QPushButton*> RefusedChangesDialog::dismissButtons() const {
+  std::vector<QPushButton*> out;
+  for (QPushButton* b : findChildren<QPushButton*>(QStringLiteral("refusedDismiss")))
+    if (!b->parentWidget()->isHidden()) out.push_back(b);
+  return out;
+}
+
 OfflineBanner::OfflineBanner(state::Ref& ref, Clock& clock, WriteQueueView* queue, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_queue(queue) {
   setAutoFillBackground(true);
@@ -113,6 +197,14 @@ OfflineBanner::OfflineBanner(state::Ref& ref, Clock& clock, WriteQueueView* queu
   row->addWidget(m_text, 1);
   row->addWidget(m_retry);
   connect(m_retry, &QPushButton::clicked, this, [this] { _retry(); });
+  m_show = new QPushButton(QStringLiteral("Show"), this);
+  m_show->setObjectName(QStringLiteral("offlineBannerShow"));
+  m_show->setFlat(true);
+  m_show->setStyleSheet(QStringLiteral("color: white;"));
+  row->addWidget(m_show);
+  connect(m_show, &QPushButton::clicked, this, [this] {
+    if (!m_refusedDialog) startBackground(QStringLiteral("showing the changes not saved"), _showRefused());
+  });
 
   m_backOnline = std::make_unique<BackOnlineTracker>(clock, [this] { render(); });
   m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
@@ -170,6 +262,12 @@ QCoro::Task<void> OfflineBanner::_showConflictDialog(Uuid sceneId) {
   self->m_queue->resolveConflict(choice->toBool());
 }
 
+QCoro::Task<void> OfflineBanner::_showRefused() {
+  auto* dialog = new RefusedChangesDialog(themeOf(m_ref), m_queue);
+  m_refusedDialog = dialog;
+  co_await showOverlayDialog(this, dialog);
+}
+
 void OfflineBanner::render() {
   const auto& session = m_ref->read(appSessionProvider);
   const bool local = session && session->client && isServerOnThisComputer(QUrl(session->client->apiUrl()));
@@ -193,6 +291,7 @@ void OfflineBanner::render() {
     m_icon->setPixmap(materialIconPixmap(icon, Qt::white, kOfflineIconSize, IconStyle::filled, devicePixelRatioF()));
   m_text->setText(m_row.text);
   m_retry->setVisible(m_row.hasRetry);
+  m_show->setVisible(m_row.hasShow);
   m_size->animateTo(sizeHint().height());
 }
 

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -49,6 +50,20 @@ class SyncConflictDialog : public QuorvantaDialog {
   QPushButton* m_keep = nullptr;
 };
 
+// The changes the server refused for good, each with why, its text to copy and a way to let it go.
+// Closing it keeps them; the strip shows them until each is dismissed.
+class RefusedChangesDialog : public QuorvantaDialog {
+  Q_OBJECT
+ public:
+  RefusedChangesDialog(const Theme& theme, WriteQueueView* queue, QWidget* parent = nullptr);
+  // The Copy and Dismiss buttons of each shown change, in order (for tests).
+  std::vector<QPushButton*> copyButtons() const;
+  std::vector<QPushButton*> dismissButtons() const;
+
+ private:
+  QPointer<WriteQueueView> m_queue;
+};
+
 class OfflineBanner : public QWidget {
   Q_OBJECT
  public:
@@ -60,6 +75,9 @@ class OfflineBanner : public QWidget {
   // Grows and shrinks the strip when what it shows changes.
   StripSizeAnimation* sizeAnimation() const { return m_size; }
   QPushButton* retryButton() const { return m_retry; }
+  QPushButton* showButton() const { return m_show; }
+  // The open list of refused changes, if any.
+  RefusedChangesDialog* refusedDialog() const { return m_refusedDialog; }
   // The open conflict dialog, if any (for tests and the home page's shortcuts).
   SyncConflictDialog* conflictDialog() const { return m_dialog; }
 
@@ -68,6 +86,7 @@ class OfflineBanner : public QWidget {
   void queueChanged();
   void _retry();
   QCoro::Task<void> _showConflictDialog(Uuid sceneId);
+  QCoro::Task<void> _showRefused();
   bool online() const;
 
   std::shared_ptr<state::Ref> m_ref;
@@ -80,6 +99,8 @@ class OfflineBanner : public QWidget {
   BusyRing* m_syncRing;
   QLabel* m_text;
   QPushButton* m_retry;
+  QPushButton* m_show;
+  QPointer<RefusedChangesDialog> m_refusedDialog;
   StripSizeAnimation* m_size;
   QPointer<SyncConflictDialog> m_dialog;
 };

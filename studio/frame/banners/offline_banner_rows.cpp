@@ -21,6 +21,8 @@ QString offlineBannerIcon(OfflineBannerRow::Kind kind) {
       return QStringLiteral("wifi_off");
     case K::failed:
       return QStringLiteral("sync_problem");
+    case K::refused:
+      return QStringLiteral("error");
     case K::backOnline:
       return QStringLiteral("wifi");
     case K::syncing:
@@ -48,6 +50,11 @@ OfflineBannerRow offlineBannerRow(bool online, const QueueSnapshot& queue, bool 
             false};
   if (queue.hasError)
     return {K::failed, 0xFF7A1E1E, QStringLiteral("Sync failed \u2014 will retry when reconnected."), true};
+  if (queue.refused > 0) {
+    const QString text = queue.refused == 1 ? QStringLiteral("1 change made offline could not be saved.")
+                                            : QStringLiteral("%1 changes made offline could not be saved.").arg(queue.refused);
+    return {K::refused, 0xFF7A1E1E, text, false, true};
+  }
   if (showBackOnline) return {K::backOnline, 0xFF1E4D2B, QStringLiteral("Back online."), false};
   return {};
 }

@@ -22,15 +22,17 @@ struct QueueSnapshot {
   bool syncing = false;
   bool hasError = false;
   bool hasConflict = false;
+  int refused = 0;  // changes the server refused for good, kept for the author
   bool operator==(const QueueSnapshot&) const = default;
 };
 
 struct OfflineBannerRow {
-  enum class Kind { none, offline, syncing, failed, backOnline };
+  enum class Kind { none, offline, syncing, failed, refused, backOnline };
   Kind kind = Kind::none;
   QRgb background = 0;
   QString text;
   bool hasRetry = false;
+  bool hasShow = false;  // a button that shows the refused changes
   bool operator==(const OfflineBannerRow&) const = default;
 };
 

@@ -19,7 +19,7 @@ WriteQueueAdapter::~WriteQueueAdapter() = default;
 
 QueueSnapshot WriteQueueAdapter::snapshot() const {
   const WriteQueueState& s = m_ref->read(writeQueueProvider);
-  return QueueSnapshot{s.count(), s.syncing, s.lastError.has_value(), s.pendingConflict.has_value()};
+  return QueueSnapshot{s.count(), s.syncing, s.lastError.has_value(), s.pendingConflict.has_value(), int(s.refused.size())};
 }
 
 std::optional<Uuid> WriteQueueAdapter::conflictSceneId() const {
@@ -42,6 +42,17 @@ void WriteQueueAdapter::flush() {
 void WriteQueueAdapter::resolveConflict(bool keepLocal) {
   startBackground(QStringLiteral("settling a sync conflict"),
                   m_ref->notifier(writeQueueProvider).resolveConflict(keepLocal));
+}
+
+std::vector<RefusedChange> WriteQueueAdapter::refusedChanges() const {
+  std::vector<RefusedChange> out;
+  for (const RefusedWrite& r : m_ref->read(writeQueueProvider).refused)
+    out.push_back(RefusedChange{r.entry.id, r.summary(), r.reason, r.text()});
+  return out;
+}
+
+void WriteQueueAdapter::dismissRefused(const QString& id) {
+  startBackground(QStringLiteral("forgetting a refused change"), m_ref->notifier(writeQueueProvider).dismissRefused(id));
 }
 
 }  // namespace qv

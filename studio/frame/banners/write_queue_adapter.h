@@ -25,6 +25,8 @@ class WriteQueueAdapter : public WriteQueueView {
   std::optional<QString> conflictScreenplayName() const override;
   void flush() override;
   void resolveConflict(bool keepLocal) override;
+  std::vector<RefusedChange> refusedChanges() const override;
+  void dismissRefused(const QString& id) override;
 
  private:
   std::shared_ptr<state::Ref> m_ref;

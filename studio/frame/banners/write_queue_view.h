@@ -9,8 +9,18 @@
 #include <QObject>
 
 #include <optional>
+#include <vector>
 
 namespace qv {
+
+// A change the server refused for good, as the author reads it.
+struct RefusedChange {
+  QString id;
+  QString summary;  // what was not saved
+  QString reason;   // why
+  QString text;     // what the author wrote in it, to copy
+  bool operator==(const RefusedChange&) const = default;
+};
 
 class WriteQueueView : public QObject {
   Q_OBJECT
@@ -24,6 +34,9 @@ class WriteQueueView : public QObject {
   virtual void flush() = 0;
   // true keeps the offline text (requeued without its check); false takes the server's.
   virtual void resolveConflict(bool keepLocal) = 0;
+  // The refused changes, oldest first, and forgetting one the author has dealt with.
+  virtual std::vector<RefusedChange> refusedChanges() const { return {}; }
+  virtual void dismissRefused(const QString& id) {}
 
  signals:
   void changed();

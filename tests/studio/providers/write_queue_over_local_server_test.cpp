@@ -4,8 +4,16 @@
 #include "tests/studio/project/studio_over_local_server.h"
 
 #include "client/protocol/remote_call_exception.h"
+#include "studio/frame/banners/offline_banner.h"
+#include "studio/frame/banners/write_queue_adapter.h"
 #include "studio/providers/project_actions.h"
 #include "studio/providers/write_queue_notifier.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -66,16 +74,31 @@ TEST_F(WriteQueueOverLocalServer, AChangeToADeletedSceneIsSetAsideKeptAndTheRest
   EXPECT_EQ(refused[1].summary(), QStringLiteral("Renaming a scene was not saved."));
   EXPECT_EQ(refused[1].text(), QStringLiteral("Harbour Gate at Dusk"));
 
-  // They outlive a restart, and go once the author dismisses them.
+  // They outlive a restart; the strip says so, and its list offers each text to copy and to dismiss.
   restart();
   ASSERT_TRUE(pumpUntil([&] { return queueState().refused.size() == 2; }));
   EXPECT_EQ(queueState().refused, refused);
-  await(queue().dismissRefused(refused[0].entry.id));
-  EXPECT_EQ(queueState().refused, std::vector<RefusedWrite>{refused[1]});
-  restart();
+  WriteQueueAdapter adapter(ref());
+  OfflineBanner banner(ref(), author->clock, &adapter, window.get());
+  ASSERT_TRUE(pumpUntil([&] { return banner.row().kind == OfflineBannerRow::Kind::refused; }));
+  EXPECT_EQ(banner.row().text, QStringLiteral("2 changes made offline could not be saved."));
+  EXPECT_TRUE(banner.showButton()->isVisibleTo(&banner));
+  banner.showButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return banner.refusedDialog() != nullptr; }));
+  RefusedChangesDialog* dialog = banner.refusedDialog();
+  ASSERT_EQ(dialog->copyButtons().size(), 2u);
+  const auto texts = dialog->findChildren<QPlainTextEdit*>(QStringLiteral("refusedText"));
+  ASSERT_EQ(texts.size(), 2);
+  EXPECT_EQ(texts[0]->toPlainText(), QStringLiteral("The gate creaked twice."));
+  QTest::mouseClick(dialog->copyButtons()[0], Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("The gate creaked twice."));
+  QTest::mouseClick(dialog->dismissButtons()[0], Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return queueState().refused.size() == 1; }));
-  await(queue().dismissRefused(refused[1].entry.id));
-  EXPECT_TRUE(queueState().refused.empty());
+  EXPECT_EQ(queueState().refused, std::vector<RefusedWrite>{refused[1]});
+  EXPECT_EQ(banner.row().text, QStringLiteral("1 change made offline could not be saved."));
+  QTest::mouseClick(dialog->dismissButtons().at(0), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return queueState().refused.empty(); }));
+  EXPECT_NE(banner.row().kind, OfflineBannerRow::Kind::refused);
   EXPECT_FALSE(await(CacheStore(cacheDir.path()).get(WriteQueueNotifier::refusedKey())).has_value());
 }
 

@@ -35,6 +35,13 @@ TEST(OfflineBannerRows, FirstMatchingRowWinsWithCountsInSingularOrPlural) {
       {"back online", true, {}, true, K::backOnline, "Back online."},
       {"online and idle", true, {}, false, K::none, ""},
       {"a pending conflict alone shows nothing", true, {1, false, false, true}, false, K::none, ""},
+      {"one refused change, even while back online shows", true, {0, false, false, false, 1}, true, K::refused,
+       "1 change made offline could not be saved."},
+      {"two refused changes", true, {0, false, false, false, 2}, false, K::refused,
+       "2 changes made offline could not be saved."},
+      {"a failed sync wins over refused changes", true, {1, false, true, false, 2}, false, K::failed,
+       "Sync failed \u2014 will retry when reconnected."},
+      {"syncing wins over refused changes", true, {1, true, false, false, 2}, false, K::syncing, "Syncing 1 change..."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -42,6 +49,7 @@ TEST(OfflineBannerRows, FirstMatchingRowWinsWithCountsInSingularOrPlural) {
     EXPECT_EQ(row.kind, c.kind);
     EXPECT_EQ(row.text, QString::fromUtf8(c.text));
     EXPECT_EQ(row.hasRetry, c.kind == K::failed);
+    EXPECT_EQ(row.hasShow, c.kind == K::refused);
   }
   EXPECT_EQ(offlineBannerRow(false, {}, false).background, 0xFF7A4E1Eu);
   EXPECT_EQ(offlineBannerRow(true, {1, true}, false).background, 0xFF1A4A6Eu);
