@@ -123,7 +123,13 @@ ProsePdfResult layOut(Job& job) {
     flow.beginSection(role, margins);
     for (const PdfBlock& block : PdfRichText::blocks(matterPage.content, matterStyle, nullptr)) flow.add(block);
   };
-  for (const FrontMatterPage& matterPage : matter.front) matterSection(matterPage, PdfPageRole::frontMatter);
+  // A book printed on facing pages (mirrored margins) opens its front matter, its parts and its
+  // chapters on right-hand pages, so odd numbers fall on the right as a printer expects.
+  const bool facingPages = spec.mirrorMargins;
+  for (std::size_t i = 0; i < matter.front.size(); ++i) {
+    if (i == 0 && facingPages) flow.toRightHandPage();
+    matterSection(matter.front[i], PdfPageRole::frontMatter);
+  }
 
   // The scene break: the picture when the style asks for one and one was given, else the text.
   PdfBlock sceneBreak;
@@ -149,6 +155,7 @@ ProsePdfResult layOut(Job& job) {
       if (part != job.parts.end()) {
         std::vector<PdfBlock> blocks{centred(part->title, PdfFace::heading, 26)};
         if (present(part->subtitle)) blocks.push_back(centred(*part->subtitle, PdfFace::italic, 15, 12));
+        if (facingPages) flow.toRightHandPage();
         flow.centredPage(PdfPageRole::part, margins, blocks);
       }
     }
@@ -163,6 +170,7 @@ ProsePdfResult layOut(Job& job) {
         return documentPage % 2 == 1 ? bookTitle : author.value_or(bookTitle);
       };
     }
+    if (facingPages) flow.toRightHandPage();
     flow.beginSection(PdfPageRole::chapter, margins, header);
     const QString chapterTitle =
         spec.chapterHeadingStyle == ChapterHeadingStyle::plain ? chapter.title : chapter.title.toUpper();

@@ -101,6 +101,15 @@ void PdfPageFlow::coverPage(const QImage& image) {
                                    size));
 }
 
+void PdfPageFlow::toRightHandPage() {
+  if (m_documentPage % 2 == 0) return;
+  m_role = PdfPageRole::blank;
+  m_header = {};
+  m_canvas.beginPage(m_pageSize);
+  ++m_documentPage;
+  m_numbering.next(m_role);
+}
+
 void PdfPageFlow::centredPage(PdfPageRole role, const PdfMargins& margins, const std::vector<PdfBlock>& blocks) {
   m_role = role;
   m_margins = margins;

@@ -49,6 +49,10 @@ class PdfPageFlow {
   // One page holding the blocks as a column centred on the page inside the margins.
   void centredPage(PdfPageRole role, const PdfMargins& margins, const std::vector<PdfBlock>& blocks);
 
+  // Makes the next page a right-hand (odd) one: when it would be a left-hand page, an empty page without
+  // header or number (which still counts in a running series) comes first.
+  void toRightHandPage();
+
   // A flowing section: it starts on a new page, takes blocks and ends with the next section or page.
   void beginSection(PdfPageRole role, const PdfMargins& margins, HeaderText header = {});
   void add(const PdfBlock& block);

@@ -10,7 +10,8 @@
 
 namespace qv {
 
-enum class PdfPageRole { cover, title, part, frontMatter, chapter, backMatter };
+// `blank`: the empty left-hand page put before a section that must start on a right-hand page.
+enum class PdfPageRole { cover, title, part, frontMatter, chapter, backMatter, blank };
 
 class PdfPageNumbering {
  public:

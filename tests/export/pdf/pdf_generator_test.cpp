@@ -79,6 +79,20 @@ TEST(PdfGeneratorTest, PagesComeInTheBooksOrderWithTheirNumbers) {
        false, 5,
        {{2, {"For the keepers", "i"}}, {3, {"The sea remembers", "ii"}}, {4, {"Landing", "Ashore", "1"}},
         {5, {"Afterwards", "2"}}}},
+      {"facing pages open the front matter, parts and chapters on the right",
+       [](ProseBookInput& in) {
+         in.format.mirrorMargins = true;
+         in.format.frontMatterRomanNumerals = true;
+         in.format.pageNumberPosition = PageNumberPosition::footerOuter;
+         in.pages = {matterPage(FrontMatterPageType::dedication, {}, delta({{"For the keepers\n"}}), 0)};
+         const BookPart ebb = prosePart("Ebb");
+         in.parts = {ebb};
+         in.addChapter("First Light", {delta({{"Dawn\n"}})}, ebb.id);
+         in.addChapter("Second Light", {delta({{"Noon\n"}})}, ebb.id);
+       },
+       false, 9,
+       {{3, {"For the keepers", "i"}}, {5, {"Ebb"}}, {7, {"First Light", "Dawn", "1"}}, {9, {"Second Light", "Noon", "3"}}},
+       {{2, {"Lantern", "i"}}, {4, {"i", "Ebb"}}, {6, {"Ebb", "First"}}, {8, {"1", "2", "Dawn"}}}},
       {"a matter page without content is still a page",
        [](ProseBookInput& in) { in.pages = {matterPage(FrontMatterPageType::blank, {}, std::nullopt, 0)}; }, false, 2,
        {{2, {"1"}}}},
