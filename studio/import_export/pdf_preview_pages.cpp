@@ -51,7 +51,9 @@ ProsePrintPreviewDialog::ProsePrintPreviewDialog(const Theme& theme, const Print
   m_interior = new PdfPagesView(m_stack);
   m_interior->setPdf(files.interiorPdf, QStringLiteral("interior.pdf"));
   m_cover = new PdfPagesView(m_stack);
-  m_cover->setPdf(files.coverPdf, QStringLiteral("cover.pdf"));
+  // An interior made without a print cover has no cover to show.
+  if (!files.coverPdf.isEmpty()) m_cover->setPdf(files.coverPdf, QStringLiteral("cover.pdf"));
+  m_tabs->setTabVisible(1, !files.coverPdf.isEmpty());
   m_stack->addWidget(m_interior);
   m_stack->addWidget(m_cover);
   column->addWidget(m_stack, 1);

@@ -18,6 +18,16 @@ namespace qv {
 QCoro::Task<PrintFiles> PrintFilesExporter::generate(state::SharedRef ref, ProseInteriorInput input,
                                                      ProsePrintTarget target, std::function<void(QString)> progress) {
   std::optional<CoverComposition> composition = decodeComposition(input.book.printCoverJson);
+  if (!composition && target == ProsePrintTarget::interiorPdf) {
+    // The interior alone needs no cover: it is the book's pages, without a cover page.
+    progress(QStringLiteral("Generating interior PDF…"));
+    QCoro::Task<ProsePdfResult> writing = PdfGenerator::generateResult(
+        RootBundleFontLoader::shared(), std::move(input.authorName), std::move(input.book), std::move(input.chapters),
+        std::move(input.format), std::move(input.frontMatter), false, std::move(input.parts), std::move(input.ornament),
+        std::move(input.sceneContent));
+    ProsePdfResult interior = co_await std::move(writing);
+    co_return PrintFiles{std::move(interior.bytes), QByteArray(), QByteArray()};
+  }
   if (!composition) throw Error(QStringLiteral("Design a print cover for this book before exporting print files."));
 
   progress(QStringLiteral("Loading cover artwork…"));

@@ -27,7 +27,7 @@ namespace qv {
 
 struct PrintFiles {
   QByteArray interiorPdf;
-  QByteArray coverPdf;
+  QByteArray coverPdf;  // empty for an interior made without a print cover
   QByteArray packageZip;  // only for the complete package
 };
 
@@ -35,7 +35,8 @@ class PrintFilesExporter {
  public:
   virtual ~PrintFilesExporter() = default;
   // The book's stored cover and its artwork from the server (through the one GET service), then the
-  // interior and the cover rendered together.
+  // interior and the cover rendered together. The interior alone, for a book without a print cover, is
+  // rendered without one (its cover PDF then empty).
   virtual QCoro::Task<PrintFiles> generate(state::SharedRef ref, ProseInteriorInput input, ProsePrintTarget target,
                                            std::function<void(QString)> progress);
 };

@@ -567,6 +567,31 @@ TEST(PdfExportDialog, PrintFilesThatCannotBeMadeSayWhyAndKeepTheSelection) {
   }
 }
 
+TEST(PdfExportDialog, TheInteriorOfABookWithoutAPrintCoverIsMadeWithoutOne) {
+  QV_REQUIRE_PDF_TOOLS();
+  ExportFixture f;
+  f.save->answer = f.out(QStringLiteral("interior.pdf"));
+  qvtest::Pending<void> shown;
+  BookExportDialog* d = f.open(BookExportKind::pdf, shown);
+  ASSERT_TRUE(pumpUntil([&] { return d->draft().has_value() && !d->loadingPages(); }));
+  emit d->outputChoice()->activated(1);
+  ASSERT_EQ(d->output(), ProsePdfOutput::interior);
+  d->exportButton()->click();
+  ProsePrintPreviewDialog* preview = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (preview = f.preview()) != nullptr; }, std::chrono::seconds(120))) << f.snack().toStdString();
+  EXPECT_TRUE(preview->tabs()->isTabVisible(0));
+  EXPECT_FALSE(preview->tabs()->isTabVisible(1)) << "no cover to show";
+  preview->saveButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return shown.done(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(f.save->asked.last(), "Save PDF|AB Part-interior.pdf|pdf");
+  QFile written(f.save->answer);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const test::PdfFile pdf(written.readAll());
+  EXPECT_EQ(pdf.run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf.path()}).exitCode, 0);
+  // The title page comes first: no cover page in front of it.
+  EXPECT_TRUE(pdf.pageText(1).contains(QStringLiteral("A/B: Part?"))) << pdf.pageText(1).toStdString();
+}
+
 TEST(PdfExportDialog, ATitleOfOnlyRefusedCharactersIsSavedAsBook) {
   Project project = twoBooks();
   project.books->front().title = QStringLiteral("<>:?*");
