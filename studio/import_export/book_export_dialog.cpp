@@ -2,9 +2,12 @@
 
 #include "client/protocol/client.h"
 #include "export/docx/docx_generator.h"
+#include "export/epub/epub_cover.h"
 #include "export/epub/epub_generator.h"
 #include "export/format/book_matter_pages.h"
 #include "export/format/theme_choices.h"
+#include "export/pdf/pdf_font.h"
+#include "export/pdf/pdf_font_cache.h"
 #include "export/pdf/pdf_generator.h"
 #include "export/image_bytes.h"
 #include "platform/async/clock.h"
@@ -39,6 +42,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -651,6 +655,7 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
 
     const std::shared_ptr<HttpGetService> http = ref->read(httpGetServiceProvider);
     QByteArray cover;
+    bool madeCover = false;  // no cover of the author's: the studio's own, with the title and author on it
     if (kind == BookExportKind::epub) {
       progress(QStringLiteral("Preparing cover…"));
       if (const std::optional<QString> url = coverImageUrl(book.frontCoverPath)) {
@@ -663,7 +668,7 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
                                                 QStringLiteral(") — using the default cover."));
         }
       }
-      if (cover.isEmpty()) cover = defaultCoverBytes();
+      madeCover = cover.isEmpty();
       if (!open()) co_return;
     }
 
@@ -682,6 +687,23 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
     QString safeTitle = fileNameSafeTitle(book.title);
     if (safeTitle.isEmpty()) safeTitle = QStringLiteral("book");  // never the hidden ".docx"
     QString fileName = safeTitle + u'.' + texts.extension;
+    // The made cover's title in the book's heading font, its author in the body font; Qt's own font
+    // when those cannot be loaded (the cover still names the book).
+    std::optional<std::pair<QFont, QFont>> coverFonts;
+    if (madeCover) {
+      std::pair<QFont, QFont> fonts{QFont(), QFont()};
+      try {
+        QCoro::Task<std::shared_ptr<const PdfFont>> heading =
+            PdfFontCache::font(RootBundleFontLoader::shared(), format.headingFont.boldFile);
+        fonts.first = (co_await std::move(heading))->qtFont(12);
+        QCoro::Task<std::shared_ptr<const PdfFont>> body =
+            PdfFontCache::font(RootBundleFontLoader::shared(), format.bodyFont.italicFile);
+        fonts.second = (co_await std::move(body))->qtFont(12);
+      } catch (const Error&) {
+      }
+      if (!open()) co_return;
+      coverFonts = fonts;
+    }
     Generated generated;
     if (kind == BookExportKind::pdf && output == ProsePdfOutput::standard) {
       progress(texts.generating);
@@ -734,8 +756,10 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
         try {
           if (kind == BookExportKind::docx)
             return {DocxGenerator::generate(authorName, book, chapters, format, includedPages, parts, ornamentBytes, contents), {}};
-          return {EpubGenerator::generate(authorName, book, chapters, cover, format, includedPages, parts, ornamentBytes,
-                                          contents, *clock),
+          const QByteArray coverBytes =
+              coverFonts ? titledCoverPng(QImage(), book.title, authorName, coverFonts->first, coverFonts->second) : cover;
+          return {EpubGenerator::generate(authorName, book, chapters, coverBytes, format, includedPages, parts,
+                                          ornamentBytes, contents, *clock),
                   {}};
         } catch (...) {
           return {std::nullopt, describeException(std::current_exception())};

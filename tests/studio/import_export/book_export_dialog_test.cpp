@@ -5,6 +5,8 @@
 
 #include "studio/import_export/book_export_dialog.h"
 
+#include "export/epub/epub_cover.h"
+
 #include "export/cover/prose_cover_pagination.h"
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/book_format.h"
@@ -308,10 +310,15 @@ TEST(BookExportDialog, TheEpubCoverComesFromTheWebOrTheDefaultOne) {
     QFile written(f.save->answer);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     ZipReader epub(written.readAll());
-    bool hasDefault = false;
+    QByteArray coverBytes;
     for (std::int64_t i = 0; i < std::int64_t(epub.entryNames().size()); ++i)
-      if (epub.read(i, 64 << 20) == fallback) hasDefault = true;
-    EXPECT_EQ(hasDefault, c.usesDefault || c.reply->body == fallback);
+      if (epub.entryNames()[std::size_t(i)].startsWith(QStringLiteral("OEBPS/images/cover."))) coverBytes = epub.read(i, 64 << 20);
+    // Without the author's cover the studio makes one with the title and the author on it.
+    const QImage coverImage = QImage::fromData(coverBytes);
+    EXPECT_EQ(coverImage.size() == QSize(kTitledCoverWidth, kTitledCoverHeight), c.usesDefault) << coverImage.width();
+    if (!c.usesDefault && c.reply->body == fallback) {
+      EXPECT_EQ(coverBytes, fallback);
+    }
   }
 }
 
