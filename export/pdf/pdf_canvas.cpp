@@ -113,13 +113,31 @@ struct PdfCanvas::Impl {
   }
 };
 
+QString withoutNoncharacters(const QString& text, int* dropped) {
+  const auto noncharacter = [](char32_t c) { return QChar::isNonCharacter(c); };
+  const QList<uint> codes = text.toUcs4();
+  if (std::none_of(codes.begin(), codes.end(), noncharacter)) return text;
+  QString kept;
+  kept.reserve(text.size());
+  for (const uint code : codes) {
+    if (noncharacter(code)) {
+      if (dropped) ++*dropped;
+      continue;
+    }
+    kept += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+  }
+  return kept;
+}
+
 PdfCanvas::PdfCanvas(const PdfDocumentInfo& info) : m_impl(std::make_unique<Impl>()) {
   const CairoFunctions& lib = m_impl->lib;
   // The first page's size is set by beginPage; cairo needs one to start with.
   m_impl->surface = lib.cairo_pdf_surface_create_for_stream(pdf_canvas::appendTo, &m_impl->bytes, 612, 792);
-  lib.cairo_pdf_surface_set_metadata(m_impl->surface, CAIRO_PDF_METADATA_TITLE, info.title.toUtf8().constData());
+  lib.cairo_pdf_surface_set_metadata(m_impl->surface, CAIRO_PDF_METADATA_TITLE,
+                                     withoutNoncharacters(info.title).toUtf8().constData());
   if (!info.author.isEmpty() || info.authorEntryWhenEmpty) {
-    lib.cairo_pdf_surface_set_metadata(m_impl->surface, CAIRO_PDF_METADATA_AUTHOR, info.author.toUtf8().constData());
+    lib.cairo_pdf_surface_set_metadata(m_impl->surface, CAIRO_PDF_METADATA_AUTHOR,
+                                       withoutNoncharacters(info.author).toUtf8().constData());
   }
   lib.cairo_pdf_surface_set_metadata(m_impl->surface, CAIRO_PDF_METADATA_CREATOR, "Quorvanta Studio");
   m_impl->cr = lib.cairo_create(m_impl->surface);
@@ -284,7 +302,8 @@ void PdfCanvas::drawGlyphRun(const PdfGlyphRun& run) {
   std::vector<cairo_glyph_t> glyphs(std::size_t(run.glyphs.size()));
   for (qsizetype i = 0; i < run.glyphs.size(); ++i)
     glyphs[std::size_t(i)] = {run.glyphs[i], run.positions[i].x(), run.positions[i].y()};
-  if (run.text.isEmpty()) {
+  // A text cairo would refuse (one holding a noncharacter) is left out: the glyphs are still drawn.
+  if (run.text.isEmpty() || withoutNoncharacters(run.text).size() != run.text.size()) {
     lib.cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
     return;
   }

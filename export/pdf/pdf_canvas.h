@@ -46,6 +46,11 @@ struct PdfDocumentInfo {
   bool authorEntryWhenEmpty = true;
 };
 
+// `text` without Unicode noncharacters (U+FFFE, U+FFFF, U+FDD0 to U+FDEF and the last two code points
+// of every plane): they stand for no character, and cairo refuses a text holding one, so they are
+// dropped before anything is set or written. `dropped`, when given, counts them.
+QString withoutNoncharacters(const QString& text, int* dropped = nullptr);
+
 class PdfCanvas {
  public:
   // The first canvas opens cairo (export/pdf/cairo_functions.h). Throws Error, naming the library,

@@ -205,8 +205,21 @@ const std::shared_ptr<const PdfFont>& PdfTextSetter::fontOf(const QRawFont& raw)
                   .arg(family));
 }
 
-std::vector<PdfSetLine> PdfTextSetter::set(const PdfBlock& paragraph, double widthPt) {
+std::vector<PdfSetLine> PdfTextSetter::set(const PdfBlock& block, double widthPt) {
   QPaintDevice* device = pdf_text_setter::pointDevice();
+  // Noncharacters stand for nothing and cairo refuses them: the paragraph is set without them.
+  const auto hasNoncharacters = [](const QString& text) { return withoutNoncharacters(text).size() != text.size(); };
+  const bool clean = std::none_of(block.spans.begin(), block.spans.end(),
+                                  [&](const PdfSpan& span) { return hasNoncharacters(span.text); }) &&
+                     !(block.dropCap && hasNoncharacters(block.dropCap->capital));
+  PdfBlock cleaned;
+  if (!clean) {
+    cleaned = block;
+    for (PdfSpan& span : cleaned.spans) span.text = withoutNoncharacters(span.text);
+    std::erase_if(cleaned.spans, [](const PdfSpan& span) { return span.text.isEmpty(); });
+    if (cleaned.dropCap) cleaned.dropCap->capital = withoutNoncharacters(cleaned.dropCap->capital);
+  }
+  const PdfBlock& paragraph = clean ? block : cleaned;
   std::vector<PdfSetLine> lines;
 
   // The drop capital: one unbroken line whose top sits raisePt above the paragraph's first line.

@@ -220,6 +220,30 @@ TEST(PdfGeneratorTest, FootnotesOfAllScenesAreListedUnderTheChapter) {
   EXPECT_TRUE(file.pageText(3).simplified().contains("Notes 1. First again."));
 }
 
+TEST(PdfGeneratorTest, NoncharactersAnywhereAreDroppedAndTheRestIsWritten) {
+  QV_REQUIRE_PDF_TOOLS();
+  const QString ffff = QString(QChar(0xFFFF)), fffe = QString(QChar(0xFFFE)), fdd0 = QString(QChar(0xFDD0));
+  const QString planeOne = QString::fromUcs4(U"\U0001FFFF");
+  ProseBookInput in;
+  in.book.title = QStringLiteral("Salt") + fffe + QStringLiteral(" Roads");
+  in.author = QStringLiteral("Mara") + ffff + QStringLiteral(" Vell");
+  in.format.dropCapEnabled = true;
+  in.addChapter(QStringLiteral("Tide") + ffff + QStringLiteral("s"),
+                {delta({{fffe + "Wharf" + fdd0 + " lamps" + planeOne + " burned.\n"},
+                        {"Quay", QStringLiteral(R"({"footnote":"Old%1 stone."})").arg(ffff).toUtf8().constData()},
+                        {"\n"}})});
+  const ProsePdfResult result = pdfOf(in);
+  const PdfFile file(result.bytes);
+  EXPECT_EQ(file.run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file.path()}).exitCode, 0);
+  EXPECT_TRUE(file.pageText(1).simplified().contains(QStringLiteral("Salt Roads by Mara Vell")))
+      << file.pageText(1).toStdString();
+  const QString chapter = file.pageText(2).simplified();
+  EXPECT_TRUE(chapter.contains(QStringLiteral("Tides"))) << chapter.toStdString();
+  EXPECT_TRUE(chapter.contains(QStringLiteral("harf lamps burned."))) << chapter.toStdString();
+  EXPECT_TRUE(chapter.contains(QStringLiteral("1. Old stone."))) << chapter.toStdString();
+  EXPECT_TRUE(file.run(QStringLiteral("pdfinfo"), {file.path()}).output.contains(QStringLiteral("Salt Roads")));
+}
+
 TEST(PdfGeneratorTest, FontsThatCannotBeLoadedFailTheExportWithTheirError) {
   QV_REQUIRE_PDF_TOOLS();
   ProseBookInput in;
