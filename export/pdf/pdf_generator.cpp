@@ -1,5 +1,6 @@
 #include "export/pdf/pdf_generator.h"
 
+#include "export/delta_lines.h"
 #include "export/format/book_matter_pages.h"
 #include "export/format/font_bytes_loader.h"
 #include "export/pdf/pdf_canvas.h"
@@ -17,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cmath>
+#include <set>
 #include <exception>
 
 namespace qv {
@@ -48,6 +50,41 @@ struct Outcome {
 };
 
 bool present(const std::optional<QString>& text) { return text && !text->isEmpty(); }
+
+void addCharacters(std::set<char32_t>& out, const QString& text) {
+  for (const uint code : text.toUcs4()) out.insert(char32_t(code));
+}
+
+void addContentCharacters(std::set<char32_t>& out, const std::optional<QString>& content) {
+  try {
+    DeltaLineWalker walker(content);
+    while (std::optional<DeltaLine> line = walker.next()) {
+      for (const DeltaRun& run : line->runs) {
+        addCharacters(out, run.text);
+        if (const std::optional<QString> note = deltaFootnote(run)) addCharacters(out, *note);
+      }
+    }
+  } catch (const std::exception&) {
+    // Unreadable content is set as no blocks at all.
+  }
+}
+
+// Every character the book's pages can show, each once.
+std::set<char32_t> charactersOf(const std::optional<QString>& authorName, const Book& book,
+                                const std::vector<Chapter>& chapters, const FormatSpec& spec,
+                                const std::vector<FrontMatterPage>& pages, const std::vector<BookPart>& parts,
+                                const PdfGenerator::SceneDeltas& sceneDeltas) {
+  std::set<char32_t> out;
+  addCharacters(out, book.title + book.subtitle.value_or(QString()) + authorName.value_or(QString()) +
+                         QStringLiteral("by 0123456789ivxlcdm. Notes") + spec.sceneBreakText());
+  for (const Chapter& chapter : chapters) {
+    addCharacters(out, chapter.title + chapter.title.toUpper());
+  }
+  for (const BookPart& part : parts) addCharacters(out, part.title + part.subtitle.value_or(QString()));
+  for (const FrontMatterPage& page : pages) addContentCharacters(out, page.content);
+  for (const auto& [id, content] : sceneDeltas) addContentCharacters(out, content);
+  return out;
+}
 
 template <class T>
 std::vector<T> sortedBySortOrder(std::vector<T> items) {
@@ -171,43 +208,51 @@ ProsePdfResult layOut(Job& job) {
       };
     }
     if (facingPages) flow.toRightHandPage();
-    flow.beginSection(PdfPageRole::chapter, margins, header);
-    const QString chapterTitle =
-        spec.chapterHeadingStyle == ChapterHeadingStyle::plain ? chapter.title : chapter.title.toUpper();
-    PdfBlock heading = PdfBlock::paragraph({PdfSpan{chapterTitle, PdfFace::heading, 20}},
-                                           headingAlignment(spec.chapterHeadingAlign), 28);
-    if (spec.chapterHeadingStyle == ChapterHeadingStyle::uppercase) heading.letterSpacingPt = 1.5;
-    flow.add(heading);
+    try {
+      flow.beginSection(PdfPageRole::chapter, margins, header);
+      const QString chapterTitle =
+          spec.chapterHeadingStyle == ChapterHeadingStyle::plain ? chapter.title : chapter.title.toUpper();
+      PdfBlock heading = PdfBlock::paragraph({PdfSpan{chapterTitle, PdfFace::heading, 20}},
+                                             headingAlignment(spec.chapterHeadingAlign), 28);
+      if (spec.chapterHeadingStyle == ChapterHeadingStyle::uppercase) heading.letterSpacingPt = 1.5;
+      flow.add(heading);
 
-    QStringList footnotes;
-    const std::vector<Scene> scenes = chapter.scenes ? sortedBySortOrder(*chapter.scenes) : std::vector<Scene>();
-    for (std::size_t i = 0; i < scenes.size(); ++i) {
-      if (i > 0) {
-        flow.add(PdfBlock::space(14));
-        flow.add(sceneBreak);
-        flow.add(PdfBlock::space(14));
+      QStringList footnotes;
+      const std::vector<Scene> scenes = chapter.scenes ? sortedBySortOrder(*chapter.scenes) : std::vector<Scene>();
+      for (std::size_t i = 0; i < scenes.size(); ++i) {
+        if (i > 0) {
+          flow.add(PdfBlock::space(14));
+          flow.add(sceneBreak);
+          flow.add(PdfBlock::space(14));
+        }
+        const auto text = job.sceneDeltas.find(scenes[i].id);
+        const std::optional<QString> content = text == job.sceneDeltas.end() ? std::nullopt : text->second;
+        PdfRichTextStyle style = matterStyle;
+        if (i == 0) style.dropCapLines = dropCapLines;
+        for (const PdfBlock& block : PdfRichText::blocks(content, style, &footnotes)) flow.add(block);
       }
-      const auto text = job.sceneDeltas.find(scenes[i].id);
-      const std::optional<QString> content = text == job.sceneDeltas.end() ? std::nullopt : text->second;
-      PdfRichTextStyle style = matterStyle;
-      if (i == 0) style.dropCapLines = dropCapLines;
-      for (const PdfBlock& block : PdfRichText::blocks(content, style, &footnotes)) flow.add(block);
-    }
-    if (!footnotes.isEmpty()) {
-      flow.add(PdfBlock::space(20));
-      PdfBlock rule;
-      rule.kind = PdfBlock::Kind::rule;
-      rule.heightPt = 16;
-      rule.ruleEndInsetPt = 200;
-      rule.ruleWidthPt = 0.5;
-      flow.add(rule);
-      flow.add(PdfBlock::paragraph({PdfSpan{QStringLiteral("Notes"), PdfFace::heading, 12}}, Qt::AlignLeft));
-      flow.add(PdfBlock::space(6));
-      for (qsizetype n = 0; n < footnotes.size(); ++n) {
-        flow.add(PdfBlock::paragraph(
-            {PdfSpan{QString::number(n + 1) + QStringLiteral(". ") + footnotes[n], PdfFace::regular, 10}},
-            Qt::AlignLeft, 3));
+      if (!footnotes.isEmpty()) {
+        flow.add(PdfBlock::space(20));
+        PdfBlock rule;
+        rule.kind = PdfBlock::Kind::rule;
+        rule.heightPt = 16;
+        rule.ruleEndInsetPt = 200;
+        rule.ruleWidthPt = 0.5;
+        flow.add(rule);
+        flow.add(PdfBlock::paragraph({PdfSpan{QStringLiteral("Notes"), PdfFace::heading, 12}}, Qt::AlignLeft));
+        flow.add(PdfBlock::space(6));
+        for (qsizetype n = 0; n < footnotes.size(); ++n) {
+          flow.add(PdfBlock::paragraph(
+              {PdfSpan{QString::number(n + 1) + QStringLiteral(". ") + footnotes[n], PdfFace::regular, 10}},
+              Qt::AlignLeft, 3));
+        }
       }
+    } catch (const PdfUndrawableCharacter& e) {
+      const char32_t code = e.code();
+      throw Error(QStringLiteral("The character \u201C%1\u201D (U+%2) in the chapter \u201C%3\u201D cannot be drawn "
+                                 "with the book's fonts.")
+                      .arg(QString::fromUcs4(&code, 1),
+                           QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'), chapter.title));
     }
   }
 
@@ -239,18 +284,23 @@ QCoro::Task<ProsePdfResult> PdfGenerator::generateResult(std::shared_ptr<FontByt
   set.heading = co_await PdfFontCache::font(fonts, spec.headingFont.boldFile);
   set.dropCap = set.heading;
   if (spec.dropCapEnabled && spec.dropCapFont) set.dropCap = co_await PdfFontCache::font(fonts, spec.dropCapFont->boldFile);
-  // The symbol font always; the two behind it only when the break text has characters neither the body
-  // font nor the fonts loaded so far can draw.
+  // The symbol font always; the two behind it only when the book has characters that the book's fonts
+  // and the fonts loaded so far cannot draw. Each character the book holds is asked about once.
   set.symbols.push_back(co_await PdfFontCache::font(fonts, symbolFontFiles[0]));
-  const QString breakText = spec.sceneBreakText();
+  set.fallBackEverywhere = true;
+  std::vector<char32_t> lacking;
+  for (const char32_t code : charactersOf(authorName, book, chapters, spec, bookMatterPages, parts, sceneDeltas)) {
+    if (QChar::isSpace(code) || QChar::isNonCharacter(code)) continue;
+    const PdfFont* faces[] = {set.regular.get(), set.bold.get(), set.italic.get(), set.boldItalic.get(),
+                              set.heading.get(), set.dropCap.get()};
+    if (std::any_of(std::begin(faces), std::end(faces), [code](const PdfFont* f) { return !f->supportsCharacter(code); }))
+      lacking.push_back(code);
+  }
   for (std::size_t next = 1; next < std::size(symbolFontFiles); ++next) {
-    bool missing = false;
-    for (const uint code : breakText.toUcs4()) {
-      if (QChar::isSpace(code) || set.regular->supportsCharacter(code)) continue;
-      if (std::none_of(set.symbols.begin(), set.symbols.end(), [code](const auto& f) { return f->supportsCharacter(code); }))
-        missing = true;
-    }
-    if (!missing) break;
+    std::erase_if(lacking, [&](char32_t code) {
+      return std::any_of(set.symbols.begin(), set.symbols.end(), [code](const auto& f) { return f->supportsCharacter(code); });
+    });
+    if (lacking.empty()) break;
     set.symbols.push_back(co_await PdfFontCache::font(fonts, symbolFontFiles[next]));
   }
 

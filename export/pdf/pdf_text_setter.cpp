@@ -129,6 +129,42 @@ const std::shared_ptr<const PdfFont>& PdfFontSet::face(PdfFace face) const {
   return regular;
 }
 
+PdfUndrawableCharacter::PdfUndrawableCharacter(char32_t code)
+    : Error(QStringLiteral("The character \u201C%1\u201D (U+%2) cannot be drawn with the book's fonts.")
+                .arg(QString::fromUcs4(&code, 1), QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))),
+      m_code(code) {}
+
+namespace pdf_text_setter {
+namespace {
+
+// Whether a character shows ink that a missing glyph would lose: letters, digits, punctuation and
+// symbols; not spaces, controls, format characters or combining marks, which Qt sets without a glyph
+// of their own where the font has none.
+// In the fallback map: no font of the export has the character.
+constexpr int kNoFont = -2;
+
+bool needsGlyph(char32_t code) {
+  switch (QChar::category(code)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+}  // namespace pdf_text_setter
+
 // A span as laid out: its place in the paragraph's text and the font it is set in.
 struct PdfTextSetter::Span {
   int start = 0;
@@ -153,7 +189,7 @@ std::vector<PdfTextSetter::Span> PdfTextSetter::resolved(const std::vector<PdfSp
   };
   for (const PdfSpan& span : spans) {
     const std::shared_ptr<const PdfFont>& face = m_fonts.face(span.face);
-    if (!span.symbolFallback || m_fonts.symbols.empty()) {
+    if (!(span.symbolFallback || m_fonts.fallBackEverywhere) || m_fonts.symbols.empty()) {
       add(int(span.text.size()), face, span);
       continue;
     }
@@ -171,12 +207,17 @@ std::vector<PdfTextSetter::Span> PdfTextSetter::resolved(const std::vector<PdfSp
         if (known == m_fallbackFor.end()) {
           int found = -1;
           if (!face->supportsCharacter(code)) {
+            found = pdf_text_setter::kNoFont;
             for (std::size_t i = 0; i < m_fonts.symbols.size() && found < 0; ++i)
               if (m_fonts.symbols[i]->supportsCharacter(code)) found = int(i);
           }
           known = m_fallbackFor.insert(key, found);
         }
         pick = *known;
+        if (pick == pdf_text_setter::kNoFont) {
+          if (m_fonts.fallBackEverywhere && pdf_text_setter::needsGlyph(code)) throw PdfUndrawableCharacter(code);
+          pick = -1;  // left to the face, as Qt sets it
+        }
       }
       if (pick != runFont && unit > runStart) {
         add(unit - runStart, runFont < 0 ? face : m_fonts.symbols[std::size_t(runFont)], span);

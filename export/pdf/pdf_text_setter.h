@@ -7,6 +7,7 @@
 
 #include "export/pdf/pdf_blocks.h"
 #include "export/pdf/pdf_canvas.h"
+#include "platform/core/errors.h"
 
 #include <QHash>
 #include <QLineF>
@@ -26,8 +27,21 @@ struct PdfFontSet {
   std::shared_ptr<const PdfFont> heading;
   std::shared_ptr<const PdfFont> dropCap;
   std::vector<std::shared_ptr<const PdfFont>> symbols;
+  // Characters of any span that its face lacks come from `symbols` (else only those of spans marked
+  // symbolFallback), and one that no font has fails the setting with PdfUndrawableCharacter.
+  bool fallBackEverywhere = false;
 
   const std::shared_ptr<const PdfFont>& face(PdfFace face) const;
+};
+
+// A character that none of the export's fonts can draw; the text would show a gap in its place.
+class PdfUndrawableCharacter : public Error {
+ public:
+  explicit PdfUndrawableCharacter(char32_t code);
+  char32_t code() const { return m_code; }
+
+ private:
+  char32_t m_code;
 };
 
 struct PdfStroke {
@@ -61,7 +75,7 @@ class PdfTextSetter {
 
   PdfFontSet m_fonts;
   QHash<QString, std::shared_ptr<const PdfFont>> m_byFamily;  // the families whose runs passed the check
-  // Per face and character: the symbol font drawing it, -1 when the face itself does (or nothing can).
+  // Per face and character: the symbol font drawing it, -1 when the face itself does, -2 when none can.
   QHash<QPair<const PdfFont*, char32_t>, int> m_fallbackFor;
 };
 

@@ -244,6 +244,37 @@ TEST(PdfGeneratorTest, NoncharactersAnywhereAreDroppedAndTheRestIsWritten) {
   EXPECT_TRUE(file.run(QStringLiteral("pdfinfo"), {file.path()}).output.contains(QStringLiteral("Salt Roads")));
 }
 
+TEST(PdfGeneratorTest, CharactersTheBodyFontLacksComeFromTheFallbackFontsOrRefuseTheExportByName) {
+  QV_REQUIRE_PDF_TOOLS();
+  {
+    // Chinese in the text and in a chapter title: drawn from the fallback font, and read back.
+    ProseBookInput in;
+    in.addChapter(QStringLiteral("\u6D77\u6E2F"), {delta({{QStringLiteral("Lamps over the \u6D77 at night.\n")}})});
+    const ProsePdfResult result = pdfOf(in);
+    const PdfFile file(result.bytes);
+    const QString page = file.pageText(2).simplified();
+    EXPECT_TRUE(page.contains(QStringLiteral("\u6D77\u6E2F"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Lamps over the \u6D77 at night."))) << page.toStdString();
+    EXPECT_TRUE(file.run(QStringLiteral("pdffonts"), {file.path()}).output.contains(QStringLiteral("DroidSansFallback")));
+  }
+  const struct {
+    const char* name;
+    QString text;
+    const char* message;
+  } refused[] = {
+      {"Arabic", QStringLiteral("The harbour, \u0633\u0644\u0627\u0645.\n"),
+       "The character \u201C\u0633\u201D (U+0633) in the chapter \u201CQuay\u201D cannot be drawn with the book's fonts."},
+      {"an emoji", QString::fromUcs4(U"Gulls \U0001F600\n"),
+       "The character \u201C\U0001F600\u201D (U+1F600) in the chapter \u201CQuay\u201D cannot be drawn with the book's fonts."},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    ProseBookInput in;
+    in.addChapter(QStringLiteral("Quay"), {delta({{c.text}})});
+    EXPECT_EQ(qvtest::messageOf<Error>([&] { pdfOf(in); }), QString::fromUtf8(c.message));
+  }
+}
+
 TEST(PdfGeneratorTest, FontsThatCannotBeLoadedFailTheExportWithTheirError) {
   QV_REQUIRE_PDF_TOOLS();
   ProseBookInput in;
