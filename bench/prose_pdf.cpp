@@ -1,3 +1,6 @@
+// One paragraph of a single unbroken run (no space to break at) of 200,000 and 400,000 characters: the
+// time must grow linearly with its length (the larger within 2.5 times the smaller).
+//
 // A 100,000-word novel written as a print PDF (target under 3 s in Release, the layout on one worker
 // thread), reported in pages per second: 40 chapters of three scenes with a heading, italics and a
 // footnote in each scene, ornament breaks, drop caps, 6 × 9 pages with mirrored margins, running
@@ -107,6 +110,42 @@ Outcome writePdf() {
   return *outcome;
 }
 
+Outcome writeOneRun(int characters) {
+  qv::Book book{};
+  book.title = QStringLiteral("One Long Breath");
+  qv::Chapter chapter{};
+  chapter.title = QStringLiteral("Breath");
+  qv::Scene scene{};
+  chapter.scenes = std::vector<qv::Scene>{scene};
+  QString run;
+  run.reserve(characters);
+  const QString letters = QStringLiteral("thesaltroadrunsalongthecoast");
+  while (run.size() < characters) run += letters;
+  run.truncate(characters);
+  std::unordered_map<qv::Uuid, std::optional<QString>> texts;
+  texts[scene.id] = QStringLiteral("[{\"insert\":\"%1\\n\"}]").arg(run);
+  auto fonts = std::make_shared<qv::FolderFontLoader>(QStringLiteral(QV_SOURCE_DIR "/assets/fonts"));
+  auto outcome = std::make_shared<Outcome>();
+  QEventLoop loop;
+  auto running = settle(qv::PdfGenerator::generateResult(fonts, std::nullopt, book, {chapter}, qv::FormatSpec{}, {},
+                                                         false, {}, std::nullopt, texts),
+                        outcome, &loop);
+  if (!outcome->result && outcome->error.isEmpty()) loop.exec();
+  return *outcome;
+}
+
+void BM_ProsePdfOneUnbrokenRun(benchmark::State& state) {
+  for (auto _ : state) {
+    const Outcome outcome = writeOneRun(int(state.range(0)));
+    if (!outcome.result) {
+      const std::string message = ("the export failed: " + outcome.error).toStdString();
+      state.SkipWithError(message.c_str());
+      return;
+    }
+  }
+  qvbench::linearGrowth(state, "BM_ProsePdfOneUnbrokenRun", 200000);
+}
+
 QString soffice() { return QStandardPaths::findExecutable(QStringLiteral("soffice")); }
 
 void BM_ProsePdf(benchmark::State& state) {
@@ -160,6 +199,11 @@ int main(int argc, char** argv) {
   // The layout runs on one worker thread, as in the studio; nothing else may run in parallel.
   QThreadPool::globalInstance()->setMaxThreadCount(1);
   benchmark::RegisterBenchmark("BM_ProsePdf", BM_ProsePdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("BM_ProsePdfOneUnbrokenRun", BM_ProsePdfOneUnbrokenRun)
+      ->Arg(200000)
+      ->Arg(400000)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   if (soffice().isEmpty()) {
     std::fprintf(stderr, "soffice (LibreOffice) is not installed: the comparison with it is left out\n");
   } else {

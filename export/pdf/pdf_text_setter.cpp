@@ -140,6 +140,18 @@ namespace {
 // Whether a character shows ink that a missing glyph would lose: letters, digits, punctuation and
 // symbols; not spaces, controls, format characters or combining marks, which Qt sets without a glyph
 // of their own where the font has none.
+// Longer than any word of any language: a run without a space this long is no word to keep whole.
+constexpr int kLongestWord = 1000;
+
+int longestUnbrokenRun(QStringView text) {
+  int longest = 0, run = 0;
+  for (const QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 // In the fallback map: no font of the export has the character.
 constexpr int kNoFont = -2;
 
@@ -300,7 +312,13 @@ std::vector<PdfSetLine> PdfTextSetter::set(const PdfBlock& block, double widthPt
                                                          : m_fonts.face(paragraph.spans.front().face)
                                                                ->qtFont(paragraph.spans.front().sizePt);
   QTextLayout layout(text, baseFont, device);
-  layout.setTextOption(pdf_text_setter::optionFor(paragraph.alignment, true));
+  QTextOption option = pdf_text_setter::optionFor(paragraph.alignment, true);
+  // Qt looks for the end of the word before it breaks one that is wider than the line, so an unbroken
+  // run far longer than any word costs a scan of its rest on every line: such a paragraph breaks
+  // anywhere, which takes time in proportion to its length.
+  if (pdf_text_setter::longestUnbrokenRun(text) > pdf_text_setter::kLongestWord)
+    option.setWrapMode(QTextOption::WrapAnywhere);
+  layout.setTextOption(option);
   QList<QTextLayout::FormatRange> formats;
   for (const Span& span : spans) {
     QTextCharFormat format;

@@ -16,6 +16,8 @@
 
 #include <atomic>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -273,6 +275,20 @@ TEST(PdfGeneratorTest, CharactersTheBodyFontLacksComeFromTheFallbackFontsOrRefus
     in.addChapter(QStringLiteral("Quay"), {delta({{c.text}})});
     EXPECT_EQ(qvtest::messageOf<Error>([&] { pdfOf(in); }), QString::fromUtf8(c.message));
   }
+}
+
+TEST(PdfGeneratorTest, ARunLongerThanAnyWordIsBrokenAnywhereAndKeepsEveryCharacter) {
+  QV_REQUIRE_PDF_TOOLS();
+  QString run;
+  for (int i = 0; run.size() < 2400; ++i) run += QStringLiteral("saltroad%1").arg(i % 10);
+  ProseBookInput in;
+  in.format.textAlign = FormatTextAlign::left;
+  in.addChapter(QStringLiteral("Breath"), {delta({{QStringLiteral("Before it. ") + run + QStringLiteral(" After it.\n")}})});
+  const ProsePdfResult result = pdfOf(in);
+  const PdfFile file(result.bytes);
+  QString text = file.text();
+  text.remove(QRegularExpression(QStringLiteral("\\s")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Beforeit.") + run + QStringLiteral("Afterit."))) << text.left(400).toStdString();
 }
 
 TEST(PdfGeneratorTest, FontsThatCannotBeLoadedFailTheExportWithTheirError) {
