@@ -26,6 +26,9 @@ class PdfFontCache {
   // are no font. Called on the thread that runs the caller's event loop; the fonts it returns may be
   // used on any thread.
   static QCoro::Task<std::shared_ptr<const PdfFont>> font(std::shared_ptr<FontBytesLoader> loader, QString fileName);
+  // A system font (as fontconfig ranks them for the character) whose file draws `code`, loaded and kept
+  // like the others under its file name; none when no installed font has it or none could be read.
+  static QCoro::Task<std::shared_ptr<const PdfFont>> systemFontFor(char32_t code);
 };
 
 }  // namespace qv

@@ -303,6 +303,21 @@ QCoro::Task<ProsePdfResult> PdfGenerator::generateResult(std::shared_ptr<FontByt
     if (lacking.empty()) break;
     set.symbols.push_back(co_await PdfFontCache::font(fonts, symbolFontFiles[next]));
   }
+  // What the bundled fonts cannot draw comes from the installed fonts that can, one font per script
+  // as a rule: each loaded font settles every character it has.
+  const auto drawnBy = [&set](char32_t code) {
+    return std::any_of(set.symbols.begin(), set.symbols.end(), [code](const auto& f) { return f->supportsCharacter(code); });
+  };
+  std::erase_if(lacking, drawnBy);
+  while (!lacking.empty()) {
+    const char32_t code = lacking.front();
+    lacking.erase(lacking.begin());
+    QCoro::Task<std::shared_ptr<const PdfFont>> finding = PdfFontCache::systemFontFor(code);
+    std::shared_ptr<const PdfFont> system = co_await std::move(finding);
+    if (!system) continue;  // the setting names it when it is met
+    set.symbols.push_back(std::move(system));
+    std::erase_if(lacking, drawnBy);
+  }
 
   job->authorName = std::move(authorName);
   job->book = std::move(book);

@@ -248,33 +248,38 @@ TEST(PdfGeneratorTest, NoncharactersAnywhereAreDroppedAndTheRestIsWritten) {
 
 TEST(PdfGeneratorTest, CharactersTheBodyFontLacksComeFromTheFallbackFontsOrRefuseTheExportByName) {
   QV_REQUIRE_PDF_TOOLS();
-  {
-    // Chinese in the text and in a chapter title: drawn from the fallback font, and read back.
-    ProseBookInput in;
-    in.addChapter(QStringLiteral("\u6D77\u6E2F"), {delta({{QStringLiteral("Lamps over the \u6D77 at night.\n")}})});
-    const ProsePdfResult result = pdfOf(in);
-    const PdfFile file(result.bytes);
-    const QString page = file.pageText(2).simplified();
-    EXPECT_TRUE(page.contains(QStringLiteral("\u6D77\u6E2F"))) << page.toStdString();
-    EXPECT_TRUE(page.contains(QStringLiteral("Lamps over the \u6D77 at night."))) << page.toStdString();
-    EXPECT_TRUE(file.run(QStringLiteral("pdffonts"), {file.path()}).output.contains(QStringLiteral("DroidSansFallback")));
-  }
+  // Chinese from the bundled fallback font; Arabic and an emoji from the installed fonts (the Noto and
+  // DejaVu families the setup installs). Each is read back from the file.
   const struct {
     const char* name;
+    QString title;
     QString text;
-    const char* message;
-  } refused[] = {
-      {"Arabic", QStringLiteral("The harbour, \u0633\u0644\u0627\u0645.\n"),
-       "The character \u201C\u0633\u201D (U+0633) in the chapter \u201CQuay\u201D cannot be drawn with the book's fonts."},
-      {"an emoji", QString::fromUcs4(U"Gulls \U0001F600\n"),
-       "The character \u201C\U0001F600\u201D (U+1F600) in the chapter \u201CQuay\u201D cannot be drawn with the book's fonts."},
+    QString readBack;
+  } drawn[] = {
+      {"Chinese", QStringLiteral("\u6D77\u6E2F"), QStringLiteral("Lamps over the \u6D77 at night."),
+       QStringLiteral("Lamps over the \u6D77 at night.")},
+      // pdftotext -layout lists letters as they stand on the page: a right-to-left word's last one first.
+      {"Arabic, right to left", QStringLiteral("Quay"), QStringLiteral("The harbour \u0633\u0644\u0627\u0645 at night."),
+       QStringLiteral("\u0645\u0627\u0644\u0633")},
+      {"an emoji", QStringLiteral("Quay"), QString::fromUcs4(U"Gulls \U0001F600 at night."),
+       QString::fromUcs4(U"\U0001F600")},
   };
-  for (const auto& c : refused) {
+  for (const auto& c : drawn) {
     SCOPED_TRACE(c.name);
     ProseBookInput in;
-    in.addChapter(QStringLiteral("Quay"), {delta({{c.text}})});
-    EXPECT_EQ(qvtest::messageOf<Error>([&] { pdfOf(in); }), QString::fromUtf8(c.message));
+    in.addChapter(c.title, {delta({{c.text + QStringLiteral("\n")}})});
+    const PdfFile file(pdfOf(in).bytes);
+    EXPECT_EQ(file.run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file.path()}).exitCode, 0);
+    const QString page = file.pageText(2).simplified();
+    EXPECT_TRUE(page.contains(c.title)) << page.toStdString();
+    EXPECT_TRUE(page.contains(c.readBack)) << page.toStdString();
   }
+  // A character that no bundled and no installed font draws (here U+1F9FF) stops the export by name.
+  ProseBookInput in;
+  in.addChapter(QStringLiteral("Quay"), {delta({{QString::fromUcs4(U"Charm \U0001F9FF\n")}})});
+  EXPECT_EQ(qvtest::messageOf<Error>([&] { pdfOf(in); }),
+            QString::fromUcs4(U"The character \u201C\U0001F9FF\u201D (U+1F9FF) in the chapter \u201CQuay\u201D cannot be "
+                              U"drawn with the book's fonts."));
 }
 
 TEST(PdfGeneratorTest, ARunLongerThanAnyWordIsBrokenAnywhereAndKeepsEveryCharacter) {
