@@ -29,6 +29,7 @@
 #include "studio/fixed_layout/fixed_layout_publication_metadata_dialog.h"
 #include "studio/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/frame/banners/offline_banner.h"
+#include "studio/frame/banners/write_queue_view.h"
 #include "studio/frame/banners/release_notes_dialog.h"
 #include "studio/frame/impersonation/impersonation.h"
 #include "studio/help/documentation_dialog.h"
@@ -120,6 +121,20 @@ Team auditTeam() {
   return team;
 }
 
+// A queue holding one change the server refused, for the list of changes not saved.
+class RefusedQueue : public WriteQueueView {
+ public:
+  QueueSnapshot snapshot() const override { return QueueSnapshot{0, false, false, false, 1}; }
+  std::optional<Uuid> conflictSceneId() const override { return std::nullopt; }
+  void flush() override {}
+  void resolveConflict(bool) override {}
+  std::vector<RefusedChange> refusedChanges() const override {
+    return {RefusedChange{QStringLiteral("1_refused"), QStringLiteral("The text of a scene was not saved."),
+                          QStringLiteral("What it changes is no longer on the server; it may have been deleted."),
+                          QStringLiteral("The gate creaked twice in the wind.")}};
+  }
+};
+
 }  // namespace
 
 const std::vector<DialogRow>& dialogRows() {
@@ -150,6 +165,13 @@ const std::vector<DialogRow>& dialogRows() {
       {"SyncConflictDialog",
        [](AuditStudio& s) {
          return new SyncConflictDialog(themeOf(s.ref()), QStringLiteral("This scene was changed on another computer while you were away."));
+       }},
+      {"RefusedChangesDialog",
+       [](AuditStudio& s) {
+         auto* queue = new RefusedQueue;
+         auto* dialog = new RefusedChangesDialog(themeOf(s.ref()), queue);
+         queue->setParent(dialog);
+         return dialog;
        }},
       {"NewProjectDialog", [](AuditStudio& s) { return new NewProjectDialog(s.ref()); }},
       {"EditProjectDialog", [](AuditStudio& s) { return new EditProjectDialog(s.ref(), s.data().project); }},
