@@ -42,6 +42,14 @@ WriteQueueState WriteQueueState::copyWith(std::vector<OperationEntry> nextPendin
   return next;
 }
 
+std::vector<RefusedWrite> refusedWritesOf(const std::vector<RefusedWrite>& refused, const std::optional<Uuid>& author) {
+  std::vector<RefusedWrite> out;
+  for (const RefusedWrite& r : refused) {
+    if (!r.entry.userId || (author && r.entry.userId->toLower() == author->toString().toLower())) out.push_back(r);
+  }
+  return out;
+}
+
 std::optional<QString> lastingRefusal(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);

@@ -45,6 +45,10 @@ struct RefusedWrite {
   bool operator==(const RefusedWrite& other) const { return entry.id == other.entry.id && reason == other.reason; }
 };
 
+// The refused writes the author may see: their own and those queued before any author was known,
+// never another author's.
+std::vector<RefusedWrite> refusedWritesOf(const std::vector<RefusedWrite>& refused, const std::optional<Uuid>& author);
+
 // The words for a failure that no retry can mend (a refusal of the server other than a conflict, a
 // sign-in or a passing trouble), or none for a failure worth another try.
 std::optional<QString> lastingRefusal(const std::exception_ptr& failure);

@@ -3,6 +3,8 @@
 #include "platform/async/user_action.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_watcher.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "studio/providers/app_context_author.h"
 #include "studio/providers/write_queue_notifier.h"
 
 #include <qcoro/qcorotask.h>
@@ -19,7 +21,8 @@ WriteQueueAdapter::~WriteQueueAdapter() = default;
 
 QueueSnapshot WriteQueueAdapter::snapshot() const {
   const WriteQueueState& s = m_ref->read(writeQueueProvider);
-  return QueueSnapshot{s.count(), s.syncing, s.lastError.has_value(), s.pendingConflict.has_value(), int(s.refused.size())};
+  return QueueSnapshot{s.count(), s.syncing, s.lastError.has_value(), s.pendingConflict.has_value(),
+                       int(refusedChanges().size())};
 }
 
 std::optional<Uuid> WriteQueueAdapter::conflictSceneId() const {
@@ -46,7 +49,9 @@ void WriteQueueAdapter::resolveConflict(bool keepLocal) {
 
 std::vector<RefusedChange> WriteQueueAdapter::refusedChanges() const {
   std::vector<RefusedChange> out;
-  for (const RefusedWrite& r : m_ref->read(writeQueueProvider).refused)
+  const std::optional<AuthorProfile> author = appContextAuthor(*m_ref);
+  const std::optional<Uuid> authorId = author ? std::optional<Uuid>(author->id) : std::nullopt;
+  for (const RefusedWrite& r : refusedWritesOf(m_ref->read(writeQueueProvider).refused, authorId))
     out.push_back(RefusedChange{r.entry.id, r.summary(), r.reason, r.text()});
   return out;
 }

@@ -128,5 +128,27 @@ TEST(WriteQueueRefusal, OnlyRefusalsThatNoRetryMendsAreLasting) {
   EXPECT_FALSE(lastingRefusal(std::make_exception_ptr(CallTimeoutError(QStringLiteral("late")))).has_value());
 }
 
+TEST(WriteQueueRefusal, AnAuthorSeesTheirOwnRefusedChangesOnly) {
+  const Uuid mine = Uuid::mint();
+  const Uuid theirs = Uuid::mint();
+  const auto refusedBy = [](std::optional<QString> user, const char* id) {
+    RefusedWrite r;
+    r.entry.id = QString::fromLatin1(id);
+    r.entry.userId = std::move(user);
+    r.reason = QStringLiteral("It is larger than the server accepts.");
+    return r;
+  };
+  const std::vector<RefusedWrite> all{refusedBy(mine.toString().toUpper(), "1_mine"), refusedBy(theirs.toString(), "2_theirs"),
+                                      refusedBy(std::nullopt, "3_nobody")};
+  const auto ids = [](const std::vector<RefusedWrite>& list) {
+    QStringList out;
+    for (const RefusedWrite& r : list) out << r.entry.id;
+    return out;
+  };
+  EXPECT_EQ(ids(refusedWritesOf(all, mine)), QStringList({"1_mine", "3_nobody"}));
+  EXPECT_EQ(ids(refusedWritesOf(all, theirs)), QStringList({"2_theirs", "3_nobody"}));
+  EXPECT_EQ(ids(refusedWritesOf(all, std::nullopt)), QStringList({"3_nobody"}));
+}
+
 }  // namespace
 }  // namespace qvtest
