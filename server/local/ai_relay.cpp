@@ -200,6 +200,11 @@ bool AiRelay::mayTake(const QString& endpoint) {
          std::any_of(std::begin(kAiCalls), std::end(kAiCalls), [&](const AiCall& c) { return endpoint == QLatin1String(c.endpoint); });
 }
 
+bool AiRelay::serves(const QString& endpoint, const QString& method) {
+  using namespace ai_relay;
+  return (endpoint == u"userApiKeys" && method == u"verifyKey") || aiCallOf(endpoint, method) != nullptr;
+}
+
 bool AiRelay::take(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
                    std::function<void(HttpReply)>& answer) {
   using namespace ai_relay;

@@ -48,6 +48,8 @@ class AiRelay : public QObject {
 
   // Whether `take` may take a call to this endpoint: only those calls' bodies are read before the routes.
   static bool mayTake(const QString& endpoint);
+  // Whether the relay answers this call (for some arguments).
+  static bool serves(const QString& endpoint, const QString& method);
   // Takes a call that waits for a model server (an AI text call, the check of a local connection), and
   // answers it later; false leaves the call, and `answer`, to the routes.
   bool take(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,

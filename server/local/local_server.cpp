@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace qv::server {
 
 struct LocalServer::TakenCall {
@@ -41,6 +43,15 @@ struct LocalServer::TakenCall {
 namespace {
 // The route of the server's own housekeeping: a "/" in it, so that no address's last segment names it.
 const QString kHousekeeping = QStringLiteral("local/housekeeping");
+
+// A name from a request as the call log shows it: a short plain name as it is, anything else as "?".
+QString loggedName(const QString& name) {
+  const bool plain = !name.isEmpty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](QChar c) {
+    return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_');
+  });
+  return plain ? name : QStringLiteral("?");
+}
+
 }  // namespace
 
 LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
@@ -99,7 +110,14 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
       m_options.limits, tlsConfiguration(), this);
   m_front->setBodyCheck([this](const HttpRequest& head, qint64 length) { return bodyRefusal(head, length); });
   connect(m_front, &HttpFront::webSocketOpened, m_hub, &StreamHub::adopt);
-  if (m_options.callLog) m_hub->setOpenLog(m_options.callLog);
+  if (m_options.callLog) {
+    m_hub->setOpenLog([log = m_options.callLog](const QString& stream, int status) {
+      // A stream that opened (or was refused for its sign-in or access) has names the hub knows; another
+      // is logged by its endpoint alone, as the call log names a call it does not know.
+      if (status != 400) return log(stream, status);
+      log(loggedName(stream.section(u'.', 0, 0)) + u'.', status);
+    });
+  }
   m_housekeeping->setInterval(m_options.housekeepingInterval);
   connect(m_housekeeping, &QTimer::timeout, this, &LocalServer::keepHouse);
   m_housekeeping->start();
@@ -148,6 +166,13 @@ HttpReply textReply(int status, const QString& text) { return {status, text.toUt
 
 std::optional<HttpFront::Refusal> LocalServer::bodyRefusal(const HttpRequest& head, qint64 length) {
   if (length <= kMostBodyBytesSignedOut) return std::nullopt;
+  auto refusal = sizeRefusal(head, length);
+  // Refused unread, the call still has its line in the call log (its method unknown).
+  if (refusal && m_options.callLog) m_options.callLog(loggedCall(endpointOf(pathOf(head.path)), {}), refusal->reply.status);
+  return refusal;
+}
+
+std::optional<HttpFront::Refusal> LocalServer::sizeRefusal(const HttpRequest& head, qint64 length) {
   // Only a signed-in caller sends more than a sign-in takes; the token is checked before the body is read.
   Accounts& accounts = m_readerAccounts ? *m_readerAccounts : *m_accounts;
   std::optional<Caller> caller;
@@ -172,6 +197,13 @@ std::optional<HttpFront::Refusal> LocalServer::bodyRefusal(const HttpRequest& he
   return HttpFront::Refusal{textReply(401, QStringLiteral("The sign-in of this request is not valid or has expired")), true};
 }
 
+QString LocalServer::loggedCall(const QString& endpoint, const QString& method) const {
+  // A request's endpoint and method are whatever its sender wrote: only the names of calls this server
+  // serves are logged as they came, so no text, key or line break of a request reaches the log.
+  if (m_router.has(endpoint, method) || AiRelay::serves(endpoint, method)) return endpoint + u'.' + method;
+  return loggedName(endpoint) + u'.';
+}
+
 void LocalServer::handle(const HttpRequest& request, std::function<void(HttpReply)> answer) {
   const QByteArray path = pathOf(request.path);
   const QString last = endpointOf(path);
@@ -192,6 +224,15 @@ void LocalServer::handle(const HttpRequest& request, std::function<void(HttpRepl
     answer(path.endsWith("/uploads/" + last.toUtf8()) ? upload(last) : HttpReply{404, {}});
     return;
   }
+  if (m_options.callLog) {
+    // One line per call, whoever answers it: the routes, the AI relay or a refusal on the way.
+    const auto parsed = parseCall(request.body);
+    answer = [this, call = loggedCall(last, parsed ? parsed->method : QString()),
+              answer = std::move(answer)](HttpReply reply) {
+      m_options.callLog(call, reply.status);
+      answer(std::move(reply));
+    };
+  }
   if (previewLink(last, request, answer)) return;
   // AI text calls and checks of model servers wait for another server, outside any transaction; the relay
   // asks the routes for the caller's session before it asks a model anything.
@@ -205,14 +246,7 @@ void LocalServer::handle(const HttpRequest& request, std::function<void(HttpRepl
     }
     if (m_ai->take(last, request.body, request.authorization, answer)) return;
   }
-  const QString peer = request.peer.toString();
-  if (!m_options.callLog) return callThen(last, request.body, request.authorization, std::move(answer), peer);
-  const auto parsed = parseCall(request.body);
-  const QString method = parsed ? parsed->method : QString();
-  callThen(last, request.body, request.authorization, [this, last, method, answer = std::move(answer)](HttpReply reply) {
-    m_options.callLog(last + u'.' + method, reply.status);
-    answer(std::move(reply));
-  }, peer);
+  callThen(last, request.body, request.authorization, std::move(answer), request.peer.toString());
 }
 
 bool LocalServer::previewLink(const QString& endpoint, const HttpRequest& request, std::function<void(HttpReply)>& answer) {
@@ -220,12 +254,6 @@ bool LocalServer::previewLink(const QString& endpoint, const HttpRequest& reques
   const auto parsed = parseCall(request.body);
   if (!parsed || parsed->method != u"scrapeMetadata") return false;
   std::function<void(HttpReply)> reply = std::move(answer);
-  if (m_options.callLog) {
-    reply = [log = m_options.callLog, inner = std::move(reply)](HttpReply out) {
-      log(QStringLiteral("researchBoard.scrapeMetadata"), out.status);
-      inner(std::move(out));
-    };
-  }
   Accounts& accounts = m_readerAccounts ? *m_readerAccounts : *m_accounts;
   std::optional<Caller> caller;
   try {

@@ -52,7 +52,9 @@ struct LocalServerOptions {
   // PEM files; both given, the server speaks HTTPS and WSS.
   QString tlsCertificatePath;
   QString tlsKeyPath;
-  // Told "endpoint.method status" after every call and every stream opened (never arguments or answers).
+  // Told "endpoint.method status" after every call (AI calls and calls refused from their size included)
+  // and every stream opened; never arguments or answers, and a name the server does not serve only as
+  // "endpoint." (or "?." when it is no plain name).
   std::function<void(const QString& call, int status)> callLog;
   // Threads that hash passwords; 0: one per core.
   int hashingThreads = 0;
@@ -92,6 +94,9 @@ class LocalServer : public QObject {
   // A body a request may not send, refused from its headers: larger than a caller who is not signed in
   // sends, or than its route takes.
   std::optional<HttpFront::Refusal> bodyRefusal(const HttpRequest& head, qint64 length);
+  std::optional<HttpFront::Refusal> sizeRefusal(const HttpRequest& head, qint64 length);
+  // How the call log names a call: "endpoint.method", or "endpoint." for a call the server does not serve.
+  QString loggedCall(const QString& endpoint, const QString& method) const;
   void handle(const HttpRequest& request, std::function<void(HttpReply)> answer);
   // A link card's page, read for a signed-in caller without holding up other calls; false when the
   // request is another call.

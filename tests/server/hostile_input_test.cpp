@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWebSocket>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -242,6 +243,84 @@ TEST_F(HostileInput, BodiesOfEveryJsonTypeAreRefusedAndTheServerServesOn) {
   }
   // The call log names a method only when it is text.
   EXPECT_NE(std::find(lines.begin(), lines.end(), QStringLiteral("projects. 400")), lines.end());
+}
+
+// ---- the call log ----
+
+TEST_F(HostileInput, TheCallLogNamesEveryCallOnceAndNothingItCarries) {
+  const std::string prose = "The lighthouse keeper buried the ledger under the third step";
+  const std::string password = "Quiet#Harbour7";
+  struct Case {
+    const char* name;
+    QByteArray request;
+    QString line;
+  };
+  const QByteArray adaToken = token(*ada);
+  const std::vector<Case> cases{
+      {"a call of the routes", post("/projects", json({{"method", "getSceneContent"}, {"sceneId", scene.id.toStdString()}}), adaToken),
+       QStringLiteral("projects.getSceneContent 200")},
+      {"a sign-in", post("/emailIdp", json({{"method", "login"}, {"email", "ada@example.test"}, {"password", password}})),
+       QStringLiteral("emailIdp.login 200")},
+      // The AI relay answers these itself: the model server (nothing listens there) or the sign-in.
+      {"an AI call whose model does not answer",
+       post("/aiChat", json({{"method", "chat"}, {"history", {{{"role", "user"}, {"content", prose}}}}}), adaToken),
+       QStringLiteral("aiChat.chat 400")},
+      {"an AI call signed out", post("/aiGenerate", json({{"method", "generate"}, {"sceneText", prose}})),
+       QStringLiteral("aiGenerate.generate 401")},
+      {"the check of a local connection", post("/userApiKeys", json({{"method", "verifyKey"}, {"platform", "ollama"}}), adaToken),
+       QStringLiteral("userApiKeys.verifyKey 400")},
+      // Names the server does not serve are not written as they came.
+      {"a method with a line break and text",
+       post("/projects", json({{"method", "getSceneContent\ncall emailIdp.login 200 " + prose}}), adaToken),
+       QStringLiteral("projects. 400")},
+      {"an endpoint that is no plain name", post("/pro%0Ajects", json({{"method", "getSceneContent"}}), adaToken),
+       QStringLiteral("?. 400")},
+      {"a body refused from its headers", "POST /projects HTTP/1.1\r\nContent-Length: 200000\r\n\r\n",
+       QStringLiteral("projects. 413")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = lines.size();
+    Raw raw(server.port());
+    raw.send(c.request);
+    EXPECT_NE(raw.reply(10s).status, 0);
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back(), c.line);
+  }
+
+  // Streams are logged as they open, by the same rule.
+  struct StreamCase {
+    const char* name;
+    std::string endpoint;
+    QString line;
+  };
+  const StreamCase streams[] = {
+      {"a stream with a stale sign-in", "projectUpdates", QStringLiteral("projectUpdates.connect 401")},
+      {"a stream of no plain name", "chat\n" + prose, QStringLiteral("?. 400")},
+  };
+  for (const StreamCase& c : streams) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = lines.size();
+    QWebSocket socket;
+    QStringList received;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& text) { received << text; });
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/websocket").arg(server.port())));
+    ASSERT_TRUE(pumpUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5s));
+    const Json data = {{"en", c.endpoint}, {"m", "connect"}, {"cid", Uuid::mint().toStdString()},
+                       {"auth", "Bearer forged.token"}, {"args", "{}"}};
+    socket.sendTextMessage(QString::fromUtf8(json({{"type", "omsc"}, {"data", data}})));
+    ASSERT_TRUE(pumpUntil([&] { return !received.isEmpty(); }, 5s));
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back(), c.line);
+  }
+
+  QStringList all(lines.begin(), lines.end());
+  const QString log = all.join(u'\n');
+  EXPECT_FALSE(log.contains(QString::fromStdString(prose))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QString::fromStdString(password)));
+  EXPECT_FALSE(log.contains(QString::fromUtf8(adaToken.mid(7))));
+  EXPECT_FALSE(log.contains(u'\n' + QStringLiteral("call ")));
+  expectServes("the logged calls");
 }
 
 TEST_F(HostileInput, AnExceptionInARequestIsA500WithAnIdInTheLogAndTheReply) {
