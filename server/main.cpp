@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QUrl>
@@ -54,6 +55,12 @@ int main(int argc, char** argv) {
       QStringLiteral("url"));
   const QCommandLineOption modelOption(QStringLiteral("ai-model"), QStringLiteral("The model to ask."),
                                        QStringLiteral("name"));
+  const QCommandLineOption modelNetworkOption(
+      QStringLiteral("allow-model-network"),
+      QStringLiteral("A network (such as 192.168.1.0/24) on which the authors' own local model connections may reach a "
+                     "model server when the server listens beyond this computer; otherwise they reach this computer "
+                     "only (may be given more than once)."),
+      QStringLiteral("address/prefix"));
   const QCommandLineOption certOption(QStringLiteral("tls-cert"), QStringLiteral("A PEM certificate (chain) for HTTPS."),
                                       QStringLiteral("file"));
   const QCommandLineOption keyOption(QStringLiteral("tls-key"), QStringLiteral("The PEM private key of that certificate."),
@@ -80,7 +87,7 @@ int main(int argc, char** argv) {
       QStringLiteral("The folder of the studio's font files, for PDF exports (default: assets/fonts beside the program)."),
       QStringLiteral("folder"));
   parser.addOptions({fontsOption, dataOption, uploadsOption, memoryOption, portOption, listenOption, firstAuthorOption,
-                     aiOption, modelOption, logOption, certOption, keyOption, questsOption, moderatorOption,
+                     aiOption, modelOption, modelNetworkOption, logOption, certOption, keyOption, questsOption, moderatorOption,
                      privateFetchOption});
   parser.process(app);
 
@@ -109,6 +116,16 @@ int main(int argc, char** argv) {
   }
   options.linkPreviews.allowPrivateAddresses = parser.isSet(privateFetchOption);
   if (parser.isSet(fontsOption)) options.fontsPath = parser.value(fontsOption);
+  // Reached from the network, the server would call any address an author saves as a model server.
+  options.ai.authorsModelsOnLoopbackOnly = !options.address.isLoopback();
+  for (const QString& network : parser.values(modelNetworkOption)) {
+    const auto subnet = QHostAddress::parseSubnet(network);
+    if (subnet.first.isNull()) {
+      err << "Not a network: " << network << " (write it as an address and a prefix length, such as 192.168.1.0/24)\n";
+      return 2;
+    }
+    options.ai.allowedModelNetworks.push_back(subnet);
+  }
   if (parser.isSet(questsOption)) options.quests.cataloguePath = parser.value(questsOption);
   for (const QString& email : parser.values(moderatorOption)) options.accounts.moderators.push_back(email);
   if (parser.isSet(logOption)) {

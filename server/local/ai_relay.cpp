@@ -3,6 +3,7 @@
 #include "platform/json/json.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -87,6 +88,19 @@ bool keepsKeyPrivate(const QUrl& url) {
 
 const QString kKeyOverPlainHttp = QStringLiteral(
     "The API key is not sent over plain http:// to another computer: use an https:// address, or leave the key empty");
+
+// An IPv4 address written as IPv6 (::ffff:10.0.0.1) is the IPv4 address it carries.
+QHostAddress plainAddress(const QHostAddress& address) {
+  bool v4 = false;
+  const quint32 ip4 = address.toIPv4Address(&v4);
+  return v4 ? QHostAddress(ip4) : address;
+}
+
+// Where the request goes once its host is known to be allowed.
+void useAddress(QNetworkRequest& request, const QByteArray& hostHeader, const QString& peerName) {
+  if (!hostHeader.isEmpty()) request.setRawHeader("Host", hostHeader);
+  if (!peerName.isEmpty()) request.setPeerVerifyName(peerName);
+}
 
 }  // namespace
 }  // namespace ai_relay
@@ -231,6 +245,45 @@ bool AiRelay::take(const QString& endpoint, const QByteArray& body, const QByteA
   return true;
 }
 
+bool AiRelay::mayReach(const QHostAddress& address) const {
+  if (!m_options.authorsModelsOnLoopbackOnly) return true;
+  const QHostAddress plain = ai_relay::plainAddress(address);
+  if (plain.isLoopback()) return true;
+  return std::any_of(m_options.allowedModelNetworks.begin(), m_options.allowedModelNetworks.end(),
+                     [&](const std::pair<QHostAddress, int>& network) {
+                       return plain.isInSubnet(ai_relay::plainAddress(network.first), network.second);
+                     });
+}
+
+void AiRelay::destinationOf(const QUrl& url, std::function<void(Destination)> done) {
+  using namespace ai_relay;
+  if (!m_options.authorsModelsOnLoopbackOnly) return done(Destination{url, {}, {}, {}});
+  auto checked = [this, url](const QList<QHostAddress>& addresses) {
+    Destination out;
+    if (addresses.isEmpty()) {
+      out.refusal = QStringLiteral("The server did not answer: its address %1 could not be found").arg(url.host());
+      return out;
+    }
+    // Every address of the name, since any of them could be the one a later connection takes.
+    if (!std::all_of(addresses.begin(), addresses.end(), [this](const QHostAddress& a) { return mayReach(a); })) {
+      out.refusal = QStringLiteral("This server connects only to model servers on its own computer, and %1 is not one "
+                                   "(the server's operator can allow other addresses)")
+                        .arg(url.host());
+      return out;
+    }
+    out.url = url;
+    out.url.setHost(plainAddress(addresses.front()).toString());
+    out.hostHeader = url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toUtf8();
+    if (url.scheme() == u"https") out.peerName = url.host();
+    return out;
+  };
+  const QHostAddress literal(url.host());
+  if (!literal.isNull()) return done(checked({literal}));
+  QHostInfo::lookupHost(url.host(), this, [checked, done = std::move(done)](const QHostInfo& info) {
+    done(checked(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>()));
+  });
+}
+
 void AiRelay::relay(const QString& endpoint, const Json& args, Json messages, const QByteArray& authorization,
                     std::function<void(HttpReply)> answer) {
   using namespace ai_relay;
@@ -258,6 +311,15 @@ void AiRelay::relay(const QString& endpoint, const Json& args, Json messages, co
              target.model = textOf(found, "model");
              target.apiKey = textOf(found, "apiKey");
              if (!target.apiKey.isEmpty() && !keepsKeyPrivate(target.url)) return answer(badRequest(kKeyOverPlainHttp));
+             const QUrl given = target.url;
+             return destinationOf(given, [this, target = std::move(target), editor, names, excerpt,
+                                          messages = std::move(messages), answer = std::move(answer)](Destination to) mutable {
+               if (!to.refusal.isEmpty()) return answer(badRequest(to.refusal));
+               target.url = to.url;
+               target.hostHeader = to.hostHeader;
+               target.peerName = to.peerName;
+               send(std::move(target), editor, names, excerpt, std::move(messages), editor ? 2 : 1, std::move(answer));
+             });
            } else {
              if (!configured()) return answer(badRequest(what + QStringLiteral(" is not available on this server")));
              target.url = m_options.endpoint;
@@ -276,6 +338,7 @@ void AiRelay::send(Target target, bool editor, bool names, QString excerpt, Json
                    std::function<void(HttpReply)> answer) {
   using namespace ai_relay;
   QNetworkRequest request(target.url);
+  useAddress(request, target.hostHeader, target.peerName);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
   if (!target.apiKey.isEmpty()) request.setRawHeader("Authorization", "Bearer " + target.apiKey.toUtf8());
   Json body = Json::object();
@@ -348,18 +411,22 @@ void AiRelay::verify(const QString& platform, const QByteArray& authorization, s
              return record(false, QStringLiteral("The stored key can no longer be read: save the connection again"));
            }
            if (!key.isEmpty() && !keepsKeyPrivate(url)) return record(false, kKeyOverPlainHttp);
-           QNetworkRequest request(url);
-           if (!key.isEmpty()) request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
-           fetch(std::move(request), std::nullopt, m_options.checkTimeoutMs, 1024 * 1024,
-                 [record = std::move(record)](int, QByteArray body, QString failure) mutable {
-                   if (!failure.isEmpty()) return record(false, QStringLiteral("The server did not answer: ") + failure);
-                   try {
-                     const Json list = parseJson(body);
-                     if (list.is_object() && list.contains("data") && list["data"].is_array()) return record(true, {});
-                   } catch (const std::exception&) {
-                   }
-                   record(false, QStringLiteral("The server answered, but not with a list of models"));
-                 });
+           destinationOf(url, [this, key, record = std::move(record)](Destination to) mutable {
+             if (!to.refusal.isEmpty()) return record(false, to.refusal);
+             QNetworkRequest request(to.url);
+             useAddress(request, to.hostHeader, to.peerName);
+             if (!key.isEmpty()) request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+             fetch(std::move(request), std::nullopt, m_options.checkTimeoutMs, 1024 * 1024,
+                   [record = std::move(record)](int, QByteArray body, QString failure) mutable {
+                     if (!failure.isEmpty()) return record(false, QStringLiteral("The server did not answer: ") + failure);
+                     try {
+                       const Json list = parseJson(body);
+                       if (list.is_object() && list.contains("data") && list["data"].is_array()) return record(true, {});
+                     } catch (const std::exception&) {
+                     }
+                     record(false, QStringLiteral("The server answered, but not with a list of models"));
+                   });
+           });
          });
 }
 

@@ -10,12 +10,15 @@
 
 #include "platform/json/json_fwd.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkRequest;
@@ -29,6 +32,12 @@ struct AiOptions {
   // How long a model may take to answer one call, and a model list to arrive.
   int answerTimeoutMs = 120000;
   int checkTimeoutMs = 15000;
+  // Where an author's own model connections may lead. A server that only this computer reaches serves its
+  // owner, who may name any address; one the network reaches (listening beyond loopback) would let any
+  // signed-in author make it call any address, so their connections then reach this computer only, and
+  // the networks its operator names. The operator's own endpoint above is never checked.
+  bool authorsModelsOnLoopbackOnly = false;
+  std::vector<std::pair<QHostAddress, int>> allowedModelNetworks;  // address and prefix length
 };
 
 class AiRelay : public QObject {
@@ -57,6 +66,20 @@ class AiRelay : public QObject {
 
   // The chat messages a call becomes, or none for a method this relay does not serve.
   static std::optional<Json> messagesFor(const QString& endpoint, const QString& method, const Json& args);
+  // Where a request to an author's model server goes. Where every address is allowed, the URL as it is;
+  // otherwise its host resolved and every address it has checked, and the request then goes to the
+  // address that was checked (under the name it was given, for the Host header and a certificate's name),
+  // so a name cannot answer otherwise between the check and the connection.
+  struct Destination {
+    QUrl url;
+    QByteArray hostHeader;  // empty: from the URL
+    QString peerName;       // the name a certificate is checked against; empty: the URL's host
+    QString refusal;        // not empty: not to be called, and why, in the author's words
+  };
+  void destinationOf(const QUrl& url, std::function<void(Destination)> done);
+  // Whether an author's model connection may reach this address.
+  bool mayReach(const QHostAddress& address) const;
+
   // The AI editor's answer as the studio reads it: the JSON object of the model's text with its summary and
   // the suggestions that quote the excerpt, each with a known type and severity; none when the text holds
   // no such object.
@@ -67,6 +90,8 @@ class AiRelay : public QObject {
     QUrl url;
     QString model;
     QString apiKey;
+    QByteArray hostHeader;
+    QString peerName;
   };
   void relay(const QString& endpoint, const Json& args, Json messages, const QByteArray& authorization,
              std::function<void(HttpReply)> answer);

@@ -24,6 +24,7 @@ namespace qvtest {
 namespace {
 
 using namespace qv;
+using namespace std::chrono_literals;
 
 struct ModelServer {
   FakeServer model;
@@ -423,6 +424,153 @@ TEST_F(AuthorsOwnPlatforms, EachAuthorKeepsAPlatformPerTool) {
   EXPECT_EQ(await(bo->client->userApiKeys.getToolPreferences()).size(), 1u);
   EXPECT_EQ(failureOf(ada->client->userApiKeys.setToolPreference(QStringLiteral("../admin"), AiPlatform::ollama)),
             "Bad request: Unknown AI tool");
+}
+
+// A server the network reaches: the authors' model connections reach this computer only, and the
+// networks its operator names. Nothing here connects anywhere: the addresses are only resolved and checked.
+TEST(ModelAddresses, FromANetworkServerAConnectionReachesOnlyLoopbackAndTheNetworksTheOperatorAllows) {
+  server::AiOptions options;
+  options.authorsModelsOnLoopbackOnly = true;
+  options.allowedModelNetworks = {QHostAddress::parseSubnet(QStringLiteral("192.168.7.0/24")),
+                                  QHostAddress::parseSubnet(QStringLiteral("fd00:7::/32"))};
+  server::AiRelay restricted(options, {});
+  server::AiRelay open(server::AiOptions{}, {});
+  struct Case {
+    const char* url;
+    bool reached;
+    QString address;  // connected to, when reached ("" : any loopback address)
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:11434", true, QStringLiteral("127.0.0.1")},
+      {"http://127.8.9.10:1234", true, QStringLiteral("127.8.9.10")},
+      {"http://[::1]:11434", true, QStringLiteral("::1")},
+      {"http://[::ffff:127.0.0.1]:11434", true, QStringLiteral("127.0.0.1")},
+      {"http://localhost:11434", true, QString()},
+      // Names that resolve to an address without asking any name server.
+      {"http://2130706433:11434", true, QStringLiteral("127.0.0.1")},
+      {"http://0x7f.1:11434", true, QStringLiteral("127.0.0.1")},
+      {"http://167772161:11434", false, {}},
+      // Private ranges, link-local, this host's "any" address, public addresses.
+      {"http://10.0.0.5:11434", false, {}},
+      {"http://172.16.0.1:11434", false, {}},
+      {"http://192.168.1.1:11434", false, {}},
+      {"http://169.254.169.254/latest", false, {}},
+      {"http://0.0.0.0:11434", false, {}},
+      {"http://[::]:11434", false, {}},
+      {"http://[fe80::1]:11434", false, {}},
+      {"http://[fc00::1]:11434", false, {}},
+      {"http://[::ffff:10.0.0.5]:11434", false, {}},
+      {"http://[::ffff:169.254.169.254]:80", false, {}},
+      {"https://203.0.113.9", false, {}},
+      // What the operator allowed, however it is written.
+      {"http://192.168.7.20:1234", true, QStringLiteral("192.168.7.20")},
+      {"http://[::ffff:192.168.7.21]:1234", true, QStringLiteral("192.168.7.21")},
+      {"http://[fd00:7::5]:1234", true, QStringLiteral("fd00:7::5")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const QUrl url(QString::fromLatin1(c.url));
+    std::optional<server::AiRelay::Destination> to;
+    restricted.destinationOf(url, [&](server::AiRelay::Destination d) { to = std::move(d); });
+    ASSERT_TRUE(pumpUntil([&] { return to.has_value(); }, 10s));
+    EXPECT_EQ(to->refusal.isEmpty(), c.reached) << to->refusal.toStdString();
+    if (c.reached) {
+      const QHostAddress address(to->url.host());
+      if (c.address.isEmpty()) {
+        EXPECT_TRUE(address.isLoopback()) << to->url.toString().toStdString();
+      } else {
+        EXPECT_EQ(address, QHostAddress(c.address));
+      }
+      // The request goes to the address checked, under the name it was given, with the rest unchanged.
+      EXPECT_EQ(to->hostHeader, url.authority().toUtf8());
+      EXPECT_EQ(to->url.port(), url.port());
+      EXPECT_EQ(to->url.path(), url.path());
+    } else {
+      EXPECT_TRUE(to->refusal.contains(QStringLiteral("connects only to model servers on its own computer")))
+          << to->refusal.toStdString();
+    }
+    // A server only this computer reaches takes any address as it is.
+    std::optional<server::AiRelay::Destination> asIs;
+    open.destinationOf(url, [&](server::AiRelay::Destination d) { asIs = std::move(d); });
+    ASSERT_TRUE(asIs.has_value());
+    EXPECT_TRUE(asIs->refusal.isEmpty());
+    EXPECT_EQ(asIs->url, url);
+    EXPECT_TRUE(asIs->hostHeader.isEmpty());
+  }
+  // Over https the certificate is checked against the name, not the address.
+  std::optional<server::AiRelay::Destination> secure;
+  restricted.destinationOf(QUrl(QStringLiteral("https://localhost:8443/v1")),
+                           [&](server::AiRelay::Destination d) { secure = std::move(d); });
+  ASSERT_TRUE(pumpUntil([&] { return secure.has_value(); }, 10s));
+  EXPECT_EQ(secure->peerName, "localhost");
+  EXPECT_EQ(secure->url.scheme(), "https");
+}
+
+// The same through the routes, on a server that allows 0.0.0.0 (which reaches this computer) besides
+// loopback: a refused address is never called, and a model server's redirect is never followed.
+struct TwoModels : OnFile {
+  FakeServer elsewhere;
+};
+
+class NetworkServer : public TwoModels, public LocalServerTest {
+ protected:
+  NetworkServer() : LocalServerTest(options()) {}
+  server::LocalServerOptions options() {
+    auto o = memoryServerOptions();
+    o.ai.authorsModelsOnLoopbackOnly = true;
+    o.ai.allowedModelNetworks = {QHostAddress::parseSubnet(QStringLiteral("0.0.0.0/32"))};
+    return o;
+  }
+};
+
+TEST_F(NetworkServer, AConnectionIsCheckedAndCalledOnlyWhereItMayLead) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  own.handle(QStringLiteral("v1/models"), QString(), [](const FakeServer::Call&) { return FakeServer::Reply::json(R"({"data":[]})"); });
+  own.handle(QStringLiteral("v1/chat/completions"), QString(),
+             [](const FakeServer::Call&) { return modelSays(QStringLiteral("The ferry is late.")); });
+  own.handle(QStringLiteral("moved/v1/models"), QString(), [this](const FakeServer::Call&) {
+    FakeServer::Reply r = FakeServer::Reply::statusOnly(302);
+    r.location = (elsewhere.apiUrl().toString() + QStringLiteral("v1/models")).toUtf8();
+    return r;
+  });
+  elsewhere.handle(QStringLiteral("v1/models"), QString(), [](const FakeServer::Call&) { return FakeServer::Reply::json(R"({"data":[]})"); });
+  const QString port = QString::number(own.port());
+  const QString refused = QStringLiteral("connects only to model servers on its own computer");
+  struct Case {
+    QString baseUrl;
+    QString error;  // empty: reached
+  };
+  const Case cases[] = {
+      {QStringLiteral("http://localhost:%1/v1").arg(port), {}},
+      {QStringLiteral("http://0.0.0.0:%1/v1").arg(port), {}},
+      {QStringLiteral("http://0:%1/v1").arg(port), {}},
+      {QStringLiteral("http://[::]:%1/v1").arg(port), {}},  // IPv6's "any" address is 0.0.0.0 as well
+      {QStringLiteral("http://0.0.0.1:%1/v1").arg(port), refused},
+      {QStringLiteral("http://[::ffff:0.0.0.1]:%1/v1").arg(port), refused},
+      {QStringLiteral("http://127.0.0.1:%1/moved/v1").arg(port), QStringLiteral("The server did not answer: HTTP 302")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.baseUrl.toStdString());
+    const auto before = own.calls().size();
+    await(ada->client->userApiKeys.saveLocalConnection(AiPlatform::ollama, c.baseUrl, QStringLiteral("tern-7b"), std::nullopt,
+                                                       true, false, std::nullopt));
+    const UserApiKeyStatus status = await(ada->client->userApiKeys.verifyKey(AiPlatform::ollama));
+    const QString chat = failureOf(ada->client->aiChat.chat({{QStringLiteral("user"), QStringLiteral("Where is the ferry?")}},
+                                                            std::nullopt, std::nullopt, AiPlatform::ollama));
+    if (c.error.isEmpty()) {
+      EXPECT_EQ(status.isValid, true) << status.lastError.value_or(QString()).toStdString();
+      EXPECT_EQ(chat, "(answered)");
+      EXPECT_EQ(own.calls().size(), before + 2);
+    } else {
+      EXPECT_EQ(status.isValid, false);
+      EXPECT_TRUE(status.lastError.value_or(QString()).contains(c.error)) << status.lastError.value_or(QString()).toStdString();
+      if (c.error == refused) {
+        EXPECT_TRUE(chat.contains(refused)) << chat.toStdString();
+        EXPECT_EQ(own.calls().size(), before);
+      }
+    }
+  }
+  EXPECT_TRUE(elsewhere.calls().isEmpty());
 }
 
 TEST(KeyVault, OpensOnlyWhatItSealedForTheSameRow) {
