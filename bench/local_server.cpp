@@ -5,8 +5,16 @@
 // MixedLoad: 4 clients, each making calls one after the other, 4 reads (a scene's text, a draft's chapters)
 // to 1 write (a scene's text saved); "calls_per_s" is the rate over all clients, and "p99_ms" the 99th
 // percentile of one call's time. Goals: at least 2,000 calls/s and p99 under 20 ms.
+// CheapCalls: 20 clients, each asking for the author's profile (a signed-in call that reads one record)
+// one call after the other; the same goals.
+// LoadAndSaveWithSignIns: 20 clients loading and saving as in MixedLoad, each call in 20 a sign-in with the
+// server's own password hashing (not the tests' cheap one); the same goals.
+// RefuseLargeBody: a 60 MB body without a token, sent as fast as loopback takes it: the time to the
+// server's 413 (goal: under 10 ms) and what the server read of it ("read_mb", goal: under 1 MB).
 // LoadLargeProject: the project tree as the studio loads it, for a project of 2,000 scenes (100 chapters
 // of 20). Goal: under 150 ms.
+//
+// Run with scripts/bench local_server; the server and the clients then share the two cores given.
 
 #include "server/local/local_server.h"
 #include "server/local/store.h"
@@ -29,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -85,20 +94,31 @@ struct World {
   std::unique_ptr<server::LocalServer> server;
   std::vector<std::unique_ptr<FixedKey>> keys;
   std::vector<std::unique_ptr<Client>> clients;
+  Uuid authUserId;
   AuthorProfile profile;
   Project project;
 
-  explicit World(int clientCount, int chapters, int scenesPerChapter) {
+  // What the server's front has read so far, asked on its own thread.
+  qint64 bytesRead() {
+    qint64 out = 0;
+    QMetaObject::invokeMethod(serverHost, [this, &out] { out = server->front().bytesRead(); }, Qt::BlockingQueuedConnection);
+    return out;
+  }
+
+  // `passwordIterations`: the password hashing's work; 0 for the server's own. Every client signs in on its
+  // own unless `oneSignIn`, when they share the first client's session.
+  explicit World(int clientCount, int chapters, int scenesPerChapter, int passwordIterations = 1000,
+                 bool oneSignIn = false) {
     serverThread.start();
     serverHost = new QObject;
     serverHost->moveToThread(&serverThread);
     QMetaObject::invokeMethod(
         serverHost,
-        [this] {
+        [this, passwordIterations] {
           server::LocalServerOptions options;
           options.databasePath = folder.filePath(QStringLiteral("bench.sqlite"));
           options.port = 0;
-          options.accounts.passwordIterations = 1000;
+          if (passwordIterations > 0) options.accounts.passwordIterations = passwordIterations;
           server = std::make_unique<server::LocalServer>(options);
           server->listen();
           server->store().begin();
@@ -108,11 +128,14 @@ struct World {
         Qt::BlockingQueuedConnection);
     for (int i = 0; i < clientCount; ++i) {
       auto client = std::make_unique<Client>(server->apiUrl().toString());
-      const SignInResult signIn =
-          run(client->emailIdp.login(QStringLiteral("bench@example.test"), QStringLiteral("bench-password")));
-      keys.push_back(std::make_unique<FixedKey>(QStringLiteral("Bearer ") + signIn.token));
+      if (i == 0 || !oneSignIn) {
+        const SignInResult signIn =
+            run(client->emailIdp.login(QStringLiteral("bench@example.test"), QStringLiteral("bench-password")));
+        keys.push_back(std::make_unique<FixedKey>(QStringLiteral("Bearer ") + signIn.token));
+        authUserId = signIn.authUserId;
+      }
       client->setKeyProvider(keys.back().get());
-      if (i == 0) profile = *run(client->author.getAuthorProfile(signIn.authUserId));
+      if (i == 0) profile = *run(client->author.getAuthorProfile(authUserId));
       clients.push_back(std::move(client));
     }
     Client& c = *clients.front();
@@ -155,14 +178,18 @@ struct Tally {
   int left = 0;
 };
 
+// `signInEvery`: each call of that number (counted from the client's `offset`) is a sign-in; 0 for none.
 QCoro::Task<> clientLoop(Client* client, Uuid draftId, std::vector<Uuid> scenes, int calls, std::shared_ptr<Tally> tally,
-                         QPointer<QEventLoop> loop) {
+                         QPointer<QEventLoop> loop, int signInEvery = 0, int offset = 0) {
   const QString text = QStringLiteral(R"([{"insert":"The ferry left at dawn, and the gulls followed it out.\n"}])");
   for (int i = 0; i < calls; ++i) {
     QElapsedTimer timer;
     timer.start();
     const Uuid scene = scenes[std::size_t(i) % scenes.size()];
-    if (i % 5 == 4) {
+    if (signInEvery > 0 && (i + offset) % signInEvery == signInEvery - 1) {
+      benchmark::DoNotOptimize(
+          co_await client->emailIdp.login(QStringLiteral("bench@example.test"), QStringLiteral("bench-password")));
+    } else if (i % 5 == 4) {
       co_await client->projects.saveSceneContent(scene, text, 11, 1, 58);
     } else if (i % 5 == 0) {
       benchmark::DoNotOptimize(co_await client->projects.getChaptersAndScenesForDraft(draftId));
@@ -201,6 +228,111 @@ void MixedLoad(benchmark::State& state) {
   state.counters["p99_ms"] = times.empty() ? 0 : times[std::size_t(double(times.size() - 1) * 0.99)];
 }
 BENCHMARK(MixedLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+QCoro::Task<> profileLoop(Client* client, Uuid authUserId, int calls, std::shared_ptr<Tally> tally, QPointer<QEventLoop> loop) {
+  for (int i = 0; i < calls; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    benchmark::DoNotOptimize(co_await client->author.getAuthorProfile(authUserId));
+    tally->times.push_back(double(timer.nsecsElapsed()) / 1e6);
+  }
+  if (--tally->left == 0 && loop) loop->quit();
+}
+
+void CheapCalls(benchmark::State& state) {
+  qvbench::targetAtLeast(state, "calls_per_s", 2000);
+  qvbench::targetBelow(state, "p99_ms", 20);
+  World world(20, 1, 1);
+  constexpr int kCallsPerClient = 100;
+  auto tally = std::make_shared<Tally>();
+  std::vector<double>& times = tally->times;
+  const Uuid profile = world.authUserId;
+  for (auto _ : state) {
+    tally->left = int(world.clients.size());
+    QEventLoop loop;
+    std::vector<QCoro::Task<>> running;
+    for (auto& client : world.clients) running.push_back(profileLoop(client.get(), profile, kCallsPerClient, tally, &loop));
+    if (tally->left > 0) loop.exec();
+  }
+  state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations() * kCallsPerClient * qint64(world.clients.size())),
+                                                     benchmark::Counter::kIsRate);
+  std::sort(times.begin(), times.end());
+  state.counters["p99_ms"] = times.empty() ? 0 : times[std::size_t(double(times.size() - 1) * 0.99)];
+}
+BENCHMARK(CheapCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void LoadAndSaveWithSignIns(benchmark::State& state) {
+  qvbench::targetAtLeast(state, "calls_per_s", 2000);
+  qvbench::targetBelow(state, "p99_ms", 20);
+  World world(20, 10, 10, 0, true);
+  const Draft& draft = world.project.books->front().drafts->front();
+  std::vector<Uuid> scenes;
+  for (const Chapter& c : *draft.chapters) {
+    for (const Scene& s : *c.scenes) scenes.push_back(s.id);
+  }
+  // One sign-in per client and run, the clients' turns spread over the run.
+  constexpr int kCallsPerClient = 20;
+  auto tally = std::make_shared<Tally>();
+  std::vector<double>& times = tally->times;
+  for (auto _ : state) {
+    tally->left = int(world.clients.size());
+    QEventLoop loop;
+    std::vector<QCoro::Task<>> running;
+    for (std::size_t i = 0; i < world.clients.size(); ++i) {
+      running.push_back(clientLoop(world.clients[i].get(), draft.id, scenes, kCallsPerClient, tally, &loop, 20, int(i)));
+    }
+    if (tally->left > 0) loop.exec();
+  }
+  state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations() * kCallsPerClient * qint64(world.clients.size())),
+                                                     benchmark::Counter::kIsRate);
+  std::sort(times.begin(), times.end());
+  state.counters["p99_ms"] = times.empty() ? 0 : times[std::size_t(double(times.size() - 1) * 0.99)];
+}
+BENCHMARK(LoadAndSaveWithSignIns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void RefuseLargeBody(benchmark::State& state) {
+  qvbench::targetMs(state, 10);
+  qvbench::targetBelow(state, "read_mb", 1);
+  World world(1, 1, 1);
+  constexpr qint64 kDeclared = 60ll * 1024 * 1024;
+  const QByteArray head = "POST /projects HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                          QByteArray::number(kDeclared) + "\r\n\r\n";
+  const QByteArray piece(256 * 1024, 'x');
+  const quint16 port = quint16(world.server->apiUrl().port());
+  double mostRead = 0;
+  for (auto _ : state) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000)) {
+      state.SkipWithError("no connection");
+      break;
+    }
+    const qint64 readBefore = world.bytesRead();
+    QElapsedTimer timer;
+    timer.start();
+    // The body follows as fast as the connection takes it, until the answer is in.
+    socket.write(head);
+    qint64 sent = 0;
+    QByteArray in;
+    while (!in.contains("\r\n\r\n") && socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < 10000) {
+      while (sent < kDeclared && socket.bytesToWrite() < 1024 * 1024) {
+        socket.write(piece);
+        sent += piece.size();
+      }
+      socket.waitForReadyRead(1);
+      in += socket.readAll();
+    }
+    state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    if (!in.startsWith("HTTP/1.1 413")) {
+      state.SkipWithError("the body was not refused");
+      break;
+    }
+    socket.abort();
+    mostRead = std::max(mostRead, double(world.bytesRead() - readBefore) / (1024.0 * 1024.0));
+  }
+  state.counters["read_mb"] = mostRead;
+}
+BENCHMARK(RefuseLargeBody)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void LoadLargeProject(benchmark::State& state) {
   qvbench::targetMs(state, 150);
