@@ -3,6 +3,7 @@
 
 #include "tests/server/server_fixture.h"
 #include "client/protocol/definitions/new_chapter_request.h"
+#include "client/protocol/key_provider.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -10,7 +11,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+
 #include <csignal>
+#include <set>
 
 namespace qvtest {
 namespace {
@@ -126,6 +130,126 @@ TEST(CrashSafety, EveryAcknowledgedWriteSurvivesAKillDuringWrites) {
   if (!lastText.isEmpty()) {
     EXPECT_EQ(await(ada->client->projects.getSceneContent(sceneId)), lastText);
   }
+}
+
+// A session's token, kept across the program's restarts (its session is in the database).
+class KeptToken final : public KeyProvider {
+ public:
+  explicit KeptToken(QString value) : m_value(std::move(value)) {}
+  QCoro::Task<std::optional<QString>> authorizationValue() override { co_return std::optional<QString>(m_value); }
+  QCoro::Task<RefreshResult> refresh(bool) override { co_return RefreshResult::skipped; }
+
+ private:
+  QString m_value;
+};
+
+// Many kills, each while several writes are on their way: after every one the database is intact, and
+// every write answered in any round is there, as is the scene's last answered text (or the one in flight).
+TEST(CrashSafety, KilledAgainAndAgainDuringWritesTheServerKeepsEveryAnsweredWrite) {
+  constexpr int kRounds = 50;
+  constexpr int kLanes = 4;
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString database = folder.filePath(QStringLiteral("server.sqlite"));
+  QRandomGenerator random(41);
+
+  QString token;
+  Uuid draftId, sceneId;
+  {
+    Program program;
+    ASSERT_TRUE(program.start(database)) << program.output.toStdString();
+    auto ada = signInTo(program.apiUrl, program.password);
+    token = QStringLiteral("Bearer ") + ada->keys->current()->token;
+    NewProjectRequest req;
+    req.authorProfile = ada->profile;
+    req.name = QStringLiteral("Salt Roads");
+    NewBookRequest book;
+    book.project = await(ada->client->projects.createProject(req));
+    book.title = QStringLiteral("Ledger");
+    const Book made = await(ada->client->projects.createBook(book));
+    draftId = made.drafts->front().id;
+    sceneId = made.drafts->front().chapters->front().scenes->front().id;
+  }
+
+  std::set<QString> answered;
+  QString lastText, inFlightText;
+  QElapsedTimer took;
+  took.start();
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Program program;
+    ASSERT_TRUE(program.start(database)) << program.output.toStdString();
+    KeptToken key(token);
+    Client client(program.apiUrl);
+    client.setKeyProvider(&key);
+
+    // What the rounds before were answered is all there.
+    std::set<QString> titles;
+    for (const Chapter& c : await(client.projects.getChaptersAndScenesForDraft(draftId))) titles.insert(c.title);
+    for (const QString& title : answered) ASSERT_TRUE(titles.count(title)) << title.toStdString();
+    const QString stored = await(client.projects.getSceneContent(sceneId)).value_or(QString());
+    if (!lastText.isEmpty()) {
+      EXPECT_TRUE(stored == lastText || stored == inFlightText) << stored.toStdString();
+    }
+
+    // Writers keep a write each on its way; the program is killed once some of them are answered.
+    bool killed = false;
+    int running = kLanes;
+    int answeredNow = 0;
+    auto chapters = [&](int lane) -> QCoro::Task<> {
+      for (int i = 0; !killed; ++i) {
+        NewChapterRequest chapter;
+        chapter.draftId = draftId;
+        chapter.title = QStringLiteral("Round %1 lane %2 write %3").arg(round).arg(lane).arg(i);
+        chapter.skipInitialScene = true;
+        try {
+          const Chapter made = co_await client.projects.createChapter(chapter);
+          if (killed) break;
+          answered.insert(made.title);
+          ++answeredNow;
+        } catch (const std::exception&) {
+          break;
+        }
+      }
+      --running;
+    };
+    auto texts = [&]() -> QCoro::Task<> {
+      for (int i = 0; !killed; ++i) {
+        const QString text = QStringLiteral(R"([{"insert":"Round %1 text %2\n"}])").arg(round).arg(i);
+        inFlightText = text;
+        try {
+          co_await client.projects.saveSceneContent(sceneId, text, 4, 0, 16);
+          if (killed) break;
+          lastText = text;
+        } catch (const std::exception&) {
+          break;
+        }
+      }
+      --running;
+    };
+    std::vector<QCoro::Task<>> writers;
+    for (int lane = 1; lane < kLanes; ++lane) writers.push_back(chapters(lane));
+    writers.push_back(texts());
+    const int killAt = 1 + int(random.bounded(12));
+    ASSERT_TRUE(pumpUntil([&] { return answeredNow >= killAt; }, std::chrono::seconds(20)));
+    ::kill(pid_t(program.process.processId()), SIGKILL);
+    // Nothing answered after the kill counts: the answer may have been on its way before it.
+    killed = true;
+    ASSERT_TRUE(program.process.waitForFinished(10000));
+    ASSERT_TRUE(pumpUntil([&] { return running == 0; }, std::chrono::seconds(20)));
+    server::Store store(database);
+    ASSERT_EQ(store.integrityCheck(), "ok");
+  }
+  Program last;
+  ASSERT_TRUE(last.start(database)) << last.output.toStdString();
+  KeptToken key(token);
+  Client client(last.apiUrl);
+  client.setKeyProvider(&key);
+  std::set<QString> titles;
+  for (const Chapter& c : await(client.projects.getChaptersAndScenesForDraft(draftId))) titles.insert(c.title);
+  for (const QString& title : answered) EXPECT_TRUE(titles.count(title)) << title.toStdString();
+  EXPECT_GE(answered.size(), std::size_t(kRounds));
+  std::printf("%d kills, %zu answered writes kept, %.1f s\n", kRounds, answered.size(), took.elapsed() / 1000.0);
 }
 
 }  // namespace
