@@ -7,8 +7,8 @@
 // percentile of one call's time. Goals: at least 2,000 calls/s and p99 under 20 ms.
 // CheapCalls: 20 clients, each asking for the author's profile (a signed-in call that reads one record)
 // one call after the other; the same goals.
-// LoadAndSaveWithSignIns: 20 clients loading and saving as in MixedLoad, each call in 20 a sign-in with the
-// server's own password hashing (not the tests' cheap one); the same goals.
+// LoadAndSave/signInEvery:N: 20 clients loading and saving as in MixedLoad, each call in N a sign-in with
+// the server's own password hashing (not the tests' cheap one), or none for N = 0; the same goals.
 // RefuseLargeBody: a 60 MB body without a token, sent as fast as loopback takes it: the time to the
 // server's 413 (goal: under 10 ms) and what the server read of it ("read_mb", goal: under 1 MB).
 // LoadLargeProject: the project tree as the studio loads it, for a project of 2,000 scenes (100 chapters
@@ -261,17 +261,18 @@ void CheapCalls(benchmark::State& state) {
 }
 BENCHMARK(CheapCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void LoadAndSaveWithSignIns(benchmark::State& state) {
+void LoadAndSave(benchmark::State& state) {
   qvbench::targetAtLeast(state, "calls_per_s", 2000);
   qvbench::targetBelow(state, "p99_ms", 20);
+  const int signInEvery = int(state.range(0));
   World world(20, 10, 10, 0, true);
   const Draft& draft = world.project.books->front().drafts->front();
   std::vector<Uuid> scenes;
   for (const Chapter& c : *draft.chapters) {
     for (const Scene& s : *c.scenes) scenes.push_back(s.id);
   }
-  // One sign-in per client and run, the clients' turns spread over the run.
-  constexpr int kCallsPerClient = 20;
+  // With sign-ins, one per client and run, the clients' turns spread over the run.
+  const int kCallsPerClient = signInEvery > 0 ? signInEvery : 100;
   auto tally = std::make_shared<Tally>();
   std::vector<double>& times = tally->times;
   for (auto _ : state) {
@@ -279,7 +280,8 @@ void LoadAndSaveWithSignIns(benchmark::State& state) {
     QEventLoop loop;
     std::vector<QCoro::Task<>> running;
     for (std::size_t i = 0; i < world.clients.size(); ++i) {
-      running.push_back(clientLoop(world.clients[i].get(), draft.id, scenes, kCallsPerClient, tally, &loop, 20, int(i)));
+      running.push_back(clientLoop(world.clients[i].get(), draft.id, scenes, kCallsPerClient, tally, &loop, signInEvery,
+                                   int(i)));
     }
     if (tally->left > 0) loop.exec();
   }
@@ -288,7 +290,7 @@ void LoadAndSaveWithSignIns(benchmark::State& state) {
   std::sort(times.begin(), times.end());
   state.counters["p99_ms"] = times.empty() ? 0 : times[std::size_t(double(times.size() - 1) * 0.99)];
 }
-BENCHMARK(LoadAndSaveWithSignIns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(LoadAndSave)->ArgName("signInEvery")->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void RefuseLargeBody(benchmark::State& state) {
   qvbench::targetMs(state, 10);
