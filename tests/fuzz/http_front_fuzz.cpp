@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
   serverOptions.limits.bodyIdleTimeout = 100ms;
   serverOptions.limits.bodyTimeout = 500ms;
   serverOptions.callLog = [](const QString&, int) {};
+  // An input that saves a model connection of the author's never makes the server call off this computer.
+  serverOptions.ai.authorsModelsOnLoopbackOnly = true;
   qv::server::LocalServer server(serverOptions);
   if (!server.listen()) qvfuzz::fuzzFail("the server did not listen", {});
   const quint16 port = server.port();
