@@ -1,9 +1,10 @@
 #include "server/local/ai_relay.h"
 
+#include "server/local/pinned_address.h"
+
 #include "platform/json/json.h"
 
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -89,17 +90,9 @@ bool keepsKeyPrivate(const QUrl& url) {
 const QString kKeyOverPlainHttp = QStringLiteral(
     "The API key is not sent over plain http:// to another computer: use an https:// address, or leave the key empty");
 
-// An IPv4 address written as IPv6 (::ffff:10.0.0.1) is the IPv4 address it carries.
-QHostAddress plainAddress(const QHostAddress& address) {
-  bool v4 = false;
-  const quint32 ip4 = address.toIPv4Address(&v4);
-  return v4 ? QHostAddress(ip4) : address;
-}
-
 // Where the request goes once its host is known to be allowed.
 void useAddress(QNetworkRequest& request, const QByteArray& hostHeader, const QString& peerName) {
-  if (!hostHeader.isEmpty()) request.setRawHeader("Host", hostHeader);
-  if (!peerName.isEmpty()) request.setPeerVerifyName(peerName);
+  PinnedAddress{request.url(), hostHeader, peerName}.applyTo(request);
 }
 
 }  // namespace
@@ -247,41 +240,32 @@ bool AiRelay::take(const QString& endpoint, const QByteArray& body, const QByteA
 
 bool AiRelay::mayReach(const QHostAddress& address) const {
   if (!m_options.authorsModelsOnLoopbackOnly) return true;
-  const QHostAddress plain = ai_relay::plainAddress(address);
+  const QHostAddress plain = plainAddress(address);
   if (plain.isLoopback()) return true;
   return std::any_of(m_options.allowedModelNetworks.begin(), m_options.allowedModelNetworks.end(),
                      [&](const std::pair<QHostAddress, int>& network) {
-                       return plain.isInSubnet(ai_relay::plainAddress(network.first), network.second);
+                       return plain.isInSubnet(plainAddress(network.first), network.second);
                      });
 }
 
 void AiRelay::destinationOf(const QUrl& url, std::function<void(Destination)> done) {
-  using namespace ai_relay;
   if (!m_options.authorsModelsOnLoopbackOnly) return done(Destination{url, {}, {}, {}});
-  auto checked = [this, url](const QList<QHostAddress>& addresses) {
-    Destination out;
-    if (addresses.isEmpty()) {
-      out.refusal = QStringLiteral("The server did not answer: its address %1 could not be found").arg(url.host());
-      return out;
-    }
-    // Every address of the name, since any of them could be the one a later connection takes.
-    if (!std::all_of(addresses.begin(), addresses.end(), [this](const QHostAddress& a) { return mayReach(a); })) {
-      out.refusal = QStringLiteral("This server connects only to model servers on its own computer, and %1 is not one "
-                                   "(the server's operator can allow other addresses)")
-                        .arg(url.host());
-      return out;
-    }
-    out.url = url;
-    out.url.setHost(plainAddress(addresses.front()).toString());
-    out.hostHeader = url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toUtf8();
-    if (url.scheme() == u"https") out.peerName = url.host();
-    return out;
-  };
-  const QHostAddress literal(url.host());
-  if (!literal.isNull()) return done(checked({literal}));
-  QHostInfo::lookupHost(url.host(), this, [checked, done = std::move(done)](const QHostInfo& info) {
-    done(checked(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>()));
-  });
+  pinAddress(url, this, [this](const QHostAddress& a) { return mayReach(a); },
+             [url, done = std::move(done)](std::variant<PinnedAddress, PinFailure> to) {
+               Destination out;
+               if (const auto* pinned = std::get_if<PinnedAddress>(&to)) {
+                 out.url = pinned->url;
+                 out.hostHeader = pinned->hostHeader;
+                 out.peerName = pinned->peerName;
+               } else if (std::get<PinFailure>(to) == PinFailure::notFound) {
+                 out.refusal = QStringLiteral("The server did not answer: its address %1 could not be found").arg(url.host());
+               } else {
+                 out.refusal = QStringLiteral("This server connects only to model servers on its own computer, and %1 is "
+                                              "not one (the server's operator can allow other addresses)")
+                                   .arg(url.host());
+               }
+               done(std::move(out));
+             });
 }
 
 void AiRelay::relay(const QString& endpoint, const Json& args, Json messages, const QByteArray& authorization,

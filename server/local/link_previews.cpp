@@ -4,7 +4,6 @@
 #include "platform/json/json.h"
 
 #include <QDeadlineTimer>
-#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -69,10 +68,7 @@ std::optional<QString> nonEmpty(const QString& text) {
 }  // namespace
 
 bool isPublicAddress(const QHostAddress& given) {
-  QHostAddress address = given;
-  bool mapped = false;
-  const quint32 v4 = address.toIPv4Address(&mapped);
-  if (mapped) address = QHostAddress(v4);
+  const QHostAddress address = plainAddress(given);
   if (address.isNull() || address.isLoopback() || address.isMulticast() || address.isLinkLocal() ||
       address.isBroadcast() || address.isSiteLocal() || address.isUniqueLocalUnicast())
     return false;
@@ -134,32 +130,18 @@ void LinkPreviews::hop(std::shared_ptr<Fetch> fetch, QUrl url, int redirectsLeft
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty() || !url.userInfo().isEmpty())
     return fetch->answer(std::nullopt);
-  const auto checked = [this, fetch, url, redirectsLeft](const QList<QHostAddress>& addresses) {
+  const auto allowed = [this](const QHostAddress& address) { return m_options.allowPrivateAddresses || isPublicAddress(address); };
+  pinAddress(url, this, allowed, [this, fetch, url, redirectsLeft](std::variant<PinnedAddress, PinFailure> to) {
     if (fetch->answered) return;
-    std::optional<QHostAddress> chosen;
-    for (const QHostAddress& address : addresses) {
-      // One address of a name that may not be read is enough to refuse it: the next look-up may give that one.
-      if (!m_options.allowPrivateAddresses && !isPublicAddress(address)) return fetch->answer(std::nullopt);
-      if (!chosen || (chosen->protocol() != QAbstractSocket::IPv4Protocol && address.protocol() == QAbstractSocket::IPv4Protocol))
-        chosen = address;
-    }
-    if (!chosen) return fetch->answer(std::nullopt);
-    get(fetch, url, *chosen, redirectsLeft);
-  };
-  if (QHostAddress literal; literal.setAddress(url.host())) return checked({literal});
-  QHostInfo::lookupHost(url.host(), this, [checked](const QHostInfo& info) {
-    checked(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>{});
+    const auto* pinned = std::get_if<PinnedAddress>(&to);
+    if (!pinned) return fetch->answer(std::nullopt);
+    get(fetch, url, *pinned, redirectsLeft);
   });
 }
 
-void LinkPreviews::get(std::shared_ptr<Fetch> fetch, QUrl url, QHostAddress address, int redirectsLeft) {
-  QUrl target = url;
-  target.setHost(address.toString());
-  QNetworkRequest request(target);
-  QByteArray host = QUrl::toAce(url.host());
-  if (url.port() != -1) host += ':' + QByteArray::number(url.port());
-  request.setRawHeader("Host", host);
-  request.setPeerVerifyName(url.host());
+void LinkPreviews::get(std::shared_ptr<Fetch> fetch, QUrl url, PinnedAddress to, int redirectsLeft) {
+  QNetworkRequest request;
+  to.applyTo(request);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   request.setTransferTimeout(int(std::max<qint64>(1, fetch->deadline.remainingTime())));

@@ -6,6 +6,8 @@
 // few seconds, and never an address of this computer or its private networks unless whoever runs the
 // server allows it. The address a name resolves to is the one checked and the one connected to.
 
+#include "server/local/pinned_address.h"
+
 #include "client/protocol/definitions/link_metadata.h"
 
 #include <QByteArray>
@@ -52,7 +54,8 @@ class LinkPreviews : public QObject {
  private:
   struct Fetch;
   void hop(std::shared_ptr<Fetch> fetch, QUrl url, int redirectsLeft);
-  void get(std::shared_ptr<Fetch> fetch, QUrl url, QHostAddress address, int redirectsLeft);
+  // `url` is the page's own address, `to` where its request goes.
+  void get(std::shared_ptr<Fetch> fetch, QUrl url, PinnedAddress to, int redirectsLeft);
 
   LinkPreviewOptions m_options;
   QNetworkAccessManager* m_network;
