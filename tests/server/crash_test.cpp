@@ -191,6 +191,9 @@ TEST(CrashSafety, KilledAgainAndAgainDuringWritesTheServerKeepsEveryAnsweredWrit
     if (!lastText.isEmpty()) {
       EXPECT_TRUE(stored == lastText || stored == inFlightText) << stored.toStdString();
     }
+    // What is on disk now is what the next round's text must keep or replace: a write that was on its way
+    // at the kill may have landed.
+    lastText = stored;
 
     // Writers keep a write each on its way; the program is killed once some of them are answered.
     bool killed = false;
