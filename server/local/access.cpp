@@ -69,6 +69,20 @@ bool Access::isTeamMember(const Store& store, const QString& profileId, const QS
   return false;
 }
 
+std::vector<QString> Access::membersOf(const Store& store, const QString& teamId) {
+  std::vector<QString> out;
+  std::set<QString> seen;
+  if (const auto team = store.record(QStringLiteral("Team"), teamId); team && !team->owner.isEmpty()) {
+    seen.insert(team->owner);
+    out.push_back(team->owner);
+  }
+  for (const StoredRecord& member : store.withField(QStringLiteral("TeamMember"), QStringLiteral("teamId"), teamId)) {
+    const QString profileId = textField(member, "profileId");
+    if (accepted(member) && !profileId.isEmpty() && seen.insert(profileId).second) out.push_back(profileId);
+  }
+  return out;
+}
+
 std::vector<QString> Access::teamsOf(const Store& store, const QString& profileId) {
   std::vector<QString> out;
   std::set<QString> seen;

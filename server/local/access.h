@@ -37,6 +37,8 @@ class Access {
   // The record, to the same rules: its project, else the book it hangs under.
   static bool mayUseRecord(const Store& store, const QString& profileId, const StoredRecord& record, Need need);
   static bool isTeamMember(const Store& store, const QString& profileId, const QString& teamId);
+  // The team's owner, then its members who accepted their invitation.
+  static std::vector<QString> membersOf(const Store& store, const QString& teamId);
   // The teams the author owns or belongs to.
   static std::vector<QString> teamsOf(const Store& store, const QString& profileId);
   // The projects the author may read as a whole: their own, then those their teams share.

@@ -13,6 +13,7 @@
 #include "client/protocol/definitions/notification_event_group.h"
 #include "client/protocol/definitions/search_result.h"
 #include "client/protocol/definitions/task.h"
+#include "client/protocol/definitions/team.h"
 #include "client/protocol/definitions/user_notification_preference.h"
 #include "client/protocol/definitions/world_node_mention.h"
 
@@ -34,6 +35,25 @@ bool mayUseTask(const CallContext& ctx, const Task& task) {
   if (task.authorProfileId.toString() == me) return true;
   if (task.assignedToProfileId && task.assignedToProfileId->toString() == me) return true;
   return task.teamId && Access::isTeamMember(ctx.store, me, task.teamId->toString());
+}
+
+// Tells the team's other members that the caller added or changed one of its tasks, so that their team
+// task lists load again. `before` is the task as it was; none for a new one.
+void notifyTeamOfTask(CallContext& ctx, const Task& task, const std::optional<Task>& before) {
+  if (!task.teamId) return;
+  const QString teamId = task.teamId->toString();
+  const auto team = ctx.store.record(QStringLiteral("Team"), teamId);
+  if (!team) return;
+  const QString name = decode<Team>(*team).name;
+  QString title;
+  if (!before) {
+    title = QStringLiteral("%1 added the task %2 to the team %3").arg(callerName(ctx), task.title, name);
+  } else if (task.status == QStringLiteral("completed") && before->status != task.status) {
+    title = QStringLiteral("%1 completed the task %2 in the team %3").arg(callerName(ctx), task.title, name);
+  } else {
+    title = QStringLiteral("%1 changed the task %2 in the team %3").arg(callerName(ctx), task.title, name);
+  }
+  for (const QString& member : Access::membersOf(ctx.store, teamId)) notifyAuthor(ctx, member, EventComponent::task, title);
 }
 
 AuthorProfile ownProfile(const CallContext& ctx) {
@@ -112,6 +132,7 @@ void installMiscRoutes(Router& r) {
     task.createdAt = serverNow();
     const QString parent = task.teamId ? task.teamId->toString() : ctx.me().profileId;
     ctx.store.put(storedOf(task, parent, QString(), ctx.me().profileId, task.createdAt.millis()));
+    notifyTeamOfTask(ctx, task, std::nullopt);
     return toJson(task);
   });
   r.on(T, QStringLiteral("updateTask"), [](CallContext& ctx) {
@@ -125,6 +146,7 @@ void installMiscRoutes(Router& r) {
     sent.createdAt = stored.createdAt;
     sent.updatedAt = serverNow();
     rewrite(ctx.store, *row, sent);
+    notifyTeamOfTask(ctx, sent, stored);
     return toJson(sent);
   });
 

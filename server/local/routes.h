@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace qv {
+enum class EventComponent;
 enum class QuestGoalType;
 }
 
@@ -47,6 +48,13 @@ void installUnavailableRoutes(Router& router);
 // The lists of the project's picture books, comic books, screenplays and seasons (with their episodes)
 // that its tree carries beside its books, by the keys of the project record, in that record's order.
 std::vector<std::pair<const char*, QByteArray>> visualListsOfProject(const Store& store, const QString& projectId);
+
+// Tells another author of something the caller did that concerns them, under `component`: stored among
+// their notifications and pushed on their notification stream, so that their studio loads its lists
+// again. Nothing for the caller themselves or for no author.
+void notifyAuthor(CallContext& ctx, const QString& profileId, EventComponent component, const QString& title);
+// The caller as another author reads them in a notification: the pen name, else "An author".
+QString callerName(const CallContext& ctx);
 
 // Recounts a draft's chapters and the draft from its scenes.
 void recountDraft(Store& store, const QString& draftId);

@@ -42,28 +42,14 @@ StoredRecord ownTeam(const CallContext& ctx, const QString& teamId) {
   return std::move(*team);
 }
 
-// Tells an author of a change in their teams or shared books (an invitation, its answer, a removal), on
-// their notification stream too, so their studio can load its lists again.
+// A change in the author's teams or shared books (an invitation, its answer, a removal).
 void notifyInvite(CallContext& ctx, const QString& profileId, const QString& title) {
-  if (profileId.isEmpty() || profileId == ctx.me().profileId) return;
-  AppNotification note;
-  note.authorId = Uuid::parse(profileId);
-  note.component = EventComponent::collaboration;
-  note.title = title;
-  note.createdAt = serverNow();
-  ctx.store.put(storedOf(note, profileId, QString(), profileId, note.createdAt.millis()));
-  ctx.hub.notify(profileId, toJson(note));
+  notifyAuthor(ctx, profileId, EventComponent::collaboration, title);
 }
 
 QString penNameOf(const Store& store, const QString& profileId) {
   const auto row = store.record(QStringLiteral("AuthorProfile"), profileId);
   return row ? decode<AuthorProfile>(*row).penName.value_or(QString()) : QString();
-}
-
-// The caller as another author reads them in a notification: the pen name, else "An author".
-QString callerName(const CallContext& ctx) {
-  const QString name = penNameOf(ctx.store, ctx.me().profileId).trimmed();
-  return name.isEmpty() ? QStringLiteral("An author") : name;
 }
 
 // A role as the studio names it.
@@ -131,6 +117,22 @@ Json projectsJson(const Store& store, const std::vector<QString>& ids) {
 }
 
 }  // namespace
+
+void notifyAuthor(CallContext& ctx, const QString& profileId, EventComponent component, const QString& title) {
+  if (profileId.isEmpty() || profileId == ctx.me().profileId) return;
+  AppNotification note;
+  note.authorId = Uuid::parse(profileId);
+  note.component = component;
+  note.title = title;
+  note.createdAt = serverNow();
+  ctx.store.put(storedOf(note, profileId, QString(), profileId, note.createdAt.millis()));
+  ctx.hub.notify(profileId, toJson(note));
+}
+
+QString callerName(const CallContext& ctx) {
+  const QString name = penNameOf(ctx.store, ctx.me().profileId).trimmed();
+  return name.isEmpty() ? QStringLiteral("An author") : name;
+}
 
 void installTeamRoutes(Router& r) {
   const QString T = QStringLiteral("team");

@@ -11,6 +11,8 @@
 #include "client/protocol/definitions/discussion_comment.h"
 #include "client/protocol/definitions/discussion_post.h"
 #include "client/protocol/definitions/discussion_status.h"
+#include "client/protocol/definitions/event_component.h"
+#include "client/protocol/definitions/task.h"
 #include "client/protocol/definitions/team.h"
 #include "client/protocol/definitions/team_member.h"
 #include "client/protocol/definitions/team_member_role.h"
@@ -370,6 +372,77 @@ TEST_F(TeamReplies, TheOtherAuthorIsToldOfEveryAnswerRoleChangeAndRemoval) {
     } else if (!step.invitesWren) {
       EXPECT_EQ(wrenAfter.size(), wrenBefore.size()) << wrenAfter.join(u'|').toStdString();
     }
+  }
+}
+
+// A team task that one member adds or changes reaches the team's other accepted members (owner
+// included) as a task notification; the author who acted, an author still only invited and an author
+// outside the team hear nothing, and a task of no team tells nobody.
+TEST_F(TeamReplies, TheTeamsOtherMembersAreToldOfItsTasks) {
+  auto sable = signUp(QStringLiteral("sable.reed@example.test"));
+  auto tobin = signUp(QStringLiteral("tobin.marsh@example.test"));
+  const Uuid team = await(ada->client->team.createTeam(QStringLiteral("Quayside Circle"), std::nullopt)).id;
+  await(wren->client->team.acceptInvite(
+      await(ada->client->team.inviteMember(team, QStringLiteral("wren.ashby@example.test"), TeamMemberRole::member)).id));
+  await(ada->client->team.inviteMember(team, QStringLiteral("sable.reed@example.test"), TeamMemberRole::member));
+  auto taskFor = [&](const QString& title, std::optional<Uuid> teamId) {
+    Task task;
+    task.title = title;
+    task.status = QStringLiteral("waiting");
+    task.priority = QStringLiteral("medium");
+    task.teamId = teamId;
+    return task;
+  };
+  auto notes = [](StudioSession& s) { return await(s.client->notifications.getNotifications(s.profile.id)); };
+
+  Task shared;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* toAda;  // null: nothing new
+    const char* toWren;
+  };
+  const Step steps[] = {
+      {"the owner adds a task", [&] {
+         shared = await(ada->client->task.createTask(taskFor(QStringLiteral("Map the harbour"), team), ada->profile.id));
+       }, nullptr, "ada.lindqvist added the task Map the harbour to the team Quayside Circle"},
+      {"a member starts it", [&] {
+         shared.status = QStringLiteral("in_progress");
+         shared = *await(wren->client->task.updateTask(shared));
+       }, "wren.ashby changed the task Map the harbour in the team Quayside Circle", nullptr},
+      {"a member completes it", [&] {
+         shared.status = QStringLiteral("completed");
+         shared = *await(wren->client->task.updateTask(shared));
+       }, "wren.ashby completed the task Map the harbour in the team Quayside Circle", nullptr},
+      {"the owner renames the completed task", [&] {
+         shared.title = QStringLiteral("Map the old harbour");
+         shared = *await(ada->client->task.updateTask(shared));
+       }, nullptr, "ada.lindqvist changed the task Map the old harbour in the team Quayside Circle"},
+      {"a member adds a task", [&] {
+         await(wren->client->task.createTask(taskFor(QStringLiteral("Name the ferry"), team), wren->profile.id));
+       }, "wren.ashby added the task Name the ferry to the team Quayside Circle", nullptr},
+      {"a task of no team", [&] {
+         Task own = await(ada->client->task.createTask(taskFor(QStringLiteral("Buy ink"), std::nullopt), ada->profile.id));
+         own.status = QStringLiteral("completed");
+         await(ada->client->task.updateTask(own));
+       }, nullptr, nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::size_t adaBefore = notes(*ada).size();
+    const std::size_t wrenBefore = notes(*wren).size();
+    step.act();
+    for (const auto& [who, before, expected] : {std::tuple{ada.get(), adaBefore, step.toAda}, std::tuple{wren.get(), wrenBefore, step.toWren}}) {
+      const std::vector<AppNotification> after = notes(*who);
+      ASSERT_EQ(after.size(), before + (expected ? 1 : 0)) << who->profile.id.toString().toStdString();
+      if (!expected) continue;
+      const auto told = std::find_if(after.begin(), after.end(), [&](const AppNotification& n) { return n.title == expected; });
+      ASSERT_NE(told, after.end()) << expected;
+      EXPECT_EQ(told->component, EventComponent::task);
+      EXPECT_FALSE(told->isRead);
+    }
+    EXPECT_TRUE(notes(*sable).size() == 1u) << "only the invitation";
+    EXPECT_TRUE(notes(*tobin).empty());
   }
 }
 
