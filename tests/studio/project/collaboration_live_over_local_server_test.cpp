@@ -9,12 +9,15 @@
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/notification_provider.h"
 #include "studio/providers/notification_stream_provider.h"
+#include "studio/providers/task_providers.h"
 #include "studio/providers/team_provider.h"
 #include "tests/studio/project/studio_over_local_server.h"
 
 #include "client/protocol/definitions/app_notification.h"
 #include "client/protocol/definitions/book.h"
 #include "client/protocol/definitions/book_collaborator.h"
+#include "client/protocol/definitions/event_component.h"
+#include "client/protocol/definitions/task.h"
 #include "client/protocol/definitions/team.h"
 #include "client/protocol/definitions/team_member.h"
 #include "client/protocol/definitions/team_member_role.h"
@@ -95,6 +98,16 @@ class CollaborationLiveOverLocalServer : public StudioOverLocalServer {
         }
       }
       return false;
+    }
+    // The team task rows of the board's "All Team Tasks" column, as "title|status".
+    QStringList teamTaskRows() const {
+      QStringList out;
+      for (auto* column : section->findChildren<QWidget*>(QStringLiteral("allTeamTasks"))) {
+        if (!column->isVisibleTo(section)) continue;
+        for (auto* row : column->findChildren<QWidget*>(QStringLiteral("teamTaskRow")))
+          out << row->property("taskTitle").toString() + u'|' + row->property("statusLabel").toString();
+      }
+      return out;
     }
     QStringList notificationTitles() {
       QStringList out;
@@ -235,6 +248,52 @@ TEST_F(CollaborationLiveOverLocalServer, ANotificationOpensThePageItIsAboutAndIs
   const std::vector<AppNotification> stored = await(ada->client->notifications.getNotifications(ada->profile.id));
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_TRUE(stored[0].isRead);
+}
+
+TEST_F(CollaborationLiveOverLocalServer, ATeamTaskAnotherMemberAddsAndCompletesShowsOnTheBoardLive) {
+  Studio wren(*author);
+  Studio adas(*ada);
+  ASSERT_TRUE(streamsOpen(wren, adas));
+  const Team team = await(TeamActions::createTeam(wren.ref(), QStringLiteral("Lantern Street Writers"), std::nullopt));
+  await(TeamActions::inviteMember(wren.ref(), team.id, QString::fromLatin1(kAdaEmail), TeamMemberRole::member));
+  ASSERT_TRUE(pumpUntil([&] { return adas.press("teamInviteCard", QStringLiteral("Lantern Street Writers"), QStringLiteral("Accept")); }));
+  ASSERT_TRUE(pumpUntil([&] { return wren.shows("teamCard", QStringLiteral("1 member")); }));
+  // Both boards show the team, still without tasks.
+  ASSERT_TRUE(pumpUntil([&] {
+    return wren.shows("teamTasksCard", QStringLiteral("Lantern Street Writers")) &&
+           adas.shows("teamTasksCard", QStringLiteral("Lantern Street Writers"));
+  }));
+  EXPECT_TRUE(wren.teamTaskRows().isEmpty());
+  const int wrenNotesBefore = wren.notificationTitles().size();
+
+  Task task;
+  task.title = QStringLiteral("Map the harbour");
+  task.status = QStringLiteral("waiting");
+  task.priority = QStringLiteral("high");
+  task.teamId = team.id;
+  Task made = await(TaskActions::createTask(adas.ref(), task));
+  EXPECT_TRUE(pumpUntil([&] { return wren.teamTaskRows() == QStringList{"Map the harbour|To Do"}; }))
+      << wren.teamTaskRows().join(u'\n').toStdString();
+  EXPECT_TRUE(pumpUntil([&] {
+    return wren.notificationTitles().contains("ada.lindqvist added the task Map the harbour to the team Lantern Street Writers");
+  })) << wren.notificationTitles().join(u'\n').toStdString();
+
+  made.status = QStringLiteral("completed");
+  ASSERT_TRUE(await(TaskActions::updateTask(adas.ref(), made, QStringLiteral("waiting"))).has_value());
+  EXPECT_TRUE(pumpUntil([&] { return wren.teamTaskRows() == QStringList{"Map the harbour|Done"}; }))
+      << wren.teamTaskRows().join(u'\n').toStdString();
+  EXPECT_TRUE(pumpUntil([&] {
+    return wren.notificationTitles().contains("ada.lindqvist completed the task Map the harbour in the team Lantern Street Writers");
+  })) << wren.notificationTitles().join(u'\n').toStdString();
+  EXPECT_EQ(wren.notificationTitles().size(), wrenNotesBefore + 2);
+
+  // What the server holds: the team's one task, completed; Ada, who acted, was told nothing of it.
+  const std::vector<Task> stored = await(client().task.getTeamTasks(team.id));
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].status, "completed");
+  EXPECT_EQ(stored[0].authorProfileId, ada->profile.id);
+  for (const AppNotification& n : await(ada->client->notifications.getNotifications(ada->profile.id)))
+    EXPECT_NE(n.component, EventComponent::task) << n.title.toStdString();
 }
 
 }  // namespace
