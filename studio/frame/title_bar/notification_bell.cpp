@@ -3,6 +3,7 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/frame/title_bar/bell_panel_layer.h"
 #include "studio/frame/title_bar/title_bar_texts.h"
+#include "studio/providers/navigation_providers.h"
 #include "studio/providers/notification_provider.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
@@ -21,6 +22,9 @@ NotificationBell::NotificationBell(state::Ref& ref, TitleBarServices services, Q
   setAutoRaise(true);
   setCursor(Qt::PointingHandCursor);
   m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
+  // A notification that opens the page it is about (or anything else that switches the section) takes
+  // the author away from the panel: it closes, whether the switch was asked for or done.
+  m_watcher->listen(requestedSectionProvider, [this](const auto*, const auto&) { _dismiss(); });
   connect(this, &QToolButton::clicked, this, &NotificationBell::_toggle);
   render();
 }

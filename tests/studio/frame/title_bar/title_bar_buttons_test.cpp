@@ -1,7 +1,9 @@
+#include "studio/frame/notifications/notification_panel.h"
 #include "studio/frame/title_bar/notification_bell.h"
 #include "studio/frame/title_bar/refresh_button.h"
 #include "studio/frame/title_bar/top_window_bar.h"
 #include "studio/providers/cache_warming_notifier.h"
+#include "studio/providers/navigation_providers.h"
 #include "studio/providers/notification_provider.h"
 #include "tests/studio/frame/title_bar/frame_fixture.h"
 
@@ -100,6 +102,72 @@ TEST(NotificationBell, TogglesThePanelAndATapOutsideClosesIt) {
   bell->click();
   ASSERT_TRUE(bell->isPanelShown());
   QTest::keyClick(window.findChild<QWidget*>(QStringLiteral("fakePanel")), Qt::Key_Escape);
+  EXPECT_FALSE(bell->isPanelShown());
+}
+
+// The real panel in the bell: a notification that opens the page it is about closes the panel with the
+// switch, also while the home page takes the request at once (and clears it); one that opens nothing
+// keeps it, and a switch asked for elsewhere (the search, a command) closes it too.
+TEST(NotificationBell, APanelThatSwitchesTheSectionCloses) {
+  FrameFixture f;
+  f.server.handle("notifications", "getNotifications", [](const FakeServer::Call&) {
+    const auto item = [](const char* id, const char* component, const char* title) {
+      return QByteArray(R"({"id":"d0000000-0000-4000-8000-00000000000)") + id + R"(","authorId":")" + kMeId +
+             R"(","component":")" + component + R"(","title":")" + title + R"(","isRead":true,"createdAt":"2026-01-01T00:00:00.000Z"})";
+    };
+    return FakeServer::Reply::json("[" + item("1", "book", "Book saved") + "," + item("2", "collaboration", "Team news") +
+                                   "]");
+  });
+  f.signIn(profileNamed(kMeId, "Me"));
+  TitleBarServices services;
+  services.notificationPanel = [&f](QWidget* parent, std::function<void()>) -> QWidget* {
+    return new NotificationPanel(f.container.ref(), parent);
+  };
+  QWidget window;
+  window.resize(900, 600);
+  auto* bell = new NotificationBell(f.container.ref(), services, &window);
+  bell->move(700, 10);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  std::vector<QuorvantaSection> taken;
+  bool homeTakesAtOnce = false;
+  auto home = f.container.listen(requestedSectionProvider, [&](const auto*, const std::optional<QuorvantaSection>& next) {
+    if (!next) return;
+    taken.push_back(*next);
+    if (homeTakesAtOnce) f.container.ref().notifier(requestedSectionProvider).clear();
+  });
+  auto tileOf = [&](const QString& title) -> QWidget* {
+    for (auto* tile : window.findChildren<QWidget*>(QStringLiteral("notificationTile"))) {
+      for (auto* label : tile->findChildren<QLabel*>())
+        if (label->text() == title && tile->isVisible()) return tile;
+    }
+    return nullptr;
+  };
+
+  for (const bool atOnce : {false, true}) {
+    SCOPED_TRACE(atOnce ? "the home page clears the request" : "the request stays");
+    homeTakesAtOnce = atOnce;
+    f.container.ref().notifier(requestedSectionProvider).clear();
+    taken.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bell->click();
+    ASSERT_TRUE(bell->isPanelShown());
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (tile = tileOf(QStringLiteral("Book saved"))) != nullptr; }));
+    QTest::mouseClick(tile, Qt::LeftButton);
+    flushEvents();
+    EXPECT_TRUE(bell->isPanelShown()) << "a notification that opens nothing keeps the panel";
+    ASSERT_TRUE(pumpUntil([&] { return (tile = tileOf(QStringLiteral("Team news"))) != nullptr; }));
+    QTest::mouseClick(tile, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !taken.empty(); }));
+    EXPECT_EQ(taken, std::vector<QuorvantaSection>{QuorvantaSection::collaboration});
+    EXPECT_FALSE(bell->isPanelShown());
+    EXPECT_TRUE(pumpUntil([&] { return !window.findChild<QWidget*>(QStringLiteral("notificationPanelLayer")); }));
+  }
+
+  bell->click();
+  ASSERT_TRUE(bell->isPanelShown());
+  f.container.ref().notifier(requestedSectionProvider).set(QuorvantaSection::tasks);
   EXPECT_FALSE(bell->isPanelShown());
 }
 
