@@ -9,6 +9,7 @@
 #include <QXmlStreamWriter>
 
 #include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -73,6 +74,8 @@ struct XmlParagraph {
   bool hasOwnText = false;
   // The DualDialogue element the paragraph stands in (counted from 0 in the file), or -1.
   int dualGroup = -1;
+  // Inside the TitlePage element: a line of the title page, never a block.
+  bool onTitlePage = false;
 
   bool isDualDialogueFrame() const { return !hasType && wrapsDualDialogue && !hasOwnText; }
 
@@ -84,7 +87,7 @@ struct XmlParagraph {
 };
 
 XmlParagraph paragraphFrom(const QXmlStreamReader& reader, qsizetype slot) {
-  XmlParagraph p{slot, {}, false, {}, false, Json::object(), {}, false, false, -1};
+  XmlParagraph p{slot, {}, false, {}, false, Json::object(), {}, false, false, -1, false};
   for (const QXmlStreamAttribute& attribute : reader.attributes()) {
     const QString name = attribute.name().toString();  // without any prefix
     if (name == u"Type") {
@@ -162,6 +165,214 @@ void writeParagraph(QXmlStreamWriter& xml, ScriptFormatProfile profile, const Sc
   xml.writeEndElement();
 }
 
+
+// The title page fields a paragraph Type names, as this codec writes them and reads them back.
+using PageField = std::optional<QString> ScreenplayTitlePageData::*;
+
+struct PageFieldName {
+  const char16_t* type;
+  PageField field;
+  const char16_t* alignment;  // as written
+};
+
+const PageFieldName kPageFields[] = {
+    {u"Title", &ScreenplayTitlePageData::title, u"Center"},
+    {u"Credit", &ScreenplayTitlePageData::credit, u"Center"},
+    {u"Author", &ScreenplayTitlePageData::authors, u"Center"},
+    {u"Draft Date", &ScreenplayTitlePageData::draftDate, u"Right"},
+    {u"Revision", &ScreenplayTitlePageData::revisionLabel, u"Right"},
+    {u"Contact", &ScreenplayTitlePageData::contact, u"Left"},
+};
+
+std::optional<PageField> pageFieldOf(const QString& type) {
+  const QString name = type.simplified();
+  if (name.compare(u"Authors", Qt::CaseInsensitive) == 0) return &ScreenplayTitlePageData::authors;
+  for (const PageFieldName& f : kPageFields) {
+    if (name.compare(QStringView(f.type), Qt::CaseInsensitive) == 0) return f.field;
+  }
+  return std::nullopt;
+}
+
+// A paragraph type that says only "text": where it stands on the page tells what it is.
+bool isPlainPageType(const XmlParagraph& p) {
+  if (!p.hasType) return true;
+  const QString name = p.type.simplified();
+  for (const char16_t* plain : {u"", u"Text", u"General", u"Action", u"Centered", u"Normal"}) {
+    if (name.compare(QStringView(plain), Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+void appendLine(std::optional<QString>& field, const QString& text) {
+  field = field && !field->isEmpty() ? *field + u'\n' + text : text;
+}
+
+// "Written by", "Screenplay by", "Story and screenplay by", "by".
+bool isCreditLine(const QString& line) {
+  static const QRegularExpression credit(
+      QStringLiteral(R"(^((written|screenplay|story|teleplay|script)(\s+(and|&)\s+(written|screenplay|story|teleplay|script))?\s+)?by:?$)"),
+      QRegularExpression::CaseInsensitiveOption);
+  return credit.match(line.simplified()).hasMatch();
+}
+
+bool isSourceLine(const QString& line) {
+  return line.simplified().startsWith(QStringLiteral("based on"), Qt::CaseInsensitive);
+}
+
+QString alignmentOf(const XmlParagraph& p) {
+  const auto found = p.attributes.find("Alignment");
+  if (found == p.attributes.end() || !found->is_string()) return {};
+  return jsonToQString(found->get_ref<const std::string&>());
+}
+
+// -1 left, 1 right, 0 centred or not said.
+int sideOf(const XmlParagraph& p) {
+  const QString alignment = alignmentOf(p);
+  if (alignment.compare(u"Left", Qt::CaseInsensitive) == 0) return -1;
+  if (alignment.compare(u"Right", Qt::CaseInsensitive) == 0) return 1;
+  return 0;
+}
+
+void addOther(ScreenplayTitlePageData& page, const QString& key, const QString& text, bool continues = false) {
+  if (continues && !page.otherFields.empty() && page.otherFields.back().first == key) {
+    page.otherFields.back().second += u'\n' + text;  // one entry written over several paragraphs
+    return;
+  }
+  page.otherFields.emplace_back(key, text);
+}
+
+// A run of plain paragraphs between blank ones, placed by its layout and its words.
+void placePlainRun(ScreenplayTitlePageData& page, const std::vector<const XmlParagraph*>& run, bool& creditSeen) {
+  if (run.empty()) return;
+  const int side = sideOf(*run.front());
+  auto joined = [&](std::size_t from, std::size_t to) {
+    QStringList lines;
+    for (std::size_t i = from; i < to; ++i) lines << run[i]->text;
+    return lines.join(u'\n');
+  };
+  if (side < 0) {
+    appendLine(page.contact, joined(0, run.size()));
+    return;
+  }
+  if (side > 0) {
+    appendLine(page.draftDate, joined(0, run.size()));
+    return;
+  }
+  std::size_t credit = run.size();
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    if (isCreditLine(run[i]->text)) {
+      credit = i;
+      break;
+    }
+  }
+  if (credit < run.size() && !page.credit) {
+    if (credit > 0) {
+      if (!page.title) page.title = joined(0, credit);
+      else addOther(page, QStringLiteral("Notes"), joined(0, credit));
+    }
+    page.credit = run[credit]->text;
+    creditSeen = true;
+    if (credit + 1 < run.size()) page.authors = joined(credit + 1, run.size());
+    return;
+  }
+  const QString text = joined(0, run.size());
+  if (isSourceLine(run.front()->text)) {
+    addOther(page, QStringLiteral("Source"), text);
+  } else if (!page.title) {
+    page.title = text;
+  } else if (creditSeen && !page.authors) {
+    page.authors = text;
+  } else {
+    addOther(page, QStringLiteral("Notes"), text);
+  }
+}
+
+ScreenplayTitlePageData titlePageOf(const std::vector<const XmlParagraph*>& lines) {
+  ScreenplayTitlePageData page;
+  std::vector<const XmlParagraph*> run;
+  bool creditSeen = false;
+  QString lastOther;  // the Type of the entry the paragraph before began or went on with
+  auto endRun = [&] {
+    placePlainRun(page, run, creditSeen);
+    run.clear();
+  };
+  for (const XmlParagraph* p : lines) {
+    const bool blank = p->text.trimmed().isEmpty();
+    const QString previousOther = std::exchange(lastOther, QString());
+    if (isPlainPageType(*p)) {
+      if (blank) {
+        endRun();
+        continue;
+      }
+      // A change of side begins another part of the page: the contact on the left, the draft on the right.
+      if (!run.empty() && sideOf(*run.front()) != sideOf(*p)) endRun();
+      run.push_back(p);
+      continue;
+    }
+    endRun();
+    if (blank) continue;
+    if (const std::optional<PageField> field = pageFieldOf(p->type)) {
+      appendLine(page.*(*field), p->text);
+      if (*field == &ScreenplayTitlePageData::credit) creditSeen = true;
+    } else {
+      lastOther = p->type.simplified();
+      addOther(page, lastOther, p->text, previousOther == lastOther);
+    }
+  }
+  endRun();
+  return page;
+}
+
+void writePageParagraph(QXmlStreamWriter& xml, const QString& type, const QString& alignment, const QString& text) {
+  xml.writeStartElement(QStringLiteral("Paragraph"));
+  xml.writeAttribute(QStringLiteral("Alignment"), alignment);
+  xml.writeAttribute(QStringLiteral("Type"), type);
+  xml.writeTextElement(QStringLiteral("Text"), text);
+  xml.writeEndElement();
+}
+
+// A blank line between the parts of the page, for the tools that show it as laid out.
+void writePageSpace(QXmlStreamWriter& xml) {
+  xml.writeStartElement(QStringLiteral("Paragraph"));
+  xml.writeAttribute(QStringLiteral("Type"), QStringLiteral("Text"));
+  xml.writeTextElement(QStringLiteral("Text"), QString());
+  xml.writeEndElement();
+}
+
+void writeTitlePage(QXmlStreamWriter& xml, const QString& title, const ScreenplayTitlePageData& page) {
+  xml.writeStartElement(QStringLiteral("TitlePage"));
+  xml.writeStartElement(QStringLiteral("Content"));
+  const QString pageTitle = page.title ? page.title->trimmed() : QString();
+  const QString shownTitle = pageTitle.isEmpty() ? title.trimmed() : pageTitle;
+  bool first = true;
+  auto write = [&](const QString& type, const QString& alignment, const QString& text) {
+    const QString value = xmlSafe(text.trimmed());
+    if (value.trimmed().isEmpty()) return;
+    if (!first) writePageSpace(xml);
+    first = false;
+    writePageParagraph(xml, type, alignment, value);
+  };
+  auto field = [&](const PageFieldName& f) {
+    const std::optional<QString>& value = page.*f.field;
+    if (value) write(QString::fromUtf16(f.type), QString::fromUtf16(f.alignment), *value);
+  };
+  write(QStringLiteral("Title"), QStringLiteral("Center"), shownTitle);
+  field(kPageFields[1]);  // credit
+  field(kPageFields[2]);  // authors
+  for (const auto& [key, value] : page.keptOtherFields()) {
+    // The key is the paragraph's Type; one that names a field or plain text would read back as that.
+    const QString type = xmlSafe(key).simplified();
+    XmlParagraph probe{0, type, true, {}, false, Json::object(), {}, false, false, -1, true};
+    const QString kept = type.isEmpty() || pageFieldOf(type) || isPlainPageType(probe) ? QStringLiteral("Notes") : type;
+    write(kept, QStringLiteral("Center"), kept == type ? value : key + QStringLiteral(": ") + value);
+  }
+  field(kPageFields[3]);  // draft date
+  field(kPageFields[4]);  // revision
+  field(kPageFields[5]);  // contact
+  xml.writeEndElement();
+  xml.writeEndElement();
+}
+
 }  // namespace
 }  // namespace fdx_codec
 
@@ -177,6 +388,7 @@ FdxImportReview FdxCodec::decodeWithReview(const QString& xml) {
   int textDepth = 0;
   std::vector<int> dualGroups;  // the DualDialogue elements open around the reader, innermost last
   int nextDualGroup = 0;
+  int titlePageDepth = 0;  // TitlePage elements open around the reader
   while (!reader.atEnd()) {
     switch (reader.readNext()) {
       case QXmlStreamReader::StartElement:
@@ -184,7 +396,10 @@ FdxImportReview FdxCodec::decodeWithReview(const QString& xml) {
         if (reader.name() == u"Paragraph") {
           open.push_back(paragraphFrom(reader, static_cast<qsizetype>(done.size())));
           open.back().dualGroup = dualGroups.empty() ? -1 : dualGroups.back();
+          open.back().onTitlePage = titlePageDepth > 0;
           done.emplace_back();
+        } else if (reader.name() == u"TitlePage") {
+          ++titlePageDepth;
         } else if (reader.name() == u"Text") {
           ++textDepth;
         } else if (reader.name() == u"DualDialogue") {
@@ -195,6 +410,7 @@ FdxImportReview FdxCodec::decodeWithReview(const QString& xml) {
       case QXmlStreamReader::EndElement:
         depth.leave();
         if (reader.name() == u"DualDialogue" && !dualGroups.empty()) dualGroups.pop_back();
+        if (reader.name() == u"TitlePage" && titlePageDepth > 0) --titlePageDepth;
         if (reader.name() == u"Paragraph" && !open.empty()) {
           const auto slot = static_cast<std::size_t>(open.back().slot);
           done[slot] = std::move(open.back());
@@ -221,9 +437,14 @@ FdxImportReview FdxCodec::decodeWithReview(const QString& xml) {
   int generatedIds = 0;
   bool stagePlay = false;
   int lastCueGroup = -1;  // the dual-dialogue group whose first speaker has been read
+  std::vector<const XmlParagraph*> pageLines;
   for (const std::optional<XmlParagraph>& read : done) {
     if (!read || read->isDualDialogueFrame()) continue;
     const XmlParagraph& p = *read;
+    if (p.onTitlePage) {
+      pageLines.push_back(&p);
+      continue;
+    }
     const QString style = p.hasType ? p.type : QStringLiteral("Action");
     // Final Draft numbers scenes, not paragraphs: the number is the scene's, and ids stay unique.
     const QString id = QString::number(++generatedIds);
@@ -255,7 +476,7 @@ FdxImportReview FdxCodec::decodeWithReview(const QString& xml) {
     if (*type == T::act || *type == T::stageDirection || *type == T::songLyric) stagePlay = true;
   }
   return {ScriptDocument(stagePlay ? ScriptFormatProfile::stage : ScriptFormatProfile::screen, std::move(blocks)),
-          std::move(unresolved)};
+          std::move(unresolved), titlePageOf(pageLines)};
 }
 
 FdxExportResult FdxCodec::encodeWithWarnings(const ScriptDocument& document, const QString& /*title*/) {
@@ -290,15 +511,7 @@ QString FdxCodec::encode(const ScriptDocument& document, const QString& title, c
   xml.writeAttribute(QStringLiteral("Template"), QStringLiteral("No"));
   xml.writeAttribute(QStringLiteral("Version"), QStringLiteral("1.0"));
 
-  xml.writeStartElement(QStringLiteral("TitlePage"));
-  xml.writeStartElement(QStringLiteral("Content"));
-  xml.writeStartElement(QStringLiteral("Paragraph"));
-  xml.writeAttribute(QStringLiteral("Type"), QStringLiteral("Title"));
-  const QString pageTitle = page.title ? page.title->trimmed() : QString();
-  xml.writeTextElement(QStringLiteral("Text"), xmlSafe(pageTitle.isEmpty() ? title.trimmed() : pageTitle));
-  xml.writeEndElement();
-  xml.writeEndElement();
-  xml.writeEndElement();
+  writeTitlePage(xml, title, page);
 
   xml.writeStartElement(QStringLiteral("Content"));
   const std::vector<ScriptBlock>& blocks = document.blocks();

@@ -36,20 +36,20 @@ TEST(FdxDecode, ReadsParagraphsAndListsUnknownStyles) {
       R"(<Paragraph Type="Dialogue"><Text><![CDATA[  <keep> this  ]]></Text></Paragraph>)"
       R"(</Content>)"));
   EXPECT_EQ(review.document.profile(), ScriptFormatProfile::screen);
-  // Ids count every paragraph in file order; a Number is the scene's number, so no id appears twice.
-  EXPECT_EQ(describe(review.document), describe({{"1", T::action, "The Lantern Keeper"},
-                                                 {"2", T::sceneHeading, "INT. LIGHTHOUSE - NIGHT"},
-                                                 {"3", T::action, "Wind."},
-                                                 {"4", T::action, "A note"},
-                                                 {"5", T::action, "ext. rocks"},
-                                                 {"6", T::character, "Hello"},
-                                                 {"7", T::dialogue, "  <keep> this  "}}));
-  EXPECT_EQ(unresolvedOf(review),
-            (std::vector<std::string>{"1|Title|The Lantern Keeper", "4|General|A note", "5|scene heading|ext. rocks"}));
-  EXPECT_EQ(review.document.blocks()[1].metadata().dump(), R"({"sceneNumber":"7"})");
-  EXPECT_EQ(review.document.blocks()[4].metadata().dump(), R"({"fdxStyle":"scene heading","sceneNumber":"1"})");
-  EXPECT_EQ(review.document.blocks()[3].metadata().dump(), R"({"fdxStyle":"General"})");
-  EXPECT_EQ(review.document.blocks()[2].metadata().dump(), "{}");
+  // Ids count the script's paragraphs in file order; a Number is the scene's number, so no id appears
+  // twice. The title page is the screenplay's title page, not a block.
+  EXPECT_EQ(describe(review.document), describe({{"1", T::sceneHeading, "INT. LIGHTHOUSE - NIGHT"},
+                                                 {"2", T::action, "Wind."},
+                                                 {"3", T::action, "A note"},
+                                                 {"4", T::action, "ext. rocks"},
+                                                 {"5", T::character, "Hello"},
+                                                 {"6", T::dialogue, "  <keep> this  "}}));
+  EXPECT_EQ(unresolvedOf(review), (std::vector<std::string>{"3|General|A note", "4|scene heading|ext. rocks"}));
+  EXPECT_EQ(review.titlePage.toJsonText(), QStringLiteral(R"({"title":"The Lantern Keeper"})"));
+  EXPECT_EQ(review.document.blocks()[0].metadata().dump(), R"({"sceneNumber":"7"})");
+  EXPECT_EQ(review.document.blocks()[3].metadata().dump(), R"({"fdxStyle":"scene heading","sceneNumber":"1"})");
+  EXPECT_EQ(review.document.blocks()[2].metadata().dump(), R"({"fdxStyle":"General"})");
+  EXPECT_EQ(review.document.blocks()[1].metadata().dump(), "{}");
 }
 
 TEST(FdxDecode, ReadsAFileWithItsTitlePageLast) {
@@ -60,11 +60,10 @@ TEST(FdxDecode, ReadsAFileWithItsTitlePageLast) {
                                                  {"4", T::parenthetical, "(to the clock)"},
                                                  {"5", T::dialogue, "You were late again."},
                                                  {"6", T::action, "Tick & tock, the tide <turns>"},
-                                                 {"7", T::transition, "CUT TO:"},
-                                                 {"8", T::action, "The Tide Clock"}}));
+                                                 {"7", T::transition, "CUT TO:"}}));
   EXPECT_EQ(review.document.blocks()[0].metadata().dump(), R"({"sceneNumber":"1"})");
-  EXPECT_EQ(unresolvedOf(review), (std::vector<std::string>{"6|Lyrics|Tick & tock, the tide <turns>",
-                                                            "8|Title|The Tide Clock"}));
+  EXPECT_EQ(unresolvedOf(review), (std::vector<std::string>{"6|Lyrics|Tick & tock, the tide <turns>"}));
+  EXPECT_EQ(review.titlePage.title, QStringLiteral("The Tide Clock"));
 }
 
 TEST(FdxDecode, KeepsOtherAttributesAfterTheUnknownStyle) {
@@ -205,30 +204,119 @@ TEST(FdxEncode, WritesAFileThatReadsBackAsTheSameScript) {
   EXPECT_TRUE(written.contains(QStringLiteral(R"(<Paragraph Type="Scene Heading" Number="12A">)"))) << written.toStdString();
 
   const FdxImportReview back = FdxCodec::decodeWithReview(written);
-  ASSERT_EQ(back.unresolved.size(), 1u);
-  EXPECT_EQ(unresolvedOf(back).front(), "1|Title|The Lantern Keeper");
+  EXPECT_TRUE(back.unresolved.empty()) << unresolvedOf(back).front();
+  EXPECT_EQ(back.titlePage, page);
   std::vector<std::string> read;
   for (const ScriptBlock& block : back.document.blocks())
     read.push_back(describe(block.id(), block.type(), block.text()) + "|" + block.metadata().dump());
   EXPECT_EQ(read, (std::vector<std::string>{
-                      R"(1|action|The Lantern Keeper|{"fdxStyle":"Title"})",
-                      R"(2|sceneHeading|INT. LIGHTHOUSE - NIGHT|{"sceneNumber":"12A"})",
+                      R"(1|sceneHeading|INT. LIGHTHOUSE - NIGHT|{"sceneNumber":"12A"})",
                       // Attributes that would change the paragraph or are no XML names stay out; so
                       // does a control character.
-                      "3|action|Wind & <rain>\nat the \"glass\".|{\"fdxAttributes\":{\"Leading\":\"Double\"}}",
-                      "4|character|VESNA|{}",
-                      "5|dialogue|Now!|{}",
-                      R"(6|character|TOMO|{"dualDialogue":true})",
-                      "7|parenthetical|(low)|{}",
-                      "8|dialogue|Later!|{}",
-                      R"(9|centeredText|THE END|{"fdxAttributes":{"Alignment":"Center"}})",
-                      "10|transition|CUT TO:|{}",
+                      "2|action|Wind & <rain>\nat the \"glass\".|{\"fdxAttributes\":{\"Leading\":\"Double\"}}",
+                      "3|character|VESNA|{}",
+                      "4|dialogue|Now!|{}",
+                      R"(5|character|TOMO|{"dualDialogue":true})",
+                      "6|parenthetical|(low)|{}",
+                      "7|dialogue|Later!|{}",
+                      R"(8|centeredText|THE END|{"fdxAttributes":{"Alignment":"Center"}})",
+                      "9|transition|CUT TO:|{}",
                       // A character XML cannot hold is left out; a whole pair stays.
-                      "11|action|Half a pair, , and \xF0\x9F\x8C\x8A whole.|{}",
+                      "10|action|Half a pair, , and \xF0\x9F\x8C\x8A whole.|{}",
                   }));
   // The title page falls back to the screenplay's title.
-  EXPECT_EQ(unresolvedOf(FdxCodec::decodeWithReview(FdxCodec::encode(script, QStringLiteral(" Low Tide ")))).front(),
-            "1|Title|Low Tide");
+  EXPECT_EQ(FdxCodec::decodeWithReview(FdxCodec::encode(script, QStringLiteral(" Low Tide "))).titlePage.title,
+            QStringLiteral("Low Tide"));
+}
+
+// The whole title page goes out with the script and comes back as the same page: every field, lines
+// within a value, and the other entries in their order, the source among them.
+TEST(FdxTitlePage, WrittenPageReadsBackWhole) {
+  const ScriptDocument script(ScriptFormatProfile::screen, {ScriptBlock("1", T::action, "Fog.")});
+  ScreenplayTitlePageData page;
+  page.title = QStringLiteral("  The Salt\nOrchard ");
+  page.credit = QStringLiteral("Written by");
+  page.authors = QStringLiteral("Ilka Brandvold\n& Teo Marrash");
+  page.draftDate = QStringLiteral("Third draft, 4 March");
+  page.revisionLabel = QStringLiteral("Blue revision");
+  page.contact = QStringLiteral("Brandvold Pictures\n12 Quay Lane\n<ilka@example.invalid>");
+  page.otherFields = {{QStringLiteral("Source"), QStringLiteral("Based on the story by Oda Fenn")},
+                      {QStringLiteral("Notes"), QStringLiteral("For reading only")},
+                      {QStringLiteral("Notes"), QStringLiteral("Second note")},
+                      {QStringLiteral("Copyright"), QStringLiteral("(c) 2026 Ilka Brandvold")},
+                      {QStringLiteral("  "), QStringLiteral("dropped, as the page keeps it")}};
+  const QString written = FdxCodec::encode(script, QStringLiteral("ignored"), page);
+  const FdxImportReview back = FdxCodec::decodeWithReview(written);
+  EXPECT_EQ(describe(back.document), describe({{"1", T::action, "Fog."}}));
+  EXPECT_TRUE(back.unresolved.empty());
+  EXPECT_EQ(back.titlePage.toJsonText(), page.toJsonText()) << written.toStdString();
+  EXPECT_EQ(back.titlePage.keptOtherFields(), page.keptOtherFields()) << written.toStdString();
+  // Laid out as a page: the contact at the foot on the left, the draft on the right.
+  EXPECT_TRUE(written.contains(QStringLiteral(R"(<Paragraph Alignment="Left" Type="Contact">)"))) << written.toStdString();
+  EXPECT_TRUE(written.contains(QStringLiteral(R"(<Paragraph Alignment="Right" Type="Draft Date">)")));
+
+  // An entry whose key would read back as a field or as plain text goes out as a note that names it.
+  ScreenplayTitlePageData odd;
+  odd.otherFields = {{QStringLiteral("Text"), QStringLiteral("a")}, {QStringLiteral("Contact"), QStringLiteral("b")}};
+  const ScreenplayTitlePageData oddBack =
+      FdxCodec::decodeWithReview(FdxCodec::encode(script, QStringLiteral("Fog"), odd)).titlePage;
+  EXPECT_EQ(oddBack.contact, std::nullopt);
+  EXPECT_EQ(oddBack.otherFields, (std::vector<std::pair<QString, QString>>{{QStringLiteral("Notes"), QStringLiteral("Text: a")},
+                                                                         {QStringLiteral("Notes"), QStringLiteral("Contact: b")}}));
+}
+
+// Title pages as other tools lay them out: typed paragraphs, or plain text placed on the page.
+TEST(FdxTitlePage, ReadsTitlePagesOfOtherTools) {
+  struct Case {
+    const char* name;
+    const char* page;      // the TitlePage's paragraphs
+    const char* expected;  // the page as stored
+  };
+  const Case cases[] = {
+      {"plain centred runs",
+       R"(<Paragraph Type="Text" Alignment="Center"><Text>THE SALT ORCHARD</Text></Paragraph>)"
+       R"(<Paragraph Type="Text"><Text></Text></Paragraph>)"
+       R"(<Paragraph Type="Text" Alignment="Center"><Text>Screenplay by</Text></Paragraph>)"
+       R"(<Paragraph Type="Text" Alignment="Center"><Text>Ilka Brandvold</Text></Paragraph>)"
+       R"(<Paragraph Type="Text"><Text> </Text></Paragraph>)"
+       R"(<Paragraph Type="Text" Alignment="Center"><Text>Based on the novel</Text></Paragraph>)"
+       R"(<Paragraph Type="Text" Alignment="Center"><Text>by Oda Fenn</Text></Paragraph>)"
+       R"(<Paragraph Type="Text"/>)"
+       R"(<Paragraph Type="Text" Alignment="Left"><Text>Brandvold Pictures</Text></Paragraph>)"
+       R"(<Paragraph Type="Text" Alignment="Left"><Text>12 Quay Lane</Text></Paragraph>)"
+       R"(<Paragraph Type="Text" Alignment="Right"><Text>Draft of 4 March</Text></Paragraph>)",
+       R"({"title":"THE SALT ORCHARD","credit":"Screenplay by","authors":"Ilka Brandvold",)"
+       R"("contact":"Brandvold Pictures\n12 Quay Lane","draftDate":"Draft of 4 March",)"
+       R"("otherFields":[["Source","Based on the novel\nby Oda Fenn"]]})"},
+      {"one run, the credit inside it",
+       R"(<Paragraph><Text>The Salt</Text></Paragraph><Paragraph><Text>Orchard</Text></Paragraph>)"
+       R"(<Paragraph><Text>written by</Text></Paragraph><Paragraph><Text>Ilka Brandvold</Text></Paragraph>)",
+       R"({"title":"The Salt\nOrchard","credit":"written by","authors":"Ilka Brandvold"})"},
+      {"names in their own run, then a stray line",
+       R"(<Paragraph Type="General"><Text>Low Water</Text></Paragraph><Paragraph Type="General"/>)"
+       R"(<Paragraph Type="General"><Text>by</Text></Paragraph><Paragraph Type="General"/>)"
+       R"(<Paragraph Type="General"><Text>Teo Marrash</Text></Paragraph><Paragraph Type="General"/>)"
+       R"(<Paragraph Type="General"><Text>WGA 12345</Text></Paragraph>)",
+       R"({"title":"Low Water","credit":"by","authors":"Teo Marrash","otherFields":[["Notes","WGA 12345"]]})"},
+      {"typed paragraphs, any case, with other entries",
+       R"(<Paragraph Type="title"><Text>Low Water</Text></Paragraph>)"
+       R"(<Paragraph Type="Authors"><Text>Teo Marrash</Text></Paragraph>)"
+       R"(<Paragraph Type="Copyright"><Text>(c) 2026</Text></Paragraph>)"
+       R"(<Paragraph Type="Copyright"><Text>all rights kept</Text></Paragraph>)"
+       R"(<Paragraph Type="Revision"><Text>Pink</Text></Paragraph>)",
+       R"({"title":"Low Water","authors":"Teo Marrash","revisionLabel":"Pink",)"
+       R"("otherFields":[["Copyright","(c) 2026\nall rights kept"]]})"},
+      {"an empty page", R"(<Paragraph Type="Text"><Text>  </Text></Paragraph>)", ""},
+  };
+  for (const Case& c : cases) {
+    const FdxImportReview review = FdxCodec::decodeWithReview(
+        fdx((std::string("<TitlePage><Content>") + c.page +
+             "</Content></TitlePage><Content><Paragraph Type=\"Action\"><Text>Fog.</Text></Paragraph></Content>")
+                .c_str()));
+    EXPECT_EQ(review.titlePage.toJsonText().value_or(QString()).toStdString(), c.expected) << c.name;
+    EXPECT_EQ(describe(review.document), describe({{"1", T::action, "Fog."}})) << c.name;
+    EXPECT_TRUE(review.unresolved.empty()) << c.name;
+  }
 }
 
 TEST(FdxEncode, WarnsOncePerBlockFinalDraftCannotCarry) {
