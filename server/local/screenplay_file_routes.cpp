@@ -48,11 +48,11 @@ ScriptDocument scriptOf(const ScreenplayDocument& document) {
   }
 }
 
-// The title a Final Draft file gives itself: its first "Title" paragraph, one line of plain words.
+// The title a Final Draft file gives itself: its title page's title, its lines joined into one line of
+// plain words.
 QString titleOf(const FdxImportReview& review) {
-  for (const FdxUnresolvedParagraph& p : review.unresolved) {
-    if (p.style != u"Title") continue;
-    QString line = p.text.section(u'\n', 0, 0).trimmed();
+  if (review.titlePage.title) {
+    QString line = review.titlePage.title->split(u'\n').join(u' ').simplified();
     line.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
     line.truncate(text_caps::kTitle);
     if (!line.isEmpty()) return line;
@@ -173,8 +173,9 @@ void installScreenplayFileRoutes(Router& r, const QString& fontsPath) {
     document.projectId = Uuid::parse(projectId);
     document.title = titleOf(review);
     document.profile = scriptFormatProfileName(script.profile());
-    ScreenplayTitlePageData page;
-    page.title = document.title;
+    // The file's whole title page, which names the screenplay when the file gives it a title.
+    ScreenplayTitlePageData page = review.titlePage;
+    if (!page.title || page.title->trimmed().isEmpty()) page.title = document.title;
     document.titlePageJson = page.toJsonText();
     document.createdAt = serverNow();
     document.pageCount = qint64(ScreenplayPaginator::paginate(script).size());

@@ -24,7 +24,7 @@ using namespace qvtest;
 
 const Timestamp kNow = Timestamp::fromMillis(1'750'000'000'000);
 
-// A short script as another tool writes it: the title page last, numbered scenes, a paragraph of a style
+// A short script as another tool writes it: the title page last, partly typed and partly plain, numbered scenes, a paragraph of a style
 // the studio has no element for, a pair of speeches side by side and centred text.
 const char* kLanternFdx = R"(<?xml version="1.0" encoding="UTF-8" standalone="no" ?>
 <FinalDraft DocumentType="Script" Template="No" Version="5">
@@ -49,6 +49,12 @@ const char* kLanternFdx = R"(<?xml version="1.0" encoding="UTF-8" standalone="no
   <TitlePage>
     <Content>
       <Paragraph Type="Title" Alignment="Center"><Text>The Lantern Keeper</Text></Paragraph>
+      <Paragraph Type="Text"><Text></Text></Paragraph>
+      <Paragraph Type="Text" Alignment="Center"><Text>Written by</Text></Paragraph>
+      <Paragraph Type="Text" Alignment="Center"><Text>Orla Penhallow</Text></Paragraph>
+      <Paragraph Type="Text"><Text></Text></Paragraph>
+      <Paragraph Type="Text" Alignment="Left"><Text>Lantern Coast Films</Text></Paragraph>
+      <Paragraph Type="Text" Alignment="Left"><Text>orla@lantern.test</Text></Paragraph>
     </Content>
   </TitlePage>
 </FinalDraft>
@@ -58,7 +64,7 @@ const char* kLanternFdx = R"(<?xml version="1.0" encoding="UTF-8" standalone="no
 std::vector<std::pair<QString, QString>> resolutionsFor(const QString& xml) {
   std::vector<std::pair<QString, QString>> out;
   for (const FdxUnresolvedParagraph& p : FdxCodec::decodeWithReview(xml).unresolved)
-    out.emplace_back(p.blockId, p.style == u"Title" ? QStringLiteral("centeredText") : QStringLiteral("shot"));
+    out.emplace_back(p.blockId, QStringLiteral("shot"));
   return out;
 }
 
@@ -112,7 +118,10 @@ TEST_F(ScreenplayFiles, ImportsAFinalDraftFileAsTheScriptItHolds) {
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->projectId, project.id);
   EXPECT_EQ(stored->profile, QStringLiteral("screen"));
-  EXPECT_EQ(ScreenplayTitlePageData::fromJson(stored->titlePageJson).title, QStringLiteral("The Lantern Keeper"));
+  // The title page is the screenplay's title page, with none of it among the blocks.
+  EXPECT_EQ(stored->titlePageJson, QStringLiteral(R"({"title":"The Lantern Keeper","credit":"Written by",)"
+                                                  R"("authors":"Orla Penhallow",)"
+                                                  R"("contact":"Lantern Coast Films\norla@lantern.test"})"));
   EXPECT_EQ(described(scriptFromScreenplayDocument(*stored)),
             (std::vector<std::string>{
                 "sceneHeading|INT. LIGHTHOUSE - NIGHT|sceneNumber=\"1\"",
@@ -127,7 +136,6 @@ TEST_F(ScreenplayFiles, ImportsAFinalDraftFileAsTheScriptItHolds) {
                 "dialogue|Not yet!",
                 "sceneHeading|EXT. ROCKS - DAWN|sceneNumber=\"2A\"",
                 "centeredText|THE END",
-                "centeredText|The Lantern Keeper",
             }));
   for (std::size_t i = 0; i < stored->blocks->size(); ++i) EXPECT_EQ((*stored->blocks)[i].sortOrder, qint64(i));
   // The project's tree lists the new script.
@@ -136,25 +144,37 @@ TEST_F(ScreenplayFiles, ImportsAFinalDraftFileAsTheScriptItHolds) {
   EXPECT_EQ(tree.screenplayDocuments->front().id, answered.id);
 }
 
-TEST_F(ScreenplayFiles, ExportsFinalDraftThatReadsBackAsTheStoredScript) {
+// Export and import again through the server: the same blocks and the same title page, every field of
+// it and the entries the title page dialog keeps.
+TEST_F(ScreenplayFiles, ExportsFinalDraftThatReadsBackAsTheStoredScriptAndTitlePage) {
   const ScreenplayDocument document = imported(QString::fromUtf8(kLanternFdx));
-  const ScriptDocument stored = scriptFromScreenplayDocument(*await(orla->client->screenplay.getDocument(document.id)));
+  ScreenplayTitlePageData page;
+  page.title = QStringLiteral("The Lantern\nKeeper");
+  page.credit = QStringLiteral("Screenplay by");
+  page.authors = QStringLiteral("Orla Penhallow & Branok Tresize");
+  page.draftDate = QStringLiteral("Second draft");
+  page.revisionLabel = QStringLiteral("Blue pages");
+  page.contact = QStringLiteral("Lantern Coast Films\norla@lantern.test");
+  page.otherFields = {{QStringLiteral("Source"), QStringLiteral("Based on the logbooks of Keeper Tamsin Vell")},
+                      {QStringLiteral("Copyright"), QStringLiteral("(c) 2026 Lantern Coast Films")}};
+  await(orla->client->screenplay.updateTitlePage(document.id, *page.toJsonText(), kNow));
+  const std::optional<ScreenplayDocument> before = await(orla->client->screenplay.getDocument(document.id));
+  ASSERT_TRUE(before.has_value());
+  const ScriptDocument stored = scriptFromScreenplayDocument(*before);
+
   const QString fdx = await(orla->client->screenplay.exportScript(document.id, QStringLiteral("fdx")));
   const FdxImportReview back = FdxCodec::decodeWithReview(fdx);
-  // The export opens with its title page: the rest is the stored script, element by element.
-  ASSERT_FALSE(back.document.blocks().empty());
-  EXPECT_EQ(back.document.blocks().front().text(), QStringLiteral("The Lantern Keeper"));
-  std::vector<std::string> body = described(back.document);
-  body.erase(body.begin());
-  EXPECT_EQ(body, described(stored));
-  EXPECT_EQ(back.unresolved.size(), 1u);  // the title page's title only
+  EXPECT_EQ(described(back.document), described(stored));
+  EXPECT_TRUE(back.unresolved.empty());
+  EXPECT_EQ(back.titlePage.toJsonText(), before->titlePageJson) << fdx.toStdString();
 
-  // Imported again through the server, it is the same script once more.
-  const ScreenplayDocument again = imported(fdx);
-  std::vector<std::string> reread = described(scriptFromScreenplayDocument(*await(orla->client->screenplay.getDocument(again.id))));
-  reread.erase(reread.begin());
-  EXPECT_EQ(reread, described(stored));
-  EXPECT_EQ(again.title, QStringLiteral("The Lantern Keeper"));
+  // Imported again through the server, nothing is left to resolve and the new screenplay is the same.
+  const ScreenplayDocument again = await(orla->client->screenplay.importFdx(project.id, fdx, {}, kNow));
+  const std::optional<ScreenplayDocument> reread = await(orla->client->screenplay.getDocument(again.id));
+  ASSERT_TRUE(reread.has_value());
+  EXPECT_EQ(described(scriptFromScreenplayDocument(*reread)), described(stored));
+  EXPECT_EQ(reread->titlePageJson, before->titlePageJson);
+  EXPECT_EQ(again.title, QStringLiteral("The Lantern Keeper"));  // the page's title on one line
 }
 
 TEST_F(ScreenplayFiles, ExportsAPdfWithEveryHeadingAndSpeech) {
