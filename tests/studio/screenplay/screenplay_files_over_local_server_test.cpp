@@ -44,7 +44,13 @@ const char* kHarbourFdx = R"(<?xml version="1.0" encoding="UTF-8"?>
     <Paragraph Type="Character"><Text>JORIS</Text></Paragraph>
     <Paragraph Type="Dialogue"><Text>Then we go without it.</Text></Paragraph>
   </Content>
-  <TitlePage><Content><Paragraph Type="Title"><Text>Harbour Lights</Text></Paragraph></Content></TitlePage>
+  <TitlePage><Content>
+    <Paragraph Type="Title"><Text>Harbour Lights</Text></Paragraph>
+    <Paragraph Type="Text" Alignment="Center"><Text>Written by</Text></Paragraph>
+    <Paragraph Type="Text" Alignment="Center"><Text>Margit Oyelaran</Text></Paragraph>
+    <Paragraph Type="Text"><Text></Text></Paragraph>
+    <Paragraph Type="Text" Alignment="Left"><Text>margit@harbour.test</Text></Paragraph>
+  </Content></TitlePage>
 </FinalDraft>
 )";
 
@@ -120,13 +126,12 @@ TEST_F(ScreenplayFilesOverLocalServer, ImportsAFinalDraftFileAndExportsItAsFinal
   FdxImportDialog* review = nullptr;
   ASSERT_TRUE(pumpUntil([&] { return (review = window->findChild<FdxImportDialog*>()) != nullptr; }));
   QComboBox* insert = review->findChild<QComboBox*>(QStringLiteral("fdx-resolve-0"));
-  QComboBox* title = review->findChild<QComboBox*>(QStringLiteral("fdx-resolve-1"));
-  ASSERT_TRUE(insert && title);
+  ASSERT_TRUE(insert);
+  // The title page is the screenplay's own, never a paragraph to resolve.
+  EXPECT_EQ(review->findChild<QComboBox*>(QStringLiteral("fdx-resolve-1")), nullptr);
   EXPECT_FALSE(review->importButton()->isEnabled());
   insert->setCurrentIndex(6);  // Shot
   emit insert->activated(6);
-  title->setCurrentIndex(7);  // Centered Text
-  emit title->activated(7);
   ASSERT_TRUE(review->importButton()->isEnabled());
   review->importButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return !opener->log.isEmpty(); }));
@@ -137,7 +142,12 @@ TEST_F(ScreenplayFilesOverLocalServer, ImportsAFinalDraftFileAndExportsItAsFinal
   const ScreenplayDocument listed = tree.screenplayDocuments->front();
   EXPECT_EQ(listed.title, QStringLiteral("Harbour Lights"));
   EXPECT_EQ(opener->log.front(), "open screenplayDocument:" + listed.id.toString() + " Harbour Lights");
-  const ScriptDocument stored = scriptFromScreenplayDocument(*await(client().screenplay.getDocument(listed.id)));
+  const std::optional<ScreenplayDocument> storedDocument = await(client().screenplay.getDocument(listed.id));
+  ASSERT_TRUE(storedDocument.has_value());
+  EXPECT_EQ(storedDocument->titlePageJson,
+            QStringLiteral(R"({"title":"Harbour Lights","credit":"Written by","authors":"Margit Oyelaran",)"
+                           R"("contact":"margit@harbour.test"})"));
+  const ScriptDocument stored = scriptFromScreenplayDocument(*storedDocument);
   EXPECT_EQ(typesAndTexts(stored), (std::vector<std::string>{
                                        "sceneHeading|INT. HARBOUR OFFICE - NIGHT",
                                        "action|Charts curl on the desk.",
@@ -147,7 +157,6 @@ TEST_F(ScreenplayFilesOverLocalServer, ImportsAFinalDraftFileAndExportsItAsFinal
                                        "sceneHeading|EXT. BREAKWATER - DAWN",
                                        "character|JORIS",
                                        "dialogue|Then we go without it.",
-                                       "centeredText|Harbour Lights",
                                    }));
   EXPECT_EQ(stored.blocks().front().metadata().value("sceneNumber", ""), "4");
 
@@ -160,11 +169,9 @@ TEST_F(ScreenplayFilesOverLocalServer, ImportsAFinalDraftFileAndExportsItAsFinal
   const QByteArray fdx = exportAs(workspace, QStringLiteral("fdx"));
   ASSERT_FALSE(fdx.isEmpty());
   const FdxImportReview back = FdxCodec::decodeWithReview(QString::fromUtf8(fdx));
-  std::vector<std::string> body = typesAndTexts(back.document);
-  ASSERT_FALSE(body.empty());
-  EXPECT_EQ(body.front(), "action|Harbour Lights");  // its title page
-  body.erase(body.begin());
-  EXPECT_EQ(body, typesAndTexts(stored));
+  EXPECT_EQ(typesAndTexts(back.document), typesAndTexts(stored));
+  EXPECT_TRUE(back.unresolved.empty());
+  EXPECT_EQ(back.titlePage.toJsonText(), storedDocument->titlePageJson);
 
   QV_REQUIRE_INSTALLED(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "pdftotext");
   const QByteArray pdf = exportAs(workspace, QStringLiteral("pdf"));
