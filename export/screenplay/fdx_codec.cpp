@@ -165,7 +165,6 @@ void writeParagraph(QXmlStreamWriter& xml, ScriptFormatProfile profile, const Sc
   xml.writeEndElement();
 }
 
-
 // The title page fields a paragraph Type names, as this codec writes them and reads them back.
 using PageField = std::optional<QString> ScreenplayTitlePageData::*;
 
@@ -194,14 +193,15 @@ std::optional<PageField> pageFieldOf(const QString& type) {
 }
 
 // A paragraph type that says only "text": where it stands on the page tells what it is.
-bool isPlainPageType(const XmlParagraph& p) {
-  if (!p.hasType) return true;
-  const QString name = p.type.simplified();
+bool isPlainPageType(const QString& type) {
+  const QString name = type.simplified();
   for (const char16_t* plain : {u"", u"Text", u"General", u"Action", u"Centered", u"Normal"}) {
     if (name.compare(QStringView(plain), Qt::CaseInsensitive) == 0) return true;
   }
   return false;
 }
+
+bool isPlainPageType(const XmlParagraph& p) { return !p.hasType || isPlainPageType(p.type); }
 
 void appendLine(std::optional<QString>& field, const QString& text) {
   field = field && !field->isEmpty() ? *field + u'\n' + text : text;
@@ -362,8 +362,7 @@ void writeTitlePage(QXmlStreamWriter& xml, const QString& title, const Screenpla
   for (const auto& [key, value] : page.keptOtherFields()) {
     // The key is the paragraph's Type; one that names a field or plain text would read back as that.
     const QString type = xmlSafe(key).simplified();
-    XmlParagraph probe{0, type, true, {}, false, Json::object(), {}, false, false, -1, true};
-    const QString kept = type.isEmpty() || pageFieldOf(type) || isPlainPageType(probe) ? QStringLiteral("Notes") : type;
+    const QString kept = type.isEmpty() || pageFieldOf(type) || isPlainPageType(type) ? QStringLiteral("Notes") : type;
     write(kept, QStringLiteral("Center"), kept == type ? value : key + QStringLiteral(": ") + value);
   }
   field(kPageFields[3]);  // draft date

@@ -53,7 +53,8 @@ class FdxCodec {
   static FdxExportResult encodeWithWarnings(const ScriptDocument& document, const QString& title);
   // The FDX file of the script: a title page holding every field and other entry of `page` as one
   // paragraph each, typed as decodeWithReview reads them (its title is the page's own title when it has
-  // one, else `title`), then one paragraph per block in the type the warnings describe, with its scene number as Number and
+  // one, else `title`; an other entry whose key would read as a field or as plain text goes out as a
+  // "Notes" entry "key: value"), then one paragraph per block in the type the warnings describe, with its scene number as Number and
   // the attributes an import kept; speeches marked "dualDialogue" are written side by side with the
   // speech before them. Reads back through decodeWithReview as the same elements.
   static QString encode(const ScriptDocument& document, const QString& title,
