@@ -1,4 +1,4 @@
-// The blog post editor against the server double: loading, what marks a post changed, saving,
+// The blog post editor against the local server (the double only fails or holds back a call): loading, what marks a post changed, saving,
 // publishing and the save before its tab closes.
 
 #include "studio/blog/blog_post_editor.h"
@@ -46,7 +46,9 @@ struct EditorPage : SocialFixture {
   QStringList reported;
   UserErrorReporterScope reporter{[this](QObject*, const QString& message) { reported << message; }};
 
-  EditorPage() { haveBlog(); }
+  explicit EditorPage(bool withBlog = true) {
+    if (withBlog) haveBlog();
+  }
   void open(const Uuid& postId) {
     window.resize(1000, 900);
     editor = new BlogPostEditor(container.ref(), postId, QStringLiteral("blogPost:") + postId.toString(), &registry, &window);
@@ -82,9 +84,7 @@ TEST(BlogPostEditorView, ANewPostOpensEmptyAndAClickInTheBodyEnablesSave) {
 
 TEST(BlogPostEditorView, SavesTheTitleAsTypedAndTheBodyAsDeltaJson) {
   EditorPage f;
-  BlogPost& post = f.havePost(QStringLiteral("Field Notes"), QStringLiteral("An old plain-text post."));
-  post.tags = {QStringLiteral("craft")};
-  const Uuid id = post.id;
+  const Uuid id = f.havePost(QStringLiteral("Field Notes"), QStringLiteral("An old plain-text post."), {"craft"}).id;
   ASSERT_TRUE(f.openLoaded(id));
   EXPECT_EQ(f.editor->body()->toPlainText(), "An old plain-text post.");
   f.editor->titleField()->clear();
@@ -105,12 +105,17 @@ TEST(BlogPostEditorView, SavesTheTitleAsTypedAndTheBodyAsDeltaJson) {
   EXPECT_FALSE(f.editor->changed());
   EXPECT_FALSE(f.editor->saveButton()->isEnabled());
   EXPECT_TRUE(f.reported.isEmpty());
+  const std::optional<BlogPost> stored = f.storedPost(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->title, "  Field Notes");
+  EXPECT_EQ(stored->body, R"([{"insert":"An old plain-text post.\n"}])");
+  EXPECT_EQ(stored->tags, std::vector<QString>{"craft"});
+  EXPECT_FALSE(stored->excerpt);
 }
 
 TEST(BlogPostEditorView, RemovingATagEnablesSave) {
   EditorPage f;
-  BlogPost& post = f.havePost(QStringLiteral("Tagged"), QStringLiteral(R"([{"insert":"Hello\n"}])"));
-  post.tags = {QStringLiteral("craft"), QStringLiteral("maps")};
+  const BlogPost post = f.havePost(QStringLiteral("Tagged"), QStringLiteral(R"([{"insert":"Hello\n"}])"), {"craft", "maps"});
   ASSERT_TRUE(f.openLoaded(post.id));
   EXPECT_EQ(f.editor->body()->toPlainText(), "Hello");
   EXPECT_FALSE(f.editor->changed());
@@ -134,9 +139,14 @@ TEST(BlogPostEditorView, PublishSavesChangesFirstAndTakesTheReturnedPost) {
   EXPECT_EQ(f.editor->publishButton()->text(), "Unpublish");
   EXPECT_EQ(f.editor->titleField()->text(), "Draft Post!");
   EXPECT_FALSE(f.editor->changed());
+  const std::optional<BlogPost> stored = f.storedPost(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->title, "Draft Post!");
+  EXPECT_EQ(stored->status, BlogPostStatus::published);
   f.editor->publishButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.editor->statusChip()->text() == "Draft"; }));
   EXPECT_EQ(f.calls("blog", "updatePost"), 1);  // nothing changed: no save first
+  EXPECT_EQ(f.storedPost(id)->status, BlogPostStatus::draft);
 }
 
 TEST(BlogPostEditorView, AFailedSaveIsReportedAndStopsThePublish) {
@@ -158,6 +168,7 @@ TEST(BlogPostEditorView, AFailedSaveIsReportedAndStopsThePublish) {
   ASSERT_TRUE(pumpUntil([&] { return !f.reported.isEmpty(); }));
   EXPECT_TRUE(f.reported[0].startsWith("Error saving post: ")) << f.reported[0].toStdString();
   EXPECT_TRUE(f.editor->changed());
+  EXPECT_EQ(f.storedPost(id)->title, "Draft Post");
 }
 
 TEST(BlogPostEditorView, AnEditDuringASaveKeepsThePostChanged) {
@@ -165,11 +176,8 @@ TEST(BlogPostEditorView, AnEditDuringASaveKeepsThePostChanged) {
   const Uuid id = f.havePost(QStringLiteral("Slow Save")).id;
   ASSERT_TRUE(f.openLoaded(id));
   QTest::keyClicks(f.editor->titleField(), QStringLiteral("!"));
-  f.server.expect("blog", "updatePost", [&] {
-    FakeServer::Reply r = FakeServer::Reply::json(recordBody(*f.find(id.toString())));
-    r.delayMs = 150;
-    return r;
-  }());
+  int holdMs = 150;  // the next save's answer comes late
+  f.backing.route(QStringLiteral("blog"), QStringLiteral("updatePost"), {}, {}, {}, [&] { return std::exchange(holdMs, 0); });
   f.editor->save();
   EXPECT_FALSE(f.editor->saveButton()->isEnabled());
   QTest::keyClicks(f.editor->titleField(), QStringLiteral("?"));
@@ -177,6 +185,7 @@ TEST(BlogPostEditorView, AnEditDuringASaveKeepsThePostChanged) {
   EXPECT_EQ(f.sentUpdate().at("title").get<std::string>(), "Slow Save!");
   EXPECT_TRUE(f.editor->changed());
   EXPECT_TRUE(f.editor->saveButton()->isEnabled());
+  EXPECT_EQ(f.storedPost(id)->title, "Slow Save!");
 }
 
 TEST(BlogPostEditorView, ClosingAChangedTabSendsTheUpdate) {
@@ -192,6 +201,8 @@ TEST(BlogPostEditorView, ClosingAChangedTabSendsTheUpdate) {
   EXPECT_TRUE(f.registry.dirtyAware.empty());
   ASSERT_TRUE(pumpUntil([&] { return f.calls("blog", "updatePost") == 1; }));
   EXPECT_EQ(f.sentUpdate().at("body").get<std::string>(), R"([{"insert":"Last words\n"}])");
+  ASSERT_TRUE(callsAnswered(f.client));
+  EXPECT_EQ(f.storedPost(id)->body, R"([{"insert":"Last words\n"}])");
 }
 
 // The connection to the server is cut and comes back (the double cuts only the stream socket): the
@@ -210,8 +221,9 @@ TEST(BlogPostEditorView, AfterTheConnectionComesBackANewerPostWaitsForTheAuthors
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EditorPage f;
-    BlogPost& post = f.havePost(QStringLiteral("Field Notes"), QStringLiteral(R"([{"insert":"Low tide.\n"}])"));
-    post.updatedAt = f.nextRevision();
+    // Saved once already, so it carries a stored version.
+    BlogPost post = f.havePost(QStringLiteral("Field Notes"));
+    post = f.changePost(post, post.title, QStringLiteral(R"([{"insert":"Low tide.\n"}])"));
     const Uuid id = post.id;
     // What the home page keeps open: the author's notification stream, on the one stream connection.
     ReconnectingStream held(
@@ -228,10 +240,7 @@ TEST(BlogPostEditorView, AfterTheConnectionComesBackANewerPostWaitsForTheAuthors
     f.server.closeSocket();
     ASSERT_TRUE(pumpUntil([&] { return !f.client.streams().isConnected(); }));
     if (c.newerOnServer) {
-      BlogPost* stored = f.find(id.toString());
-      stored->title = QStringLiteral("Field Notes, revised");
-      stored->body = QStringLiteral(R"([{"insert":"High water.\n"}])");
-      stored->updatedAt = f.nextRevision();
+      f.changePost(post, QStringLiteral("Field Notes, revised"), QStringLiteral(R"([{"insert":"High water.\n"}])"));
     }
     flushEvents();
     f.clock.advance(std::chrono::seconds(1));  // the stream's first wait before it opens again
@@ -263,11 +272,12 @@ TEST(BlogPostEditorView, AfterTheConnectionComesBackANewerPostWaitsForTheAuthors
       EXPECT_EQ(f.editor->body()->toPlainText(), "High water.");
       EXPECT_FALSE(f.editor->changed());
       EXPECT_EQ(f.calls("blog", "updatePost"), 0);
+      EXPECT_EQ(f.storedPost(id)->title, "Field Notes, revised");
     } else {
       f.editor->conflictBar()->findChild<QPushButton*>(QStringLiteral("keepMyChangesButton"))->click();
       ASSERT_TRUE(pumpUntil([&] { return f.calls("blog", "updatePost") == 1 && !f.editor->saving(); }));
       EXPECT_EQ(f.sentUpdate().at("title").get<std::string>(), "Field Notes at dusk");
-      EXPECT_EQ(f.find(id.toString())->title, "Field Notes at dusk");
+      EXPECT_EQ(f.storedPost(id)->title, "Field Notes at dusk");
       EXPECT_FALSE(f.editor->changed());
     }
     EXPECT_FALSE(f.editor->inConflict());
@@ -281,8 +291,7 @@ TEST(BlogPostEditorView, AMissingPostSaysSo) {
   f.open(uuid("99999999-9999-4999-8999-999999999999"));
   ASSERT_TRUE(pumpUntil([&] { return !f.editor->message().isEmpty(); }));
   EXPECT_EQ(f.editor->message(), "Post not found");
-  EditorPage g;
-  g.blog.reset();
+  EditorPage g{false};
   g.open(uuid("99999999-9999-4999-8999-999999999999"));
   ASSERT_TRUE(pumpUntil([&] { return g.editor->message() == "Post not found"; }));
   EditorPage h;

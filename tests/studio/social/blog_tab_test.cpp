@@ -48,6 +48,12 @@ struct BlogPage : SocialFixture {
       if (!r->property("postId").toString().isEmpty()) out.push_back(r);
     return out;
   }
+  // The row of one post, wherever the server's order puts it.
+  QWidget* rowOf(_BlogManagementView* view, const Uuid& postId) {
+    for (QWidget* r : rows(view))
+      if (r->property("postId").toString() == postId.toString()) return r;
+    return nullptr;
+  }
   QString textOf(QWidget* row, const char* name) {
     auto* label = row->findChild<QLabel*>(QString::fromLatin1(name));
     return label ? label->text() : QString();
@@ -75,6 +81,12 @@ TEST(BlogTabView, CreatesABlogFromTheFormWithTrimmedFields) {
   EXPECT_TRUE(args.at("slug").is_null());
   EXPECT_EQ(view->titleField()->text(), "Lantern Notes");
   EXPECT_FALSE(view->saveButton()->isEnabled());
+  const std::optional<Blog> stored = f.storedBlog();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->title, "Lantern Notes");
+  EXPECT_FALSE(stored->description);
+  EXPECT_EQ(stored->slug, "lantern-notes");
+  EXPECT_EQ(stored->authorId, f.me.id);
 }
 
 TEST(BlogTabView, AFailedCreateIsReportedAndKeepsTheForm) {
@@ -89,6 +101,7 @@ TEST(BlogTabView, AFailedCreateIsReportedAndKeepsTheForm) {
   EXPECT_EQ(qobject_cast<_CreateBlogView*>(f.page->content()), form);
   EXPECT_TRUE(form->createButton()->isEnabled());
   EXPECT_EQ(form->titleField()->text(), "Lantern Notes");
+  EXPECT_FALSE(f.storedBlog());
 }
 
 TEST(BlogTabView, SettingsFollowTypingAndSaveOnlyWhatChanged) {
@@ -114,6 +127,12 @@ TEST(BlogTabView, SettingsFollowTypingAndSaveOnlyWhatChanged) {
   EXPECT_TRUE(args.at("description").is_null());
   EXPECT_TRUE(args.at("isPublic").get<bool>());
   ASSERT_TRUE(pumpUntil([&] { return f.calls("blog", "getMyBlog") == 2; }));
+  const std::optional<Blog> stored = f.storedBlog();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->title, "Lantern Notes II");
+  EXPECT_EQ(stored->slug, "lantern-notes-two");
+  EXPECT_FALSE(stored->description);
+  EXPECT_TRUE(stored->isPublic);
   ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(qobject_cast<_BlogManagementView*>(f.page->content()), view);  // the reload keeps the view
   EXPECT_FALSE(view->saveButton()->isEnabled());
@@ -125,6 +144,7 @@ TEST(BlogTabView, SettingsFollowTypingAndSaveOnlyWhatChanged) {
   ASSERT_TRUE(pumpUntil([&] { return SnackBarHost::of(&f.window)->currentText().startsWith("Error saving: "); }));
   EXPECT_TRUE(view->changed());
   EXPECT_TRUE(view->saveButton()->isEnabled());
+  EXPECT_EQ(f.storedBlog()->slug, "lantern-notes-two");
 }
 
 TEST(BlogTabView, WithoutAWebSiteTheSubtitleShowsThePathAlone) {
@@ -149,6 +169,9 @@ TEST(BlogTabView, NewPostAndEditOpenTheTabAndSwitchToTheWorkspace) {
   EXPECT_EQ(f.tabs->opened[0].title, "Untitled Post");
   EXPECT_EQ(f.container.read(requestedSectionProvider), QuorvantaSection::workspace);
   EXPECT_EQ(f.lastArgs("blog", "createPost").at("tags"), Json::array());
+  ASSERT_EQ(f.storedPosts().size(), 1u);
+  EXPECT_EQ(f.storedPosts()[0].title, "Untitled Post");
+  EXPECT_EQ(f.tabs->opened[0].id(), QStringLiteral("blogPost:") + f.storedPosts()[0].id.toString());
   f.container.notifier(requestedSectionProvider).clear();
   ASSERT_TRUE(pumpUntil([&] { return f.rows(view).size() == 1; }));
   f.rows(view)[0]->findChild<QToolButton*>(QStringLiteral("editPostButton"))->click();
@@ -160,26 +183,33 @@ TEST(BlogTabView, NewPostAndEditOpenTheTabAndSwitchToTheWorkspace) {
 TEST(BlogTabView, PublishFlipsTheRowAndDeleteAsksFirst) {
   BlogPage f;
   f.haveBlog();
-  f.havePost(QStringLiteral("First Light"));
-  BlogPost& odd = f.havePost(QStringLiteral("Odd One"));
+  const BlogPost first = f.havePost(QStringLiteral("First Light"));
+  BlogPost odd = f.havePost(QStringLiteral("Odd One"));
   odd.status = BlogPostStatus::published;  // published, but without a time
+  f.storeAsIs(odd);
   f.open();
   auto* view = f.shown<_BlogManagementView>();
   ASSERT_TRUE(pumpUntil([&] { return f.rows(view).size() == 2; }));
-  EXPECT_EQ(f.textOf(f.rows(view)[0], "postSubtitle"), "Draft");
-  EXPECT_EQ(f.textOf(f.rows(view)[0], "statusChip"), "Draft");
-  EXPECT_EQ(f.textOf(f.rows(view)[1], "postSubtitle"), "Draft");
-  EXPECT_EQ(f.textOf(f.rows(view)[1], "statusChip"), "Published");
-  auto* publish = f.rows(view)[0]->findChild<QToolButton*>(QStringLiteral("publishPostButton"));
+  const auto row = [&](const BlogPost& post) { return f.rowOf(view, post.id); };
+  ASSERT_TRUE(row(first) && row(odd));
+  EXPECT_EQ(f.textOf(row(first), "postSubtitle"), "Draft");
+  EXPECT_EQ(f.textOf(row(first), "statusChip"), "Draft");
+  EXPECT_EQ(f.textOf(row(odd), "postSubtitle"), "Draft");
+  EXPECT_EQ(f.textOf(row(odd), "statusChip"), "Published");
+  auto* publish = row(first)->findChild<QToolButton*>(QStringLiteral("publishPostButton"));
   EXPECT_EQ(publish->toolTip(), "Publish");
   publish->click();
-  ASSERT_TRUE(pumpUntil([&] { return f.rows(view).size() == 2 && f.textOf(f.rows(view)[0], "statusChip") == "Published"; }));
-  EXPECT_EQ(f.textOf(f.rows(view)[0], "postSubtitle"), "Published 2025-03-07");
-  EXPECT_EQ(f.rows(view)[0]->findChild<QToolButton*>(QStringLiteral("publishPostButton"))->toolTip(), "Unpublish");
+  ASSERT_TRUE(pumpUntil([&] { return f.rows(view).size() == 2 && row(first) && f.textOf(row(first), "statusChip") == "Published"; }));
+  const std::optional<BlogPost> published = f.storedPost(first.id);
+  ASSERT_TRUE(published && published->publishedAt);
+  EXPECT_EQ(published->status, BlogPostStatus::published);
+  EXPECT_EQ(f.textOf(row(first), "postSubtitle"),
+            "Published " + published->publishedAt->toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd")));
+  EXPECT_EQ(row(first)->findChild<QToolButton*>(QStringLiteral("publishPostButton"))->toolTip(), "Unpublish");
   EXPECT_EQ(f.calls("blog", "getMyBlog"), 1);  // a post write reloads the posts alone
 
   // Cancelled: nothing is deleted.
-  f.rows(view)[1]->findChild<QToolButton*>(QStringLiteral("deletePostButton"))->click();
+  row(odd)->findChild<QToolButton*>(QStringLiteral("deletePostButton"))->click();
   ConfirmDeleteDialog* dialog = nullptr;
   ASSERT_TRUE(pumpUntil([&] { return (dialog = qobject_cast<ConfirmDeleteDialog*>(DialogHost::of(&f.window)->topDialog())); }));
   EXPECT_TRUE(dialog->findChildren<QLabel*>().size() > 0);
@@ -191,12 +221,14 @@ TEST(BlogTabView, PublishFlipsTheRowAndDeleteAsksFirst) {
   ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.calls("blog", "deletePost"), 0);
   // Confirmed: the post goes and the list reloads.
-  f.rows(view)[1]->findChild<QToolButton*>(QStringLiteral("deletePostButton"))->click();
+  row(odd)->findChild<QToolButton*>(QStringLiteral("deletePostButton"))->click();
   ASSERT_TRUE(pumpUntil([&] { return (dialog = qobject_cast<ConfirmDeleteDialog*>(DialogHost::of(&f.window)->topDialog())); }));
   dialog->confirmButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.rows(view).size() == 1; }));
   EXPECT_EQ(f.textOf(f.rows(view)[0], "postTitle"), "First Light");
   EXPECT_TRUE(f.reported.isEmpty());
+  ASSERT_EQ(f.storedPosts().size(), 1u);
+  EXPECT_EQ(f.storedPosts()[0].id, first.id);
 }
 
 TEST(BlogTabView, AFailedPublishIsReportedAndReloadsNothing) {
@@ -211,6 +243,7 @@ TEST(BlogTabView, AFailedPublishIsReportedAndReloadsNothing) {
   ASSERT_TRUE(pumpUntil([&] { return !f.reported.isEmpty(); }));
   EXPECT_TRUE(f.reported[0].startsWith("Error publishing post: ")) << f.reported[0].toStdString();
   EXPECT_EQ(f.calls("blog", "getMyPosts"), 1);
+  EXPECT_EQ(f.storedPosts().at(0).status, BlogPostStatus::draft);
 }
 
 TEST(BlogTabView, ALoadThatFailsIsTriedAgainBeforeItsErrorShows) {

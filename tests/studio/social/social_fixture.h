@@ -1,8 +1,9 @@
 #pragma once
 
-// The community pages against the server double: a signed-in author, the directory's public
-// authors, the author's favourites, and a blog with its posts that the double keeps and changes as
-// the server would. A test scripts a failure or a late answer with expect() before the call.
+// The community pages: a signed-in author, the directory's public authors and the author's favourites
+// (kept by the server double), and the author's blog with its posts, which the local server keeps: they
+// are made through its own calls and every blog call goes to it. The double only scripts a failure or a
+// late answer with expect() before the call.
 
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/author_profile.h"
@@ -14,6 +15,7 @@
 #include "platform/json/json.h"
 #include "platform/state/clock_provider.h"
 #include "platform/state/container.h"
+#include "server/local/store.h"
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/frame/workspace_tabs/workspace_tab_opener.h"
 #include "studio/providers/author_profile_provider.h"
@@ -21,8 +23,11 @@
 #include "studio/providers/server_client_provider.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QList>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <QUrl>
@@ -35,7 +40,6 @@ namespace qvtest {
 inline constexpr const char* kMe = "11111111-1111-4111-8111-111111111111";
 inline constexpr const char* kAda = "22222222-2222-4222-8222-222222222222";
 inline constexpr const char* kBram = "33333333-3333-4333-8333-333333333333";
-inline constexpr const char* kBlogId = "44444444-4444-4444-8444-444444444444";
 
 inline qv::Uuid uuid(const char* text) { return qv::Uuid::parse(QString::fromLatin1(text)); }
 
@@ -88,14 +92,15 @@ struct SocialFixture {
       qv::workspaceTabOpenerProvider.overrideWithValue(std::shared_ptr<qv::WorkspaceTabOpener>(tabs)),
   }};
 
+  LocalBacking& backing = LocalBacking::of(server);
+  qv::Uuid blogId;  // the author's blog, once haveBlog() made it
+
   // What the double serves.
   std::vector<qv::AuthorProfile> publicAuthors;
   std::vector<qv::AuthorProfile> favorites;
-  std::optional<qv::Blog> blog;
-  std::vector<qv::BlogPost> posts;
-  int nextPost = 1;
 
   SocialFixture() {
+    backing.actAs(QString::fromLatin1(kMe));
     server.handle("social", "getPublicAuthors", [this](const FakeServer::Call&) { return FakeServer::Reply::json(listBody(publicAuthors)); });
     server.handle("social", "getPublicAuthorById", [this](const FakeServer::Call& call) {
       const QString id = QString::fromStdString(argsOf(call).at("authorId").get<std::string>());
@@ -115,89 +120,72 @@ struct SocialFixture {
       std::erase_if(favorites, [&](const qv::AuthorProfile& a) { return a.id.toString() == id; });
       return FakeServer::Reply::json("null");
     });
-    server.handle("blog", "getMyBlog", [this](const FakeServer::Call&) {
-      return FakeServer::Reply::json(blog ? recordBody(*blog) : QByteArray("null"));
-    });
-    server.handle("blog", "getMyPosts", [this](const FakeServer::Call&) { return FakeServer::Reply::json(listBody(posts)); });
-    server.handle("blog", "createBlog", [this](const FakeServer::Call& call) {
-      const qv::Json args = argsOf(call);
-      qv::Blog made;
-      made.id = uuid(kBlogId);
-      made.authorId = me.id;
-      made.title = QString::fromStdString(args.at("title").get<std::string>());
-      if (!args.at("description").is_null()) made.description = QString::fromStdString(args.at("description").get<std::string>());
-      made.slug = made.title.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
-      blog = made;
-      return FakeServer::Reply::json(recordBody(made));
-    });
-    server.handle("blog", "updateBlog", [this](const FakeServer::Call& call) {
-      const qv::Json args = argsOf(call);
-      blog->title = QString::fromStdString(args.at("title").get<std::string>());
-      blog->slug = QString::fromStdString(args.at("slug").get<std::string>());
-      blog->isPublic = args.at("isPublic").get<bool>();
-      return FakeServer::Reply::json(recordBody(*blog));
-    });
-    server.handle("blog", "createPost", [this](const FakeServer::Call&) {
-      qv::BlogPost post;
-      post.id = qv::Uuid::parse(QStringLiteral("55555555-5555-4555-8555-5555555555%1").arg(nextPost++, 2, 10, QLatin1Char('0')));
-      post.blogId = uuid(kBlogId);
-      post.title = QStringLiteral("Untitled Post");
-      posts.push_back(post);
-      return FakeServer::Reply::json(recordBody(post));
-    });
-    server.handle("blog", "updatePost", [this](const FakeServer::Call& call) {
-      const qv::Json args = argsOf(call);
-      qv::BlogPost* post = find(QString::fromStdString(args.at("postId").get<std::string>()));
-      if (!post) return FakeServer::Reply::statusOnly(404);
-      post->title = QString::fromStdString(args.at("title").get<std::string>());
-      post->body = QString::fromStdString(args.at("body").get<std::string>());
-      post->updatedAt = nextRevision();
-      return FakeServer::Reply::json(recordBody(*post));
-    });
-    for (const bool publish : {true, false}) {
-      server.handle("blog", publish ? "publishPost" : "unpublishPost", [this, publish](const FakeServer::Call& call) {
-        qv::BlogPost* post = find(QString::fromStdString(argsOf(call).at("postId").get<std::string>()));
-        if (!post) return FakeServer::Reply::statusOnly(404);
-        post->status = publish ? qv::BlogPostStatus::published : qv::BlogPostStatus::draft;
-        if (publish) post->publishedAt = qv::Timestamp::parseIso(QStringLiteral("2025-03-07T22:30:00.000Z"));
-        else post->publishedAt.reset();
-        return FakeServer::Reply::json(recordBody(*post));
-      });
-    }
-    server.handle("blog", "deletePost", [this](const FakeServer::Call& call) {
-      const QString id = QString::fromStdString(argsOf(call).at("postId").get<std::string>());
-      std::erase_if(posts, [&](const qv::BlogPost& p) { return p.id.toString() == id; });
-      return FakeServer::Reply::json("null");
-    });
+    for (const char* method : {"getMyBlog", "getMyPosts", "createBlog", "updateBlog", "createPost", "updatePost",
+                               "publishPost", "unpublishPost", "deletePost"})
+      backing.route(QStringLiteral("blog"), QString::fromLatin1(method), {});
   }
 
-  // A new stored version, later than every one before, as the server stamps a write.
-  qv::Timestamp nextRevision() { return qv::Timestamp::fromMillis(1'760'000'000'000 + ++revisions); }
-  int revisions = 0;
-
-  qv::BlogPost* find(const QString& id) {
-    for (auto& p : posts)
-      if (p.id.toString() == id) return &p;
-    return nullptr;
+  // One blog call made as the author, straight to the server; it must succeed.
+  qv::Json blogCall(const char* method, qv::Json args) {
+    auto answer = backing.call(QStringLiteral("blog"), QString::fromLatin1(method), std::move(args));
+    EXPECT_TRUE(answer) << method;
+    return answer.value_or(qv::Json());
   }
 
+  // The author's blog "Lantern Notes", made (and made public) through the server's calls.
   void haveBlog(bool isPublic = false) {
-    qv::Blog b;
-    b.id = uuid(kBlogId);
-    b.authorId = me.id;
-    b.title = QStringLiteral("Lantern Notes");
-    b.slug = QStringLiteral("lantern-notes");
-    b.isPublic = isPublic;
-    blog = b;
+    const qv::Blog made = qv::fromJson<qv::Blog>(blogCall(
+        "createBlog", qv::Json{{"authorId", kMe}, {"title", "Lantern Notes"}, {"description", nullptr}, {"slug", nullptr}}));
+    blogId = made.id;
+    if (!isPublic) return;
+    blogCall("updateBlog", qv::Json{{"authorId", kMe}, {"blogId", blogId.toString().toStdString()}, {"title", "Lantern Notes"},
+                                    {"description", nullptr}, {"slug", made.slug.toStdString()}, {"isPublic", true}});
   }
-  qv::BlogPost& havePost(const QString& title, const QString& body = {}) {
-    qv::BlogPost post;
-    post.id = qv::Uuid::parse(QStringLiteral("66666666-6666-4666-8666-6666666666%1").arg(nextPost++, 2, 10, QLatin1Char('0')));
-    post.blogId = uuid(kBlogId);
-    post.title = title;
-    post.body = body;
-    posts.push_back(post);
-    return posts.back();
+  // A draft post of the blog, written through the server's calls.
+  qv::BlogPost havePost(const QString& title, const QString& body = {}, const std::vector<std::string>& tags = {}) {
+    return qv::fromJson<qv::BlogPost>(blogCall("createPost", qv::Json{{"blogId", blogId.toString().toStdString()},
+                                                                      {"title", title.toStdString()},
+                                                                      {"body", body.toStdString()},
+                                                                      {"tags", tags},
+                                                                      {"excerpt", nullptr}}));
+  }
+  // The post saved again through the server's calls, as another window of the author would; the server
+  // stamps it with a newer version.
+  qv::BlogPost changePost(const qv::BlogPost& post, const QString& title, const QString& body) {
+    qv::Json tags = qv::Json::array();
+    for (const QString& tag : post.tags) tags.push_back(tag.toStdString());
+    return qv::fromJson<qv::BlogPost>(blogCall("updatePost", qv::Json{{"postId", post.id.toString().toStdString()},
+                                                                      {"title", title.toStdString()},
+                                                                      {"body", body.toStdString()},
+                                                                      {"tags", tags},
+                                                                      {"excerpt", nullptr}}));
+  }
+  // The post stored as it stands, as an older server may have kept it.
+  void storeAsIs(const qv::BlogPost& post) {
+    auto row = backing.store().record(QStringLiteral("BlogPost"), post.id.toString());
+    ASSERT_TRUE(row);
+    row->body = QString::fromUtf8(qv::dumpJson(qv::toJson(post)));
+    backing.store().put(*row);
+  }
+
+  // What the server holds: the author's blog, and its posts (newest first).
+  std::optional<qv::Blog> storedBlog() {
+    const qv::Json blog = blogCall("getMyBlog", qv::Json{{"authorId", kMe}});
+    if (blog.is_null()) return std::nullopt;
+    return qv::fromJson<qv::Blog>(blog);
+  }
+  std::vector<qv::BlogPost> storedPosts() {
+    std::vector<qv::BlogPost> out;
+    const std::optional<qv::Blog> blog = storedBlog();
+    if (!blog) return out;
+    for (const qv::Json& p : blogCall("getMyPosts", qv::Json{{"blogId", blog->id.toString().toStdString()}}))
+      out.push_back(qv::fromJson<qv::BlogPost>(p));
+    return out;
+  }
+  std::optional<qv::BlogPost> storedPost(const qv::Uuid& id) {
+    for (const qv::BlogPost& p : storedPosts())
+      if (p.id == id) return p;
+    return std::nullopt;
   }
 
   // Lets the providers' retries of a failing load run out on the fake clock (ten more tries, the
