@@ -8,6 +8,8 @@
 #include "client/protocol/definitions/activity_log.h"
 #include "client/protocol/definitions/author_favorite.h"
 #include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/blog.h"
+#include "client/protocol/definitions/published_work.h"
 #include "client/protocol/definitions/event_component.h"
 #include "client/protocol/definitions/notification_channel.h"
 #include "client/protocol/definitions/notification_event_group.h"
@@ -62,8 +64,9 @@ AuthorProfile ownProfile(const CallContext& ctx) {
   return decode<AuthorProfile>(*row);
 }
 
-// What an author shows the public: the profile without its private settings and lists.
-Json publicProfile(const AuthorProfile& profile) {
+// What an author shows the public: the profile without its private settings and lists, with the works
+// the author lists and their blog when it is public.
+Json publicProfile(const Store& store, const AuthorProfile& profile) {
   AuthorProfile shown;
   shown.id = profile.id;
   shown.authUserId = profile.authUserId;
@@ -75,6 +78,15 @@ Json publicProfile(const AuthorProfile& profile) {
   shown.questLevel = profile.questLevel;
   shown.questPoints = profile.questPoints;
   shown.createdAt = profile.createdAt;
+  const QString id = profile.id.toString();
+  std::vector<PublishedWork> works;
+  for (const StoredRecord& row : store.children(QStringLiteral("PublishedWork"), id)) works.push_back(decode<PublishedWork>(row));
+  if (!works.empty()) shown.publishedWorks = std::move(works);
+  for (const StoredRecord& row : store.ofOwner(QStringLiteral("Blog"), id)) {
+    Blog blog = decode<Blog>(row);
+    if (blog.isPublic) shown.blog = std::move(blog);
+    break;
+  }
   return toJson(shown);
 }
 
@@ -253,7 +265,7 @@ void installMiscRoutes(Router& r) {
     for (const StoredRecord& row : ctx.store.ofKind(QStringLiteral("AuthorProfile"))) {
       const AuthorProfile profile = decode<AuthorProfile>(row);
       if (!profile.isPublic || !profile.penName.value_or(QString()).contains(query, Qt::CaseInsensitive)) continue;
-      out.push_back(publicProfile(profile));
+      out.push_back(publicProfile(ctx.store, profile));
     }
     return out;
   });
@@ -261,14 +273,14 @@ void installMiscRoutes(Router& r) {
     const auto row = ctx.store.record(QStringLiteral("AuthorProfile"), ctx.uuid("authorId"));
     if (!row) return Json();
     const AuthorProfile profile = decode<AuthorProfile>(*row);
-    return profile.isPublic || row->id == ctx.me().profileId ? publicProfile(profile) : Json();
+    return profile.isPublic || row->id == ctx.me().profileId ? publicProfile(ctx.store, profile) : Json();
   });
   r.on(SO, QStringLiteral("getMyFavorites"), [](CallContext& ctx) {
     if (ctx.uuid("authorId") != ctx.me().profileId) throw CallError::notFound();
     Json out = Json::array();
     for (const StoredRecord& row : ctx.store.ofOwner(kFavorite, ctx.me().profileId)) {
       const auto favorite = ctx.store.record(QStringLiteral("AuthorProfile"), decode<AuthorFavorite>(row).favoritedAuthorId.toString());
-      if (favorite && decode<AuthorProfile>(*favorite).isPublic) out.push_back(publicProfile(decode<AuthorProfile>(*favorite)));
+      if (favorite && decode<AuthorProfile>(*favorite).isPublic) out.push_back(publicProfile(ctx.store, decode<AuthorProfile>(*favorite)));
     }
     return out;
   });
