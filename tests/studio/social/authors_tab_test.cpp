@@ -55,17 +55,19 @@ struct AuthorsPage : SocialFixture {
     publicAuthors = {ada, author(kBram, std::nullopt)};
   }
   void open(int width = 1200) {
+    seedAuthors();
     window.resize(width, 700);
     page = new _AuthorsTab(container.ref(), nullptr, &opener, &window);
     page->resize(window.size());
     window.show();
   }
   std::vector<QWidget*> rows() { return page->authorRows(); }
-  QWidget* row(const char* id) {
+  QWidget* row(const QString& id) {
     for (QWidget* r : rows())
-      if (r->property("authorId").toString() == QString::fromLatin1(id)) return r;
+      if (r->property("authorId").toString() == id) return r;
     return nullptr;
   }
+  QWidget* row(const char* id) { return row(QString::fromLatin1(id)); }
   bool rowsAre(int n) { return int(rows().size()) == n; }
   QToolButton* starOf(QWidget* root) { return root->findChild<QToolButton*>(QStringLiteral("favoriteStar")); }
   // The (query, genre) of every directory search, null as "<null>".
@@ -104,14 +106,10 @@ TEST(AuthorsTab, SendsEachSearchAsTyped) {
 
 TEST(AuthorsTab, ShowsOnlyTheLatestAnswerAndTheRightEmptyText) {
   AuthorsPage f;
-  // The first answer comes late, after the search that overtook it.
-  f.server.expect("social", "getPublicAuthors",
-                  [&] {
-                    auto r = FakeServer::Reply::json(listBody(f.publicAuthors));
-                    r.delayMs = 400;
-                    return r;
-                  }());
-  f.server.expect("social", "getPublicAuthors", FakeServer::Reply::json("[]"));
+  // The first answer comes late, after the search that overtook it (no author's name has a "z").
+  int holdMs = 400;
+  f.backing.route(QStringLiteral("social"), QStringLiteral("getPublicAuthors"), {}, {}, {},
+                  [&] { return std::exchange(holdMs, 0); });
   f.open();
   QTest::keyClicks(f.page->searchField(), QStringLiteral("z"));
   ASSERT_TRUE(pumpUntil([&] { return labelTexts(f.page->listArea()).contains("No authors match your search."); }));
@@ -120,7 +118,6 @@ TEST(AuthorsTab, ShowsOnlyTheLatestAnswerAndTheRightEmptyText) {
   EXPECT_TRUE(f.rows().empty());
   EXPECT_TRUE(labelTexts(f.page->listArea()).contains("No authors match your search."));
 
-  f.publicAuthors.clear();
   AuthorsPage g;
   g.publicAuthors.clear();
   g.open();
@@ -132,6 +129,7 @@ TEST(AuthorsTab, ARowShowsNameGenresAndItsStarTogglesWithoutSelecting) {
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.rowsAre(2); }));
   EXPECT_EQ(labelNamed(f.row(kAda), "authorName")->text(), "Ada Fenwick");
+  ASSERT_NE(labelNamed(f.row(kAda), "authorGenres"), nullptr);  // the genres of the works the profile lists
   EXPECT_EQ(labelNamed(f.row(kAda), "authorGenres")->text(), "Fantasy");
   EXPECT_EQ(labelNamed(f.row(kBram), "authorName")->text(), "Unknown Author");
   EXPECT_EQ(labelNamed(f.row(kBram), "authorGenres"), nullptr);
@@ -140,6 +138,8 @@ TEST(AuthorsTab, ARowShowsNameGenresAndItsStarTogglesWithoutSelecting) {
   f.starOf(f.row(kAda))->click();
   ASSERT_TRUE(pumpUntil([&] { return f.calls("social", "favoriteAuthor") == 1; }));
   EXPECT_FALSE(f.page->selected().has_value());
+  ASSERT_TRUE(callsAnswered(f.client));
+  EXPECT_EQ(f.storedFavorites(), std::vector<QString>{kAda});
   // The star and the favourites panel change when the reloaded list arrives.
   ASSERT_TRUE(pumpUntil([&] { return f.page->favoritesPanel()->rows().size() == 1 && f.row(kAda) &&
                                      f.starOf(f.row(kAda))->property("favorite").toBool(); }));
@@ -148,6 +148,7 @@ TEST(AuthorsTab, ARowShowsNameGenresAndItsStarTogglesWithoutSelecting) {
   ASSERT_TRUE(pumpUntil([&] { return f.calls("social", "unfavoriteAuthor") == 1; }));
   ASSERT_TRUE(pumpUntil([&] { return f.page->favoritesPanel()->rows().empty(); }));
   EXPECT_TRUE(labelTexts(f.page->favoritesPanel()).contains("Star an author to add them here."));
+  EXPECT_TRUE(f.storedFavorites().empty());
 }
 
 TEST(AuthorsTab, AReloadedListKeepsItsScrollPosition) {
@@ -164,7 +165,9 @@ TEST(AuthorsTab, AReloadedListKeepsItsScrollPosition) {
   bar()->setValue(200);
   f.page->toggleFavorite(f.publicAuthors[30].id);
   ASSERT_TRUE(pumpUntil([&] { return f.calls("social", "getMyFavorites") == 2; }));
-  ASSERT_TRUE(pumpUntil([&] { return f.starOf(f.rows()[30])->property("favorite").toBool(); }));
+  const QString starred = f.publicAuthors[30].id.toString();
+  ASSERT_TRUE(pumpUntil([&] { return f.row(starred) && f.starOf(f.row(starred))->property("favorite").toBool(); }));
+  EXPECT_EQ(f.storedFavorites(), std::vector<QString>{starred});
   EXPECT_TRUE(pumpUntil([&] { return bar()->value() == 200; }));
 }
 
@@ -178,6 +181,7 @@ TEST(AuthorsTab, TogglingWhileTheFavouritesLoadFavourites) {
   ASSERT_TRUE(pumpUntil([&] { return f.calls("social", "favoriteAuthor") == 1; }));
   EXPECT_EQ(f.calls("social", "unfavoriteAuthor"), 0);
   EXPECT_EQ(QString::fromStdString(f.lastArgs("social", "favoriteAuthor").at("authorId").get<std::string>()), kMe);
+  EXPECT_EQ(f.storedFavorites(), std::vector<QString>{kAda});  // still one favourite, not two
 }
 
 TEST(AuthorsTab, AFailedToggleChangesNothing) {
@@ -191,6 +195,7 @@ TEST(AuthorsTab, AFailedToggleChangesNothing) {
   ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.calls("social", "getMyFavorites"), 1);
   EXPECT_FALSE(f.starOf(f.row(kAda))->property("favorite").toBool());
+  EXPECT_TRUE(f.storedFavorites().empty());
 }
 
 TEST(AuthorsTab, TheProfileShowsItsPartsAsPlainTextAndOpensOnlyWebLinks) {
@@ -271,6 +276,10 @@ TEST(AuthorsTab, AFavouriteTheServerNoLongerKnowsShowsItsOwnRecord) {
   f.favorites = {gone};
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.page->favoritesPanel()->rows().size() == 1; }));
+  // Corin leaves the directory after the favourites were listed: the server no longer shows the profile.
+  f.as(gone.id.toString(), "author", "updateProfile",
+       Json{{"authorId", gone.id.toString().toStdString()}, {"penName", "Corin Vale"}, {"avatarUrl", nullptr},
+            {"bio", nullptr}, {"websiteUrl", nullptr}, {"isPublic", false}});
   QTest::mouseClick(f.page->favoritesPanel()->rows()[0], Qt::LeftButton, {}, QPoint(60, 10));
   ASSERT_TRUE(pumpUntil([&] { return f.page->detailPanel() && !f.page->detailPanel()->isLoading(); }));
   EXPECT_EQ(labelNamed(f.page->detailPanel(), "profileName")->text(), "Corin Vale");

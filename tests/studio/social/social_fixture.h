@@ -1,15 +1,16 @@
 #pragma once
 
-// The community pages: a signed-in author, the directory's public authors and the author's favourites
-// (kept by the server double), and the author's blog with its posts, which the local server keeps: they
-// are made through its own calls and every blog call goes to it. The double only scripts a failure or a
-// late answer with expect() before the call.
+// The community pages against the local server: a signed-in author, the directory's other authors and
+// the author's favourites, and the author's blog with its posts, all made through the server's own calls;
+// every social and blog call goes to the server. The double only scripts a failure or a late answer with
+// expect() before the call.
 
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/definitions/blog.h"
 #include "client/protocol/definitions/blog_post.h"
 #include "client/protocol/definitions/blog_post_status.h"
+#include "client/protocol/definitions/published_work.h"
 #include "client/protocol/record_codec.h"
 #include "platform/async/fake_clock.h"
 #include "platform/json/json.h"
@@ -95,34 +96,80 @@ struct SocialFixture {
   LocalBacking& backing = LocalBacking::of(server);
   qv::Uuid blogId;  // the author's blog, once haveBlog() made it
 
-  // What the double serves.
+  // The other authors and the author's favourites seedAuthors() gives the server.
   std::vector<qv::AuthorProfile> publicAuthors;
   std::vector<qv::AuthorProfile> favorites;
 
   SocialFixture() {
     backing.actAs(QString::fromLatin1(kMe));
-    server.handle("social", "getPublicAuthors", [this](const FakeServer::Call&) { return FakeServer::Reply::json(listBody(publicAuthors)); });
-    server.handle("social", "getPublicAuthorById", [this](const FakeServer::Call& call) {
-      const QString id = QString::fromStdString(argsOf(call).at("authorId").get<std::string>());
-      for (const auto& a : publicAuthors)
-        if (a.id.toString() == id) return FakeServer::Reply::json(recordBody(a));
-      return FakeServer::Reply::json("null");
-    });
-    server.handle("social", "getMyFavorites", [this](const FakeServer::Call&) { return FakeServer::Reply::json(listBody(favorites)); });
-    server.handle("social", "favoriteAuthor", [this](const FakeServer::Call& call) {
-      const QString id = QString::fromStdString(argsOf(call).at("favoritedAuthorId").get<std::string>());
-      for (const auto& a : publicAuthors)
-        if (a.id.toString() == id) favorites.push_back(a);
-      return FakeServer::Reply::json("null");
-    });
-    server.handle("social", "unfavoriteAuthor", [this](const FakeServer::Call& call) {
-      const QString id = QString::fromStdString(argsOf(call).at("favoritedAuthorId").get<std::string>());
-      std::erase_if(favorites, [&](const qv::AuthorProfile& a) { return a.id.toString() == id; });
-      return FakeServer::Reply::json("null");
-    });
+    for (const char* method : {"getPublicAuthors", "getPublicAuthorById", "getMyFavorites", "favoriteAuthor", "unfavoriteAuthor"})
+      backing.route(QStringLiteral("social"), QString::fromLatin1(method), {});
     for (const char* method : {"getMyBlog", "getMyPosts", "createBlog", "updateBlog", "createPost", "updatePost",
                                "publishPost", "unpublishPost", "deletePost"})
       backing.route(QStringLiteral("blog"), QString::fromLatin1(method), {});
+  }
+
+  // Each of `publicAuthors` and `favorites` as an author with an account of their own, who sets up their
+  // profile, works and blog through the server's calls; then the signed-in author stars the favourites.
+  void seedAuthors() {
+    for (const qv::AuthorProfile& a : publicAuthors) seedAuthor(a);
+    for (const qv::AuthorProfile& a : favorites) {
+      seedAuthor(a);
+      EXPECT_TRUE(backing.call(QStringLiteral("social"), QStringLiteral("favoriteAuthor"),
+                               qv::Json{{"authorId", kMe}, {"favoritedAuthorId", a.id.toString().toStdString()}}));
+    }
+  }
+  void seedAuthor(const qv::AuthorProfile& a) {
+    const QString id = a.id.toString();
+    if (std::find(seeded.begin(), seeded.end(), id) != seeded.end()) return;
+    seeded.push_back(id);
+    backing.addAuthor(id);
+    const auto opt = [](const std::optional<QString>& text) { return text ? qv::Json(text->toStdString()) : qv::Json(); };
+    as(id, "author", "updateProfile",
+       qv::Json{{"authorId", id.toStdString()}, {"penName", a.penName.value_or(QStringLiteral("Nameless")).toStdString()},
+                {"avatarUrl", opt(a.avatarUrl)}, {"bio", opt(a.bio)}, {"websiteUrl", opt(a.websiteUrl)},
+                {"isPublic", a.isPublic}});
+    if (!a.penName) {
+      // A profile without a pen name, as one made before pen names were asked for is stored.
+      auto row = backing.store().record(QStringLiteral("AuthorProfile"), id);
+      qv::Json body = row->json();
+      body.erase("penName");
+      row->body = QString::fromUtf8(qv::dumpJson(body));
+      backing.store().put(*row);
+    }
+    for (qv::PublishedWork work : a.publishedWorks.value_or(std::vector<qv::PublishedWork>{})) {
+      work.authorId = a.id;
+      as(id, "social", "addPublishedWork", qv::Json{{"authorId", id.toStdString()}, {"work", qv::toJson(work)}});
+    }
+    if (!a.blog) return;
+    const qv::Blog made = qv::fromJson<qv::Blog>(
+        as(id, "blog", "createBlog",
+           qv::Json{{"authorId", id.toStdString()}, {"title", a.blog->title.toStdString()}, {"description", nullptr}, {"slug", nullptr}}));
+    as(id, "blog", "updateBlog",
+       qv::Json{{"authorId", id.toStdString()}, {"blogId", made.id.toString().toStdString()}, {"title", a.blog->title.toStdString()},
+                {"description", nullptr}, {"slug", made.slug.toStdString()}, {"isPublic", a.blog->isPublic}});
+    if (made.slug != a.blog->slug) {
+      // A web address part the server would not make today, as an older one stored it.
+      auto row = backing.store().record(QStringLiteral("Blog"), made.id.toString());
+      qv::Json body = row->json();
+      body["slug"] = a.blog->slug.toStdString();
+      row->body = QString::fromUtf8(qv::dumpJson(body));
+      backing.store().put(*row);
+    }
+  }
+  std::vector<QString> seeded;  // the authors seedAuthor() made
+  // One call as another author; it must succeed.
+  qv::Json as(const QString& authorId, const char* endpoint, const char* method, qv::Json args) {
+    auto answer = backing.callAs(authorId, QString::fromLatin1(endpoint), QString::fromLatin1(method), std::move(args));
+    EXPECT_TRUE(answer) << endpoint << "." << method;
+    return answer.value_or(qv::Json());
+  }
+  // The ids of the author's favourites as the server holds them.
+  std::vector<QString> storedFavorites() {
+    std::vector<QString> out;
+    const auto listed = backing.call(QStringLiteral("social"), QStringLiteral("getMyFavorites"), qv::Json{{"authorId", kMe}});
+    for (const qv::Json& a : listed.value_or(qv::Json::array())) out.push_back(qv::jsonToQString(a.at("id").get<std::string>()));
+    return out;
   }
 
   // One blog call made as the author, straight to the server; it must succeed.

@@ -119,6 +119,7 @@ TEST(CommunityProviders, StartOverForANewAuthor) {
   SocialFixture f;
   f.publicAuthors = {author(kAda, QStringLiteral("Ada Fenwick"))};
   f.favorites = f.publicAuthors;
+  f.seedAuthors();
   const auto favoriteCount = [&] {
     const auto& v = f.container.read(myFavoritesProvider);
     return v.hasData() ? int(v.value->size()) : -1;
@@ -128,7 +129,9 @@ TEST(CommunityProviders, StartOverForANewAuthor) {
   ASSERT_TRUE(pumpUntil([&] { return favoriteCount() == 1 && f.container.read(publicAuthorsProvider).hasData(); }));
   f.container.notifier(publicAuthorsProvider).search(QStringLiteral("ad"), QStringLiteral("Fantasy"));
   ASSERT_TRUE(pumpUntil([&] { return f.calls("social", "getPublicAuthors") == 2; }));
-  f.favorites.clear();
+  // The author who signs in next has no favourites.
+  ASSERT_TRUE(f.backing.call(QStringLiteral("social"), QStringLiteral("unfavoriteAuthor"),
+                             Json{{"authorId", kMe}, {"favoritedAuthorId", kAda}}));
   invalidateAllProviders(f.container.ref());
   ASSERT_TRUE(pumpUntil([&] { return favoriteCount() == 0 && f.calls("social", "getPublicAuthors") == 3; }));
   // The new author's directory starts from an empty search.

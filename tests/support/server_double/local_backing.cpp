@@ -71,21 +71,40 @@ QString LocalBacking::authorId() const { return m_authorId; }
 
 void LocalBacking::actAs(const QString& profileId) {
   if (profileId == m_authorId) return;
+  moveProfile(m_authorId, profileId);
+  m_authorId = profileId;
+}
+
+void LocalBacking::moveProfile(const QString& from, const QString& to) {
   qv::server::Store& store = m_server->store();
-  auto profile = store.record(QStringLiteral("AuthorProfile"), m_authorId);
+  auto profile = store.record(QStringLiteral("AuthorProfile"), from);
   store.begin();
-  store.run(QStringLiteral("UPDATE accounts SET profile_id = ? WHERE profile_id = ?"), {profileId, m_authorId});
-  store.run(QStringLiteral("DELETE FROM records WHERE kind = ? AND id = ?"), {QStringLiteral("AuthorProfile"), m_authorId});
-  store.run(QStringLiteral("UPDATE records SET owner = ? WHERE owner = ?"), {profileId, m_authorId});
-  store.run(QStringLiteral("UPDATE records SET parent = ? WHERE parent = ?"), {profileId, m_authorId});
+  store.run(QStringLiteral("UPDATE accounts SET profile_id = ? WHERE profile_id = ?"), {to, from});
+  store.run(QStringLiteral("DELETE FROM records WHERE kind = ? AND id = ?"), {QStringLiteral("AuthorProfile"), from});
+  store.run(QStringLiteral("UPDATE records SET owner = ? WHERE owner = ?"), {to, from});
+  store.run(QStringLiteral("UPDATE records SET parent = ? WHERE parent = ?"), {to, from});
   Json profileJson = profile->json();
-  profileJson["id"] = profileId.toStdString();
-  profile->id = profileId;
-  profile->owner = profileId;
+  profileJson["id"] = to.toStdString();
+  profile->id = to;
+  profile->owner = to;
   profile->body = QString::fromUtf8(qv::dumpJson(profileJson));
   store.put(*profile);
   store.commit();
-  m_authorId = profileId;
+}
+
+void LocalBacking::addAuthor(const QString& profileId) {
+  if (m_others.contains(profileId)) return;
+  const QString email = QStringLiteral("author%1@example.test").arg(m_others.size() + 1);
+  const QString password = QStringLiteral("Backing#Quay42");
+  moveProfile(m_server->accounts().create(email, password, false), profileId);
+  const Json session = m_server->accounts().login(email, password);
+  m_others.insert(profileId, "Bearer " + QByteArray::fromStdString(session.at("token").get<std::string>()));
+}
+
+std::optional<Json> LocalBacking::callAs(const QString& profileId, const QString& endpoint, const QString& method,
+                                         Json args) {
+  if (!m_others.contains(profileId)) return std::nullopt;
+  return callWith(m_others.value(profileId), endpoint, method, std::move(args));
 }
 
 void LocalBacking::ensureProject(const QString& projectId) {
@@ -195,8 +214,13 @@ void LocalBacking::ensureTeam(const QString& teamId) {
 }
 
 std::optional<Json> LocalBacking::call(const QString& endpoint, const QString& method, Json args) {
+  return callWith(m_authorization, endpoint, method, std::move(args));
+}
+
+std::optional<Json> LocalBacking::callWith(const QByteArray& authorization, const QString& endpoint,
+                                           const QString& method, Json args) {
   args["method"] = method.toStdString();
-  const qv::server::HttpReply reply = m_server->call(endpoint, qv::dumpJson(args), m_authorization);
+  const qv::server::HttpReply reply = m_server->call(endpoint, qv::dumpJson(args), authorization);
   if (reply.status != 200) return std::nullopt;
   return qv::parseJson(reply.body);
 }

@@ -9,6 +9,7 @@
 #include "platform/json/json_fwd.h"
 #include "tests/support/server_double/fake_server.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -35,6 +36,12 @@ class LocalBacking : public QObject {
   // Makes the author's profile the one of this id (the profile the test signed the studio in as), with
   // everything the author already owns, so the server's answers name the same author the studio does.
   void actAs(const QString& profileId);
+
+  // Another author, with an account of their own whose profile has this id; their calls are made with
+  // callAs().
+  void addAuthor(const QString& profileId);
+  // One call as an author addAuthor() made; the answer's JSON, or nothing when the server refused it.
+  std::optional<qv::Json> callAs(const QString& profileId, const QString& endpoint, const QString& method, qv::Json args);
 
   // Stores the project (its record JSON, with books, drafts, parts, chapters and scenes nested) as the
   // author's current project, replacing what was stored under its id.
@@ -72,11 +79,16 @@ class LocalBacking : public QObject {
 
  private:
   explicit LocalBacking(FakeServer& server);
+  // Gives the profile `from` (and everything its author owns) the id `to`.
+  void moveProfile(const QString& from, const QString& to);
+  std::optional<qv::Json> callWith(const QByteArray& authorization, const QString& endpoint, const QString& method,
+                                   qv::Json args);
 
   FakeServer& m_double;
   std::unique_ptr<qv::server::LocalServer> m_server;
   QByteArray m_authorization;
   QString m_authorId;
+  QHash<QString, QByteArray> m_others;  // the authorization of each other author, by profile id
 };
 
 }  // namespace qvtest
