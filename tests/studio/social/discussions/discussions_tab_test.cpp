@@ -1,5 +1,6 @@
-// The discussion board page offscreen against the server double: the search and tag filter, the
-// reading panel, the new-post dialog and the comment field; and the relative time and tag tables.
+// The discussion board page offscreen against the local server (the double only fails a call): the
+// search and tag filter, the reading panel, the new-post dialog and the comment field; and the relative
+// time and tag tables.
 
 #include "studio/social/discussions_tab.h"
 
@@ -10,6 +11,9 @@
 #include "studio/providers/discussion_provider.h"
 #include "studio/social/discussions_tab_new_post.h"
 #include "tests/studio/providers/discussion_fixture.h"
+#include "tests/support/server_double/local_backing.h"
+#include "platform/json/json.h"
+#include "server/local/store.h"
 #include "tests/support/qstring_print.h"
 
 #include <QJsonArray>
@@ -65,19 +69,66 @@ TEST(DiscussionTags, SplitAtCommasAndBlanksDropHashesAndEmptiesKeepOrderAndRepea
   for (const auto& [text, expected] : cases) EXPECT_EQ(parseDiscussionTags(text), expected) << text.toStdString();
 }
 
-// The page in a window, with a fixture's container; the avatar shows the initial it was given.
+// The page in a window, with a fixture's container, on a board the local server holds: the signed-in
+// author moderates it, and other authors write through their own accounts. The avatar shows the initial
+// it was given.
 struct PageFixture : DiscussionFixture {
+  LocalBacking& backing = LocalBacking::of(server);
   QWidget window;
   DiscussionsTab* page = nullptr;
   QStringList avatarNames;
   std::vector<QString> reported;
   UserErrorReporterScope reporter{[this](QObject*, const QString& message) { reported.push_back(message); }};
+  QString maps, harbours;  // the board's two posts, newest first
 
-  explicit PageFixture(std::optional<bool> moderator = false) : DiscussionFixture(moderator) {
+  // `seeded`: the board holds "Quiet Harbours" by an author who has since left, then "Maps of the Salt
+  // Coast" by Iris Vale with six tags and one approved comment.
+  explicit PageFixture(std::optional<bool> moderator = false, bool seeded = true) : DiscussionFixture(moderator) {
     window.resize(1100, 760);
-    feed = "[" + postJson(kPostA, "Maps of the Salt Coast", R"(["fantasy","maps","a","b","c","d"])",
-                          "\"commentCount\":1,\"upvotes\":4,\"author\":" + discussionAuthorJson("Iris Vale")) +
-           "," + postJson(kPostB, "Quiet Harbours", "[]") + "]";
+    backing.actAs(QString::fromLatin1(kAuthorId));
+    for (const char* method : {"getPosts", "getMyVotes", "getMyPosts", "getComments", "createPost", "createComment", "votePost"})
+      backing.route(QStringLiteral("discussion"), QString::fromLatin1(method), {});
+    if (!seeded) return;
+    const QString gone = writer("55555555-5555-4555-8555-555555555555", "Tam Rook");
+    harbours = approved(writes(gone, "createPost", Json{{"title", "Quiet Harbours"}, {"body", "Body of Quiet Harbours"},
+                                                        {"tags", Json::array()}}));
+    backing.store().remove(QStringLiteral("AuthorProfile"), gone);
+    const QString iris = writer("22222222-2222-4222-8222-222222222222", "Iris Vale");
+    maps = approved(writes(iris, "createPost", Json{{"title", "Maps of the Salt Coast"}, {"body", "Body of Maps, by the sea"},
+                                                    {"tags", Json::array({"fantasy", "maps", "a", "b", "c", "d"})}}));
+    const QString first = writes(iris, "createComment", Json{{"postId", maps.toStdString()}, {"body", "First!"}, {"parentCommentId", nullptr}});
+    backing.call(QStringLiteral("discussion"), QStringLiteral("approveComment"),
+                 Json{{"moderatorId", kAuthorId}, {"commentId", first.toStdString()}});
+  }
+  QString writer(const char* profileId, const char* penName) {
+    const QString id = QString::fromLatin1(profileId);
+    backing.addAuthor(id);
+    EXPECT_TRUE(backing.callAs(id, QStringLiteral("author"), QStringLiteral("updateProfile"),
+                               Json{{"authorId", profileId}, {"penName", penName}, {"avatarUrl", nullptr}, {"bio", nullptr},
+                                    {"websiteUrl", nullptr}, {"isPublic", false}}));
+    return id;
+  }
+  QString writes(const QString& authorId, const char* method, Json args) {
+    args["authorId"] = authorId.toStdString();
+    const auto made = backing.callAs(authorId, QStringLiteral("discussion"), QString::fromLatin1(method), std::move(args));
+    EXPECT_TRUE(made) << method;
+    return made ? jsonToQString(made->at("id").get<std::string>()) : QString();
+  }
+  QString approved(const QString& postId) {
+    EXPECT_TRUE(backing.call(QStringLiteral("discussion"), QStringLiteral("approvePost"),
+                             Json{{"moderatorId", kAuthorId}, {"postId", postId.toStdString()}}));
+    return postId;
+  }
+  // The signed-in author's vote on a post, cast through the server.
+  void vote(const QString& postId, int value) {
+    EXPECT_TRUE(backing.call(QStringLiteral("discussion"), QStringLiteral("votePost"),
+                             Json{{"authorId", kAuthorId}, {"postId", postId.toStdString()}, {"value", value}}));
+  }
+  // What the server holds: every stored record of a kind, as JSON.
+  std::vector<Json> stored(const char* kind) {
+    std::vector<Json> out;
+    for (const auto& row : backing.store().ofKind(QString::fromLatin1(kind))) out.push_back(row.json());
+    return out;
   }
   void open() {
     page = new DiscussionsTab(container.ref(), [this](const std::optional<QString>& name, const std::optional<QString>&, QWidget* parent) {
@@ -86,8 +137,9 @@ struct PageFixture : DiscussionFixture {
     }, &window);
     page->resize(window.size());
     window.show();
-    ASSERT_TRUE(pumpUntil([&] { return page->postTiles().size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return page->postTiles().size() == tiles; }));
   }
+  std::size_t tiles = 2;  // the posts open() waits for
   QWidget* tile(int index) { return page->postTiles().at(std::size_t(index)); }
   static QList<QPushButton*> chips(QWidget* root) {
     QList<QPushButton*> out;
@@ -113,12 +165,10 @@ struct PageFixture : DiscussionFixture {
 
 TEST(DiscussionsTab, EachKeystrokeReloadsTheFeedAndTheLatestLoadIsShown) {
   PageFixture f;
-  // Each load answers with one post named after its search, so the list tells which load it shows.
-  f.server.handle("discussion", "getPosts", [](const FakeServer::Call& call) {
-    const QJsonValue search = QJsonDocument::fromJson(call.raw).object().value("search");
-    const QByteArray title = search.isNull() ? QByteArray("Everything") : "Results for " + search.toString().toUtf8();
-    return FakeServer::Reply::json("[" + postJson(kPostA, title) + "," + postJson(kPostB, "Second") + "]");
-  });
+  // "a" finds both posts, "ab" only this one, so the list tells which load it shows.
+  f.approved(f.writes(QStringLiteral("22222222-2222-4222-8222-222222222222"), "createPost",
+                      Json{{"title", "Abbey Walls"}, {"body", "Stones."}, {"tags", Json::array()}}));
+  f.tiles = 3;
   f.open();
   const int before = f.calls("getPosts");
   QTest::keyClicks(f.page->searchField(), "ab");
@@ -133,7 +183,8 @@ TEST(DiscussionsTab, EachKeystrokeReloadsTheFeedAndTheLatestLoadIsShown) {
     auto* title = f.tile(0)->findChild<QLabel*>(QStringLiteral("postTitle"));
     return title ? title->toolTip() : QString();
   };
-  ASSERT_TRUE(pumpUntil([&] { return !f.container.read(discussionFeedProvider).isLoading() && firstTitle() == "Results for ab"; }))
+  ASSERT_TRUE(pumpUntil([&] { return !f.container.read(discussionFeedProvider).isLoading() && f.page->postTiles().size() == 1 &&
+                                     firstTitle() == "Abbey Walls"; }))
       << firstTitle().toStdString();
   f.page->searchField()->clear();
   ASSERT_TRUE(pumpUntil([&] { return f.calls("getPosts") == before + 3; }));
@@ -177,7 +228,8 @@ TEST(DiscussionsTab, ATilesChipKeepsThePostAndThePanelsTagClosesIt) {
 
 TEST(DiscussionsTab, TheVoteRowShowsTheAuthorsVoteAndAnAbsentAuthorReadsAnonymous) {
   PageFixture f;
-  f.votes = "[" + voteJson(kPostA, 1) + "," + voteJson(kPostB, -1) + "]";
+  f.vote(f.maps, 1);
+  f.vote(f.harbours, -1);
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.tile(0)->findChild<_VoteRow*>()->vote() == 1; }));
   auto* up = f.tile(0)->findChild<_VoteRow*>();
@@ -195,10 +247,18 @@ TEST(DiscussionsTab, TheVoteRowShowsTheAuthorsVoteAndAnAbsentAuthorReadsAnonymou
   up->downButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.calls("votePost") == 1; }));
   EXPECT_EQ(f.lastArguments("votePost").value("value"), QJsonValue(-1));
+  ASSERT_TRUE(callsAnswered(f.client));
+  const auto mine = [&] {
+    std::map<std::string, int> out;
+    for (const Json& v : f.stored("DiscussionVote")) out[v.at("targetId").get<std::string>()] = v.at("value").get<int>();
+    return out;
+  };
+  EXPECT_EQ(mine(), (std::map<std::string, int>{{f.maps.toStdString(), -1}, {f.harbours.toStdString(), -1}}));
   f.server.expect("discussion", "votePost", FakeServer::Reply::statusOnly(500, "votes are resting"));
   f.tile(0)->findChild<_VoteRow*>()->upButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return !f.reported.empty(); }));
   EXPECT_TRUE(f.reported[0].startsWith("Error voting on the post: ")) << f.reported[0].toStdString();
+  EXPECT_EQ(mine().at(f.maps.toStdString()), -1);
 }
 
 TEST(DiscussionsTab, TheNewPostDialogChecksSendsAndRefreshesHoweverItCloses) {
@@ -233,7 +293,6 @@ TEST(DiscussionsTab, TheNewPostDialogChecksSendsAndRefreshesHoweverItCloses) {
   EXPECT_EQ(dialog->titleField()->text(), "  Lighthouse keepers ");
   EXPECT_TRUE(dialog->submitButton()->isEnabled());
   EXPECT_TRUE(heard.empty());
-  f.server.expect("discussion", "createPost", FakeServer::Reply::json(postJson(kPostB, "Lighthouse keepers")));
   QPointer<_NewPostDialog> open = dialog;
   dialog->submitButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return !open || open->isFinished(); }));
@@ -245,11 +304,18 @@ TEST(DiscussionsTab, TheNewPostDialogChecksSendsAndRefreshesHoweverItCloses) {
   EXPECT_EQ(dynamic_cast<const DiscussionPostCreatedEvent&>(*heard[0]).postTitle, "Lighthouse keepers");
   EXPECT_TRUE(pumpUntil([&] { return f.calls("getPosts") == feedLoads + 2 && f.calls("getMyPosts") == ownLoads + 2; }));
   bus.cancel();
+  // Stored once, the failed try left nothing, and it waits for a moderator.
+  std::vector<Json> written;
+  for (const Json& p : f.stored("DiscussionPost"))
+    if (p.at("authorId").get<std::string>() == kAuthorId) written.push_back(p);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].at("title"), "Lighthouse keepers");
+  EXPECT_EQ(written[0].at("tags"), Json::array({"sea", "sea"}));
+  EXPECT_EQ(written[0].at("status"), "pending");
 }
 
 TEST(DiscussionsTab, ABlankCommentIsNotSentAndAPostedOneClearsTheFieldAndReloadsTheComments) {
   PageFixture f;
-  f.comments = "[" + commentJson(kCommentA, "First!") + "]";
   f.open();
   f.tap(f.tile(0));
   QWidget* panel = f.page->readingPanel();
@@ -264,7 +330,6 @@ TEST(DiscussionsTab, ABlankCommentIsNotSentAndAPostedOneClearsTheFieldAndReloads
 
   std::vector<AppEventPtr> heard;
   AppEventSubscription bus = appEventBus().subscribe([&](const AppEventPtr& e) { heard.push_back(e); });
-  f.server.expect("discussion", "createComment", FakeServer::Reply::json(commentJson(kCommentA, "Second")));
   field->setPlainText(" Second ");
   post->click();
   EXPECT_TRUE(post->isBusy());
@@ -285,6 +350,9 @@ TEST(DiscussionsTab, ABlankCommentIsNotSentAndAPostedOneClearsTheFieldAndReloads
   EXPECT_TRUE(f.reported[0].startsWith("Error posting the comment: ")) << f.reported[0].toStdString();
   EXPECT_EQ(heard.size(), 1u);
   bus.cancel();
+  std::vector<std::string> bodies;
+  for (const Json& c : f.stored("DiscussionComment")) bodies.push_back(c.at("body").get<std::string>());
+  EXPECT_EQ(bodies, (std::vector<std::string>{"First!", "Second"}));
 }
 
 TEST(DiscussionsTab, StartsFromTheFeedsKeptFilterAndNarrowShowsThePostAlone) {
@@ -294,6 +362,7 @@ TEST(DiscussionsTab, StartsFromTheFeedsKeptFilterAndNarrowShowsThePostAlone) {
   ASSERT_TRUE(pumpUntil([&] { return f.calls("getPosts") == 1; }));
   f.container.ref().notifier(discussionFeedProvider).filter(QStringLiteral("salt"), QStringLiteral("maps"));
   ASSERT_TRUE(pumpUntil([&] { return f.calls("getPosts") == 2 && !f.container.read(discussionFeedProvider).isLoading(); }));
+  f.tiles = 1;  // only the salt coast's maps
   f.open();
   EXPECT_EQ(f.page->searchField()->text(), "salt");
   EXPECT_EQ(f.page->selectedTag(), QStringLiteral("maps"));
@@ -312,8 +381,7 @@ TEST(DiscussionsTab, StartsFromTheFeedsKeptFilterAndNarrowShowsThePostAlone) {
 }
 
 TEST(DiscussionsTab, ListShowsLoadingErrorAndEmptyStates) {
-  PageFixture f;
-  f.feed = "[]";
+  PageFixture f(false, false);
   f.page = new DiscussionsTab(f.container.ref(), plainDiscussionAvatar(f.container.ref().shared_from_this()), &f.window);
   f.page->resize(f.window.size());
   f.window.show();
