@@ -53,17 +53,6 @@ inline qv::AuthorProfile author(const char* id, std::optional<QString> penName) 
   return p;
 }
 
-template <class T>
-QByteArray recordBody(const T& record) {
-  return qv::dumpJson(qv::toJson(record));
-}
-template <class T>
-QByteArray listBody(const std::vector<T>& records) {
-  qv::Json out = qv::Json::array();
-  for (const T& r : records) out.push_back(qv::toJson(r));
-  return qv::dumpJson(out);
-}
-
 inline qv::Json argsOf(const FakeServer::Call& call) { return qv::parseJson(call.raw); }
 
 // Records the tabs the pages ask the workspace for.
