@@ -1,9 +1,10 @@
 #pragma once
 
 // The local server's own routes behind the server double: a server in memory (never listening) with one
-// author (and any others a test adds), to which the double hands chosen calls as that author. The double's stateful stand-ins get the
-// server's semantics (orders, counts, cascades, initial content) from the one implementation of them and
-// keep what only the double does: being unreachable, failing a method on request, recording the wire.
+// author (and any others a test adds), to which the double hands chosen calls as that author. The
+// double's stateful stand-ins get the server's semantics (orders, counts, cascades, initial content) from
+// the one implementation of them and keep what only the double does: being unreachable, failing a method
+// on request, recording the wire.
 // One backing serves every stand-in of a double, so a plot and the manuscript it copies into share it.
 
 #include "platform/json/json_fwd.h"
