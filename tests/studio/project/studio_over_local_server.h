@@ -34,6 +34,8 @@ namespace qvtest {
 
 class StudioOverLocalServer : public LocalServerTest {
  protected:
+  using LocalServerTest::LocalServerTest;
+
   std::unique_ptr<StudioSession> author;
   QTemporaryDir cacheDir;
   qv::MemoryPreferences prefs;

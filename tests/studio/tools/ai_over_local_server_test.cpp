@@ -1,0 +1,335 @@
+// The AI tools as an author uses them, against the local server in this process, which passes their
+// calls on to a small model server on the loopback address: the AI editor's suggestions, AI assist
+// replacing a selection in a stored scene, the chat panel, the name generator, and a local model
+// connection saved in Settings and then used. A model server that is down is told in plain words and
+// loses nothing the author typed.
+
+#include "platform/json/json.h"
+#include "platform/richtext/delta.h"
+#include "platform/richtext/delta_json.h"
+#include "platform/richtext/document_text.h"
+#include "platform/richtext/rich_text_editor.h"
+#include "studio/manuscript/ai_assist_panel.h"
+#include "studio/manuscript/document_editor.h"
+#include "studio/manuscript/document_editor_state.h"
+#include "studio/providers/api_keys_provider.h"
+#include "studio/providers/project_actions.h"
+#include "studio/settings_section/api_keys_settings_card.h"
+#include "studio/tools/ai_editor_screen.h"
+#include "studio/tools/name_generator_screen.h"
+#include "studio/writing_tools/ai_chat_panel.h"
+#include "tests/studio/project/studio_over_local_server.h"
+#include "tests/studio/services/fake_local_model.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+// The model server comes up before the local server that is pointed at it.
+struct ModelStub {
+  std::optional<FakeLocalModel> model{std::in_place};
+  QString modelBase = model->baseUrl();
+  // The model server stops answering: its port is closed.
+  void stop() { model.reset(); }
+};
+
+server::LocalServerOptions relayingTo(const QString& base) {
+  auto options = memoryServerOptions();
+  options.ai.endpoint = QUrl(base + QStringLiteral("/v1"));
+  options.ai.model = QStringLiteral("harbour-small");
+  options.ai.answerTimeoutMs = 5000;
+  options.ai.checkTimeoutMs = 5000;
+  return options;
+}
+
+// Every label text shown under `root`.
+QStringList shownTexts(QWidget* root) {
+  QStringList out;
+  for (QLabel* l : root->findChildren<QLabel*>())
+    if (!l->text().isEmpty() && l->isVisibleTo(root)) out << l->text();
+  return out;
+}
+
+QString lastUserMessage(const FakeLocalModel::Request& request) {
+  const Json sent = parseJson(request.body);
+  return QString::fromStdString(sent["messages"].back()["content"].get<std::string>());
+}
+
+class AiOnTheServersModel : public ModelStub, public StudioOverLocalServer {
+ protected:
+  AiOnTheServersModel() : StudioOverLocalServer(relayingTo(modelBase)) {}
+  void SetUp() override {
+    StudioOverLocalServer::SetUp();
+    restart();
+  }
+  std::vector<FakeLocalModel::Request> chatCalls() const {
+    std::vector<FakeLocalModel::Request> out;
+    if (model)
+      for (const auto& r : model->requests)
+        if (r.path == QStringLiteral("/v1/chat/completions")) out.push_back(r);
+    return out;
+  }
+};
+
+TEST_F(AiOnTheServersModel, TheEditorsSuggestionsComeFromTheModelAndOneIsApplied) {
+  model->reply = FakeLocalModel::completion(QStringLiteral(
+      "```json\n{\"summary\": \"Brisk, with one slack phrase.\", \"suggestions\": ["
+      "{\"type\": \"style\", \"original\": \"very very tired\", \"suggested\": \"bone-weary\", "
+      "\"explanation\": \"The doubled adverb sags.\", \"severity\": \"moderate\"}]}\n```"));
+  auto* screen = new AiEditorScreen(state::SharedRef(ref()), [] {}, window.get());
+  screen->resize(window->size());
+  screen->show();
+  QTest::keyClicks(screen->excerptField(), QStringLiteral("The ferry was late. Oriel was very very tired of the quay."));
+  screen->analyzeButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  EXPECT_EQ(screen->resultsTitle(), "1 Suggestions");
+  EXPECT_EQ(screen->resultsSubtitle(), "Brisk, with one slack phrase.");
+  ASSERT_EQ(chatCalls().size(), 1u);
+  EXPECT_EQ(parseJson(chatCalls()[0].body)["model"], "harbour-small");
+  EXPECT_TRUE(lastUserMessage(chatCalls()[0]).contains(QStringLiteral("Oriel was very very tired")));
+
+  QPushButton* apply = screen->output()->findChild<QPushButton*>(QStringLiteral("applyButton"));
+  ASSERT_NE(apply, nullptr);
+  apply->click();
+  EXPECT_EQ(screen->excerptField()->toPlainText(), "The ferry was late. Oriel was bone-weary of the quay.");
+  EXPECT_TRUE(screen->suggestions()[0].applied);
+}
+
+TEST_F(AiOnTheServersModel, AssistRewritesTheSelectionAndTheServerKeepsTheNewSceneText) {
+  currentProject();
+  const Project project = loadedProject();
+  ASSERT_EQ(scenesOfProject(project).size(), 1u);
+  const Uuid sceneId = scenesOfProject(project).front().id;
+  ASSERT_TRUE(await(ProjectActions::saveSceneContent(ref().shared_from_this(), sceneId,
+                                                     QStringLiteral(R"([{"insert":"The gulls cried. Night fell.\n"}])"),
+                                                     5, 5, 27)));
+  DocumentEditorConfig config;
+  config.sceneId = sceneId;
+  config.chapter = (*(*(*project.books)[0].drafts)[0].chapters)[0];
+  config.tabKey = QStringLiteral("scene:") + sceneId.toString();
+  auto editor = std::make_unique<DocumentEditor>(ref(), config, window.get());
+  editor->resize(700, 600);
+  editor->show();
+  ASSERT_TRUE(pumpUntil([&] { return editor->state().isLoaded(sceneId); }));
+  RichTextEditor* text = editor->state().controllerFor(sceneId);
+  ASSERT_EQ(plainText(text->delta()), "The gulls cried. Night fell.\n");
+
+  model->reply = FakeLocalModel::completion(QStringLiteral("  The gulls wheeled and screamed over the quay.  "));
+  auto* panel = new AiAssistPanel(ref(), sceneId, std::make_shared<DirectEditorRef>(&editor->state()), window.get());
+  panel->show();
+  text->setSelection({0, 16});  // "The gulls cried."
+  panel->selectMode(QStringLiteral("expand"));
+  panel->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return panel->result().has_value() || panel->error().has_value(); }));
+  ASSERT_FALSE(panel->error()) << panel->error()->toStdString();
+  EXPECT_TRUE(lastUserMessage(chatCalls().back()).contains(QStringLiteral("The gulls cried.")));
+  ASSERT_EQ(panel->insertButton()->text(), "Replace");
+  panel->insertButton()->click();
+  EXPECT_EQ(plainText(text->delta()), "The gulls wheeled and screamed over the quay. Night fell.\n");
+
+  editor->flushPendingSaves();
+  ASSERT_TRUE(pumpUntil([&] { return !editor->state().isSaving(sceneId); }));
+  std::optional<QString> stored;
+  ASSERT_TRUE(pumpUntil([&] {
+    stored = await(client().projects.getSceneContent(sceneId));
+    return stored && stored->contains(QStringLiteral("screamed"));
+  })) << (stored ? stored->toStdString() : "nothing stored");
+  EXPECT_EQ(plainText(parseQuillDocument(*stored)), "The gulls wheeled and screamed over the quay. Night fell.\n");
+  editor.reset();
+}
+
+TEST_F(AiOnTheServersModel, TheChatShowsTheModelsAnswerAndKeepsTheQuestionWhenTheModelIsDown) {
+  model->reply = FakeLocalModel::completion(QStringLiteral("Let the storm strand her on the far shore."));
+  currentProject();
+  const std::vector<Scene> scenes = scenesOfProject(loadedProject());
+  ASSERT_EQ(scenes.size(), 1u);
+  auto* panel = new AiChatPanel(ref(), scenes.front().id, window.get());
+  panel->resize(420, 600);
+  panel->show();
+  panel->inputField()->setPlainText(QStringLiteral("How do I keep Oriel from reaching the island too soon?"));
+  panel->sendButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return panel->messages().size() == 2u || panel->error().has_value(); }));
+  ASSERT_FALSE(panel->error()) << panel->error()->toStdString();
+  EXPECT_EQ(panel->messages().back(), (ChatMsg{QStringLiteral("assistant"), QStringLiteral("Let the storm strand her on the far shore.")}));
+  ASSERT_TRUE(pumpUntil([&] { return shownTexts(panel).contains(QStringLiteral("Let the storm strand her on the far shore.")); }))
+      << shownTexts(panel).join(u'|').toStdString();
+  EXPECT_EQ(lastUserMessage(chatCalls().back()), "How do I keep Oriel from reaching the island too soon?");
+
+  stop();
+  panel->inputField()->setPlainText(QStringLiteral("And after the storm?"));
+  panel->sendButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return panel->error().has_value(); }));
+  EXPECT_TRUE(panel->error()->contains(QStringLiteral("The AI server did not answer"))) << panel->error()->toStdString();
+  const QStringList shown = shownTexts(panel);
+  EXPECT_TRUE(shown.contains(*panel->error())) << shown.join(u'|').toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("And after the storm?"))) << shown.join(u'|').toStdString();
+  EXPECT_FALSE(panel->error()->contains(QStringLiteral("Exception"))) << panel->error()->toStdString();
+  EXPECT_EQ(panel->messages().back(), (ChatMsg{QStringLiteral("user"), QStringLiteral("And after the storm?")}));
+  EXPECT_EQ(panel->messages().size(), 3u);
+}
+
+TEST_F(AiOnTheServersModel, TheNameGeneratorListsTheModelsNamesAndSaysSoWhenTheModelIsDown) {
+  model->reply = FakeLocalModel::completion(QStringLiteral("1. Oriel Vantry\n2. Caddo Ferne\n3. Maelis Dunmore\n"));
+  auto* screen = new NameGeneratorScreen(state::SharedRef(ref()), [] {}, window.get());
+  screen->resize(window->size());
+  screen->show();
+  screen->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->results().isEmpty() || screen->error().has_value(); }));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  EXPECT_EQ(screen->results(), (QStringList{"Oriel Vantry", "Caddo Ferne", "Maelis Dunmore"}));
+  ASSERT_TRUE(pumpUntil([&] { return shownTexts(screen).contains(QStringLiteral("Caddo Ferne")); }))
+      << shownTexts(screen).join(u'|').toStdString();
+  ASSERT_EQ(chatCalls().size(), 1u);
+
+  stop();
+  screen->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return screen->error().has_value(); }));
+  EXPECT_TRUE(screen->error()->contains(QStringLiteral("The AI server did not answer"))) << screen->error()->toStdString();
+}
+
+TEST_F(AiOnTheServersModel, TheEditorSaysWhenTheModelIsDownAndKeepsTheExcerpt) {
+  stop();
+  auto* screen = new AiEditorScreen(state::SharedRef(ref()), [] {}, window.get());
+  screen->resize(window->size());
+  screen->show();
+  QTest::keyClicks(screen->excerptField(), QStringLiteral("Oriel waited by the bollard."));
+  screen->analyzeButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
+  ASSERT_TRUE(screen->error().has_value());
+  EXPECT_TRUE(screen->error()->contains(QStringLiteral("The AI server did not answer"))) << screen->error()->toStdString();
+  EXPECT_TRUE(shownTexts(screen->output()).contains(QStringLiteral("Analysis failed")));
+  EXPECT_TRUE(shownTexts(screen->output()).contains(*screen->error()));
+  EXPECT_EQ(screen->excerptField()->toPlainText(), "Oriel waited by the bollard.");
+}
+
+// No model of the server's own: the author's saved connection is the only road.
+class AiOnTheAuthorsModel : public ModelStub, public StudioOverLocalServer {
+ protected:
+  AiOnTheAuthorsModel() : StudioOverLocalServer(memoryServerOptions()) {}
+  void SetUp() override {
+    StudioOverLocalServer::SetUp();
+    restart();
+  }
+};
+
+TEST_F(AiOnTheAuthorsModel, AConnectionSavedInSettingsIsCheckedByTheServerAndThenUsedForNames) {
+  model->listReply = R"({"models":[{"name":"quay-writer"}],"data":[{"id":"quay-writer","object":"model"}]})";
+  model->reply = FakeLocalModel::completion(QStringLiteral("1. Tamsin Reeve\n2. Holt Marrow\n"));
+  auto* card = new ApiKeysSettingsCard(state::SharedRef(ref()), window.get());
+  card->resize(700, 900);
+  card->show();
+  const AiPlatform p = AiPlatform::ollama;
+  ASSERT_TRUE(pumpUntil([&] { return card->row(p) != nullptr; }));
+  const auto in = [&](const char* name) { return card->row(p)->findChild<QWidget*>(QString::fromLatin1(name)); };
+  const auto result = [&] {
+    auto* l = qobject_cast<QLabel*>(in("resultLine"));
+    return l && !l->isHidden() ? l->text() : QString();
+  };
+  auto* url = qobject_cast<QLineEdit*>(in("urlField"));
+  ASSERT_NE(url, nullptr);
+  url->setText(modelBase);
+  qobject_cast<QPushButton*>(in("connectButton"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return result().startsWith(QStringLiteral("Connected")); })) << result().toStdString();
+  if (auto* name = qobject_cast<QLineEdit*>(in("modelField")); name && name->isVisibleTo(card->row(p)))
+    name->setText(QStringLiteral("quay-writer"));
+  qobject_cast<QCheckBox*>(in("serverReachableBox"))->setChecked(true);
+  const std::size_t asked = model->requests.size();
+  qobject_cast<QPushButton*>(in("saveButton"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return result() == QStringLiteral("Saved and connected."); })) << result().toStdString();
+  // The server itself asked the model server for its models (the studio asks the other list).
+  EXPECT_TRUE(pumpUntil([&] {
+    for (std::size_t i = asked; i < model->requests.size(); ++i)
+      if (model->requests[i].path == QStringLiteral("/v1/models")) return true;
+    return false;
+  }));
+  const std::vector<UserApiKeyStatus> statuses = await(client().userApiKeys.listKeys());
+  const auto stored = std::find_if(statuses.begin(), statuses.end(), [&](const auto& s) { return s.platform == p; });
+  ASSERT_NE(stored, statuses.end());
+  EXPECT_EQ(stored->isValid, std::optional<bool>(true));
+  EXPECT_TRUE(stored->serverReachable);
+  EXPECT_EQ(stored->model, std::optional<QString>("quay-writer"));
+
+  auto* names = new NameGeneratorScreen(state::SharedRef(ref()), [] {}, window.get());
+  names->resize(window->size());
+  names->show();
+  names->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !names->results().isEmpty() || names->error().has_value(); }));
+  ASSERT_FALSE(names->error()) << names->error()->toStdString();
+  EXPECT_EQ(names->results(), (QStringList{"Tamsin Reeve", "Holt Marrow"}));
+  const auto& call = model->requests.back();
+  EXPECT_EQ(call.path, "/v1/chat/completions");
+  EXPECT_EQ(parseJson(call.body)["model"], "quay-writer");
+
+  stop();
+  names->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return names->error().has_value(); }));
+  EXPECT_TRUE(names->error()->contains(QStringLiteral("The AI server did not answer"))) << names->error()->toStdString();
+  EXPECT_EQ(names->results(), (QStringList{"Tamsin Reeve", "Holt Marrow"}));
+}
+
+TEST_F(AiOnTheAuthorsModel, AConnectionToAModelServerThatIsDownIsKeptAndToldAsUnreachable) {
+  stop();
+  auto* card = new ApiKeysSettingsCard(state::SharedRef(ref()), window.get());
+  card->resize(700, 900);
+  card->show();
+  const AiPlatform p = AiPlatform::lmStudio;
+  ASSERT_TRUE(pumpUntil([&] { return card->row(p) != nullptr; }));
+  const auto in = [&](const char* name) { return card->row(p)->findChild<QWidget*>(QString::fromLatin1(name)); };
+  const auto result = [&] {
+    auto* l = qobject_cast<QLabel*>(in("resultLine"));
+    return l && !l->isHidden() ? l->text() : QString();
+  };
+  qobject_cast<QLineEdit*>(in("urlField"))->setText(modelBase);
+  qobject_cast<QPushButton*>(in("connectButton"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return !result().isEmpty(); }));
+  EXPECT_EQ(result(), "Couldn't reach the server: Connection refused");
+  auto* name = qobject_cast<QLineEdit*>(in("modelField"));
+  ASSERT_NE(name, nullptr);
+  name->setText(QStringLiteral("quay-writer"));
+  qobject_cast<QCheckBox*>(in("serverReachableBox"))->setChecked(true);
+  qobject_cast<QPushButton*>(in("saveButton"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return result() == QStringLiteral("The server did not answer: Connection refused"); }))
+      << result().toStdString();
+  EXPECT_TRUE(shownTexts(card->row(p)).contains(QStringLiteral("Unreachable \u2014 The server did not answer: Connection refused  \u00B7  quay-writer")))
+      << shownTexts(card->row(p)).join(u'|').toStdString();
+  // The connection is kept as the author typed it, marked as not working.
+  const std::vector<UserApiKeyStatus> statuses = await(client().userApiKeys.listKeys());
+  const auto stored = std::find_if(statuses.begin(), statuses.end(), [&](const auto& s) { return s.platform == p; });
+  ASSERT_NE(stored, statuses.end());
+  EXPECT_EQ(stored->baseUrl, std::optional<QString>(modelBase));
+  EXPECT_EQ(stored->model, std::optional<QString>("quay-writer"));
+  EXPECT_NE(stored->isValid, std::optional<bool>(true));
+
+  auto* names = new NameGeneratorScreen(state::SharedRef(ref()), [] {}, window.get());
+  names->show();
+  names->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return names->error().has_value(); }));
+  // A connection that does not work is not chosen, and the server has no model of its own.
+  EXPECT_TRUE(names->error()->contains(QStringLiteral("not available on this server"))) << names->error()->toStdString();
+  EXPECT_TRUE(names->results().isEmpty());
+}
+
+TEST_F(AiOnTheAuthorsModel, WithoutAnyModelTheNameGeneratorSaysItIsNotAvailable) {
+  auto* names = new NameGeneratorScreen(state::SharedRef(ref()), [] {}, window.get());
+  names->show();
+  names->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return names->error().has_value(); }));
+  EXPECT_TRUE(names->error()->contains(QStringLiteral("not available on this server"))) << names->error()->toStdString();
+  EXPECT_TRUE(model->requests.empty());
+}
+
+}  // namespace
+}  // namespace qvtest
