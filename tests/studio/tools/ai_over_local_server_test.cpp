@@ -148,6 +148,19 @@ TEST_F(AiOnTheServersModel, AssistRewritesTheSelectionAndTheServerKeepsTheNewSce
     return stored && stored->contains(QStringLiteral("screamed"));
   })) << (stored ? stored->toStdString() : "nothing stored");
   EXPECT_EQ(plainText(parseQuillDocument(*stored)), "The gulls wheeled and screamed over the quay. Night fell.\n");
+
+  // The model server goes away: the panel says so and the scene keeps its text.
+  stop();
+  text->setSelection({0, 9});
+  panel->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return panel->error().has_value(); }));
+  EXPECT_TRUE(panel->error()->contains(QStringLiteral("The AI server did not answer"))) << panel->error()->toStdString();
+  EXPECT_FALSE(panel->result().has_value());
+  EXPECT_TRUE(shownTexts(panel).join(u'|').contains(QStringLiteral("The AI server did not answer")))
+      << shownTexts(panel).join(u'|').toStdString();
+  EXPECT_EQ(plainText(text->delta()), "The gulls wheeled and screamed over the quay. Night fell.\n");
+  editor->flushPendingSaves();
+  EXPECT_EQ(await(client().projects.getSceneContent(sceneId)), stored);
   editor.reset();
 }
 
