@@ -54,11 +54,17 @@ server::LocalServerOptions relayingTo(const QString& base) {
   return options;
 }
 
-// Every label text shown under `root`.
+// Every label text under `root` that is not hidden on purpose, itself or a parent below `root` (a label
+// just added to a shown layout appears once the event loop runs).
 QStringList shownTexts(QWidget* root) {
+  const auto shown = [root](QWidget* w) {
+    for (; w && w != root; w = w->parentWidget())
+      if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return false;
+    return true;
+  };
   QStringList out;
   for (QLabel* l : root->findChildren<QLabel*>())
-    if (!l->text().isEmpty() && l->isVisibleTo(root)) out << l->text();
+    if (!l->text().isEmpty() && shown(l)) out << l->text();
   return out;
 }
 
