@@ -233,17 +233,23 @@ void QuestCatalogue::resumeOnceUncounted(Store& store) {
   }
 }
 
-std::vector<Quest> QuestCatalogue::all(const Store& store) {
-  std::vector<Quest> out;
-  for (const StoredRecord& row : store.ofKind(kQuestKind)) {
-    try {
-      Quest q = decode<Quest>(row);
-      if (problemWith(q).isEmpty()) out.push_back(std::move(q));
-    } catch (const std::exception&) {
-      qWarning("A stored quest (%s) cannot be read and is not offered", qPrintable(row.id));
+std::shared_ptr<const QuestCatalogue::Loaded> QuestCatalogue::loaded(const Store& store) {
+  return store.derived<Loaded>(kQuestKind, [&store] {
+    Loaded out;
+    for (const StoredRecord& row : store.ofKind(kQuestKind)) {
+      try {
+        Quest q = decode<Quest>(row);
+        if (!problemWith(q).isEmpty()) continue;
+        out.byGoal[q.goalType].push_back(out.quests.size());
+        out.quests.push_back(std::move(q));
+      } catch (const std::exception&) {
+        qWarning("A stored quest (%s) cannot be read and is not offered", qPrintable(row.id));
+      }
     }
-  }
-  return out;
+    return out;
+  });
 }
+
+std::vector<Quest> QuestCatalogue::all(const Store& store) { return loaded(store)->quests; }
 
 }  // namespace qv::server

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,7 +32,14 @@ class QuestCatalogue {
   // Turns on the built-in quests of goals that earlier servers did not count, where the catalogue still
   // holds them as they were built in and paused.
   static void resumeOnceUncounted(Store& store);
-  // The stored quests, in catalogue order; a row that cannot be read is left out.
+  // The stored quests, decoded once and kept with the store until its quests change, in catalogue order;
+  // a row that cannot be read is left out.
+  struct Loaded {
+    std::vector<Quest> quests;
+    // The positions in `quests` of each goal's quests, in catalogue order.
+    std::map<QuestGoalType, std::vector<std::size_t>> byGoal;
+  };
+  static std::shared_ptr<const Loaded> loaded(const Store& store);
   static std::vector<Quest> all(const Store& store);
   // What keeps a quest from being offered (an empty name, a goal below 1 ...); empty when nothing does.
   static QString problemWith(const Quest& quest);

@@ -142,8 +142,12 @@ std::vector<QuestCompletion> countAction(Store& store, const QString& profileId,
   const Timestamp now = Timestamp::fromMillis(nowMillis);
   // The quests offered when the action came count it, even where it raises the level on the way.
   const std::int64_t levelBefore = s.level;
-  for (const Quest& quest : QuestCatalogue::all(store)) {
-    if (quest.goalType != goal || !offered(quest, levelBefore)) continue;
+  const auto catalogue = QuestCatalogue::loaded(store);
+  const auto ofGoal = catalogue->byGoal.find(goal);
+  if (ofGoal == catalogue->byGoal.end()) return made;
+  for (const std::size_t at : ofGoal->second) {
+    const Quest& quest = catalogue->quests[at];
+    if (!offered(quest, levelBefore)) continue;
     QuestProgress p = progressOf(store, s, quest);
     if (p.completionsThisPeriod >= quest.repeatable) continue;
     p.currentAmount += amount;
@@ -283,7 +287,8 @@ void installQuestRoutes(Router& router, Store& store, const QuestOptions& option
     board.questLevel = s.level;
     board.questPoints = s.points;
     board.nextLevelAt = levelStart(s.level + 1);
-    for (const Quest& quest : QuestCatalogue::all(ctx.store)) {
+    const auto catalogue = QuestCatalogue::loaded(ctx.store);
+    for (const Quest& quest : catalogue->quests) {
       if (!offered(quest, s.level)) continue;
       const QuestProgress p = progressOf(ctx.store, s, quest);
       board.entries.push_back(QuestBoardEntry{quest, p.currentAmount, p.completionsThisPeriod});

@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -233,6 +234,7 @@ Store::Store(ReaderOf of) : m_connection(QStringLiteral("qv-store-") + Uuid::min
   if (!db.open()) throw StoreError(QStringLiteral("Could not open the database: ") + db.lastError().text());
   m_db = db;
   m_reader = true;
+  m_generations = of.writer.m_generations;
   // A call that was taken for a reader but writes fails instead of writing past the writer's transaction.
   run(QStringLiteral("PRAGMA query_only = ON"));
   run(QStringLiteral("PRAGMA busy_timeout = 5000"));
@@ -285,6 +287,14 @@ void Store::migrate() {
 
 QSqlQuery Store::run(const QString& sql, const std::vector<QVariant>& values) const {
   awaitCommit();
+  // A statement of its own may change records of any kind.
+  static const QStringList kLeavesRecords{QStringLiteral("SELECT"), QStringLiteral("PRAGMA"), QStringLiteral("BEGIN"),
+                                          QStringLiteral("COMMIT"), QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE")};
+  const QStringView head = QStringView(sql).trimmed();
+  if (std::none_of(kLeavesRecords.begin(), kLeavesRecords.end(),
+                   [head](const QString& word) { return head.startsWith(word, Qt::CaseInsensitive); })) {
+    ++m_generations->every;
+  }
   QSqlQuery q(m_db);
   // A statement without values runs as it is: PostgreSQL prepares only queries and changes, not the
   // schema's statements or the transaction's.
@@ -358,12 +368,43 @@ void Store::begin() {
   control(m_postgres || m_reader ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
   if (m_committer) m_committer->changesAtBegin = sqlite3_total_changes64(m_committer->db);
 }
-void Store::commit() { control(QStringLiteral("COMMIT")); }
+void Store::commit() {
+  control(QStringLiteral("COMMIT"));
+  settledWrites(true);
+}
 void Store::mark() { control(QStringLiteral("SAVEPOINT call")); }
 void Store::keepMark() { control(QStringLiteral("RELEASE call")); }
 void Store::undoToMark() {
   control(QStringLiteral("ROLLBACK TO call"));
   control(QStringLiteral("RELEASE call"));
+  settledWrites(false);
+}
+
+quint64 Store::generation(const QString& kind) const {
+  return m_generations->every + m_generations->ofKind.value(kind);
+}
+
+void Store::touched(const QString& kind) {
+  ++m_generations->ofKind[kind];
+  m_written.insert(kind);
+}
+
+void Store::settledWrites(bool transactionEnded) const {
+  for (const QString& kind : std::as_const(m_written)) ++m_generations->ofKind[kind];
+  if (transactionEnded) m_written.clear();
+}
+
+std::shared_ptr<const void> Store::derivedValue(const QString& kind, QLatin1String type,
+                                                const std::function<std::shared_ptr<const void>()>& make) const {
+  const QString key = kind + QLatin1Char('\n') + type;
+  const quint64 now = generation(kind);
+  if (const auto it = m_derived.constFind(key); it != m_derived.cend() && it->generation == now && it->value) {
+    return it->value;
+  }
+  std::shared_ptr<const void> value = make();
+  // Worked out before anything changed again; otherwise it is made afresh next time.
+  if (generation(kind) == now) m_derived.insert(key, Derived{now, value});
+  return value;
 }
 
 void Store::commitThen(std::function<void(std::optional<QString>)> done) {
@@ -399,6 +440,8 @@ void Store::awaitCommit(bool wait) const {
     // A commit that failed may have left the transaction open; nothing of it is kept.
     sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  // Committed or gone: a reader's snapshot may now differ from what it worked out before.
+  settledWrites(true);
   c.outcomes.emplace_back(std::move(c.done), std::move(failure));
   c.done = nullptr;
   c.inFlight = false;
@@ -433,6 +476,7 @@ void Store::rollback() {
   } catch (const StoreError&) {
     // Nothing was open (the failure came before BEGIN took hold).
   }
+  settledWrites(true);
 }
 
 std::vector<StoredRecord> Store::select(const QString& where, const std::vector<QVariant>& values) const {
@@ -523,12 +567,14 @@ void Store::put(const StoredRecord& r) {
                      " owner = excluded.owner, sort = excluded.sort, body = excluded.body"),
       {r.kind, text(r.id), text(r.parent), text(r.project), text(r.owner), r.sort, text(r.body)});
   q.finish();
+  touched(r.kind);
 }
 
 bool Store::remove(const QString& kind, const QString& id) {
   QSqlQuery& q = cached(QStringLiteral("DELETE FROM records WHERE kind = ? AND id = ?"), {kind, text(id)});
   const bool removed = q.numRowsAffected() > 0;
   q.finish();
+  touched(kind);
   return removed;
 }
 

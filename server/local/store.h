@@ -7,6 +7,7 @@
 #include "platform/json/json_fwd.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 class QSqlQuery;
@@ -89,6 +91,19 @@ class Store {
   void put(const StoredRecord& record);
   bool remove(const QString& kind, const QString& id);
 
+  // A number that moves whenever the records of `kind` may have changed: written or removed through this
+  // store, a transaction that wrote them committed, rolled back or undone to its mark, any statement run()
+  // that is not a query; for a reader, the same through the store it was opened from.
+  quint64 generation(const QString& kind) const;
+  // A value worked out by `make` from the records of `kind` only, kept with this store while their
+  // generation stays, so that what rarely changes is not read and decoded again on every call.
+  template <class T, class Make>
+  std::shared_ptr<const T> derived(const QString& kind, Make&& make) const {
+    return std::static_pointer_cast<const T>(derivedValue(kind, QLatin1String(typeid(T).name()), [&make] {
+      return std::shared_ptr<const void>(std::make_shared<const T>(make()));
+    }));
+  }
+
   // Scene texts, with the stamp of their last save as the server writes it.
   struct SceneText {
     QString content;
@@ -124,8 +139,29 @@ class Store {
   QSqlQuery& cached(const QString& sql, const std::vector<QVariant>& values) const;
   void bind(QSqlQuery& q, const std::vector<QVariant>& values) const;
 
+  std::shared_ptr<const void> derivedValue(const QString& kind, QLatin1String type,
+                                           const std::function<std::shared_ptr<const void>()>& make) const;
+  // The records of a kind changed (or may have): moves their generation.
+  void touched(const QString& kind);
+  // The transaction ended or went back to its mark: what it wrote may be other than what was seen.
+  void settledWrites(bool transactionEnded) const;
+
+  struct Generations {
+    QHash<QString, quint64> ofKind;
+    quint64 every = 0;
+  };
+  struct Derived {
+    quint64 generation = 0;
+    std::shared_ptr<const void> value;
+  };
+
   QString m_connection;
   QString m_path;
+  // Shared by a writer and its reader, so the reader's derived values follow the writer's commits.
+  std::shared_ptr<Generations> m_generations = std::make_shared<Generations>();
+  // The kinds written in the open transaction.
+  mutable QSet<QString> m_written;
+  mutable QHash<QString, Derived> m_derived;
   bool m_postgres = false;
   bool m_reader = false;
   // Set on a SQLite file whose library allows a commit from another thread.

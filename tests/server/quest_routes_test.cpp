@@ -250,6 +250,35 @@ TEST_F(QuestRoutes, TheLevelFollowsOneRuleOfPoints) {
   }
 }
 
+// The server keeps its catalogue decoded between calls; a quest changed in the store meanwhile is offered
+// and counted as it now stands, and one paused drops off the board.
+TEST_F(QuestRoutes, AQuestChangedWhileTheServerRunsIsCountedAsItNowStands) {
+  EXPECT_TRUE(report(*ada, QuestGoalType::tasksCompleted).empty());
+  EXPECT_EQ(progress(*ada, "Morning Tasks"), std::make_pair(std::int64_t(1), std::int64_t(0)));
+  const auto change = [this](const char* name, const std::function<void(Quest&)>& edit) {
+    server::Store& store = server.store();
+    store.begin();
+    for (const server::StoredRecord& row : store.ofKind(QStringLiteral("Quest"))) {
+      Quest q = server::decode<Quest>(row);
+      if (q.name != QString::fromLatin1(name)) continue;
+      edit(q);
+      server::rewrite(store, row, q);
+    }
+    store.commit();
+  };
+  change("Morning Tasks", [](Quest& q) { q.goalAmount = 2; });
+  change("Week of Tasks", [](Quest& q) { q.active = false; });
+  const auto done = report(*ada, QuestGoalType::tasksCompleted);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].questName, QStringLiteral("Morning Tasks"));
+  const QuestBoard b = board(*ada);
+  const QuestBoardEntry* morning = entry(b, QStringLiteral("Morning Tasks"));
+  ASSERT_TRUE(morning);
+  EXPECT_EQ(morning->quest.goalAmount, 2);
+  EXPECT_EQ(morning->completionsThisPeriod, 1);
+  EXPECT_FALSE(entry(b, QStringLiteral("Week of Tasks")));
+}
+
 TEST_F(QuestRoutes, CelebrationsWaitUntilTheAuthorAcknowledgesThem) {
   const auto first = report(*ada, QuestGoalType::plotsCreated);
   const auto second = report(*ada, QuestGoalType::scenesCreated);

@@ -10,6 +10,7 @@
 #include "client/protocol/definitions/new_chapter_request.h"
 #include "client/protocol/definitions/note.h"
 #include "client/protocol/definitions/scene_comment.h"
+#include "client/protocol/definitions/search_result.h"
 #include "client/protocol/definitions/world_node.h"
 
 #include <functional>
