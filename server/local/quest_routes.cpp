@@ -101,7 +101,9 @@ struct Standing {
 Standing standingOf(const Store& store, const QString& profileId, qint64 nowMillis) {
   const auto row = store.record(kQuestAuthor, profileId);
   if (!row) throw CallError::unauthorized();
-  Standing s{*row, row->json(), decode<AuthorProfile>(*row), 0, 1, {}};
+  Json json = row->json();
+  AuthorProfile profile = fromJson<AuthorProfile>(json);
+  Standing s{*row, std::move(json), std::move(profile), 0, 1, {}};
   s.points = std::clamp<std::int64_t>(s.profile.questPoints, 0, kMostPoints);
   s.level = levelFor(s.points);
   s.today = QDateTime::fromMSecsSinceEpoch(nowMillis, zoneOf(s.json)).date();
