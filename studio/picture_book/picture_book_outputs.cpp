@@ -9,6 +9,7 @@
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/fixed_layout_export/fixed_layout_export_dialogs.h"
+#include "studio/fixed_layout_export/fixed_layout_studio_answers.h"
 #include "studio/fixed_layout_export/print_cover_flows.h"
 #include "studio/picture_book/picture_book_studio_state.h"
 #include "studio/providers/app_context_author.h"
@@ -60,22 +61,11 @@ class StudioForOutputs : public PictureBookOutputStudio {
   AvatarImageLoader* pictureLoader() const override { return m_pictures; }
   Theme theme() const override { return m_state ? themeOf(m_state->ref()) : Theme::classic(); }
   // The illustration panel's upload: the picture joins the project's illustrations on the server.
-  ArtworkUpload artworkUpload() const override {
-    if (!m_state) return {};
-    return [ref = m_state->ref(), projectId = m_state->document().projectId](QByteArray bytes, QString fileName) {
-      return PictureBookStudioState::storeIllustration(ref, std::move(bytes), std::move(fileName), projectId);
-    };
-  }
+  ArtworkUpload artworkUpload() const override { return fixed_layout_flow::artworkUploadOf(m_state); }
   std::shared_ptr<FilePicker> artworkPicker() const override { return m_files; }
-  std::optional<QString> authorName() const override {
-    if (!m_state) return std::nullopt;
-    const std::optional<AuthorProfile> author = appContextAuthor(*m_state->ref());
-    return author ? author->penName : std::nullopt;
-  }
+  std::optional<QString> authorName() const override { return fixed_layout_flow::authorNameOf(m_state); }
   std::shared_ptr<void> followChanges(std::function<void()> changed) override {
-    if (!m_state) return nullptr;
-    const QMetaObject::Connection link = QObject::connect(m_state, &PictureBookStudioState::changed, m_state, std::move(changed));
-    return std::shared_ptr<void>(nullptr, [link](void*) { QObject::disconnect(link); });
+    return fixed_layout_flow::followChangesOf(m_state, std::move(changed));
   }
 
  private:
