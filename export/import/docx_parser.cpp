@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <functional>
+
 #include <optional>
 
 namespace qv {
@@ -823,9 +825,10 @@ QString resolvePart(const QString& sourceFolder, QStringView target) {
   return parts.join(u'/');
 }
 
-// Relationship type (its last path segment, e.g. "officeDocument", "styles") → target part.
-QHash<QString, QString> readRelationships(const QByteArray& bytes, const QString& sourceFolder) {
-  QHash<QString, QString> targets;
+// Calls `each` with the id, the type's last path segment ("officeDocument", "styles") and the target part
+// of every internal relationship, in file order; false when the part is not well-formed XML.
+bool forEachRelationship(const QByteArray& bytes, const QString& sourceFolder,
+                         const std::function<void(QString id, QString kind, QString target)>& each) {
   QXmlStreamReader xml(QString::fromUtf8(bytes));
   xml.setNamespaceProcessing(false);
   while (!xml.atEnd()) {
@@ -834,30 +837,28 @@ QHash<QString, QString> readRelationships(const QByteArray& bytes, const QString
     const QXmlStreamAttributes attributes = xml.attributes();
     if (attributes.value(QStringLiteral("TargetMode")) == u"External") continue;
     const QStringView type = attributes.value(QStringLiteral("Type"));
-    const QString kind = type.mid(type.lastIndexOf(u'/') + 1).toString();
-    if (!targets.contains(kind)) targets.insert(kind, resolvePart(sourceFolder, attributes.value(QStringLiteral("Target"))));
+    each(attributes.value(QStringLiteral("Id")).toString(), type.mid(type.lastIndexOf(u'/') + 1).toString(),
+         resolvePart(sourceFolder, attributes.value(QStringLiteral("Target"))));
   }
-  if (xml.hasError()) return {};
-  return targets;
+  return !xml.hasError();
+}
+
+// Relationship type → target part, the first of each type.
+QHash<QString, QString> readRelationships(const QByteArray& bytes, const QString& sourceFolder) {
+  QHash<QString, QString> targets;
+  const bool read = forEachRelationship(bytes, sourceFolder, [&targets](const QString&, QString kind, QString target) {
+    if (!targets.contains(kind)) targets.insert(std::move(kind), std::move(target));
+  });
+  return read ? targets : QHash<QString, QString>{};
 }
 
 // Relationship id → its type's last path segment and its target part, internal targets only.
 QHash<QString, std::pair<QString, QString>> readRelationshipIds(const QByteArray& bytes, const QString& sourceFolder) {
   QHash<QString, std::pair<QString, QString>> byId;
-  QXmlStreamReader xml(QString::fromUtf8(bytes));
-  xml.setNamespaceProcessing(false);
-  while (!xml.atEnd()) {
-    if (xml.readNext() != QXmlStreamReader::StartElement || localPart(xml.qualifiedName()) != u"Relationship")
-      continue;
-    const QXmlStreamAttributes attributes = xml.attributes();
-    if (attributes.value(QStringLiteral("TargetMode")) == u"External") continue;
-    const QStringView type = attributes.value(QStringLiteral("Type"));
-    byId.insert(attributes.value(QStringLiteral("Id")).toString(),
-                {type.mid(type.lastIndexOf(u'/') + 1).toString(),
-                 resolvePart(sourceFolder, attributes.value(QStringLiteral("Target")))});
-  }
-  if (xml.hasError()) return {};
-  return byId;
+  const bool read = forEachRelationship(bytes, sourceFolder, [&byId](QString id, QString kind, QString target) {
+    byId.insert(std::move(id), {std::move(kind), std::move(target)});
+  });
+  return read ? byId : QHash<QString, std::pair<QString, QString>>{};
 }
 
 // The content type the package declares for a part: its own override, else its extension's default.
