@@ -92,10 +92,13 @@ void installAccountRoutes(Router& router) {
     const QString authUserId = ctx.uuid("authUserId");
     const auto own = ctx.store.record(kAuthorProfile, ctx.me().profileId);
     if (!own) throw CallError::unauthorized();
-    if (authUserId == ctx.me().authUserId) return own->json();
-    // Support staff may look at another author's profile; others learn nothing about it.
+    if (authUserId == ctx.me().authUserId) return withOwnProfileLists(ctx.store, own->json());
+    // Support staff may look at another author's profile, as that author sees it; others learn nothing
+    // about it.
     if (!decode<AuthorProfile>(*own).isSupportStaff) return Json();
-    for (const StoredRecord& row : ctx.store.withField(kAuthorProfile, QStringLiteral("authUserId"), authUserId)) return row.json();
+    for (const StoredRecord& row : ctx.store.withField(kAuthorProfile, QStringLiteral("authUserId"), authUserId)) {
+      return withOwnProfileLists(ctx.store, row.json());
+    }
     return Json();
   });
   router.on(A, QStringLiteral("updateProfile"), [](CallContext& ctx) {

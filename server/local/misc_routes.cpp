@@ -90,6 +90,15 @@ Json publicProfile(const Store& store, const AuthorProfile& profile) {
   return toJson(shown);
 }
 
+// Whether one of the author's listed works has this genre (the directory's genre names, in any case).
+bool listsWorkOfGenre(const Store& store, const QString& profileId, const QString& genre) {
+  for (const StoredRecord& row : store.children(QStringLiteral("PublishedWork"), profileId)) {
+    const QString workGenre = decode<PublishedWork>(row).genre.value_or(QString()).trimmed();
+    if (workGenre.compare(genre, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
 struct Searchable {
   const char* kind;
   const char* titleField;
@@ -114,6 +123,18 @@ const Searchable kSearchable[] = {
 };
 
 }  // namespace
+
+Json withOwnProfileLists(const Store& store, Json profile) {
+  if (!profile.is_object()) return profile;
+  const QString id = jsonToQString(profile.value("id", std::string()));
+  const std::vector<StoredRecord> works = store.children(QStringLiteral("PublishedWork"), id);
+  if (!works.empty()) profile["publishedWorks"] = rowsJson(works);
+  for (const StoredRecord& row : store.ofOwner(QStringLiteral("Blog"), id)) {
+    profile["blog"] = row.json();
+    break;
+  }
+  return profile;
+}
 
 void installMiscRoutes(Router& r) {
   const QString T = QStringLiteral("task");
@@ -261,10 +282,12 @@ void installMiscRoutes(Router& r) {
   const QString SO = QStringLiteral("social");
   r.on(SO, QStringLiteral("getPublicAuthors"), [](CallContext& ctx) {
     const QString query = ctx.optText("query").value_or(QString());
+    const QString genre = ctx.optText("genre").value_or(QString()).trimmed();
     Json out = Json::array();
     for (const StoredRecord& row : ctx.store.ofKind(QStringLiteral("AuthorProfile"))) {
       const AuthorProfile profile = decode<AuthorProfile>(row);
       if (!profile.isPublic || !profile.penName.value_or(QString()).contains(query, Qt::CaseInsensitive)) continue;
+      if (!genre.isEmpty() && !listsWorkOfGenre(ctx.store, row.id, genre)) continue;
       out.push_back(publicProfile(ctx.store, profile));
     }
     return out;

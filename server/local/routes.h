@@ -55,6 +55,9 @@ std::vector<std::pair<const char*, QByteArray>> visualListsOfProject(const Store
 void notifyAuthor(CallContext& ctx, const QString& profileId, EventComponent component, const QString& title);
 // The caller as another author reads them in a notification: the pen name, else "An author".
 QString callerName(const CallContext& ctx);
+// A stored author profile as its own author reads it: with the works listed on it, in their order, and
+// the author's blog, public or not. Lists the profile has none of stay absent.
+Json withOwnProfileLists(const Store& store, Json profile);
 
 // Recounts a draft's chapters and the draft from its scenes.
 void recountDraft(Store& store, const QString& draftId);
