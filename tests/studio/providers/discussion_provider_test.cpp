@@ -1,6 +1,6 @@
-// The discussion board's providers against the server double: what the feed's filter sends, the
-// order of a vote's and a verdict's reloads, what a verdict posts on the bus, and the empty lists of
-// an author without a profile or without the moderator's right.
+// The discussion board's providers against the local server: what the feed's filter sends, the order
+// of a vote's and a verdict's reloads and what the server then holds, what a verdict posts on the bus,
+// and the empty lists of an author without a profile or without the moderator's right.
 
 #include "studio/providers/discussion_provider.h"
 
@@ -78,27 +78,36 @@ TEST(DiscussionFeed, FilterSendsTagAndSearchAsTheyStandAndOnlyEmptyMeansNone) {
 
 TEST(DiscussionVotes, PostVoteSendsThenReloadsVotesThenFeedAndACommentVoteOnlyTheVotes) {
   DiscussionFixture f;
-  f.votes = "[" + voteJson(kPostA, 1) + "]";
+  const QString iris = f.writer();
+  const QString maps = f.judged("approvePost", f.writes(iris, "Maps of the Salt Coast"));
+  const QString tides = f.judged("approvePost", f.writes(iris, "Tide Tables"));
+  const QString lovely = f.judged("approveComment", f.writes(iris, "Lovely", maps));
+  ASSERT_TRUE(f.backing.call(QStringLiteral("discussion"), QStringLiteral("votePost"),
+                             Json{{"authorId", kAuthorId}, {"postId", maps.toStdString()}, {"value", 1}}));
   ReloadOrder order;
   order.trackAll(f.container);
   ASSERT_TRUE(settled(f.container, myVotesProvider) && settled(f.container, discussionFeedProvider));
-  EXPECT_EQ(discussionVoteOn(f.container.ref().read(myVotesProvider), Uuid::parse(kPostA)), 1);
-  EXPECT_EQ(discussionVoteOn(f.container.ref().read(myVotesProvider), Uuid::parse(kPostB)), std::nullopt);
+  EXPECT_EQ(discussionVoteOn(f.container.ref().read(myVotesProvider), Uuid::parse(maps)), 1);
+  EXPECT_EQ(discussionVoteOn(f.container.ref().read(myVotesProvider), Uuid::parse(tides)), std::nullopt);
   order.seen.clear();
 
-  // The same arrow again sends +1 again: the client does not toggle.
-  await(f.container.ref().notifier(myVotesProvider).votePost(Uuid::parse(kPostA), 1));
+  // The same arrow again sends +1 again: the client does not toggle, and the vote stays +1.
+  await(f.container.ref().notifier(myVotesProvider).votePost(Uuid::parse(maps), 1));
   EXPECT_EQ(order.seen, QStringList({"votes", "feed"}));
   const QJsonObject sent = f.lastArguments("votePost");
   EXPECT_EQ(sent.value("value"), QJsonValue(1));
   EXPECT_EQ(sent.value("authorId").toString(), QString::fromLatin1(kAuthorId));
-  EXPECT_EQ(sent.value("postId").toString(), QString::fromLatin1(kPostA));
+  EXPECT_EQ(sent.value("postId").toString(), maps);
+  EXPECT_EQ(f.storedVotes(), (std::map<QString, int>{{maps, 1}}));
 
   ASSERT_TRUE(settled(f.container, myVotesProvider) && settled(f.container, discussionFeedProvider));
   order.seen.clear();
-  await(f.container.ref().notifier(myVotesProvider).voteComment(Uuid::parse(kCommentA), -1));
+  await(f.container.ref().notifier(myVotesProvider).voteComment(Uuid::parse(lovely), -1));
   EXPECT_EQ(order.seen, QStringList({"votes"}));
   EXPECT_EQ(f.lastArguments("voteComment").value("value"), QJsonValue(-1));
+  EXPECT_EQ(f.storedVotes(), (std::map<QString, int>{{maps, 1}, {lovely, -1}}));
+  ASSERT_TRUE(settled(f.container, myVotesProvider));
+  EXPECT_EQ(discussionVoteOn(f.container.ref().read(myVotesProvider), Uuid::parse(lovely)), -1);
 }
 
 TEST(DiscussionVotes, AFailingVoteReloadsNothingAndReachesTheCallerAndNoProfileSendsNothing) {
@@ -120,7 +129,9 @@ TEST(DiscussionVotes, AFailingVoteReloadsNothingAndReachesTheCallerAndNoProfileS
 
 TEST(DiscussionModeration, ApprovingAPostReloadsInOrderAndPostsTheEventOnTheBusWithoutTheHook) {
   DiscussionFixture f(true);
-  f.pendingPosts = "[" + postJson(kPostA, "Maps of the Salt Coast") + "]";
+  const QString iris = f.writer();
+  const QString maps = f.writes(iris, "Maps of the Salt Coast");
+  const QString harbour = f.writes(iris, "Harbour Lights");
   std::vector<AppEventPtr> heard;
   AppEventSubscription bus = appEventBus().subscribe([&](const AppEventPtr& e) { heard.push_back(e); });
   int hooked = 0;
@@ -130,24 +141,32 @@ TEST(DiscussionModeration, ApprovingAPostReloadsInOrderAndPostsTheEventOnTheBusW
   ASSERT_TRUE(settled(f.container, pendingPostsProvider) && settled(f.container, authorActivityLogProvider));
   order.seen.clear();
 
-  await(f.container.ref().notifier(pendingPostsProvider).approve(Uuid::parse(kPostA)));
+  ASSERT_EQ(f.container.ref().read(pendingPostsProvider).value->size(), 2u);
+  await(f.container.ref().notifier(pendingPostsProvider).approve(Uuid::parse(maps)));
   EXPECT_EQ(order.seen, QStringList({"pendingPosts", "feed", "myPosts", "activity"}));
   EXPECT_EQ(f.lastArguments("approvePost").value("moderatorId").toString(), QString::fromLatin1(kAuthorId));
+  EXPECT_EQ(f.statusOf("DiscussionPost", maps), "approved");
   ASSERT_EQ(heard.size(), 1u);
   auto* approved = dynamic_cast<const DiscussionPostApprovedEvent*>(heard[0].get());
   ASSERT_TRUE(approved);
   EXPECT_EQ(approved->postTitle, "Maps of the Salt Coast");
   EXPECT_EQ(hooked, 0);
 
-  // A post the loaded queue no longer holds is still approved, under an empty title; a rejection
-  // reloads the queue alone.
+  // A post the loaded queue does not hold (written since it loaded) is still approved, under an empty
+  // title; a rejection reloads the queue alone.
   ASSERT_TRUE(settled(f.container, pendingPostsProvider));
-  await(f.container.ref().notifier(pendingPostsProvider).approve(Uuid::parse(kPostB)));
+  const QString late = f.writes(iris, "Written Late");
+  await(f.container.ref().notifier(pendingPostsProvider).approve(Uuid::parse(late)));
   ASSERT_EQ(heard.size(), 2u);
   EXPECT_EQ(dynamic_cast<const DiscussionPostApprovedEvent&>(*heard[1]).postTitle, QString());
+  EXPECT_EQ(f.statusOf("DiscussionPost", late), "approved");
+  ASSERT_TRUE(settled(f.container, pendingPostsProvider));
   order.seen.clear();
-  await(f.container.ref().notifier(pendingPostsProvider).reject(Uuid::parse(kPostA)));
+  await(f.container.ref().notifier(pendingPostsProvider).reject(Uuid::parse(harbour)));
   EXPECT_EQ(order.seen, QStringList({"pendingPosts", "activity"}));
+  EXPECT_EQ(f.statusOf("DiscussionPost", harbour), "rejected");
+  ASSERT_TRUE(settled(f.container, pendingPostsProvider));
+  EXPECT_TRUE(f.container.ref().read(pendingPostsProvider).value->empty());
   ASSERT_EQ(heard.size(), 3u);
   EXPECT_TRUE(dynamic_cast<const DiscussionPostRejectedEvent*>(heard[2].get()));
   EXPECT_EQ(hooked, 0);
@@ -157,19 +176,27 @@ TEST(DiscussionModeration, ApprovingAPostReloadsInOrderAndPostsTheEventOnTheBusW
 
 TEST(DiscussionModeration, ApprovingACommentReloadsEveryPostsCommentsAndAFailedVerdictStops) {
   DiscussionFixture f(true);
-  f.comments = "[" + commentJson(kCommentA, "Lovely") + "]";
+  const QString iris = f.writer();
+  const QString maps = f.judged("approvePost", f.writes(iris, "Maps of the Salt Coast"));
+  const QString lovely = f.writes(iris, "Lovely", maps);
   std::vector<AppEventPtr> heard;
   AppEventSubscription bus = appEventBus().subscribe([&](const AppEventPtr& e) { heard.push_back(e); });
   ReloadOrder order;
   order.trackAll(f.container);
-  auto comments = f.container.listen(postCommentsProvider(Uuid::parse(kPostA)), [](const auto*, const auto&) {});
+  const auto& onMaps = postCommentsProvider(Uuid::parse(maps));
+  auto comments = f.container.listen(onMaps, [](const auto*, const auto&) {});
   ASSERT_TRUE(pumpUntil([&] { return f.calls("getComments") == 1; }));
-  ASSERT_TRUE(settled(f.container, pendingCommentsProvider));
+  ASSERT_TRUE(settled(f.container, pendingCommentsProvider) && settled(f.container, onMaps));
+  EXPECT_TRUE(f.container.ref().read(onMaps).value->empty());
   order.seen.clear();
 
-  await(f.container.ref().notifier(pendingCommentsProvider).approve(Uuid::parse(kCommentA)));
+  await(f.container.ref().notifier(pendingCommentsProvider).approve(Uuid::parse(lovely)));
   EXPECT_EQ(order.seen, QStringList({"pendingComments", "feed", "myPosts", "activity"}));
   EXPECT_TRUE(pumpUntil([&] { return f.calls("getComments") == 2; }));
+  EXPECT_EQ(f.statusOf("DiscussionComment", lovely), "approved");
+  ASSERT_TRUE(settled(f.container, onMaps));
+  ASSERT_EQ(f.container.ref().read(onMaps).value->size(), 1u);
+  EXPECT_EQ(f.container.ref().read(onMaps).value->front().body, "Lovely");
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_TRUE(dynamic_cast<const DiscussionCommentApprovedEvent*>(heard[0].get()));
 
@@ -178,19 +205,27 @@ TEST(DiscussionModeration, ApprovingACommentReloadsEveryPostsCommentsAndAFailedV
     f.server.expect("discussion", method, FakeServer::Reply::statusOnly(500, "moderation is resting"));
   auto& posts = f.container.ref().notifier(pendingPostsProvider);
   auto& pendingComments = f.container.ref().notifier(pendingCommentsProvider);
-  EXPECT_ANY_THROW(await(pendingComments.approve(Uuid::parse(kCommentA))));
-  EXPECT_ANY_THROW(await(pendingComments.reject(Uuid::parse(kCommentA))));
-  EXPECT_ANY_THROW(await(posts.approve(Uuid::parse(kPostA))));
-  EXPECT_ANY_THROW(await(posts.reject(Uuid::parse(kPostA))));
+  EXPECT_ANY_THROW(await(pendingComments.approve(Uuid::parse(lovely))));
+  EXPECT_ANY_THROW(await(pendingComments.reject(Uuid::parse(lovely))));
+  EXPECT_ANY_THROW(await(posts.approve(Uuid::parse(maps))));
+  EXPECT_ANY_THROW(await(posts.reject(Uuid::parse(maps))));
   EXPECT_TRUE(order.seen.isEmpty()) << order.seen.join(',').toStdString();
   EXPECT_EQ(heard.size(), 1u);
+  EXPECT_EQ(f.statusOf("DiscussionComment", lovely), "approved");
+  EXPECT_EQ(f.statusOf("DiscussionPost", maps), "approved");
   bus.cancel();
 }
 
 TEST(DiscussionModeration, QueuesAreEmptyWithoutACallUnlessTheAuthorModeratesAndSignOutEmptiesTheLists) {
+  // The profile the studio loaded says the author does not moderate, though the server has made them a
+  // moderator since.
   DiscussionFixture f(false);
-  f.myPosts = "[" + postJson(kPostA, "Harbour Lights") + "]";
-  f.votes = "[" + voteJson(kPostA, 1) + "]";
+  const auto mine = f.backing.call(QStringLiteral("discussion"), QStringLiteral("createPost"),
+                                   Json{{"authorId", kAuthorId}, {"title", "Harbour Lights"}, {"body", "Lamps"}, {"tags", Json::array()}});
+  ASSERT_TRUE(mine);
+  const QString harbour = jsonToQString(mine->at("id").get<std::string>());
+  ASSERT_TRUE(f.backing.call(QStringLiteral("discussion"), QStringLiteral("votePost"),
+                             Json{{"authorId", kAuthorId}, {"postId", harbour.toStdString()}, {"value", 1}}));
   ReloadOrder order;
   order.trackAll(f.container);
   ASSERT_TRUE(settled(f.container, pendingPostsProvider) && settled(f.container, pendingCommentsProvider) &&
@@ -200,11 +235,14 @@ TEST(DiscussionModeration, QueuesAreEmptyWithoutACallUnlessTheAuthorModeratesAnd
   EXPECT_EQ(f.calls("getPendingPosts") + f.calls("getPendingComments"), 0);
   EXPECT_EQ(f.container.ref().read(myPostsProvider).value->size(), 1u);
   // An approval needs a profile, not the moderator's flag: who may approve is the server's rule.
-  await(f.container.ref().notifier(pendingPostsProvider).approve(Uuid::parse(kPostA)));
+  await(f.container.ref().notifier(pendingPostsProvider).approve(Uuid::parse(harbour)));
   EXPECT_EQ(f.calls("approvePost"), 1);
+  EXPECT_EQ(f.statusOf("DiscussionPost", harbour), "approved");
   // The approval reloads the author's posts.
   ASSERT_TRUE(pumpUntil([&] { return f.calls("getMyPosts") == 2; }));
   ASSERT_TRUE(settled(f.container, myPostsProvider));
+  EXPECT_EQ(f.container.ref().read(myPostsProvider).value->front().status, DiscussionStatus::approved);
+  EXPECT_EQ(f.container.ref().read(myVotesProvider).value->size(), 1u);
 
   f.container.ref().resetAccountData([&] { f.profile.reset(); });
   ASSERT_TRUE(settled(f.container, myPostsProvider) && settled(f.container, myVotesProvider));
@@ -248,10 +286,15 @@ struct RetryFixture {
   std::vector<state::AsyncValue<std::vector<DiscussionPost>>::Phase> seen;
   state::Subscription feed;
 
+  // The board on the local server holds one approved post.
   RetryFixture() {
-    server.handle("discussion", "getPosts", [](const FakeServer::Call&) {
-      return FakeServer::Reply::json("[" + postJson(kPostA, "Found at last") + "]");
-    });
+    LocalBacking& backing = LocalBacking::of(server);
+    backing.actAs(QString::fromLatin1(kAuthorId));
+    backing.route(QStringLiteral("discussion"), QStringLiteral("getPosts"), {});
+    const auto made = backing.call(QStringLiteral("discussion"), QStringLiteral("createPost"),
+                                   Json{{"authorId", kAuthorId}, {"title", "Found at last"}, {"body", "At last"}, {"tags", Json::array()}});
+    EXPECT_TRUE(made && backing.call(QStringLiteral("discussion"), QStringLiteral("approvePost"),
+                                     Json{{"moderatorId", kAuthorId}, {"postId", made->at("id")}}));
   }
   void watch() {
     feed = container.listen(discussionFeedProvider, [this](const auto*, const auto& next) { seen.push_back(next.phase); });
