@@ -1,7 +1,9 @@
 #include "client/protocol/definitions/project_entity_update.h"
 #include "client/protocol/record_codec.h"
 #include "studio/providers/project_update_rules.h"
+#include "server/local/store.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <gtest/gtest.h>
 
@@ -116,16 +118,21 @@ TEST(UpdateTargets, AnInstalledProviderIsReachedByNoticesAndByAFinishedReplay) {
   Note note;
   note.id = Uuid::parse(QString::fromStdString(payload["id"].get<std::string>()));
   note.projectId = kProjectId;
+  note.name = QStringLiteral("Harbour notes");
+  // The note the server already holds, renamed while the studio was offline.
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+  ASSERT_TRUE(backing.call(QStringLiteral("note"), QStringLiteral("createNote"), Json{{"note", toJson(note)}}));
   note.name = QStringLiteral("Tide tables");
   payload["noteJson"] = dumpJson(toJson(note)).toStdString();
   await(f.queue().enqueue(OperationEntry::make(f.clock, OpType::updateNote, payload)));
-  f.server.handle("note", "updateNote", [note](const qvtest::FakeServer::Call&) {
-    return qvtest::FakeServer::Reply::json(dumpJson(toJson(note)));
-  });
+  backing.route(QStringLiteral("note"), QStringLiteral("updateNote"), {});
   f.goOnline();
   ASSERT_TRUE(f.settled());
   ASSERT_FALSE(f.queueState().lastError.has_value()) << f.queueState().lastError->toStdString();
   EXPECT_EQ(notes.calls, QStringList{"invalidate all"});
+  const auto stored = backing.store().record(QStringLiteral("Note"), note.id.toString());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->json().value("name", std::string()), "Tide tables");
 }
 
 TEST(UpdateTargets, TheLoadersAreRefreshedThroughTheBridge) {
