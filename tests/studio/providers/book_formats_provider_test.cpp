@@ -11,6 +11,7 @@
 #include "studio/providers/app_session.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,34 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
+const char* const kAuthor = "11111111-1111-4111-8111-111111111111";
+
+// The author's themes on the local server, which answers the theme calls `delayMs` late.
+LocalBacking& formatsOnServer(FakeServer& server, int delayMs = 0) {
+  LocalBacking& backing = LocalBacking::of(server);
+  backing.actAs(QString::fromLatin1(kAuthor));
+  for (const char* method : {"listMyFormats", "saveFormat"})
+    backing.route(QStringLiteral("bookFormat"), QString::fromLatin1(method), {}, {}, {}, [delayMs] { return delayMs; });
+  return backing;
+}
+
+// A theme the author saved earlier, through the server's own call.
+void saved(LocalBacking& backing, const BookFormat& format) {
+  ASSERT_TRUE(backing.call(QStringLiteral("bookFormat"), QStringLiteral("saveFormat"),
+                           Json{{"authorId", kAuthor}, {"format", toJson(format)}}));
+}
+
+// The names of the themes the server holds for the author.
+std::vector<QString> storedNames(LocalBacking& backing) {
+  std::vector<QString> out;
+  const auto listed = backing.call(QStringLiteral("bookFormat"), QStringLiteral("listMyFormats"), Json{{"authorId", kAuthor}});
+  for (const Json& f : listed.value_or(Json::array())) out.push_back(jsonToQString(f.at("name").get<std::string>()));
+  return out;
+}
+
 TEST(BookFormats, LoadsTheAuthorsThemesAndKeepsThemWhenALoadFails) {
   FakeServer server;
+  LocalBacking& backing = formatsOnServer(server);
   QtClock clock;
   state::Container container;
   BookFormatsNotifier& formats = container.notifier(bookFormatsProvider);
@@ -30,18 +57,17 @@ TEST(BookFormats, LoadsTheAuthorsThemesAndKeepsThemWhenALoadFails) {
   auto session = std::make_shared<AppSession>();
   session->client = std::make_unique<Client>(server.apiUrl().toString(), &clock);
   AuthorProfile profile{};
-  profile.id = Uuid::mint();
+  profile.id = Uuid::parse(QString::fromLatin1(kAuthor));
   session->appContext.profile = profile;
   container.notifier(appSessionProvider).set(session);
   await(formats.load());
-  EXPECT_TRUE(formats.state().empty()) << "a session without an answer keeps the empty list";
+  EXPECT_TRUE(formats.state().empty()) << "an author without themes has the empty list";
 
   BookFormat format{};
   format.id = Uuid::mint();
   format.authorId = profile.id;
   format.name = QStringLiteral("Quiet Serif");
-  server.expect("bookFormat", "listMyFormats",
-                FakeServer::Reply::json(dumpJson(Json::array({toJson(format)}))));
+  saved(backing, format);
   await(formats.load());
   ASSERT_EQ(formats.state().size(), 1u);
   EXPECT_EQ(formats.state().front().name, "Quiet Serif");
@@ -57,11 +83,12 @@ TEST(BookFormats, LoadsTheAuthorsThemesAndKeepsThemWhenALoadFails) {
 // and a save still hands its caller the stored theme, without reloading a list that went with the scope.
 TEST(BookFormats, AnAnswerThatArrivesAfterTheScopeClosedEndsTheCall) {
   FakeServer server;
+  LocalBacking& backing = formatsOnServer(server, 50);
   QtClock clock;
   auto session = std::make_shared<AppSession>();
   session->client = std::make_unique<Client>(server.apiUrl().toString(), &clock);
   AuthorProfile profile{};
-  profile.id = Uuid::mint();
+  profile.id = Uuid::parse(QString::fromLatin1(kAuthor));
   session->appContext.profile = profile;
   const auto scope = [&session] {
     auto container = std::make_unique<state::Container>();
@@ -71,27 +98,23 @@ TEST(BookFormats, AnAnswerThatArrivesAfterTheScopeClosedEndsTheCall) {
   BookFormat format{};
   format.id = Uuid::mint();
   format.authorId = profile.id;
-  format.name = QStringLiteral("Late Serif");
-  const auto late = [](QByteArray body) {
-    FakeServer::Reply reply = FakeServer::Reply::json(std::move(body));
-    reply.delayMs = 50;
-    return reply;
-  };
+  format.name = QStringLiteral("Early Serif");
+  saved(backing, format);
 
   auto container = scope();
-  server.expect("bookFormat", "listMyFormats", late(dumpJson(Json::array({toJson(format)}))));
   QCoro::Task<void> loading = container->notifier(bookFormatsProvider).load();
   container.reset();
   await(std::move(loading));
 
   container = scope();
-  server.expect("bookFormat", "saveFormat", late(dumpJson(toJson(format))));
+  format.name = QStringLiteral("Late Serif");
   auto saving = container->notifier(bookFormatsProvider).save(format);
   container.reset();
   const std::optional<BookFormat> stored = await(std::move(saving));
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->name, "Late Serif");
   EXPECT_EQ(server.callsOf("bookFormat", "listMyFormats").size(), 1) << "no list is asked for a scope that is gone";
+  EXPECT_EQ(storedNames(backing), std::vector<QString>{"Late Serif"});
 }
 
 }  // namespace
