@@ -2,6 +2,8 @@
 
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/project.h"
+#include "client/protocol/record_codec.h"
+#include "platform/json/json.h"
 #include "platform/async/fake_clock.h"
 #include "platform/state/container.h"
 #include "studio/local/cache_store.h"
@@ -11,6 +13,7 @@
 #include "studio/providers/server_client_provider.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QTemporaryDir>
 
@@ -23,6 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using qvtest::FakeServer;
+using qvtest::LocalBacking;
 using test::pump;
 using test::pumpUntil;
 
@@ -46,10 +50,12 @@ Project projectWithScenes(int count) {
   return project;
 }
 
+// The project on the local server, which answers every scene text the warming asks for.
 struct Fixture {
   QTemporaryDir dir;
   CacheStore cache{dir.path()};
   FakeServer server;
+  LocalBacking& backing = LocalBacking::of(server);
   FakeClock clock;
   Client client{server.apiUrl().toString(), &clock};
   std::shared_ptr<FakeConnectivity> network = std::make_shared<FakeConnectivity>();
@@ -58,8 +64,20 @@ struct Fixture {
   std::vector<WarmingState> states;
   state::Subscription sub;
 
-  explicit Fixture(int scenes) : project(projectWithScenes(scenes)) {
+  explicit Fixture(int scenes, LocalBacking::Gate gate = {}, LocalBacking::Seen seen = {})
+      : project(projectWithScenes(scenes)) {
     network->current = QStringList{"wifi"};
+    backing.putProjectTree(toJson(*project));
+    backing.route(QStringLiteral("projects"), QStringLiteral("getSceneContent"), std::move(gate), {}, std::move(seen));
+  }
+  // The scene's text as the author saved it, through the server's own call.
+  void written(int scene, const QString& content) {
+    EXPECT_TRUE(backing.call(QStringLiteral("projects"), QStringLiteral("saveSceneContent"),
+                             Json{{"sceneId", scenes()[scene].id.toString().toStdString()},
+                                  {"content", content.toStdString()},
+                                  {"wordCount", 1},
+                                  {"characterCount", content.size()},
+                                  {"wordCountDiff", 0}}));
   }
   const std::vector<Scene>& scenes() const { return *project->books->at(0).drafts->at(0).chapters->at(0).scenes; }
   void start() {
@@ -78,10 +96,8 @@ struct Fixture {
 TEST(CacheWarming, FetchesOnlyUncachedScenesOneAtATimeAndStoresTheirText) {
   Fixture f(3);
   test::await(f.cache.put(CK::sceneContent(f.scenes()[0].id), "cached"));
-  const QByteArray textless = f.scenes()[1].id.toString().toUtf8();
-  f.server.handle("projects", "getSceneContent", [textless](const FakeServer::Call& call) {
-    return FakeServer::Reply::json(call.raw.contains(textless) ? "null" : R"("[]")");
-  });
+  f.written(0, QStringLiteral("on the server"));  // the cache's copy is not fetched again
+  f.written(2, QStringLiteral("[]"));               // scene 1 has no text yet
   f.start();
   ASSERT_TRUE(pumpUntil([&] { return !f.states.empty() && !f.states.back().active; }));
   EXPECT_EQ(f.fetches(), 2);
@@ -102,12 +118,13 @@ TEST(CacheWarming, AllCachedPublishesNothingAndCallsNobody) {
 }
 
 TEST(CacheWarming, GoingOfflineStopsTheRunForGood) {
-  Fixture f(4);
   int answered = 0;
-  f.server.handle("projects", "getSceneContent", [&](const FakeServer::Call&) {
-    if (++answered == 2) f.network->report({"none"});
-    return FakeServer::Reply::json(R"("[]")");
+  std::shared_ptr<FakeConnectivity> network;
+  Fixture f(4, {}, [&](int) {
+    if (++answered == 2) network->report({"none"});
   });
+  network = f.network;
+  for (int i = 0; i < 4; ++i) f.written(i, QStringLiteral("[]"));
   f.start();
   ASSERT_TRUE(pumpUntil([&] { return !f.states.empty() && !f.states.back().active; }));
   EXPECT_EQ(f.states.back(), (WarmingState{4, 2, false}));
@@ -121,8 +138,7 @@ TEST(CacheWarming, GoingOfflineStopsTheRunForGood) {
 TEST(CacheWarming, StartingOfflineWaitsForTheNetwork) {
   Fixture f(1);
   f.network->current = QStringList{"none"};
-  f.server.handle("projects", "getSceneContent",
-                  [](const FakeServer::Call&) { return FakeServer::Reply::json(R"("[{\"insert\":\"Hi\\n\"}]")"); });
+  f.written(0, QStringLiteral(R"([{"insert":"Hi\n"}])"));
   f.start();
   ASSERT_TRUE(test::callsAnswered(f.client));
   EXPECT_EQ(f.fetches(), 0);
@@ -132,13 +148,18 @@ TEST(CacheWarming, StartingOfflineWaitsForTheNetwork) {
 }
 
 TEST(CacheWarming, AFailedFetchEndsTheRunWithTheCountReached) {
-  Fixture f(3);
-  f.server.expect("projects", "getSceneContent", FakeServer::Reply::json(R"("a")"));
-  f.server.expect("projects", "getSceneContent", FakeServer::Reply::statusOnly(500));
+  // The second fetch fails; the server answers the first.
+  int asked = 0;
+  Fixture f(3, [&](const FakeServer::Call&) -> std::optional<FakeServer::Reply> {
+    if (++asked == 2) return FakeServer::Reply::statusOnly(500);
+    return std::nullopt;
+  });
+  for (int i = 0; i < 3; ++i) f.written(i, QStringLiteral("a"));
   f.start();
   ASSERT_TRUE(pumpUntil([&] { return !f.states.empty() && !f.states.back().active; }));
   EXPECT_EQ(f.states.back(), (WarmingState{3, 1, false}));
   EXPECT_EQ(f.fetches(), 2);
+  EXPECT_EQ(test::await(f.cache.get(CK::sceneContent(f.scenes()[0].id))), QString("a"));
 }
 
 }  // namespace
