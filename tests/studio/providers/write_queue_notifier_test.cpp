@@ -1,7 +1,9 @@
 #include "studio/providers/write_queue_notifier.h"
 
 #include "studio/providers/project_actions.h"
+#include "server/local/store.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <gtest/gtest.h>
 
@@ -159,14 +161,16 @@ TEST(WriteQueue, AnErrorAtTheThirdOfFiveKeepsThreeToFive) {
   const QStringList names{"a", "b", "c", "d", "e"};
   for (const QString& name : names) await(ProjectActions::renameChapter(f.ref(), kChapterId, name));
   const auto before = f.stored();
-  f.tree.failMethod("renameChapter", 0);
-  // The third rename fails: let two through first.
+  // The third rename fails: the server takes two first.
   int seen = 0;
-  f.server.handle("projects", "renameChapter", [&](const FakeServer::Call&) {
-    return ++seen == 3 ? FakeServer::Reply::statusOnly(500, "{\"message\":\"busy\"}") : FakeServer::Reply::json("null");
-  });
+  qvtest::LocalBacking::of(f.server).route(QStringLiteral("projects"), QStringLiteral("renameChapter"),
+                                           [&](const FakeServer::Call&) -> std::optional<FakeServer::Reply> {
+                                             if (++seen == 3) return FakeServer::Reply::statusOnly(500, "{\"message\":\"busy\"}");
+                                             return std::nullopt;
+                                           });
   f.goOnline();
   ASSERT_TRUE(f.settled());
+  EXPECT_EQ(cachedChapters(f.tree.project())[0]["title"], "b");
   const auto left = f.stored();
   ASSERT_EQ(left.size(), 3u);
   EXPECT_EQ(left[0].id, before[2].id);
@@ -186,18 +190,19 @@ TEST(WriteQueue, ARefusalForGoodAtTheThirdOfFiveIsSetAsideAndTheRestGoesOut) {
     for (const QString& name : names) await(ProjectActions::renameChapter(f.ref(), kChapterId, name));
     const auto before = f.stored();
     ASSERT_EQ(before.size(), 5u);
-    f.tree.failMethod("renameChapter", 0);
     int seen = 0;
     QStringList arrived;
-    f.server.handle("projects", "renameChapter", [&](const FakeServer::Call& call) {
-      if (++seen == 3) return FakeServer::Reply::statusOnly(status);
-      for (const QString& name : names)
-        if (call.raw.contains(("\"" + name + "\"").toUtf8())) arrived << name;
-      return FakeServer::Reply::json("null");
-    });
+    qvtest::LocalBacking::of(f.server).route(QStringLiteral("projects"), QStringLiteral("renameChapter"),
+                                             [&](const FakeServer::Call& call) -> std::optional<FakeServer::Reply> {
+                                               if (++seen == 3) return FakeServer::Reply::statusOnly(status);
+                                               for (const QString& name : names)
+                                                 if (call.raw.contains(("\"" + name + "\"").toUtf8())) arrived << name;
+                                               return std::nullopt;
+                                             });
     f.goOnline();
     ASSERT_TRUE(f.settled());
     EXPECT_EQ(arrived, QStringList({"a", "b", "d", "e"}));
+    EXPECT_EQ(cachedChapters(f.tree.project())[0]["title"], "e");
     EXPECT_TRUE(f.stored().empty());
     EXPECT_FALSE(f.queueState().lastError.has_value());
     ASSERT_EQ(f.queueState().refused.size(), 1u);
@@ -333,10 +338,10 @@ TEST(WriteQueue, WordGoalsRefreshOnceAfterASaveThatChangedTheCount) {
     ManuscriptFixture f;
     f.loadProject();
     int loads = 0;
-    f.server.handle("projects", "getWordGoalHistory", [&](const FakeServer::Call&) {
-      ++loads;
-      return FakeServer::Reply::json("[]");
-    });
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+    backing.route(
+        QStringLiteral("projects"), QStringLiteral("getWordGoalHistory"), {},
+        [&backing](Json& args) { args["authorId"] = backing.authorId().toStdString(); }, [&](int) { ++loads; });
     await(f.c().future(authorWordGoalHistoryProvider));
     auto sub = f.c().listen(authorWordGoalHistoryProvider, [](const auto*, const auto&) {});
     f.goOffline();
@@ -347,6 +352,7 @@ TEST(WriteQueue, WordGoalsRefreshOnceAfterASaveThatChangedTheCount) {
     qvtest::flushEvents();
     ASSERT_TRUE(qvtest::pumpUntil([&] { return !f.c().read(authorWordGoalHistoryProvider).isLoading(); }));
     EXPECT_EQ(loads, diff == 0 ? 1 : 2);
+    EXPECT_EQ(f.tree.contents()[kSceneId.toString()], "xy");
   }
 }
 
@@ -360,13 +366,8 @@ TEST(WriteQueue, ABookQueuedForAnotherProjectIsCreatedInThatProject) {
   Json list = Json::array();
   list.push_back(toJson(other));
   await(f.cache.put(CK::projectList(kProfileId), QString::fromUtf8(dumpJson(list))));
-  Book made{};
-  made.projectId = other.id;
-  made.title = "Sequel";
-  made.status = "draft";
-  made.sortOrder = 0;
-  made.createdAt = f.clock.now();
-  f.server.expect("projects", "createBook", FakeServer::Reply::json(dumpJson(toJson(made))));
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+  backing.ensureProject(other.id.toString());
   f.goOffline();
   Json payload = Json::object();
   payload["tempId"] = Uuid::mint().toString().toStdString();
@@ -383,6 +384,11 @@ TEST(WriteQueue, ABookQueuedForAnotherProjectIsCreatedInThatProject) {
   const Json sent = parseJson(calls[0].raw);
   EXPECT_EQ(sent["req"]["project"]["id"], other.id.toString().toStdString());
   EXPECT_EQ(sent["req"]["title"], "Sequel");
+  // The server holds the book in that project and none more in the current one.
+  const auto books = backing.store().children(QStringLiteral("Book"), other.id.toString());
+  ASSERT_EQ(books.size(), 1u);
+  EXPECT_EQ(books[0].json().value("title", std::string()), "Sequel");
+  EXPECT_EQ(backing.store().children(QStringLiteral("Book"), kProjectId.toString()).size(), 1u);
 }
 
 TEST(WriteQueue, ATimelineReplaysWithItsLanesAndTheirIdsAreMapped) {
