@@ -1,5 +1,7 @@
 #include "studio/providers/project_actions.h"
 
+#include "server/local/store.h"
+
 #include "client/protocol/remote_call_exception.h"
 #include "platform/async/discard_result.h"
 #include "studio/events/app_event_bus.h"
@@ -8,6 +10,7 @@
 #include "studio/providers/project_tree.h"
 #include "studio/providers/scene_word_count_overrides.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 #include "tests/support/faulty_file_layer.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <typeinfo>
 
 namespace qv::test {
@@ -118,19 +122,11 @@ TEST(ProjectActions, OnlineWritesReloadFireAndPassFailuresOn) {
     const char* name;
     const char* endpoint;
     const char* method;
-    Reply reply;
+    std::optional<Reply> reply;  // the fault the double answers with; none: the local server answers
     std::function<QCoro::Task<void>(state::Ref&)> run;
     QStringList expected;  // in order; a failure also ends with the thrown error's text
   };
   const Reply fails = Reply::statusOnly(500);
-  Chapter chapter{};
-  chapter.draftId = kDraftId;
-  chapter.title = "Shore";
-  chapter.chapterNumber = 1;
-  chapter.sortOrder = 1;
-  chapter.wordCount = 0;
-  chapter.createdAt = Timestamp::fromMillis(1);
-  const Reply chapterReply = Reply::json(dumpJson(toJson(chapter)));
   const std::vector<Case> cases = {
       {"rename chapter fails", "projects", "renameChapter", fails,
        [](state::Ref& r) { return ProjectActions::renameChapter(r, kChapterId, "New"); },
@@ -138,22 +134,22 @@ TEST(ProjectActions, OnlineWritesReloadFireAndPassFailuresOn) {
       {"create chapter fails", "projects", "createChapter", fails,
        [](state::Ref& r) { return ProjectActions::createChapter(r, NewChapterRequest{kDraftId, "X"}); },
        {"log Error creating chapter: Internal server error, <no stack>"}},
-      {"create chapter", "projects", "createChapter", chapterReply,
+      {"create chapter", "projects", "createChapter", std::nullopt,
        [](state::Ref& r) { return ProjectActions::createChapter(r, NewChapterRequest{kDraftId, "Shore"}); },
        {"reload initialLoad", "event Chapter created \"Shore\""}},
       {"delete book fails", "projects", "deleteBook", fails,
        [](state::Ref& r) { return ProjectActions::deleteBook(r, kBookId, "The Book", "Saga", kProjectId); },
        {"log Error deleting book: Internal server error, <no stack>"}},
-      {"delete book", "projects", "deleteBook", Reply::json("null"),
+      {"delete book", "projects", "deleteBook", std::nullopt,
        [](state::Ref& r) { return ProjectActions::deleteBook(r, kBookId, "The Book", "Saga", kProjectId); },
        {"reload initialLoad", "reload projectList", "reload pinnedProjects", "reload projectFullList",
         "reload bookDrafts", "reload draftChapters", "reload draftChapters(other)", "reload projectBooks",
         "event Deleted book \"The Book\""}},
-      {"delete draft", "projects", "deleteDraft", Reply::json("null"),
+      {"delete draft", "projects", "deleteDraft", std::nullopt,
        [](state::Ref& r) { return ProjectActions::deleteDraft(r, kDraftId, "First draft"); },
        {"event Deleted draft \"First draft\"", "reload initialLoad", "reload bookDrafts", "reload bookDrafts(other)",
         "reload draftChapters"}},
-      {"set draft active without a reply", "projects", "setDraftActive", Reply::json("null"),
+      {"set draft active", "projects", "setDraftActive", std::nullopt,
        [](state::Ref& r) { return ProjectActions::setDraftActive(r, kDraftId); }, {"reload initialLoad"}},
       {"toggle pin fails", "projects", "togglePinProject", fails,
        [](state::Ref& r) { return ProjectActions::togglePinProject(r, kProjectId); },
@@ -168,22 +164,35 @@ TEST(ProjectActions, OnlineWritesReloadFireAndPassFailuresOn) {
         "reload projectFullList", "reload projectList",
         "log Error setting current project: Internal server error, <no stack>",
         "log Error creating project: Internal server error, <no stack>"}},
-      {"update book without its project", "projects", "updateBook", Reply::json(dumpJson(toJson(sampleProject().books->front()))),
+      {"update book without its project", "projects", "updateBook", std::nullopt,
        [](state::Ref& r) { return ProjectActions::updateBook(r, sampleProject().books->front(), std::nullopt); },
        {"reload initialLoad", "reload projectList", "reload pinnedProjects", "reload projectFullList",
         "event Edited book \"The Book\""}},
       {"create part", "bookPart", "createPart", fails,
        [](state::Ref& r) { return ProjectActions::createPart(r, kDraftId, "Two"); }, {"reload initialLoad"}},
   };
+  // What the server holds after the writes it took, by kind: the titles (or names) of the stored records.
+  const auto titles = [](qvtest::LocalBacking& backing, const char* kind) {
+    QStringList out;
+    for (const auto& row : backing.store().ofKind(QString::fromLatin1(kind)))
+      out << jsonToQString(row.json().value(std::string(kind) == "Project" ? "name" : "title", std::string()));
+    out.sort();
+    return out;
+  };
+  const std::map<std::string, std::pair<const char*, QStringList>> held{
+      {"create chapter", {"Chapter", {"Beginnings", "Shore"}}},
+      {"delete book", {"Book", {}}},
+      {"delete draft", {"Draft", {}}},
+      {"create project whose activation fails", {"Project", {"Fresh", "Saga"}}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ManuscriptFixture f;
-    f.server.expect(c.endpoint, c.method, c.reply);
-    if (QByteArray(c.name).startsWith("create project")) {
-      Project made = sampleProject();
-      made.name = "Fresh";
-      f.server.expect("projects", "createProject", Reply::json(dumpJson(toJson(made))));
-    }
+    // The project and book calls the manuscript's stand-in leaves alone reach the local server too.
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+    for (const char* method : {"createProject", "updateBook"})
+      backing.route(QStringLiteral("projects"), QString::fromLatin1(method), {});
+    if (c.reply) f.server.expect(c.endpoint, c.method, *c.reply);
     Recorder recorder(f);
     const std::exception_ptr failure = failureOf(c.run(f.ref()));
     QStringList log = recorder.log;
@@ -191,14 +200,16 @@ TEST(ProjectActions, OnlineWritesReloadFireAndPassFailuresOn) {
     QStringList expected = c.expected;
     expected.removeDuplicates();
     if (failure) log << "throws " + errorText(failure);
-    if (c.reply.status != 200) expected << "throws remote Internal server error";
+    if (c.reply) expected << "throws remote Internal server error";
     EXPECT_EQ(normalised(log).toStdString(), normalised(expected).toStdString());
+    if (const auto it = held.find(c.name); it != held.end()) {
+      EXPECT_EQ(titles(backing, it->second.first), it->second.second);
+    }
   }
 }
 
 TEST(ProjectActions, AWriteKeepsTheHandleItWasStartedWith) {
   ManuscriptFixture f;
-  f.server.expect("projects", "renameChapter", Reply::json("null"));
   // A handle of its own, as a view's that goes away while the write is on the wire.
   std::shared_ptr<state::Ref> handle = f.ref().root();
   const std::weak_ptr<state::Ref> watched = handle;
@@ -207,6 +218,7 @@ TEST(ProjectActions, AWriteKeepsTheHandleItWasStartedWith) {
   EXPECT_FALSE(watched.expired());
   qvtest::await(std::move(write));
   EXPECT_EQ(f.server.callsOf("projects", "renameChapter").size(), 1);
+  EXPECT_EQ(f.tree.project()["books"][0]["drafts"][0]["chapters"][0]["title"], "New");
 }
 
 TEST(ProjectActions, OfflineCreatesPatchTheTreeSoItStillReadsAsAProjectAndQueueTheirPayloads) {
