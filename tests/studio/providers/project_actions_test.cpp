@@ -485,7 +485,16 @@ TEST(ProjectLoaders, TheCurrentProjectComesFromTheServerAndFromTheCacheWhenItIsD
   EXPECT_EQ(dumpJson(toJson(*offline)), dumpJson(toJson(*loaded)));
 
   f.tree.setReachable(true);
-  f.server.expect("projects", "getAuthorCurrentProject", Reply::json("null"));
+  {
+    // The author has no current project on the server any more, as a profile whose project was let go.
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+    auto row = backing.store().record(QStringLiteral("AuthorProfile"), backing.authorId());
+    ASSERT_TRUE(row);
+    Json body = row->json();
+    body.erase("currentProjectId");
+    row->body = QString::fromUtf8(dumpJson(body));
+    backing.store().put(*row);
+  }
   f.restart();
   EXPECT_FALSE(await(f.c().future(initialLoadProvider)).has_value());
   EXPECT_FALSE(await(f.cache.get(CK::currentProject(kProfileId))).has_value());
