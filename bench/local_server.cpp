@@ -16,6 +16,7 @@
 //
 // Run with scripts/bench local_server; the server and the clients then share the two cores given.
 
+#include "bench/fixed_key.h"
 #include "server/local/local_server.h"
 #include "server/local/store.h"
 
@@ -54,15 +55,7 @@
 namespace {
 using namespace qv;
 
-class FixedKey final : public KeyProvider {
- public:
-  explicit FixedKey(QString value) : m_value(std::move(value)) {}
-  QCoro::Task<std::optional<QString>> authorizationValue() override { co_return std::optional<QString>(m_value); }
-  QCoro::Task<RefreshResult> refresh(bool) override { co_return RefreshResult::skipped; }
-
- private:
-  QString m_value;
-};
+using qvbench::FixedKey;
 
 template <class T>
 T run(QCoro::Task<T> task) {

@@ -8,6 +8,8 @@
 // - ServerPdfExport: `screenplay.exportScript` as "pdf" (laid out, drawn, Base64). Goal: under 500 ms.
 // The fonts come from the checkout's assets/fonts (QV_SOURCE_DIR, else the working folder's assets).
 
+#include "bench/awaited.h"
+#include "bench/fixed_key.h"
 #include "bench/sample_script.h"
 #include "server/local/local_server.h"
 #include "server/local/store.h"
@@ -35,35 +37,11 @@
 namespace {
 using namespace qv;
 
-class FixedKey final : public KeyProvider {
- public:
-  explicit FixedKey(QString value) : m_value(std::move(value)) {}
-  QCoro::Task<std::optional<QString>> authorizationValue() override { co_return std::optional<QString>(m_value); }
-  QCoro::Task<RefreshResult> refresh(bool) override { co_return RefreshResult::skipped; }
-
- private:
-  QString m_value;
-};
+using qvbench::FixedKey;
 
 template <class T>
 T run(QCoro::Task<T> task) {
-  std::optional<T> out;
-  std::exception_ptr error;
-  bool done = false;
-  QEventLoop loop;
-  auto settle = [&](QCoro::Task<T> t) -> QCoro::Task<> {
-    try {
-      out.emplace(co_await std::move(t));
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-  };
-  auto waiting = settle(std::move(task));
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  return std::move(*out);
+  return qvbench::awaited(std::move(task));
 }
 
 // One signed-in author with a screenplay project, over a server in memory on this thread.
