@@ -170,27 +170,74 @@ endfunction()
 # entry runs one shard of the executable (GoogleTest's own sharding splits the cases round-robin), so a
 # run starts a few dozen processes instead of one per case, whose start-up was most of the suite's time.
 # Called once every folder has added its files, as the case count decides the number of shards.
+#
+# Journeys (a real studio driven through its widgets against the local server in the same process) get
+# entries of their own, labelled "journeys", so `ctest -L journeys` runs just them and the sanitizer run
+# can build just the programs that hold them. A test file is a journey when its name ends in
+# _journey_test.cpp, _over_local_server_test.cpp or _on_server_test.cpp, or when it builds on the
+# studio-over-local-server fixture; its suites run in the journey entries and nowhere else.
 set(QV_TEST_CASES_PER_SHARD 30)
+set(QV_JOURNEY_CASES_PER_SHARD 10)
 function(qv_add_test_shards name)
   get_target_property(_sources ${name} SOURCES)
   set(_cases 0)
+  set(_journey_cases 0)
+  set(_journey_suites)
   foreach(_source IN LISTS _sources)
-    if(_source MATCHES "_test\\.cpp$")
-      file(STRINGS ${_source} _found REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
-      list(LENGTH _found _count)
+    if(NOT _source MATCHES "_test\\.cpp$")
+      continue()
+    endif()
+    file(STRINGS ${_source} _found REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+    list(LENGTH _found _count)
+    set(_journey FALSE)
+    if(_source MATCHES "(_journey|_over_local_server|_on_server)_test\\.cpp$" OR _source MATCHES "/local_server_studio_test\\.cpp$")
+      set(_journey TRUE)
+    else()
+      file(STRINGS ${_source} _fixture REGEX "^#include \"tests/studio/project/studio_over_local_server\\.h\"")
+      if(_fixture)
+        set(_journey TRUE)
+      endif()
+    endif()
+    if(_journey)
+      math(EXPR _journey_cases "${_journey_cases} + ${_count}")
+      foreach(_line IN LISTS _found)
+        string(REGEX REPLACE "^[A-Z_]+\\(([A-Za-z0-9_]+).*" "\\1" _suite "${_line}")
+        list(APPEND _journey_suites "${_suite}.*")
+      endforeach()
+    else()
       math(EXPR _cases "${_cases} + ${_count}")
     endif()
   endforeach()
-  math(EXPR _shards "(${_cases} + ${QV_TEST_CASES_PER_SHARD} - 1) / ${QV_TEST_CASES_PER_SHARD}")
+  list(REMOVE_DUPLICATES _journey_suites)
+  list(JOIN _journey_suites ":" _journey_filter)
+  set(_rest_filter "")
+  if(_journey_filter)
+    set(_rest_filter "GTEST_FILTER=-${_journey_filter};")
+  endif()
+  qv_add_shard_entries(${name} ${name} ${_cases} ${QV_TEST_CASES_PER_SHARD} "${_rest_filter}" "")
+  if(_journey_filter)
+    set_property(GLOBAL APPEND PROPERTY QV_JOURNEY_TARGETS ${name})
+    qv_add_shard_entries(${name} ${name}/journeys ${_journey_cases} ${QV_JOURNEY_CASES_PER_SHARD}
+                         "GTEST_FILTER=${_journey_filter};" journeys)
+  endif()
+endfunction()
+
+# CTest entries <prefix>/0 … of the executable name, one GoogleTest shard each, for cases cases at
+# per_shard a shard; environment (entries ending in ";") is given to each, label if it is not empty.
+function(qv_add_shard_entries name prefix cases per_shard environment label)
+  math(EXPR _shards "(${cases} + ${per_shard} - 1) / ${per_shard}")
   if(_shards LESS 1)
     set(_shards 1)
   endif()
   math(EXPR _last "${_shards} - 1")
   foreach(_index RANGE ${_last})
-    add_test(NAME ${name}/${_index} COMMAND ${name} WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
+    add_test(NAME ${prefix}/${_index} COMMAND ${name} WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
     # Shards of the larger executables go first, so the last minute of a run is not one long shard.
-    set_tests_properties(${name}/${_index} PROPERTIES ENVIRONMENT
-        "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_index}" COST ${_shards})
+    set_tests_properties(${prefix}/${_index} PROPERTIES ENVIRONMENT
+        "${environment}GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_index}" COST ${_shards})
+    if(label)
+      set_tests_properties(${prefix}/${_index} PROPERTIES LABELS ${label})
+    endif()
   endforeach()
 endfunction()
 

@@ -44,14 +44,17 @@ wait_for() {
     sleep 0.1
   done
 }
-# logged <line>: the studio printed the line since it was last started.
+# logged <line>: the studio printed the line since it was last started (after the message's type, when
+# QT_MESSAGE_PATTERN puts one in front).
 log_start=0
-logged() { tail -n +$((log_start + 1)) "$work/studio.log" 2>/dev/null | grep -q "^$1\$"; }
+logged() { tail -n +$((log_start + 1)) "$work/studio.log" 2>/dev/null | grep -qE "^([a-z]+: )?$1\$"; }
 
 # A fresh home for the studio's cache and preferences (kept across restarts within one run); no keyring
 # runs here, so the sign-in stays in memory for each start.
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS
 
 # start_studio <api url>: writes the configuration and starts the studio in the background, its output
@@ -64,7 +67,7 @@ start_studio() {
   studio_pid=$!
 }
 
-window_id() { wid=$(xdotool search --name '^Quorvanta Studio$' 2>/dev/null | head -1) && [ -n "$wid" ]; }
+window_id() { wid=$(xdotool search --onlyvisible --name '^Quorvanta Studio$' 2>/dev/null | head -1) && [ -n "$wid" ]; }
 
 # sign_in <email> <password>: waits for the sign-in form, types into it and waits for the home page.
 sign_in() {
