@@ -48,7 +48,20 @@ struct ScreenplayWorkspace::SaveRun {
   Uuid documentId;
   StoredBlockIds ids;
   std::vector<ScreenplayBlock> savedBlocks;
+  bool tabGone = false;  // the workspace closed; a save that ends later must still refresh the store
+  bool storedAny = false;  // a save of this tab reached the store
 };
+
+namespace {
+
+// The document's state still holds the script as it was loaded: a tab opened on it later would show,
+// and save over, text older than what this tab stored. Its next load reads the disk cache, which every
+// save keeps up to date.
+void forgetLoadedScript(const std::shared_ptr<state::Ref>& ref, Uuid documentId) {
+  ref->invalidate(screenplayDocumentProvider(std::optional<Uuid>(documentId)));
+}
+
+}  // namespace
 
 // The saving of the open script: the workspace supplies the script and hears of each save.
 class ScreenplaySaveSession : public EditorSaveSession<ScriptDocument> {
@@ -180,6 +193,11 @@ ScreenplayWorkspace::~ScreenplayWorkspace() {
   delete m_editor;
   m_editor = nullptr;
   if (m_registry) m_registry->unregisterDirtyAware(m_tabId, this);
+  // Stop watching first, so the state is only marked stale here and loads again when next watched.
+  delete m_watcher;
+  m_watcher = nullptr;
+  m_run->tabGone = true;
+  if (m_run->storedAny) forgetLoadedScript(m_run->ref, m_run->documentId);
 }
 
 void ScreenplayWorkspace::_startSession() {
@@ -213,6 +231,8 @@ QCoro::Task<void> ScreenplayWorkspace::_writeScript(std::shared_ptr<SaveRun> run
       run->ids.blocksForSave(script, run->documentId, base, run->ref->read(clockProvider)->now());
   const ScreenplayDocument reply = co_await ScreenplayActions::saveBlocks(*run->ref, blocks, run->documentId);
   run->savedBlocks = reply.blocks.value_or(blocks);
+  run->storedAny = true;
+  if (run->tabGone) forgetLoadedScript(run->ref, run->documentId);
 }
 
 void ScreenplayWorkspace::_saveStateChanged() {

@@ -1,9 +1,13 @@
-// A screenwriter's Final Draft and PDF files through the studio's own screens against the real local
-// server: a file imported from the project's start page through the review, the script opened in its
-// workspace and exported from there as Final Draft and as PDF, each file read back.
+// A screenwriter's files through the studio's own screens against the real local server: a Final Draft
+// file imported from the project's start page through the review, the script opened in its workspace and
+// exported from there as Final Draft and as PDF; a Fountain file imported, written in, saved, reopened
+// and exported as Fountain, Markdown and Word; each file read back.
 
 #include "client/protocol/definitions/screenplay_document.h"
+#include "export/screenplay/docx_screenplay_codec.h"
 #include "export/screenplay/fdx_codec.h"
+#include "export/screenplay/fountain_codec.h"
+#include "export/screenplay/markdown_screenplay_codec.h"
 #include "export/screenplay/stored_screenplay.h"
 #include "studio/components/file_pick.h"
 #include "studio/import_export/fdx_import_dialog.h"
@@ -13,6 +17,8 @@
 #include "studio/screenplay/screenplay_panel_seams.h"
 #include "studio/screenplay/screenplay_project_start.h"
 #include "studio/screenplay/screenplay_workspace.h"
+#include "studio/screenplay/script_block_widget.h"
+#include "studio/screenplay/script_editor.h"
 #include "tests/studio/project/studio_over_local_server.h"
 #include "tests/support/recording_editor_registry.h"
 #include "tests/support/required_asset.h"
@@ -23,6 +29,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -94,7 +102,7 @@ class ScreenplayFilesOverLocalServer : public qvtest::StudioOverLocalServer {
 
   // Exports from the workspace's export entry in `format`; the bytes written where the author saved.
   QByteArray exportAs(ScreenplayWorkspace& workspace, const QString& format) {
-    picker->savePath = out.filePath(QStringLiteral("Harbour Lights.") + format);
+    picker->savePath = out.filePath(QStringLiteral("Exported script.") + format);
     QFile::remove(picker->savePath);
     workspace.documentPanel()->findChild<QPushButton*>(QStringLiteral("screenplayExport"))->click();
     ScreenplayExportDialog* dialog = nullptr;
@@ -183,6 +191,101 @@ TEST_F(ScreenplayFilesOverLocalServer, ImportsAFinalDraftFileAndExportsItAsFinal
   for (const char* line : {"Harbour Lights", "INT. HARBOUR OFFICE - NIGHT", "MARGIT", "The tide waits for nobody.",
                            "EXT. BREAKWATER - DAWN", "JORIS", "Then we go without it."})
     EXPECT_TRUE(printed.contains(QLatin1String(line))) << line << " is not in the PDF:\n" << printed.toStdString();
+}
+
+const char* kLedgerFountain = R"(Title: Low Tide Ledger
+Author: Ines Carrow
+
+# ACT ONE
+
+= The ferry leaves without them.
+
+EXT. FENNEL QUAY - DAY
+
+Gulls wheel over the nets.
+
+TOVE
+Is that the last boat?
+
+BRAM ^
+It was.
+
+[[Check the tide tables.]]
+
+CUT TO:
+
+INT. CHANDLERY - NIGHT
+
+TOVE
+(quietly)
+We wait.
+)";
+
+TEST_F(ScreenplayFilesOverLocalServer, ImportsAFountainFileWritesInItAndExportsEveryTextFormat) {
+  const Project project = currentProject(ProjectType::screenplay);
+  ScreenplayProjectStart start(ref(), project.id, window.get());
+  start.show();
+  picker->next = PickedFileContent{QStringLiteral("ledger.fountain"), QByteArray(kLedgerFountain)};
+  start.findChild<QPushButton*>(QStringLiteral("import-fountain-screenplay"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return !opener->log.isEmpty(); }));
+
+  // The server holds every element the file has, named by its title page.
+  const Project tree = *await(client().projects.getAuthorCurrentProject(author->profile.id));
+  ASSERT_EQ(tree.screenplayDocuments.value_or(std::vector<ScreenplayDocument>{}).size(), 1u);
+  const Uuid id = tree.screenplayDocuments->front().id;
+  EXPECT_EQ(tree.screenplayDocuments->front().title, QStringLiteral("Low Tide Ledger"));
+  auto storedScript = [&] { return scriptFromScreenplayDocument(*await(client().screenplay.getDocument(id))); };
+  const ScriptDocument imported = storedScript();
+  EXPECT_EQ(typesAndTexts(imported), typesAndTexts(FountainCodec::decode(QString::fromUtf8(kLedgerFountain))));
+  ASSERT_FALSE(imported.blocks().empty());
+  const ScriptBlock& last = imported.blocks().back();
+  ASSERT_EQ(last.text(), QStringLiteral("We wait."));
+
+  // The author types at the end of the last line and saves.
+  {
+    ScreenplayWorkspace workspace(ref(), id, QStringLiteral("screenplayDocument:") + id.toString(), &registry,
+                                  window.get());
+    workspace.resize(1000, 700);
+    workspace.show();
+    ASSERT_TRUE(pumpUntil([&] { return workspace.editor() && workspace.editor()->fieldFor(last.id()); }));
+    workspace.editor()->focusElement(last.id());
+    QTextEdit* field = workspace.editor()->fieldFor(last.id())->textField();
+    ASSERT_TRUE(pumpUntil([&] { return field->hasFocus(); }));
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field, QStringLiteral(" For now."));
+    workspace.findChild<QPushButton*>(QStringLiteral("screenplaySaveNow"))->click();
+    ASSERT_TRUE(pumpUntil([&] { return storedScript().blocks().back().text() == QStringLiteral("We wait. For now."); }));
+    ASSERT_TRUE(pumpUntil([&] { return !workspace.hasUnsavedChanges(); }));
+  }
+
+  // Opened again from the server, and exported: the Fountain file reads back as the stored script, and
+  // the Markdown and Word files hold every line of it.
+  const ScriptDocument saved = storedScript();
+  ScreenplayWorkspace reopened(ref(), id, QStringLiteral("screenplayDocument:") + id.toString(), &registry, window.get());
+  reopened.resize(1000, 700);
+  reopened.show();
+  ASSERT_TRUE(pumpUntil([&] { return reopened.editor() && reopened.editor()->fieldFor(saved.blocks().back().id()); }));
+  EXPECT_EQ(reopened.editor()->fieldFor(saved.blocks().back().id())->textField()->toPlainText(),
+            QStringLiteral("We wait. For now."));
+
+  const QByteArray fountain = exportAs(reopened, QStringLiteral("fountain"));
+  ASSERT_FALSE(fountain.isEmpty());
+  EXPECT_EQ(typesAndTexts(FountainCodec::decode(QString::fromUtf8(fountain))), typesAndTexts(saved));
+  EXPECT_EQ(FountainCodec::decodeTitlePage(QString::fromUtf8(fountain)).title, QStringLiteral("Low Tide Ledger"));
+
+  const QByteArray markdown = exportAs(reopened, QStringLiteral("markdown"));
+  const QByteArray word = exportAs(reopened, QStringLiteral("docx"));
+  ASSERT_TRUE(word.startsWith("PK"));
+  const QString markdownText = QString::fromUtf8(markdown);
+  QStringList wordTexts;
+  const ScriptDocument wordScript = DocxScreenplayCodec::decode(word);
+  for (const ScriptBlock& block : wordScript.blocks()) wordTexts << block.text();
+  const QString wordText = wordTexts.join(u'\n');
+  for (const ScriptBlock& block : saved.blocks()) {
+    if (block.text().isEmpty()) continue;
+    EXPECT_TRUE(markdownText.contains(block.text())) << block.text().toStdString() << " is not in the Markdown file";
+    EXPECT_TRUE(wordText.contains(block.text())) << block.text().toStdString() << " is not in the Word file";
+  }
 }
 
 }  // namespace
