@@ -122,6 +122,8 @@ struct Paragraph {
   std::vector<ImportOp> ops;
   QString headingText;
   std::vector<std::vector<ImportOp>> following;
+  // The last text read was in small capitals: the next run of them goes on the same passage.
+  bool inSmallCaps = false;
 };
 
 bool toggleOn(QStringView value, bool present) { return !present || (value != u"0" && value != u"false"); }
@@ -414,12 +416,14 @@ class ContentReader {
   }
 
   struct RunStyle {
-    bool bold = false, italic = false, underline = false, strike = false, caps = false;
+    bool bold = false, italic = false, underline = false, strike = false, caps = false, smallCaps = false;
+    QString script;  // "super", "sub" or empty
   };
 
   RunStyle runProperties() {
     RunStyle style;
-    bool seenBold = false, seenItalic = false, seenUnderline = false, seenStrike = false, seenCaps = false;
+    bool seenBold = false, seenItalic = false, seenUnderline = false, seenStrike = false, seenCaps = false,
+         seenSmallCaps = false, seenPlace = false;
     int depth = 0;
     while (!m_xml.atEnd()) {
       const QXmlStreamReader::TokenType token = m_xml.readNext();
@@ -445,6 +449,13 @@ class ContentReader {
         } else if (local == u"caps" && !seenCaps) {
           seenCaps = true;
           style.caps = toggleOn(value, present);
+        } else if (local == u"smallCaps" && !seenSmallCaps) {
+          seenSmallCaps = true;
+          style.smallCaps = toggleOn(value, present);
+        } else if (local == u"vertAlign" && !seenPlace) {
+          seenPlace = true;
+          if (value == u"superscript") style.script = QStringLiteral("super");
+          else if (value == u"subscript") style.script = QStringLiteral("sub");
         }
       }
     }
@@ -458,8 +469,20 @@ class ContentReader {
     bool havePropertiesSeen = inherited.has_value();
     const auto add = [&](QString text) {
       if (text.isEmpty()) return;
-      if (style.caps) text = text.toUpper();
-      paragraph.ops.push_back({std::move(text), style.bold, style.italic, style.underline, style.strike});
+      if (style.caps) {
+        text = text.toUpper();
+      } else if (style.smallCaps) {
+        // The editor has no small capitals: the letters stay as typed, and the review says so for
+        // each passage whose small letters would have shown as capitals.
+        if (!paragraph.inSmallCaps && text != text.toUpper()) {
+          m_findings.add(ImportLoss::smallCaps);
+          paragraph.inSmallCaps = true;
+        }
+      }
+      if (!style.smallCaps || style.caps) paragraph.inSmallCaps = false;
+      ImportOp op{std::move(text), style.bold, style.italic, style.underline, style.strike};
+      op.script = style.script;
+      paragraph.ops.push_back(std::move(op));
     };
     while (!m_xml.atEnd()) {
       const QXmlStreamReader::TokenType token = m_xml.readNext();

@@ -34,8 +34,9 @@ struct DocxImport {
 // a deeper one a scene. The main part is the one the package relationships name. Keeps every
 // character of the text as it reads (tabs, hyphens, symbols, list numbers and bullets, text in
 // tables, text boxes, content controls, smart tags and field results, tracked insertions and moves
-// accepted), line breaks, bold, italic, underline and strike-through; footnotes and endnotes become
-// the editor's footnote marks. A table row is one line with its cells separated by a tab.
+// accepted), line breaks, bold, italic, underline, strike-through, raised and lowered text; footnotes
+// and endnotes become the editor's footnote marks. Small capitals keep their letters as typed. A
+// table row is one line with its cells separated by a tab.
 class DocxParser {
  public:
   // The largest document part read; a larger one is refused rather than inflated.
@@ -47,8 +48,8 @@ class DocxParser {
   // part inflates past its cap, so a zip bomb is reported as a failure instead of "no content".
   static std::vector<DocxSection> parse(const QByteArray& bytes);
   // The sections as parse gives them, with what could not be imported: pictures, charts, embedded
-  // objects, comments, running heads and feet, and embedded documents other than HTML or plain text
-  // (those are read where they stand). A numbered heading keeps its number in its title.
+  // objects, comments, running heads and feet, passages in small capitals, and embedded documents
+  // other than HTML or plain text (those are read where they stand). A numbered heading keeps its number in its title.
   static DocxImport read(const QByteArray& bytes);
 };
 

@@ -40,6 +40,12 @@ QString writeImportOps(const std::vector<ImportOp>& ops) {
         out += QStringLiteral("\"footnote\":");
         appendJsonString(out, op.footnote, LoneSurrogate::replace);
       }
+      if (!op.script.isEmpty()) {
+        if (!firstKey) out += u',';
+        firstKey = false;
+        out += QStringLiteral("\"script\":");
+        appendJsonString(out, op.script, LoneSurrogate::replace);
+      }
       out += u'}';
     }
     out += u'}';
@@ -125,6 +131,8 @@ QStringList ImportFindings::messages() const {
   if (count(ImportLoss::headerFooter) > 0) out << QStringLiteral("Headers and footers are not imported");
   counted(ImportLoss::tableAsText, "1 table was kept as text, a line per row",
           "%1 tables were kept as text, a line per row");
+  counted(ImportLoss::smallCaps, "1 passage in small capitals was kept in ordinary letters",
+          "%1 passages in small capitals were kept in ordinary letters");
   counted(ImportLoss::binderItem, "1 picture, PDF or web page in the binder was left out",
           "%1 pictures, PDFs or web pages in the binder were left out");
   counted(ImportLoss::trashedText, "1 text in the Trash was left out", "%1 texts in the Trash were left out");

@@ -11,8 +11,9 @@
 
 namespace qv {
 
-// One Delta insert with the four inline styles the readers keep, and the text of a footnote the
-// insert marks (the editor's own footnote mark; empty when it marks none).
+// One Delta insert with the four inline styles the readers keep, the text of a footnote the insert
+// marks (the editor's own footnote mark; empty when it marks none) and its raised or lowered place
+// (the editor's "script": "super" or "sub"; empty on the line).
 struct ImportOp {
   QString insert;
   bool bold = false;
@@ -20,14 +21,15 @@ struct ImportOp {
   bool underline = false;
   bool strike = false;
   QString footnote = {};
+  QString script = {};
 
-  bool hasStyle() const { return bold || italic || underline || strike || !footnote.isEmpty(); }
+  bool hasStyle() const { return bold || italic || underline || strike || !footnote.isEmpty() || !script.isEmpty(); }
   bool operator==(const ImportOp&) const = default;
 };
 
 // The operations as compact JSON: "insert" first, then "attributes" with "bold", "italic", "underline"
-// and "strike" (in that order, each true), then "footnote" with its text, only when one is on. A lone surrogate is written as
-// U+FFFD so the text always encodes.
+// and "strike" (in that order, each true), then "footnote" with its text and "script" with its place,
+// only when one is on. A lone surrogate is written as U+FFFD so the text always encodes.
 QString writeImportOps(const std::vector<ImportOp>& ops);
 
 // Whether the last operation inserts exactly one line feed.
@@ -64,6 +66,7 @@ enum class ImportLoss {
   comment,           // a reviewer's or the author's comment
   headerFooter,      // running heads and feet
   tableAsText,       // a table kept as lines of text, its cells separated by tabs
+  smallCaps,         // a passage in small capitals, kept in the letters as typed
   binderItem,        // a picture, PDF or web page filed among the texts
   trashedText,       // a text left in the project's trash
 };

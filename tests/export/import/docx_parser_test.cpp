@@ -185,10 +185,8 @@ TEST(DocxParser, KeepsEveryCharacterOfTheRunsAndWrappers) {
        R"(<w:sdt><w:sdtPr><w:showingPlcHdr/></w:sdtPr><w:sdtContent><w:r><w:t>Click here to enter text.</w:t></w:r></w:sdtContent></w:sdt>)"
        R"(<w:sdt><w:sdtPr><w:showingPlcHdr w:val="0"/></w:sdtPr><w:sdtContent><w:r><w:t>Filled in</w:t></w:r></w:sdtContent></w:sdt>)",
        doc({plain("Filled in"), kEnd})},
-      {"capitals by format are written as shown; small capitals, raised and lowered text stay as typed",
-       run("<w:caps/>", "loud") + run("<w:smallCaps/>", " Quiet") + run(R"(<w:vertAlign w:val="superscript"/>)", "2") +
-           run(R"(<w:vertAlign w:val="subscript"/>)", "x"),
-       doc({plain("LOUD"), plain(" Quiet"), plain("2"), plain("x"), kEnd})},
+      {"capitals by format are written as shown", run("<w:caps/>", "loud") + run("<w:caps w:val=\"0\"/>", " low"),
+       doc({plain("LOUD"), plain(" low"), kEnd})},
       {"a text box follows its paragraph once (the fallback copy is not read twice)",
        R"(<w:r><w:t>Host</w:t></w:r><w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wps:txbx><w:txbxContent>)" +
            p("Boxed words") +
@@ -411,6 +409,58 @@ TEST(DocxParser, EmbeddedDocumentsAreReadWhenTheyAreHtmlOrText) {
                  kEnd, plain("After."), kEnd}));
   EXPECT_EQ(read.findings.messages(),
             (QStringList{"1 image was left out", "2 embedded documents could not be read"}));
+}
+
+// Raised and lowered text keep their place as the editor's script attribute; the editor has no small
+// capitals, so their letters stay as typed and the review names each passage whose small letters
+// would have shown as capitals.
+TEST(DocxParser, RaisedLoweredAndSmallCapitalRuns) {
+  const QString sup = QStringLiteral(R"(<w:vertAlign w:val="superscript"/>)");
+  const QString sub = QStringLiteral(R"(<w:vertAlign w:val="subscript"/>)");
+  const QString smallCaps = QStringLiteral("<w:smallCaps/>");
+  const QString raised = QStringLiteral(R"({"insert":"%1","attributes":{"script":"super"}})");
+  const QString lowered = QStringLiteral(R"({"insert":"%1","attributes":{"script":"sub"}})");
+  struct Case {
+    const char* name;
+    QString paragraphs;
+    QStringList content;
+    int smallCapsPassages;
+  };
+  const std::vector<Case> cases = {
+      {"raised and lowered runs among plain ones",
+       "<w:p>" + run("", "the 4") + run(sup, "th") + run("", " of H") + run(sub, "2") + run("", "O") + "</w:p>",
+       {plain("the 4"), raised.arg("th"), plain(" of H"), lowered.arg("2"), plain("O"), kEnd}, 0},
+      {"a raised run keeps its other styles before its place",
+       "<w:p>" + run("<w:b/><w:i/>" + sup, "note") + "</w:p>",
+       {R"({"insert":"note","attributes":{"bold":true,"italic":true,"script":"super"}})", kEnd}, 0},
+      {"the base line and an unknown place are plain; the first place given counts",
+       "<w:p>" + run(R"(<w:vertAlign w:val="baseline"/>)", "a") + run(R"(<w:vertAlign w:val="sideways"/>)", "b") +
+           run(sub + sup, "c") + "</w:p>",
+       {plain("a"), plain("b"), lowered.arg("c"), kEnd}, 0},
+      {"small capitals keep their letters; split runs of one passage count once",
+       "<w:p>" + run(smallCaps, "Harbour") + run(smallCaps + "<w:b/>", " Master") + run("", " waved") + "</w:p>",
+       {plain("Harbour"), R"({"insert":" Master","attributes":{"bold":true}})", plain(" waved"), kEnd}, 1},
+      {"passages apart and in two paragraphs count apiece",
+       "<w:p>" + run(smallCaps, "one") + run("", " and ") + run(smallCaps, "two") + "</w:p><w:p>" +
+           run(smallCaps, "three") + "</w:p>",
+       {plain("one"), plain(" and "), plain("two"), kEnd, plain("three"), kEnd}, 3},
+      {"nothing is lost in small capitals without small letters, switched off or under capitals",
+       "<w:p>" + run(smallCaps, "NATO 12") + run("<w:smallCaps w:val=\"false\"/>", " off") +
+           run("<w:caps/>" + smallCaps, " loud") + "</w:p>",
+       {plain("NATO 12"), plain(" off"), plain(" LOUD"), kEnd}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DocxImport read = DocxParser::read(docx(styled("Heading1", "T") + c.paragraphs));
+    ASSERT_EQ(read.sections.size(), 1u);
+    EXPECT_EQ(read.sections[0].content, doc(c.content));
+    EXPECT_EQ(read.findings.count(ImportLoss::smallCaps), c.smallCapsPassages);
+  }
+  EXPECT_EQ(DocxParser::read(docx(p("x") + "<w:p>" + run(smallCaps, "Quiet") + "</w:p>")).findings.messages(),
+            QStringList{"1 passage in small capitals was kept in ordinary letters"});
+  EXPECT_EQ(DocxParser::read(docx("<w:p>" + run(smallCaps, "a") + run("", " ") + run(smallCaps, "b") + "</w:p>"))
+                .findings.messages(),
+            QStringList{"2 passages in small capitals were kept in ordinary letters"});
 }
 
 TEST(DocxParser, FindingsNameWhatCouldNotBeImported) {
