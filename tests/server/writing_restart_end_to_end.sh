@@ -17,82 +17,13 @@ case $ending in
   *) echo "unknown ending: $ending" >&2; exit 2 ;;
 esac
 . "$(dirname "$0")/../tools/e2e_common.sh"
-
-calls() { grep -c "^call $1 200\$" "$work/server.log" 2>/dev/null || true; }
-# call_made <method> <count>: the server has answered the method at least <count> times.
-call_made() { [ "$(calls "$1")" -ge "$2" ]; }
-# The stored text of the project's scenes, all in one line.
-stored_text() {
-  python3 - "$work/server.sqlite" <<'EOF'
-import sqlite3, sys
-rows = sqlite3.connect(sys.argv[1]).execute("SELECT content FROM scene_texts").fetchall()
-print(" ".join(r[0] for r in rows))
-EOF
-}
-server_holds() { stored_text | grep -qF "$1"; }
-# main_window: the place and size of the studio's shown window as X, Y, WIDTH and HEIGHT.
-main_window() {
-  local shown
-  shown=$(xdotool search --onlyvisible --name '^Quorvanta Studio$' | head -1)
-  eval "$(xdotool getwindowgeometry --shell "$shown")"
-}
-# palette <text>: runs the command palette's first entry for <text>.
-palette() {
-  xdotool key ctrl+space
-  sleep 0.5
-  xdotool type --delay 20 "$1"
-  sleep 0.5
-  xdotool key Return
-}
+. "$(dirname "$0")/writing_steps.sh"
 
 start_local_server "$work/server.sqlite"
 port=${api##*:}
 port=${port%/}
 email="ines@example.test" password="SaltWindow#42"
-sign_up "$api" "$email" "$password"
-start_studio "$api"
-sign_in "$email" "$password"
-
-palette "New Project"
-sleep 1
-xdotool type --delay 20 "Harbour Tales"
-xdotool key Return
-wait_for "the project was not created" call_made projects.createProject 1
-palette "New Book"
-sleep 1
-xdotool type --delay 20 "The Lantern Keeper"
-# Enter moves on to the next field in this form: the Create button takes the click.
-xdotool mousemove 873 593 click 1
-wait_for "the book was not created" call_made projects.createBook 1
-palette "New Chapter"
-sleep 1
-xdotool type --delay 20 "The Tide Bell"
-xdotool key Return
-wait_for "the chapter was not created" call_made projects.createChapter 1
-
-# The palette's search finds the chapter and opens it in the workspace.
-searched=$(calls search.search)
-xdotool key ctrl+space
-sleep 0.5
-xdotool type --delay 20 "Tide Bell"
-wait_for "the palette did not search" call_made search.search $((searched + 1))
-sleep 1
-xdotool key Return
-wait_for "the chapter did not load" call_made projects.getSceneContent 1
-sleep 1
-# The first scene's page lies below the chapter heading. On a busy machine the page may take the click
-# only after its first keys went elsewhere: a probe letter that reaches the server shows the editor has
-# the keys, and is taken back before the author's words.
-took_keys=no
-for attempt in 1 2 3 4 5; do
-  xdotool mousemove 796 365 click 1
-  xdotool type --delay 30 "Z"
-  probe_until=$((SECONDS + 15))
-  until server_holds "Z" || ((SECONDS >= probe_until)); do sleep 0.2; done
-  if server_holds "Z"; then took_keys=yes; break; fi
-done
-[ "$took_keys" = yes ] || fail "the scene did not take the keys"
-xdotool key BackSpace
+open_new_chapter "$email" "$password"
 first="The bell rang twice before dawn."
 xdotool type --delay 30 "$first"
 wait_for "the first words were not saved" server_holds "$first"
