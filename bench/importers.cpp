@@ -1,9 +1,9 @@
 // The import readers over a 100,000-word book: the Word, RTF and Markdown readers each read it in
 // under 500 ms in Release, and Markdown emphasis on one long line of marks stays under 500 ms too (a
 // scan that backtracked over the openers would take seconds there). Then each reader over 2,500, 5,000
-// and 10,000 paragraphs of mixed content (headings, numbered lists, notes, tables, pictures, links):
-// under 50 ms at 10,000 paragraphs, and each doubling of the paragraphs at most 2.5 times the time,
-// so no step grows faster than the text.
+// and 10,000 paragraphs of mixed content (headings, numbered lists, notes, tables, pictures, links,
+// raised text and small capitals): under 50 ms at 10,000 paragraphs, and each doubling of the
+// paragraphs at most 2.5 times the time, so no step grows faster than the text.
 
 #include "bench_targets.h"
 #include "export/import/docx_parser.h"
@@ -149,6 +149,9 @@ QByteArray mixedWordDocument(int paragraphs) {
         footnotes += QStringLiteral(R"(<w:footnote w:id="%1"><w:p><w:r><w:t>Note %1</w:t></w:r></w:p></w:footnote>)").arg(p);
       } else if (p % 200 == 9) {
         extra = QStringLiteral(R"(<w:r><w:drawing><a:blip xmlns:a="a" r:embed="i"/></w:drawing></w:r>)");
+      } else if (p % 20 == 13) {
+        extra = QStringLiteral(R"(<w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:t>th</w:t></w:r>)"
+                               R"(<w:r><w:rPr><w:smallCaps/></w:rPr><w:t xml:space="preserve"> Harbour Master</w:t></w:r>)");
       }
       body += QStringLiteral(R"(<w:p><w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve">%1 </w:t></w:r><w:r><w:tab/><w:t>%2</w:t></w:r>%3</w:p>)")
                   .arg(paragraphWords(4, p), paragraphWords(kWordsPerMixedParagraph - 4, p + 3), extra);

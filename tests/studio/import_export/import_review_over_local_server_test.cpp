@@ -52,15 +52,18 @@ QByteArray wordPart(const QString& root, const QString& inner) {
       .toUtf8();
 }
 
-// Two numbered chapters; the first holds a picture and a comment, the second a page embedded whole
-// and a spreadsheet embedded whole.
+// Two numbered chapters; the first holds a picture and a comment, the second a page embedded whole,
+// a spreadsheet embedded whole and a line with raised, lowered and small-capital text.
 QByteArray harbourDocx() {
   const QString heading = QStringLiteral(R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>%1</w:t></w:r></w:p>)");
   const QString body =
       heading.arg("Arrival") +
       R"(<w:p><w:r><w:t xml:space="preserve">The ferry came in at dusk. </w:t></w:r><w:r><w:drawing><a:blip xmlns:a="a" r:embed="i"/></w:drawing></w:r>)"
       R"(<w:r><w:t>Gulls followed it.</w:t></w:r><w:r><w:commentReference w:id="0"/></w:r></w:p>)" +
-      heading.arg("Departure") + R"(<w:altChunk r:id="page"/><w:altChunk r:id="sheet"/>)";
+      heading.arg("Departure") + R"(<w:altChunk r:id="page"/><w:altChunk r:id="sheet"/>)"
+      R"(<w:p><w:r><w:t xml:space="preserve">The 4</w:t></w:r><w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:t>th</w:t></w:r>)"
+      R"(<w:r><w:t xml:space="preserve"> tide, salt in H</w:t></w:r><w:r><w:rPr><w:vertAlign w:val="subscript"/></w:rPr><w:t>2</w:t></w:r>)"
+      R"(<w:r><w:t xml:space="preserve">O, signed by the </w:t></w:r><w:r><w:rPr><w:smallCaps/></w:rPr><w:t>Harbour Master</w:t></w:r></w:p>)";
   ZipWriter zip;
   zip.add(QStringLiteral("[Content_Types].xml"),
           R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="htm" ContentType="text/html"/></Types>)");
@@ -147,7 +150,8 @@ TEST_F(ImportReviewOnServer, AWordDocumentIsReviewedWithWhatCannotComeInThenCanc
   EXPECT_EQ(d->sections()[1].title, "II. Departure");
   EXPECT_EQ(d->sections()[0].wordCount, 9);
   const QStringList leftOut{"1 image was left out", "An embedded document could not be read",
-                            "Comments are not imported (1 was left out)"};
+                            "Comments are not imported (1 was left out)",
+                            "1 passage in small capitals was kept in ordinary letters"};
   EXPECT_TRUE(d->findingsView()->isVisible());
   EXPECT_EQ(shownFindings(d->findingsView()), leftOut);
   EXPECT_TRUE(d->importButton()->isVisible() && d->importButton()->isEnabled());
@@ -172,6 +176,15 @@ TEST_F(ImportReviewOnServer, AWordDocumentIsReviewedWithWhatCannotComeInThenCanc
   const std::optional<QString> content = await(client().projects.getSceneContent(chapters[1].scenes->front().id));
   ASSERT_TRUE(content);
   EXPECT_TRUE(content->contains(QStringLiteral("The quay emptied slowly."))) << content->toStdString();
+  // Raised and lowered text keeps its place; small capitals their letters.
+  QStringList placed;
+  for (const Json& op : parseJson(content->toUtf8())) {
+    const Json& script = op.value("attributes", Json::object()).value("script", Json());
+    if (script.is_string())
+      placed << jsonToQString(op.value("insert", std::string())) + u'=' + jsonToQString(script.get<std::string>());
+  }
+  EXPECT_EQ(placed, (QStringList{"th=super", "2=sub"})) << content->toStdString();
+  EXPECT_TRUE(content->contains(QStringLiteral("Harbour Master"))) << content->toStdString();
 }
 
 TEST_F(ImportReviewOnServer, AMarkdownFileNamesItsPicturesAndTablesAndImportsItsText) {
