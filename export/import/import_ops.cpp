@@ -135,6 +135,8 @@ QStringList ImportFindings::messages() const {
           "%1 passages in small capitals were kept in ordinary letters");
   counted(ImportLoss::binderItem, "1 picture, PDF or web page in the binder was left out",
           "%1 pictures, PDFs or web pages in the binder were left out");
+  counted(ImportLoss::snapshot, "1 snapshot of an earlier version was left out",
+          "%1 snapshots of earlier versions were left out");
   counted(ImportLoss::trashedText, "1 text in the Trash was left out", "%1 texts in the Trash were left out");
   return out;
 }

@@ -68,6 +68,7 @@ enum class ImportLoss {
   tableAsText,       // a table kept as lines of text, its cells separated by tabs
   smallCaps,         // a passage in small capitals, kept in the letters as typed
   binderItem,        // a picture, PDF or web page filed among the texts
+  snapshot,          // an earlier version of a text the project keeps beside it
   trashedText,       // a text left in the project's trash
 };
 

@@ -334,6 +334,20 @@ std::optional<ScrivenerProject> _parseXml(const QString& text, _FileReader reade
 
 int segmentCount(const QString& name) { return int(name.count(u'/')) + 1; }
 
+// Whether a path inside the project names a snapshot: an earlier version of a text, kept as a file of
+// its own in the text's folder under "Snapshots/" ("Snapshots/<id>.snapshots/<time>.rtf").
+bool isSnapshot(QStringView relativePath) {
+  if (!relativePath.startsWith(u"Snapshots/") || !relativePath.endsWith(u".rtf", Qt::CaseInsensitive)) return false;
+  const QStringView folder = relativePath.left(relativePath.lastIndexOf(u'/'));
+  return folder.endsWith(u".snapshots", Qt::CaseInsensitive);
+}
+
+// The project with its snapshots named among what could not come in.
+std::optional<ScrivenerProject> withSnapshots(std::optional<ScrivenerProject> project, int snapshots) {
+  if (project) project->findings.add(ImportLoss::snapshot, snapshots);
+  return project;
+}
+
 QByteArray readCappedFile(const QString& path, std::int64_t cap) {
   QFile file(path);
   if (file.size() > cap) {
@@ -398,7 +412,10 @@ std::optional<ScrivenerProject> ScrivenerParser::parse(const QByteArray& bytes, 
     if (entry == files->cend()) return std::nullopt;
     return zip->read(*entry, kMaxContentFileBytes);
   };
-  return _parseXml(text, std::move(reader), title ? *title : titleFromPath(projectName));
+  int snapshots = 0;
+  for (auto it = files->cbegin(); it != files->cend(); ++it)
+    if (it.key().startsWith(prefix) && isSnapshot(QStringView(it.key()).mid(prefix.size()))) ++snapshots;
+  return withSnapshots(_parseXml(text, std::move(reader), title ? *title : titleFromPath(projectName)), snapshots);
 }
 
 std::optional<ScrivenerProject> ScrivenerParser::parseDirectory(const QString& path) {
@@ -432,7 +449,13 @@ std::optional<ScrivenerProject> ScrivenerParser::parseDirectory(const QString& p
     if (!info.canonicalFilePath().startsWith(root)) return std::nullopt;
     return readCappedFile(file, kMaxContentFileBytes);
   };
-  return _parseXml(text, std::move(reader), titleFromPath(path.section(u'/', -1)));
+  int snapshots = 0;
+  const QDir project(projectFolder);
+  QDirIterator kept(projectFolder + QStringLiteral("/Snapshots"), QDir::Files | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+  while (kept.hasNext())
+    if (isSnapshot(project.relativeFilePath(kept.next()))) ++snapshots;
+  return withSnapshots(_parseXml(text, std::move(reader), titleFromPath(path.section(u'/', -1))), snapshots);
 }
 
 }  // namespace qv

@@ -36,8 +36,9 @@ struct ScrivenerProject {
 // texts. Texts standing loose in the draft form chapters where they stand; a folder's own text is
 // its first scene; texts outside the draft, front matter and trash are kept with the research.
 // Footnotes, inline or linked, become the editor's footnote marks; a document's notes are kept with
-// it; comments, pictures and other non-text items are counted in the findings. Both
-// the current file layout ("Files/Data/<UUID>/") and the older one ("Files/Docs/<ID>.rtf") are read.
+// it; comments, pictures, other non-text items and snapshots (earlier versions of texts) are counted
+// in the findings. Both the current file layout ("Files/Data/<UUID>/") and the older one
+// ("Files/Docs/<ID>.rtf") are read.
 // Only reads; runs on a background worker.
 class ScrivenerParser {
  public:

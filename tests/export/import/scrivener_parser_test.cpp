@@ -328,5 +328,41 @@ TEST(ScrivenerParser, LinkedFootnotesDocumentNotesAndFindings) {
   EXPECT_TRUE(old->findings.isEmpty());
 }
 
+// Snapshots are earlier versions of a text, one file each in the text's folder under "Snapshots/";
+// they are not imported, and the review names how many were left out, from an archive or a folder.
+TEST(ScrivenerParser, SnapshotsAreNamedAsLeftOut) {
+  const QString scene = QStringLiteral("0F000000-0000-4000-8000-000000000001");
+  const std::vector<std::pair<QString, QByteArray>> files = {
+      {"Tale.scrivx", scrivx(item("DraftFolder", "Draft", {}, item("Text", "Arrival", scene)))},
+      {"Files/Data/" + scene + "/content.rtf", R"({\rtf1 The ferry came.})"},
+      {"Snapshots/" + scene + ".snapshots/index.xml", "<SnapshotIndex/>"},
+      {"Snapshots/" + scene + ".snapshots/2026-01-02-10-00-00-0100.rtf", R"({\rtf1 The ferry.})"},
+      {"Snapshots/" + scene + ".snapshots/2026-01-03-10-00-00-0100.RTF", R"({\rtf1 The boat.})"},
+      {"Snapshots/loose.rtf", R"({\rtf1 Not a snapshot.})"},
+      {"Files/Data/" + scene + "/old.snapshots/x.rtf", R"({\rtf1 Not under Snapshots.})"},
+  };
+  const QStringList expected{"2 snapshots of earlier versions were left out"};
+
+  std::vector<std::pair<QString, QByteArray>> archived;
+  for (const auto& [name, bytes] : files) archived.emplace_back("Tale.scriv/" + name, bytes);
+  const std::optional<ScrivenerProject> fromArchive = ScrivenerParser::parse(zipOf(archived), std::nullopt);
+  ASSERT_TRUE(fromArchive);
+  EXPECT_EQ(fromArchive->findings.messages(), expected);
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString root = dir.path() + QStringLiteral("/Tale.scriv");
+  for (const auto& [name, bytes] : files) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(root + u'/' + name).path()));
+    QFile file(root + u'/' + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  const std::optional<ScrivenerProject> fromFolder = ScrivenerParser::parseDirectory(root);
+  ASSERT_TRUE(fromFolder);
+  EXPECT_EQ(fromFolder->findings.messages(), expected);
+  EXPECT_EQ(describe(*fromFolder).first(), "Chapter 1: Arrival+");
+}
+
 }  // namespace
 }  // namespace qv
