@@ -28,6 +28,29 @@ palette() {
   xdotool key Return
 }
 
+# create_by_palette <entry> <title> <method> <submit…>: runs the palette's entry, types the title into
+# the form it opens and submits it with the given xdotool command, until the server has answered the
+# method. On a busy machine the form may open after the first letters were typed: the form is then
+# closed and the whole step taken again (at most three times).
+create_by_palette() {
+  local entry=$1 title=$2 method=$3 before attempt until_when
+  shift 3
+  before=$(calls "$method")
+  for attempt in 1 2 3; do
+    palette "$entry"
+    sleep 1
+    xdotool type --delay 20 "$title"
+    xdotool "$@"
+    until_when=$((SECONDS + 15))
+    until call_made "$method" $((before + 1)) || ((SECONDS >= until_when)); do sleep 0.2; done
+    call_made "$method" $((before + 1)) && return 0
+    xdotool key Escape
+    sleep 0.5
+    xdotool key Escape
+  done
+  fail "$method was not answered after three tries of \"$entry\""
+}
+
 # open_new_chapter <email> <password>: with the local server running (`api`), a new author signs up
 # and signs in, creates a project, a book and a chapter through the command palette, opens the
 # chapter and clicks into its first scene; the scene has the keys when the function returns, its
@@ -37,22 +60,10 @@ open_new_chapter() {
   start_studio "$api"
   sign_in "$1" "$2"
 
-  palette "New Project"
-  sleep 1
-  xdotool type --delay 20 "Harbour Tales"
-  xdotool key Return
-  wait_for "the project was not created" call_made projects.createProject 1
-  palette "New Book"
-  sleep 1
-  xdotool type --delay 20 "The Lantern Keeper"
+  create_by_palette "New Project" "Harbour Tales" projects.createProject key Return
   # Enter moves on to the next field in this form: the Create button takes the click.
-  xdotool mousemove 873 593 click 1
-  wait_for "the book was not created" call_made projects.createBook 1
-  palette "New Chapter"
-  sleep 1
-  xdotool type --delay 20 "The Tide Bell"
-  xdotool key Return
-  wait_for "the chapter was not created" call_made projects.createChapter 1
+  create_by_palette "New Book" "The Lantern Keeper" projects.createBook mousemove 873 593 click 1
+  create_by_palette "New Chapter" "The Tide Bell" projects.createChapter key Return
 
   # The palette's search finds the chapter and opens it in the workspace.
   local searched
