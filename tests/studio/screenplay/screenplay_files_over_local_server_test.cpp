@@ -286,6 +286,33 @@ TEST_F(ScreenplayFilesOverLocalServer, ImportsAFountainFileWritesInItAndExportsE
     EXPECT_TRUE(markdownText.contains(block.text())) << block.text().toStdString() << " is not in the Markdown file";
     EXPECT_TRUE(wordText.contains(block.text())) << block.text().toStdString() << " is not in the Word file";
   }
+
+  // The Markdown and Word files come back in through the start page's imports as scripts of their own,
+  // every line in order.
+  QStringList savedTexts;
+  for (const ScriptBlock& block : saved.blocks()) savedTexts << block.text();
+  struct Import {
+    const char* button;
+    const char* name;
+    QByteArray bytes;
+  };
+  for (const Import& file : {Import{"import-markdown-screenplay", "ledger.md", markdown},
+                             Import{"import-docx-screenplay", "ledger.docx", word}}) {
+    SCOPED_TRACE(file.button);
+    opener->log.clear();
+    picker->next = PickedFileContent{QString::fromLatin1(file.name), file.bytes};
+    start.findChild<QPushButton*>(QString::fromLatin1(file.button))->click();
+    ASSERT_TRUE(pumpUntil([&] { return !opener->log.isEmpty(); }));
+    const QString opened = opener->log.front();
+    const QString prefix = QStringLiteral("open screenplayDocument:");
+    ASSERT_TRUE(opened.startsWith(prefix)) << opened.toStdString();
+    const Uuid importedId = Uuid::parse(opened.mid(prefix.size(), 36));
+    QStringList texts;
+    const ScriptDocument back = scriptFromScreenplayDocument(*await(client().screenplay.getDocument(importedId)));
+    for (const ScriptBlock& block : back.blocks())
+      if (savedTexts.contains(block.text())) texts << block.text();
+    EXPECT_EQ(texts, savedTexts);
+  }
 }
 
 }  // namespace
