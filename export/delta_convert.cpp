@@ -113,6 +113,8 @@ QString htmlInline(const DeltaRun& s) {
   if (flag(s.attributes, "italic")) wrap("em");
   if (flag(s.attributes, "underline")) wrap("u");
   if (flag(s.attributes, "strike")) wrap("s");
+  if (const DeltaScript script = deltaScript(s.attributes); script != DeltaScript::none)
+    wrap(script == DeltaScript::super ? "sup" : "sub");
   if (const auto target = link(s.attributes)) {
     if (const auto href = hrefOf(*target)) t = QStringLiteral("<a href=\"") + *href + QStringLiteral("\">") + t + QStringLiteral("</a>");
   }

@@ -41,6 +41,13 @@ std::optional<QString> deltaText(const Attributes& attributes, std::string_view 
   return jsonToQString(value->get_ref<const std::string&>());
 }
 
+DeltaScript deltaScript(const Attributes& attributes) {
+  const std::optional<QString> script = deltaText(attributes, "script");
+  if (script == QLatin1String("super")) return DeltaScript::super;
+  if (script == QLatin1String("sub")) return DeltaScript::sub;
+  return DeltaScript::none;
+}
+
 std::optional<QString> deltaFootnote(const DeltaRun& run) { return deltaText(run.attributes, "footnote"); }
 
 QString footnoteAnchor(const DeltaRun& run) { return run.text == QLatin1String("*") ? QString() : run.text; }

@@ -33,6 +33,10 @@ bool deltaFlag(const Attributes& attributes, std::string_view key);
 // A run's attribute when it is non-empty text ("footnote", "align"), else none.
 std::optional<QString> deltaText(const Attributes& attributes, std::string_view key);
 
+// Whether a run is raised (the editor's "script": "super") or lowered ("sub") off the line.
+enum class DeltaScript { none, super, sub };
+DeltaScript deltaScript(const Attributes& attributes);
+
 // The note of a run that carries the editor's footnote mark (its "footnote" text), else none.
 std::optional<QString> deltaFootnote(const DeltaRun& run);
 // What a writer that numbers its notes sets for a footnoted run before the number: the text the author

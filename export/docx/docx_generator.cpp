@@ -52,6 +52,7 @@ struct RunLook {
   bool smallCaps = false;
   bool strike = false;
   bool underline = false;
+  DeltaScript script = DeltaScript::none;
 };
 
 QString _run(const QString& text, const QString& font, const RunLook& look = {}) {
@@ -62,6 +63,8 @@ QString _run(const QString& text, const QString& font, const RunLook& look = {})
   if (look.smallCaps) out += QStringLiteral("<w:smallCaps/>");
   out += QStringLiteral(R"(<w:sz w:val="%1"/><w:szCs w:val="%1"/>)").arg(look.hp);
   if (look.underline) out += QStringLiteral(R"(<w:u w:val="single"/>)");
+  if (look.script == DeltaScript::super) out += QStringLiteral(R"(<w:vertAlign w:val="superscript"/>)");
+  if (look.script == DeltaScript::sub) out += QStringLiteral(R"(<w:vertAlign w:val="subscript"/>)");
   return out + QStringLiteral("</w:rPr>") + _t(text) + QStringLiteral("</w:r>");
 }
 
@@ -219,7 +222,8 @@ class BodyWriter {
                        {.bold = deltaFlag(run.attributes, "bold"),
                         .italic = deltaFlag(run.attributes, "italic"),
                         .strike = deltaFlag(run.attributes, "strike"),
-                        .underline = deltaFlag(run.attributes, "underline")});
+                        .underline = deltaFlag(run.attributes, "underline"),
+                        .script = deltaScript(run.attributes)});
         m_footnotes.push_back(*note);
         runs += QStringLiteral(
                     R"(<w:r><w:rPr><w:rStyle w:val="FootnoteReference"/><w:vertAlign w:val="superscript"/></w:rPr>)"
@@ -230,7 +234,8 @@ class BodyWriter {
       const RunLook look{.bold = deltaFlag(run.attributes, "bold"),
                          .italic = deltaFlag(run.attributes, "italic"),
                          .strike = deltaFlag(run.attributes, "strike"),
-                         .underline = deltaFlag(run.attributes, "underline")};
+                         .underline = deltaFlag(run.attributes, "underline"),
+                         .script = deltaScript(run.attributes)};
       if (i == 0 && m_runInPending && !run.text.trimmed().isEmpty()) {
         m_runInPending = false;
         const QStringList words = run.text.split(u' ');

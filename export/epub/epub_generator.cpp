@@ -62,6 +62,9 @@ QString sceneXhtml(const std::optional<QString>& content, std::vector<QString>* 
           if (deltaFlag(run.attributes, "italic")) piece = QStringLiteral("<em>") + piece + QStringLiteral("</em>");
           if (deltaFlag(run.attributes, "underline")) piece = QStringLiteral("<u>") + piece + QStringLiteral("</u>");
           if (deltaFlag(run.attributes, "strike")) piece = QStringLiteral("<del>") + piece + QStringLiteral("</del>");
+          if (const DeltaScript script = deltaScript(run.attributes); script != DeltaScript::none)
+            piece = script == DeltaScript::super ? QStringLiteral("<sup>") + piece + QStringLiteral("</sup>")
+                                                 : QStringLiteral("<sub>") + piece + QStringLiteral("</sub>");
         }
         if (note) {
           footnotes->push_back(*note);

@@ -24,6 +24,8 @@ struct PdfSpan {
   bool strike = false;
   // Characters the face lacks are taken from the export's symbol fonts (scene-break glyphs).
   bool symbolFallback = false;
+  // How far the span sits above its line's baseline (below it when negative): raised and lowered text.
+  double risePt = 0;
   bool operator==(const PdfSpan&) const = default;
 };
 

@@ -90,6 +90,11 @@ std::vector<PdfBlock> PdfRichText::blocks(const std::optional<QString>& content,
         PdfSpan span{note ? footnoteAnchor(run) : run.text, faceOf(run.attributes), size};
         span.underline = deltaFlag(run.attributes, "underline");
         span.strike = deltaFlag(run.attributes, "strike");
+        // Raised and lowered text is set smaller, off the baseline, as a word processor sets it.
+        if (const DeltaScript script = deltaScript(run.attributes); script != DeltaScript::none) {
+          span.sizePt = 0.7 * size;
+          span.risePt = script == DeltaScript::super ? 0.33 * size : -0.15 * size;
+        }
         if (!span.text.isEmpty()) spans.push_back(std::move(span));
         if (note) {
           footnotes->append(*note);

@@ -186,6 +186,7 @@ struct PdfTextSetter::Span {
   bool underline = false;
   bool strike = false;
   QFont qtFont;
+  double risePt = 0;
 };
 
 PdfTextSetter::PdfTextSetter(PdfFontSet fonts) : m_fonts(std::move(fonts)) {}
@@ -196,7 +197,7 @@ std::vector<PdfTextSetter::Span> PdfTextSetter::resolved(const std::vector<PdfSp
   int at = 0;
   const auto add = [&](int length, const std::shared_ptr<const PdfFont>& font, const PdfSpan& span) {
     if (length <= 0) return;
-    out.push_back({at, length, font, span.sizePt, span.underline, span.strike, font->qtFont(span.sizePt)});
+    out.push_back({at, length, font, span.sizePt, span.underline, span.strike, font->qtFont(span.sizePt), span.risePt});
     at += length;
   };
   for (const PdfSpan& span : spans) {
@@ -354,6 +355,7 @@ std::vector<PdfSetLine> PdfTextSetter::set(const PdfBlock& block, double widthPt
       const int from = std::max(lineStart, span.start);
       const int to = std::min(lineEnd, span.start + span.length);
       if (from >= to) continue;
+      const QPointF spanShift = shift + QPointF(0, -span.risePt);
       const QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
       qsizetype glyphCount = 0;
       for (const QGlyphRun& run : runs) glyphCount += run.glyphIndexes().size();
@@ -364,7 +366,7 @@ std::vector<PdfSetLine> PdfTextSetter::set(const PdfBlock& block, double widthPt
         for (const QGlyphRun& run : runs) {
           const qsizetype n = run.glyphIndexes().size();
           QVector<QPointF> positions = run.positions();
-          for (QPointF& p : positions) p += shift;
+          for (QPointF& p : positions) p += spanShift;
           PdfGlyphRun glyphs{fontOf(run.rawFont()), run.rawFont().pixelSize(), run.glyphIndexes(), positions,
                              piece.mid(at, n).toString(), std::vector<std::pair<int, int>>(std::size_t(n), {1, 1})};
           out.runs.push_back(std::move(glyphs));
@@ -382,7 +384,7 @@ std::vector<PdfSetLine> PdfTextSetter::set(const PdfBlock& block, double widthPt
         if (!counts.empty()) {
           const QGlyphRun& run = runs.front();
           PdfGlyphRun glyphs{fontOf(run.rawFont()), run.rawFont().pixelSize(), run.glyphIndexes(), run.positions()};
-          for (QPointF& p : glyphs.positions) p += shift;
+          for (QPointF& p : glyphs.positions) p += spanShift;
           for (std::size_t w = 0; w < words.size(); ++w) {
             if (counts[w] == 0) continue;
             glyphs.text += QStringView(text).mid(words[w].first, words[w].second);
@@ -398,7 +400,7 @@ std::vector<PdfSetLine> PdfTextSetter::set(const PdfBlock& block, double widthPt
           for (const QGlyphRun& run : wordRuns) {
             if (run.glyphIndexes().isEmpty()) continue;
             QVector<QPointF> positions = run.positions();
-            for (QPointF& p : positions) p += shift;
+            for (QPointF& p : positions) p += spanShift;
             PdfGlyphRun glyphs{fontOf(run.rawFont()), run.rawFont().pixelSize(), run.glyphIndexes(), positions};
             if (first) glyphs.text = text.mid(wordStart, wordEnd - wordStart);
             first = false;

@@ -122,6 +122,11 @@ QTextCharFormat charFormatFor(const Attributes& inl, const Attributes& block, do
   if (isSet(inl, "italic")) format.setFontItalic(true);
   if (isSet(inl, "underline")) format.setFontUnderline(true);
   if (isSet(inl, "strike")) format.setFontStrikeOut(true);
+  if (const QString script = stringValue(inl, "script"); script == QLatin1String("super")) {
+    format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+  } else if (script == QLatin1String("sub")) {
+    format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+  }
   if (isSet(inl, "link")) {
     format.setForeground(QColor(0x1A, 0x5F, 0xB4));
     format.setFontUnderline(true);

@@ -97,6 +97,19 @@ TEST(PdfRichTextTest, RunStylesTakeOnlyTheValueTrue) {
   EXPECT_EQ(blocks[0].spans, expected);
 }
 
+TEST(PdfRichTextTest, RaisedAndLoweredTextIsSetSmallerOffTheBaseline) {
+  const auto blocks = blocksOf(delta({{"x"}, {"2", R"({"script":"super"})"}, {"y"}, {"3", R"({"script":"sub"})"},
+                                      {"z", R"({"script":"sideways"})"}, {"\n"}}));
+  ASSERT_EQ(blocks.size(), 1u);
+  PdfSpan raised{"2", PdfFace::regular, 0.7 * 12};
+  raised.risePt = 0.33 * 12;
+  PdfSpan lowered{"3", PdfFace::regular, 0.7 * 12};
+  lowered.risePt = -0.15 * 12;
+  const std::vector<PdfSpan> expected = {
+      {"x", PdfFace::regular, 12}, raised, {"y", PdfFace::regular, 12}, lowered, {"z", PdfFace::regular, 12}};
+  EXPECT_EQ(blocks[0].spans, expected);
+}
+
 TEST(PdfRichTextTest, FootnotesAreNumberedThroughTheChapter) {
   QStringList notes;
   const auto first = blocksOf(delta({{"Ferry", R"({"footnote":"Twice a day."})"},

@@ -122,5 +122,30 @@ TEST(PdfTextSetterTest, EachWordOfALigatureLineIsOneClusterOfItsOwnGlyphs) {
   }
 }
 
+TEST(PdfTextSetterTest, ARaisedSpanStandsAboveTheLineAndALoweredOneBelowIt) {
+  QV_REQUIRE_INSTALLED(missingPdfFonts().empty(), missingPdfFonts());
+  PdfFontSet fonts;
+  fonts.regular = bookFont(QStringLiteral("LiberationSerif-Regular.ttf"));
+  fonts.italic = fonts.bold = fonts.boldItalic = fonts.heading = fonts.regular;
+  PdfTextSetter setter(fonts);
+  PdfSpan raised{QStringLiteral("2"), PdfFace::regular, 8.4};
+  raised.risePt = 4;
+  PdfSpan lowered{QStringLiteral("3"), PdfFace::regular, 8.4};
+  lowered.risePt = -2;
+  const std::vector<PdfSetLine> lines = setter.set(
+      PdfBlock::paragraph({PdfSpan{QStringLiteral("x"), PdfFace::regular, 12}, raised,
+                           PdfSpan{QStringLiteral("y"), PdfFace::regular, 12}, lowered},
+                          Qt::AlignLeft),
+      300);
+  ASSERT_EQ(lines.size(), 1u);
+  QHash<QString, double> baseline;
+  for (const PdfGlyphRun& run : lines[0].runs)
+    for (qsizetype g = 0; g < run.positions.size(); ++g) baseline[run.text.mid(g, 1)] = run.positions[g].y();
+  ASSERT_EQ(baseline.size(), 4);
+  EXPECT_DOUBLE_EQ(baseline.value(QStringLiteral("x")), baseline.value(QStringLiteral("y")));
+  EXPECT_DOUBLE_EQ(baseline.value(QStringLiteral("2")), baseline.value(QStringLiteral("x")) - 4);
+  EXPECT_DOUBLE_EQ(baseline.value(QStringLiteral("3")), baseline.value(QStringLiteral("x")) + 2);
+}
+
 }  // namespace
 }  // namespace qv::test

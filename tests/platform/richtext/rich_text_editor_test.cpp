@@ -67,6 +67,19 @@ TEST_F(RichTextEditorTest, LoadsEveryKindOfContentAndReadsItBackUnchanged) {
   }
 }
 
+TEST_F(RichTextEditorTest, RaisedAndLoweredTextIsDrawnRaisedAndLowered) {
+  load(R"([{"insert":"E=mc"},{"insert":"2","attributes":{"script":"super"}},{"insert":" H"},)"
+       R"({"insert":"2","attributes":{"script":"sub"}},{"insert":"O\n"}])");
+  QTextCursor at(editor.document());
+  for (const auto& [position, alignment] :
+       {std::pair{5, QTextCharFormat::AlignSuperScript}, std::pair{8, QTextCharFormat::AlignSubScript},
+        std::pair{9, QTextCharFormat::AlignNormal}}) {
+    SCOPED_TRACE(position);
+    at.setPosition(position);
+    EXPECT_EQ(at.charFormat().verticalAlignment(), alignment);
+  }
+}
+
 TEST_F(RichTextEditorTest, TypingInheritsInlineFormatsButNotMarks) {
   struct Case {
     const char* document;
