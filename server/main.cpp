@@ -55,6 +55,14 @@ int main(int argc, char** argv) {
       QStringLiteral("url"));
   const QCommandLineOption modelOption(QStringLiteral("ai-model"), QStringLiteral("The model to ask."),
                                        QStringLiteral("name"));
+  const QCommandLineOption imageOption(
+      QStringLiteral("image-endpoint"),
+      QStringLiteral("An image model server with an OpenAI-compatible images interface (for example "
+                     "http://127.0.0.1:8188/v1) for cover art and illustrations; its key, if it needs one, in "
+                     "QV_IMAGE_API_KEY."),
+      QStringLiteral("url"));
+  const QCommandLineOption imageModelOption(QStringLiteral("image-model"), QStringLiteral("The image model to ask."),
+                                            QStringLiteral("name"));
   const QCommandLineOption modelNetworkOption(
       QStringLiteral("allow-model-network"),
       QStringLiteral("A network (such as 192.168.1.0/24) on which the authors' own local model connections may reach a "
@@ -87,7 +95,7 @@ int main(int argc, char** argv) {
       QStringLiteral("The folder of the studio's font files, for PDF exports (default: assets/fonts beside the program)."),
       QStringLiteral("folder"));
   parser.addOptions({fontsOption, dataOption, uploadsOption, memoryOption, portOption, listenOption, firstAuthorOption,
-                     aiOption, modelOption, modelNetworkOption, logOption, certOption, keyOption, questsOption, moderatorOption,
+                     aiOption, modelOption, imageOption, imageModelOption, modelNetworkOption, logOption, certOption, keyOption, questsOption, moderatorOption,
                      privateFetchOption});
   parser.process(app);
 
@@ -113,6 +121,11 @@ int main(int argc, char** argv) {
     options.ai.endpoint = QUrl(parser.value(aiOption));
     options.ai.model = parser.value(modelOption);
     options.ai.apiKey = qEnvironmentVariable("QV_AI_API_KEY");
+  }
+  if (parser.isSet(imageOption)) {
+    options.images.endpoint = QUrl(parser.value(imageOption));
+    options.images.model = parser.value(imageModelOption);
+    options.images.apiKey = qEnvironmentVariable("QV_IMAGE_API_KEY");
   }
   options.linkPreviews.allowPrivateAddresses = parser.isSet(privateFetchOption);
   if (parser.isSet(fontsOption)) options.fontsPath = parser.value(fontsOption);

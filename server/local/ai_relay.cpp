@@ -447,4 +447,15 @@ void AiRelay::fetch(QNetworkRequest request, std::optional<QByteArray> body, int
   });
 }
 
+QUrl AiRelay::serviceUrl(const QString& baseUrl, const QString& path) { return ai_relay::chatUrlOf(baseUrl, path); }
+
+std::optional<QString> AiRelay::keyRefusal(const QUrl& url) {
+  if (ai_relay::keepsKeyPrivate(url)) return std::nullopt;
+  return ai_relay::kKeyOverPlainHttp;
+}
+
+void AiRelay::aim(QNetworkRequest& request, const QByteArray& hostHeader, const QString& peerName) {
+  ai_relay::useAddress(request, hostHeader, peerName);
+}
+
 }  // namespace qv::server

@@ -85,6 +85,17 @@ class AiRelay : public QObject {
   // no such object.
   static std::optional<QString> editorAnswer(const QString& modelText, const QString& excerpt);
 
+  // One request; `done` gets the status (0 without an answer), the body and, on failure, why. A redirect is
+  // reported, not followed; an answer longer than `mostBytes` is cut off unread.
+  void fetch(QNetworkRequest request, std::optional<QByteArray> body, int timeoutMs, qint64 mostBytes,
+             std::function<void(int status, QByteArray body, QString failure)> done);
+  // The address of `path` ("/v1/...") on a model server whose base address an author saved.
+  static QUrl serviceUrl(const QString& baseUrl, const QString& path);
+  // Whether a key may be sent to this address: only encrypted, or to this computer; else why not.
+  static std::optional<QString> keyRefusal(const QUrl& url);
+  // Aims the request at the address a Destination was checked at.
+  static void aim(QNetworkRequest& request, const QByteArray& hostHeader, const QString& peerName);
+
  private:
   struct Target {
     QUrl url;
@@ -98,9 +109,6 @@ class AiRelay : public QObject {
   void send(Target target, bool editor, bool names, QString excerpt, Json messages, int attemptsLeft,
             std::function<void(HttpReply)> answer);
   void verify(const QString& platform, const QByteArray& authorization, std::function<void(HttpReply)> answer);
-  // One request; `done` gets the status (0 without an answer), the body and, on failure, why.
-  void fetch(QNetworkRequest request, std::optional<QByteArray> body, int timeoutMs, qint64 mostBytes,
-             std::function<void(int status, QByteArray body, QString failure)> done);
 
   AiOptions m_options;
   Call m_call;

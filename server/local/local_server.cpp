@@ -71,6 +71,11 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
           [this](const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
                  std::function<void(HttpReply)> answer) { callThen(endpoint, body, authorization, std::move(answer)); },
           this)),
+      m_images(new ImageRelay(
+          m_options.images, *m_ai,
+          [this](const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
+                 std::function<void(HttpReply)> answer) { callThen(endpoint, body, authorization, std::move(answer)); },
+          this)),
       m_previews(new LinkPreviews(m_options.linkPreviews, this)),
       m_hashing(std::make_unique<QThreadPool>()),
       m_housekeeping(new QTimer(this)) {
@@ -96,6 +101,7 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   installQuestRoutes(m_router, *m_store, m_options.quests);
   installApiKeyRoutes(m_router, std::make_shared<const KeyVault>(KeyVault::keyFileFor(
                                     m_options.databasePath, m_options.uploadsPath)));
+  installImageRoutes(m_router);
   installUnavailableRoutes(m_router);
   m_router.on(kHousekeeping, QStringLiteral("sweep"), [](CallContext& ctx) {
     ctx.accounts.sweep();
@@ -200,7 +206,7 @@ std::optional<HttpFront::Refusal> LocalServer::sizeRefusal(const HttpRequest& he
 QString LocalServer::loggedCall(const QString& endpoint, const QString& method) const {
   // A request's endpoint and method are whatever its sender wrote: only the names of calls this server
   // serves are logged as they came, so no text, key or line break of a request reaches the log.
-  if (m_router.has(endpoint, method) || AiRelay::serves(endpoint, method)) return endpoint + u'.' + method;
+  if (m_router.has(endpoint, method) || AiRelay::serves(endpoint, method) || ImageRelay::serves(endpoint, method)) return endpoint + u'.' + method;
   return loggedName(endpoint) + u'.';
 }
 
@@ -245,6 +251,16 @@ void LocalServer::handle(const HttpRequest& request, std::function<void(HttpRepl
       }
     }
     if (m_ai->take(last, request.body, request.authorization, answer)) return;
+  }
+  // Pictures wait for an image model the same way.
+  if (const auto parsed = last == u"illustration" || last == u"coverArtGenerator" ? parseCall(request.body) : std::nullopt;
+      parsed && ImageRelay::serves(last, parsed->method)) {
+    try {
+      checkArgumentTexts(parsed->args);
+    } catch (const CallError& e) {
+      return answer({e.status(), e.body()});
+    }
+    if (m_images->take(last, request.body, request.authorization, answer)) return;
   }
   callThen(last, request.body, request.authorization, std::move(answer), request.peer.toString());
 }

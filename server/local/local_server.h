@@ -11,6 +11,7 @@
 
 #include "server/local/accounts.h"
 #include "server/local/ai_relay.h"
+#include "server/local/image_relay.h"
 #include "server/local/call_context.h"
 #include "server/local/http_front.h"
 #include "server/local/link_previews.h"
@@ -44,6 +45,7 @@ struct LocalServerOptions {
   QString uploadsPath;  // empty: "uploads" beside a SQLite file, else a temporary folder
   qint64 maxUploadBytes = 20ll * 1024 * 1024;
   AiOptions ai;
+  ImageOptions images;
   QuestOptions quests;
   LinkPreviewOptions linkPreviews;
   // The application's font assets, for the fonts of PDF exports; empty: looked up beside the working
@@ -136,6 +138,7 @@ class LocalServer : public QObject {
   StreamHub* m_hub;
   std::unique_ptr<Uploads> m_uploads;
   AiRelay* m_ai;
+  ImageRelay* m_images;
   LinkPreviews* m_previews;
   Router m_router;
   HttpFront* m_front;

@@ -1,4 +1,4 @@
-// What one computer cannot do (generate pictures, reach cloud storage, send e-mail, run AI models without
+// What one computer cannot do (reach cloud storage, send e-mail, run AI models without
 // one configured) answers with a plain "… is not available on this server"; what has nothing to show
 // here (releases) answers with its empty value.
 
@@ -19,11 +19,6 @@ struct Unavailable {
 };
 
 const Unavailable kUnavailable[] = {
-    {"illustration", "generate", "Image generation"},
-    {"illustration", "variant", "Image generation"},
-    {"illustration", "approveAsset", "Image generation"},
-    {"illustration", "rejectAsset", "Image generation"},
-    {"coverArtGenerator", "generateCoverArt", "Image generation"},
     {"aiChat", "chat", "AI chat"},
     {"aiEditor", "analyzeText", "The AI editor"},
     {"aiGenerate", "generate", "AI writing"},

@@ -74,7 +74,7 @@ QByteArray Uploads::mediaTypeOf(const QString& name) {
   return "application/octet-stream";
 }
 
-QString Uploads::store(const QByteArray& bytes, const QString& /*originalName*/) {
+QString Uploads::checkPicture(const QByteArray& bytes) const {
   if (bytes.size() > m_maxBytes) {
     throw CallError::badRequest(QStringLiteral("The file is larger than %1 MB").arg(m_maxBytes / (1024 * 1024)));
   }
@@ -83,8 +83,10 @@ QString Uploads::store(const QByteArray& bytes, const QString& /*originalName*/)
     throw CallError::badRequest(
         QStringLiteral("This file is not a picture that can be used here. Please choose a PNG, JPEG, GIF or WebP image."));
   }
-  return keep(bytes, extension);
+  return extension;
 }
+
+QString Uploads::store(const QByteArray& bytes, const QString& /*originalName*/) { return keep(bytes, checkPicture(bytes)); }
 
 QString Uploads::storeAttachment(const QByteArray& bytes) {
   if (bytes.size() > m_maxBytes) {

@@ -25,6 +25,9 @@ class Uploads {
   // Stores the bytes and returns the file's name; throws CallError for a file too large or one that is not
   // a picture. The sent file name does not decide the kind.
   QString store(const QByteArray& bytes, const QString& originalName);
+  // The checks of `store` without keeping anything: throws CallError for a file too large or one that
+  // is not a picture, else returns the picture's extension ("png").
+  QString checkPicture(const QByteArray& bytes) const;
   // Stores a picture, as above, or a text file (a log: UTF-8 without control characters but tabs and
   // line ends), kept as ".txt" and served as plain text; throws CallError for anything else.
   QString storeAttachment(const QByteArray& bytes);

@@ -1,16 +1,21 @@
 #pragma once
 
-// A local model server on the loopback address that answers chat completions and model lists as the
-// test tells it and keeps every request it got. Never a real model.
+// A local model server on the loopback address that answers chat completions, model lists and image
+// generations as the test tells it and keeps every request it got. Never a real model: its pictures are
+// small gradients, the same for the same size and place in the answer.
 
+#include <QBuffer>
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
+#include <QImage>
+#include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <vector>
 
 namespace qvtest {
@@ -31,6 +36,10 @@ class FakeLocalModel {
   // The answer of both model lists ("/api/tags" and "/v1/models").
   int listStatus = 200;
   QByteArray listReply = "{}";
+  // The answer of "/v1/images/generations": with an empty imageReply, "n" pictures of the asked "size"
+  // as b64_json; else imageReply as it is (malformed or oversized answers).
+  int imageStatus = 200;
+  QByteArray imageReply;
 
   FakeLocalModel() {
     m_server.route("/v1/chat/completions", QHttpServerRequest::Method::Post, [this](const QHttpServerRequest& request) {
@@ -43,10 +52,43 @@ class FakeLocalModel {
         return QHttpServerResponse(QByteArray("application/json"), listReply, QHttpServerResponse::StatusCode(listStatus));
       });
     }
+    m_server.route("/v1/images/generations", QHttpServerRequest::Method::Post, [this](const QHttpServerRequest& request) {
+      keep(request);
+      if (!imageReply.isEmpty() || imageStatus != 200) {
+        return QHttpServerResponse(QByteArray("application/json"), imageReply, QHttpServerResponse::StatusCode(imageStatus));
+      }
+      const QJsonObject asked = QJsonDocument::fromJson(request.body()).object();
+      return QHttpServerResponse(QByteArray("application/json"),
+                                 images(std::max(1, asked.value(QStringLiteral("n")).toInt(1)),
+                                        asked.value(QStringLiteral("size")).toString()));
+    });
     m_port = m_server.listen(QHostAddress::LocalHost);
   }
 
   QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+  // The index-th picture (from 0) for a size such as "1024x1536": a small PNG of that shape.
+  static QByteArray png(int index, const QString& size = QString()) {
+    const QStringList wh = size.split(u'x');
+    const bool tall = wh.size() == 2 && wh[1].toInt() > wh[0].toInt();
+    const bool wide = wh.size() == 2 && wh[0].toInt() > wh[1].toInt();
+    QImage image(wide ? 96 : 64, tall ? 96 : 64, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, image.width(), image.height());
+    gradient.setColorAt(0, QColor::fromHsv((index * 70) % 360, 160, 230));
+    gradient.setColorAt(1, QColor::fromHsv((index * 70 + 200) % 360, 200, 90));
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+  }
+  static QByteArray images(int n, const QString& size = QString()) {
+    QJsonArray data;
+    for (int i = 0; i < n; ++i) data.append(QJsonObject{{QStringLiteral("b64_json"), QString::fromLatin1(png(i, size).toBase64())}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("created"), 1}, {QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact);
+  }
 
   static QByteArray completion(const QString& content) {
     QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")}, {QStringLiteral("content"), content}};
