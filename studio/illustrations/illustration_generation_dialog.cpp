@@ -3,7 +3,9 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/illustrations/illustration_candidate_views.h"
+#include "studio/illustrations/image_generation_status.h"
 #include "studio/illustrations/illustration_picker_parts.h"
+#include "studio/providers/action_support.h"
 #include "studio/providers/illustration_actions.h"
 #include "studio/providers/illustration_providers.h"
 #include "studio/providers/theme_provider.h"
@@ -71,6 +73,13 @@ IllustrationGenerationDialog::IllustrationGenerationDialog(state::SharedRef ref,
   auto* hint = new QLabel(QStringLiteral("Describe the scene, then review and approve a candidate."), content());
   hint->setWordWrap(true);
   column->addWidget(hint);
+  m_unavailableNote = new QLabel(content());
+  m_unavailableNote->setObjectName(QStringLiteral("imageUnavailableNote"));
+  m_unavailableNote->setTextFormat(Qt::PlainText);
+  m_unavailableNote->setWordWrap(true);
+  m_unavailableNote->setStyleSheet(QString::fromLatin1(kErrorStyle));
+  m_unavailableNote->hide();
+  column->addWidget(m_unavailableNote);
   m_costLabel = new QLabel(content());
   m_costLabel->setObjectName(QStringLiteral("illustrationCost"));
   column->addWidget(m_costLabel);
@@ -169,6 +178,7 @@ IllustrationGenerationDialog::IllustrationGenerationDialog(state::SharedRef ref,
 
   m_watcher = std::make_unique<state::ProviderWatcher>(*m_ref, this, [this] { render(); });
   render();
+  startBackground(QStringLiteral("checking whether illustrations can be made"), checkAvailable(this, m_ref));
   QTimer::singleShot(0, m_prompt, [prompt = QPointer<QPlainTextEdit>(m_prompt)] {
     if (prompt) prompt->setFocus(Qt::OtherFocusReason);
   });
@@ -214,9 +224,21 @@ void IllustrationGenerationDialog::render() {
     m_sections[i].chips->setChips(lists[i]);
   }
 
+  m_unavailableNote->setText(m_unavailable.value_or(QString()));
+  m_unavailableNote->setVisible(m_unavailable.has_value() && !review);
   m_closeButton->setEnabled(!m_busy);
   m_generateButton->setVisible(!review);
-  setGeneratingLook(m_generateButton, m_busy, QStringLiteral("Generate"), true);
+  setGeneratingLook(m_generateButton, m_busy, QStringLiteral("Generate"), !m_unavailable);
+}
+
+QCoro::Task<void> IllustrationGenerationDialog::checkAvailable(QPointer<IllustrationGenerationDialog> self,
+                                                              state::SharedRef ref) {
+  // The dialog names no platform: its pictures come from the server's own image model.
+  QCoro::Task<std::optional<QString>> asked = imageGenerationRefusal(actions::clientOf(*ref), std::nullopt);
+  std::optional<QString> refusal = co_await std::move(asked);
+  if (!open(self)) co_return;
+  self->m_unavailable = std::move(refusal);
+  self->render();
 }
 
 QCoro::Task<void> IllustrationGenerationDialog::_generate() { return generateRun(this, m_ref); }

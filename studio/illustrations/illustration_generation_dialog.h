@@ -54,6 +54,9 @@ class IllustrationGenerationDialog : public QuorvantaDialog {
   QCoro::Task<void> _reject(IllustrationAsset asset);
 
   bool busy() const { return m_busy; }
+  // Why the server cannot make pictures, asked when the dialog opens; none while it can or has not said.
+  const std::optional<QString>& unavailable() const { return m_unavailable; }
+  QLabel* unavailableNote() const { return m_unavailableNote; }
   const std::optional<QString>& error() const { return m_error; }
   const std::vector<IllustrationAsset>& candidates() const { return m_candidates; }
   const std::optional<IllustrationAsset>& result() const { return m_result; }
@@ -82,6 +85,7 @@ class IllustrationGenerationDialog : public QuorvantaDialog {
                                       IllustrationAsset asset);
   static QCoro::Task<void> rejectRun(QPointer<IllustrationGenerationDialog> self, state::SharedRef ref,
                                      IllustrationAsset asset);
+  static QCoro::Task<void> checkAvailable(QPointer<IllustrationGenerationDialog> self, state::SharedRef ref);
   static bool open(const QPointer<IllustrationGenerationDialog>& self) { return self && !self->isFinished(); }
   // Marks the dialog busy for one server call and clears the error; false when it is closed or busy.
   static bool begin(const QPointer<IllustrationGenerationDialog>& self);
@@ -100,6 +104,7 @@ class IllustrationGenerationDialog : public QuorvantaDialog {
   int m_count = 1;
   bool m_busy = false;
   std::optional<QString> m_error;
+  std::optional<QString> m_unavailable;
   std::vector<IllustrationAsset> m_candidates;
   std::optional<double> m_cost;
   std::vector<Uuid> m_sheetIds, m_bibleIds, m_referenceIds;
@@ -107,6 +112,7 @@ class IllustrationGenerationDialog : public QuorvantaDialog {
 
   std::unique_ptr<state::ProviderWatcher> m_watcher;
   QLabel* m_costLabel = nullptr;
+  QLabel* m_unavailableNote = nullptr;
   QLabel* m_gridError = nullptr;
   QStackedWidget* m_body = nullptr;
   QPlainTextEdit* m_prompt = nullptr;

@@ -12,6 +12,7 @@
 #include "studio/components/flow_layout.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/events/tool_events.h"
+#include "studio/illustrations/image_generation_status.h"
 #include "studio/providers/action_support.h"
 #include "studio/providers/api_keys_provider.h"
 #include "studio/providers/author_profile_provider.h"
@@ -264,6 +265,12 @@ void CoverArtGeneratorScreen::buildControls() {
   m_viewResult = flatButton(QStringLiteral("View Result"), page, [this] { showResultView(); });
   header->addWidget(m_viewResult);
   column->addLayout(header);
+  m_unavailableNote = plainLabel(QString(), page);
+  m_unavailableNote->setObjectName(QStringLiteral("imageUnavailableNote"));
+  m_unavailableNote->setTextFormat(Qt::PlainText);
+  m_unavailableNote->setStyleSheet(QStringLiteral("color: #B3261E;"));
+  m_unavailableNote->hide();
+  column->addWidget(m_unavailableNote);
 
   const auto section = [&](const QString& name, QVBoxLayout* into, QWidget* holder) {
     into->addSpacing(8);
@@ -414,10 +421,32 @@ void CoverArtGeneratorScreen::renderControls() {
     m_backCheck->setChecked(m_generateBackCover);
   }
   m_viewResult->setVisible(narrow() && (m_frontImage || m_backImage));
-  m_generate->setEnabled(!m_generating);
+  m_unavailableNote->setText(m_unavailable.value_or(QString()));
+  m_unavailableNote->setVisible(m_unavailable.has_value());
+  m_generate->setEnabled(!m_generating && !m_unavailable);
   m_generate->setText(m_generating ? QStringLiteral("Generating...") : QStringLiteral("Generate Cover"));
   m_generate->setIcon(m_generating ? QIcon() : materialIcon(QStringLiteral("auto_awesome"), Qt::white, 18));
   if (m_selectedBookId && !selectedBook()) checkSelection();
+  checkAvailable();
+}
+
+void CoverArtGeneratorScreen::checkAvailable() {
+  using namespace cover_art_generator_screen;
+  const std::optional<AiPlatform> platform =
+      effectivePlatformForTool(currentApiKeys(*m_ref), currentToolPlatformPrefs(*m_ref), kToolKey, true);
+  if (m_checkedPlatform && *m_checkedPlatform == platform) return;
+  m_checkedPlatform = platform;
+  startBackground(QStringLiteral("checking whether covers can be made"), _checkAvailable(this, platform));
+}
+
+QCoro::Task<void> CoverArtGeneratorScreen::_checkAvailable(QPointer<CoverArtGeneratorScreen> self,
+                                                           std::optional<AiPlatform> platform) {
+  QCoro::Task<std::optional<QString>> asked = imageGenerationRefusal(actions::clientOf(*self->m_ref), platform);
+  std::optional<QString> refusal = co_await std::move(asked);
+  // An answer for a platform the author has since changed is not this one's.
+  if (!self || !self->m_checkedPlatform || *self->m_checkedPlatform != platform) co_return;
+  self->m_unavailable = std::move(refusal);
+  self->render();
 }
 
 void CoverArtGeneratorScreen::render() {

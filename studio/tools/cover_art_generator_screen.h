@@ -5,6 +5,7 @@
 // to restore or delete; a result set as a book's front or back cover or saved as a PNG file.
 
 #ifndef Q_MOC_RUN
+#include "client/protocol/definitions/ai_platform.h"
 #include "client/protocol/definitions/book.h"
 #include "client/protocol/definitions/cover_art_generator_history.h"
 #endif
@@ -27,6 +28,7 @@ class QCheckBox;
 class QFrame;
 class QComboBox;
 class QHBoxLayout;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -84,6 +86,10 @@ class CoverArtGeneratorScreen : public QWidget {
   bool generateBackCover() const { return m_generateBackCover; }
   bool isGenerating() const { return m_generating; }
   std::optional<QString> error() const { return m_error; }
+  // Why the server cannot make covers now (asked when the screen opens and when the platform changes);
+  // none while it can, or has not said otherwise. Generating waits until it can.
+  std::optional<QString> unavailable() const { return m_unavailable; }
+  QLabel* unavailableNote() const { return m_unavailableNote; }
   std::optional<QString> frontImageBase64() const { return m_frontImage; }
   std::optional<QString> frontPrompt() const { return m_frontPrompt; }
   std::optional<QString> backImageBase64() const { return m_backImage; }
@@ -128,6 +134,8 @@ class CoverArtGeneratorScreen : public QWidget {
  private:
   static QCoro::Task<void> _generate(QPointer<CoverArtGeneratorScreen> self);
   static QCoro::Task<void> _loadHistory(QPointer<CoverArtGeneratorScreen> self);
+  static QCoro::Task<void> _checkAvailable(QPointer<CoverArtGeneratorScreen> self, std::optional<AiPlatform> platform);
+  void checkAvailable();
   static QCoro::Task<void> _deleteHistory(QPointer<CoverArtGeneratorScreen> self, CoverArtGeneratorHistory entry);
   static QCoro::Task<void> _handleSetCover(QPointer<CoverArtGeneratorScreen> self, std::vector<Book> books,
                                            std::optional<Book> book, bool back);
@@ -159,6 +167,9 @@ class CoverArtGeneratorScreen : public QWidget {
   bool m_generateBackCover = false;
   bool m_generating = false;
   std::optional<QString> m_error;
+  std::optional<QString> m_unavailable;
+  // The platform of the last question whether covers can be made; unset before the first.
+  std::optional<std::optional<AiPlatform>> m_checkedPlatform;
   std::optional<QString> m_frontImage, m_frontPrompt, m_backImage, m_backPrompt;
   bool m_frontPromptExpanded = false, m_backPromptExpanded = false;
   bool m_settingFront = false, m_settingBack = false;
@@ -178,6 +189,7 @@ class CoverArtGeneratorScreen : public QWidget {
   QComboBox* m_bookBox = nullptr;
   QCheckBox* m_backCheck = nullptr;
   QPushButton* m_generate = nullptr;
+  QLabel* m_unavailableNote = nullptr;
   QPushButton* m_viewResult = nullptr;
   bool m_wasNarrow = false;
   bool m_selectionCheckQueued = false;

@@ -1,0 +1,216 @@
+// Pictures as an author makes them, against the local server in this process, which asks a small image
+// model server on the loopback address: a cover made in the cover art generator, shown, kept in the
+// history and set on a book; illustration candidates generated, shown and one approved. Without an
+// image model both say so as they open, before the author fills anything in.
+
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/cover_art_generator_history.h"
+#include "client/protocol/definitions/illustration_asset.h"
+#include "client/protocol/definitions/illustration_provenance.h"
+#include "client/protocol/definitions/visual_records.h"
+#include "platform/json/json.h"
+#include "studio/illustrations/illustration_candidate_views.h"
+#include "studio/illustrations/illustration_generation_dialog.h"
+#include "studio/illustrations/illustration_images.h"
+#include "studio/illustrations/illustration_picker_parts.h"
+#include "studio/services/http_get_service.h"
+#include "studio/tools/cover_art_generator_screen.h"
+#include "tests/studio/project/studio_over_local_server.h"
+#include "tests/studio/services/fake_local_model.h"
+
+#include <QLabel>
+#include <QScreen>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+struct ImageStub {
+  FakeLocalModel painter;
+  size_t imageCalls() const {
+    return size_t(std::count_if(painter.requests.begin(), painter.requests.end(),
+                                [](const auto& r) { return r.path == QStringLiteral("/v1/images/generations"); }));
+  }
+};
+
+server::LocalServerOptions paintingWith(const QString& base) {
+  auto options = memoryServerOptions();
+  options.images.endpoint = QUrl(base + QStringLiteral("/v1"));
+  options.images.model = QStringLiteral("harbour-paint");
+  options.images.answerTimeoutMs = 5000;
+  return options;
+}
+
+// With QV_SCREENSHOTS set, the widget as drawn, for a look at it.
+void keepScreenshot(QWidget* widget, const QString& name) {
+  const QString folder = qEnvironmentVariable("QV_SCREENSHOTS");
+  if (folder.isEmpty()) return;
+  widget->window()->repaint();
+  // What the screen shows (pictures drawn as they arrived), where there is a screen to read.
+  QPixmap shot = widget->screen() ? widget->screen()->grabWindow(widget->window()->winId()) : QPixmap();
+  if (shot.isNull()) shot = widget->grab();
+  shot.save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+QByteArray fetched(const QString& url) {
+  QNetworkAccessManager network;
+  QNetworkReply* reply = network.get(QNetworkRequest(QUrl(url)));
+  EXPECT_TRUE(pumpUntil([&] { return reply->isFinished(); }));
+  const QByteArray bytes = reply->readAll();
+  delete reply;
+  return bytes;
+}
+
+class ImagesOnTheServersModel : public ImageStub, public StudioOverLocalServer {
+ protected:
+  ImagesOnTheServersModel() : StudioOverLocalServer(paintingWith(painter.baseUrl())) {}
+  void SetUp() override {
+    StudioOverLocalServer::SetUp();
+    restart();
+  }
+};
+
+TEST_F(ImagesOnTheServersModel, ACoverIsMadeShownKeptInTheHistoryAndSetOnTheBook) {
+  const Project project = currentProject();
+  loadedProject();
+  auto* screen = new CoverArtGeneratorScreen(state::SharedRef(ref()), [] {}, window.get());
+  screen->resize(window->size());
+  screen->show();
+  ASSERT_TRUE(pumpUntil([&] { return screen->books().size() == 1; }));
+  screen->setGenre(QStringLiteral("Mythology"));
+  screen->setArtStyle(QStringLiteral("Oil Painting"));
+  QTest::keyClicks(screen->subjectField(), QStringLiteral("a ferry of bone"));
+  screen->selectBook(screen->books().front().id);
+  ASSERT_TRUE(screen->generateButton()->isEnabled());
+  EXPECT_FALSE(screen->unavailableNote()->isVisibleTo(screen));
+  screen->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isGenerating(); }));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  ASSERT_TRUE(screen->frontImageBase64());
+  EXPECT_EQ(QByteArray::fromBase64(screen->frontImageBase64()->toLatin1()), FakeLocalModel::png(0, QStringLiteral("1024x1536")));
+  EXPECT_TRUE(screen->frontPrompt()->contains(QStringLiteral("a ferry of bone")));
+  EXPECT_TRUE(screen->frontPrompt()->contains(QStringLiteral("The Ferry Log")));
+  EXPECT_EQ(parseJson(painter.requests.back().body)["model"], "harbour-paint");
+
+  // The screen shows the picture the model made.
+  const auto pictures = screen->findChildren<QWidget*>(QStringLiteral("coverPicture"));
+  ASSERT_FALSE(pictures.isEmpty());
+  const QImage shown = screen->grab().toImage();
+  const QColor middle = shown.pixelColor(pictures.front()->mapTo(screen, pictures.front()->rect().center()));
+  EXPECT_GT(middle.saturation(), 60) << "the middle of the shown cover is not the picture";
+  keepScreenshot(screen, QStringLiteral("cover_art_result"));
+
+  // The server keeps it in the author's history, which the screen lists.
+  const std::vector<CoverArtGeneratorHistory> history = await(client().coverArtGenerator.getHistory());
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].imageBase64, *screen->frontImageBase64());
+  EXPECT_EQ(history[0].prompt, *screen->frontPrompt());
+  EXPECT_EQ(history[0].genre, "Mythology");
+  EXPECT_EQ(history[0].bookTitle, std::optional<QString>("The Ferry Log"));
+  ASSERT_TRUE(pumpUntil([&] { return screen->history().size() == 1; }));
+
+  // Set on the book: the server stores the upload and the book's record names it.
+  QPushButton* set = nullptr;
+  for (auto* b : screen->findChildren<QPushButton*>(QStringLiteral("setFrontCoverButton")))
+    if (b->isVisibleTo(screen)) set = b;
+  ASSERT_NE(set, nullptr);
+  set->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->settingFrontCover(); }));
+  const std::vector<Book> books = await(client().projects.getBooksForProject(project.id));
+  ASSERT_EQ(books.size(), 1u);
+  ASSERT_TRUE(books[0].frontCoverPath);
+  EXPECT_EQ(fetched(*books[0].frontCoverPath), FakeLocalModel::png(0, QStringLiteral("1024x1536")));
+}
+
+TEST_F(ImagesOnTheServersModel, IllustrationCandidatesAreShownAndTheApprovedOneIsKeptWithHowItWasMade) {
+  const Project project = currentProject();
+  IllustrationImages images(std::make_shared<HttpGetService>());
+  QPointer<IllustrationGenerationDialog> dialog =
+      new IllustrationGenerationDialog(state::SharedRef(ref()), project.id, {}, QStringLiteral("portrait"), &images);
+  dialog->resize(640, 760);
+  dialog->QWidget::show();
+  QTest::keyClicks(dialog->promptField(), QStringLiteral("An otter reading a map by lantern light"));
+  dialog->countBox()->setCurrentIndex(1);
+  emit dialog->countBox()->activated(1);
+  dialog->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !dialog->busy(); }));
+  ASSERT_FALSE(dialog->error()) << dialog->error()->toStdString();
+  ASSERT_EQ(dialog->candidates().size(), 2u);
+  const Json sent = parseJson(painter.requests.back().body);
+  EXPECT_EQ(sent["n"], 2);
+  EXPECT_EQ(sent["size"], "1024x1536");
+
+  // Both candidates load from the server's uploads and the dialog draws them.
+  ASSERT_EQ(dialog->grid()->tiles().size(), 2u);
+  const auto drawn = [&](int i) {
+    QWidget* picture = CandidateGrid::tilePicture(dialog->grid()->tiles()[i]);
+    const QImage shot = dialog->grab().toImage();
+    return shot.pixelColor(picture->mapTo(dialog.data(), picture->rect().center())).saturation() > 60;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return drawn(0) && drawn(1); })) << "a candidate shows its stand-in, not its picture";
+  keepScreenshot(dialog, QStringLiteral("illustration_candidates"));
+
+  const IllustrationAsset first = dialog->candidates()[0];
+  CandidateGrid::tileButton(dialog->grid()->tiles()[0], QStringLiteral("Approve & place"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return !dialog || dialog->result().has_value(); }));
+
+  // The server keeps the approved picture and the other candidate as a draft, each with its provenance.
+  const std::vector<IllustrationAsset> library = await(client().pictureBook.getAssetsForProject(project.id));
+  ASSERT_EQ(library.size(), 2u);
+  const auto approved = std::find_if(library.begin(), library.end(), [&](const auto& a) { return a.id == first.id; });
+  ASSERT_NE(approved, library.end());
+  EXPECT_EQ(approved->status, std::optional<QString>("approved"));
+  ASSERT_TRUE(approved->provenance);
+  EXPECT_EQ(approved->provenance->model, "harbour-paint");
+  EXPECT_EQ(approved->provenance->sizeKind, "portrait");
+  EXPECT_TRUE(approved->provenance->prompt.contains(QStringLiteral("An otter reading a map")));
+  EXPECT_EQ(fetched(approved->storagePath), FakeLocalModel::png(0, QStringLiteral("1024x1536")));
+  delete dialog.data();
+}
+
+class NoImageModel : public ImageStub, public StudioOverLocalServer {
+ protected:
+  void SetUp() override {
+    StudioOverLocalServer::SetUp();
+    restart();
+  }
+};
+
+TEST_F(NoImageModel, BothPictureToolsSayItIsNotAvailableBeforeTheFormIsFilled) {
+  const Project project = currentProject();
+  const QString unavailable = QStringLiteral("Image generation is not available on this server");
+
+  auto* screen = new CoverArtGeneratorScreen(state::SharedRef(ref()), [] {}, window.get());
+  screen->resize(window->size());
+  screen->show();
+  ASSERT_TRUE(pumpUntil([&] { return screen->unavailable().has_value(); }));
+  EXPECT_EQ(*screen->unavailable(), unavailable);
+  EXPECT_TRUE(screen->unavailableNote()->isVisibleTo(screen));
+  EXPECT_EQ(screen->unavailableNote()->text(), unavailable);
+  EXPECT_FALSE(screen->generateButton()->isEnabled());
+  keepScreenshot(screen, QStringLiteral("cover_art_unavailable"));
+
+  IllustrationImages images(std::make_shared<HttpGetService>());
+  QPointer<IllustrationGenerationDialog> dialog =
+      new IllustrationGenerationDialog(state::SharedRef(ref()), project.id, {}, QStringLiteral("square"), &images);
+  dialog->resize(640, 560);
+  dialog->QWidget::show();
+  ASSERT_TRUE(pumpUntil([&] { return dialog->unavailable().has_value(); }));
+  EXPECT_EQ(dialog->unavailableNote()->text(), unavailable);
+  EXPECT_TRUE(dialog->unavailableNote()->isVisibleTo(dialog));
+  EXPECT_FALSE(dialog->generateButton()->isEnabled());
+  keepScreenshot(dialog, QStringLiteral("illustration_unavailable"));
+  delete dialog.data();
+  EXPECT_EQ(imageCalls(), 0u);
+}
+
+}  // namespace
+}  // namespace qvtest
