@@ -9,6 +9,7 @@
 #include "server/local/image_relay.h"
 
 #include "client/protocol/call_arguments.h"
+#include "client/protocol/client_call.h"
 #include "client/protocol/definitions/character_sheet.h"
 #include "client/protocol/definitions/cover_art_generator_history.h"
 #include "client/protocol/definitions/illustration_asset.h"
@@ -355,6 +356,46 @@ TEST_F(NoImageModel, ImageGenerationSaysItIsNotAvailableAndTheStudioCanAskBefore
   EXPECT_EQ(await(ada->client->call<std::optional<QString>>(QStringLiteral("illustration"), QStringLiteral("imageGenerationStatus"),
                                                             CallArguments())),
             std::optional<QString>("Image generation is not available on this server"));
+}
+
+struct OwnPainter {
+  FakeLocalModel own;  // an image model server of the author's
+};
+
+class AuthorsOwnImageModel : public OwnPainter, public LocalServerTest {};
+
+TEST_F(AuthorsOwnImageModel, ACoverComesFromTheConnectionTheAuthorNamesWithItsModelAndKey) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  own.listReply = R"({"object":"list","data":[{"id":"brush-3b"}]})";
+  await(ada->client->userApiKeys.saveLocalConnection(AiPlatform::ollama, own.baseUrl() + QStringLiteral("/v1"),
+                                                     QStringLiteral("brush-3b"), kImageKey, true, false, std::nullopt));
+  EXPECT_EQ(await(ada->client->userApiKeys.verifyKey(AiPlatform::ollama)).isValid, std::optional<bool>(true));
+  const auto status = [&](std::optional<AiPlatform> platform) {
+    return await(ada->client->call<std::optional<QString>>(QStringLiteral("illustration"), QStringLiteral("imageGenerationStatus"),
+                                                           CallArguments().add("platform", platform)));
+  };
+  EXPECT_EQ(status(AiPlatform::ollama), std::nullopt);
+  EXPECT_EQ(status(std::nullopt), std::optional<QString>("Image generation is not available on this server"));
+
+  const Json made = parseJson(await(ada->client->coverArtGenerator.generateCoverArt(
+                                        QStringLiteral("Horror"), QStringLiteral("Ominous"), QStringLiteral("Cinematic"),
+                                        QStringLiteral("Cool & Blue"), QString(), QStringLiteral("Landscape"), std::nullopt,
+                                        std::nullopt, std::nullopt, AiPlatform::ollama))
+                                  .toUtf8());
+  EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(made["imageBase64"].get<std::string>())),
+            FakeLocalModel::png(0, QStringLiteral("1536x1024")));
+  const FakeLocalModel::Request& asked = own.requests.back();
+  EXPECT_EQ(asked.path, "/v1/images/generations");
+  EXPECT_EQ(parseJson(asked.body)["model"], "brush-3b");
+  EXPECT_EQ(asked.authorization, "Bearer " + kImageKey.toUtf8());
+  EXPECT_EQ(await(ada->client->coverArtGenerator.getHistory()).size(), 1u);
+
+  // Another author cannot use it.
+  auto bo = signUp(QStringLiteral("bo@example.test"));
+  EXPECT_EQ(failureOf(bo->client->coverArtGenerator.generateCoverArt(
+                QStringLiteral("Horror"), QStringLiteral("Ominous"), QStringLiteral("Cinematic"), QStringLiteral("Cool & Blue"),
+                QString(), QStringLiteral("Landscape"), std::nullopt, std::nullopt, std::nullopt, AiPlatform::ollama)),
+            "Bad request: Ollama is not set up for your account: add it in Settings, or choose another AI platform");
 }
 
 TEST_F(ImageCalls, TheStudioCanAskWhetherImagesCanBeMade) {
