@@ -4,6 +4,8 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/illustrations/illustration_candidate_views.h"
 #include "studio/illustrations/illustration_picker_parts.h"
+#include "studio/illustrations/image_generation_status.h"
+#include "studio/providers/action_support.h"
 #include "studio/providers/illustration_actions.h"
 #include "studio/providers/illustration_providers.h"
 
@@ -97,6 +99,13 @@ BatchIllustrationDialog::BatchIllustrationDialog(state::SharedRef ref, Uuid proj
   auto* hint = new QLabel(QStringLiteral("Describe each scene, then generate and approve art per page."), content());
   hint->setWordWrap(true);
   column->addWidget(hint);
+  m_unavailableNote = new QLabel(content());
+  m_unavailableNote->setObjectName(QStringLiteral("imageUnavailableNote"));
+  m_unavailableNote->setTextFormat(Qt::PlainText);
+  m_unavailableNote->setWordWrap(true);
+  m_unavailableNote->setStyleSheet(QStringLiteral("color: #B3261E;"));
+  m_unavailableNote->hide();
+  column->addWidget(m_unavailableNote);
   m_costLabel = new QLabel(content());
   m_costLabel->setObjectName(QStringLiteral("batchCost"));
   column->addWidget(m_costLabel);
@@ -133,9 +142,19 @@ BatchIllustrationDialog::BatchIllustrationDialog(state::SharedRef ref, Uuid proj
   }
   column->addStretch(1);
   render();
+  startBackground(QStringLiteral("checking whether illustrations can be made"), checkAvailable(this, m_ref));
 }
 
 BatchIllustrationDialog::~BatchIllustrationDialog() = default;
+
+QCoro::Task<void> BatchIllustrationDialog::checkAvailable(QPointer<BatchIllustrationDialog> self, state::SharedRef ref) {
+  // The dialog names no platform: its pictures come from the server's own image model.
+  QCoro::Task<std::optional<QString>> asked = imageGenerationRefusal(actions::clientOf(*ref), std::nullopt);
+  std::optional<QString> refusal = co_await std::move(asked);
+  if (!open(self)) co_return;
+  self->m_unavailable = std::move(refusal);
+  self->render();
+}
 
 PageRow* BatchIllustrationDialog::row(const Uuid& pageId) const {
   for (PageRow* r : m_rows)
@@ -163,7 +182,7 @@ std::vector<BatchIllustrationPage> BatchIllustrationDialog::_pendingPages() cons
 }
 
 bool BatchIllustrationDialog::canGenerateAll() const {
-  if (m_running) return false;
+  if (m_running || m_unavailable) return false;
   for (const BatchIllustrationPage& page : _pendingPages())
     if (!m_descriptions.at(page.pageId.toString()).trimmed().isEmpty()) return true;
   return false;
@@ -175,6 +194,8 @@ void BatchIllustrationDialog::render() {
   m_costLabel->setVisible(!cost.isEmpty());
   m_errorLabel->setText(m_error.value_or(QString()));
   m_errorLabel->setVisible(m_error.has_value());
+  m_unavailableNote->setText(m_unavailable.value_or(QString()));
+  m_unavailableNote->setVisible(m_unavailable.has_value());
   m_selector->render();
   for (PageRow* row : m_rows) {
     const QString key = row->page().pageId.toString();

@@ -92,6 +92,9 @@ class BatchIllustrationDialog : public QuorvantaDialog {
   std::vector<BatchIllustrationPage> _pendingPages() const;
   bool canGenerateAll() const;
   bool running() const { return m_running; }
+  // Why the server cannot make pictures, asked when the dialog opens; none while it can or has not said.
+  const std::optional<QString>& unavailable() const { return m_unavailable; }
+  QLabel* unavailableNote() const { return m_unavailableNote; }
   const std::optional<double>& estimatedCost() const { return m_cost; }
   const std::optional<BatchIllustrationResult>& result() const { return m_result; }
   std::optional<IllustrationAsset> candidateOf(const Uuid& pageId) const;
@@ -112,6 +115,7 @@ class BatchIllustrationDialog : public QuorvantaDialog {
                                       BatchIllustrationPage page);
   static QCoro::Task<void> rejectRun(QPointer<BatchIllustrationDialog> self, state::SharedRef ref,
                                      BatchIllustrationPage page);
+  static QCoro::Task<void> checkAvailable(QPointer<BatchIllustrationDialog> self, state::SharedRef ref);
   static bool open(const QPointer<BatchIllustrationDialog>& self) { return self && !self->isFinished(); }
   // The page's candidate, its error cleared, before it is approved or rejected; none without one.
   static std::optional<IllustrationAsset> takeCandidate(const QPointer<BatchIllustrationDialog>& self,
@@ -137,6 +141,8 @@ class BatchIllustrationDialog : public QuorvantaDialog {
   std::set<QString> m_generating;
   std::set<QString> m_rejected;
   std::map<QString, QString> m_errors;
+  std::optional<QString> m_unavailable;
+  QLabel* m_unavailableNote = nullptr;
   std::vector<Uuid> m_sheetIds, m_bibleIds, m_referenceIds;
   bool m_running = false;
   std::optional<QString> m_error;

@@ -1,7 +1,7 @@
 // Pictures as an author makes them, against the local server in this process, which asks a small image
 // model server on the loopback address: a cover made in the cover art generator, shown, kept in the
 // history and set on a book; illustration candidates generated, shown and one approved. Without an
-// image model both say so as they open, before the author fills anything in.
+// image model the picture tools say so as they open, before the author fills anything in.
 
 #include "client/protocol/definitions/book.h"
 #include "client/protocol/definitions/cover_art_generator_history.h"
@@ -9,6 +9,7 @@
 #include "client/protocol/definitions/illustration_provenance.h"
 #include "client/protocol/definitions/visual_records.h"
 #include "platform/json/json.h"
+#include "studio/illustrations/batch_illustration_dialog.h"
 #include "studio/illustrations/illustration_candidate_views.h"
 #include "studio/illustrations/illustration_generation_dialog.h"
 #include "studio/illustrations/illustration_images.h"
@@ -101,11 +102,13 @@ TEST_F(ImagesOnTheServersModel, ACoverIsMadeShownKeptInTheHistoryAndSetOnTheBook
   EXPECT_EQ(parseJson(painter.requests.back().body)["model"], "harbour-paint");
 
   // The screen shows the picture the model made.
-  const auto pictures = screen->findChildren<QWidget*>(QStringLiteral("coverPicture"));
-  ASSERT_FALSE(pictures.isEmpty());
+  QWidget* picture = nullptr;
+  for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("coverPicture")))
+    if (w->isVisibleTo(screen)) picture = w;
+  ASSERT_NE(picture, nullptr);
   const QImage shown = screen->grab().toImage();
-  const QColor middle = shown.pixelColor(pictures.front()->mapTo(screen, pictures.front()->rect().center()));
-  EXPECT_GT(middle.saturation(), 60) << "the middle of the shown cover is not the picture";
+  EXPECT_GT(shown.pixelColor(picture->mapTo(screen, picture->rect().center())).saturation(), 60)
+      << "the middle of the shown cover is not the picture";
   keepScreenshot(screen, QStringLiteral("cover_art_result"));
 
   // The server keeps it in the author's history, which the screen lists.
@@ -184,7 +187,7 @@ class NoImageModel : public ImageStub, public StudioOverLocalServer {
   }
 };
 
-TEST_F(NoImageModel, BothPictureToolsSayItIsNotAvailableBeforeTheFormIsFilled) {
+TEST_F(NoImageModel, EachPictureToolSaysItIsNotAvailableBeforeTheFormIsFilled) {
   const Project project = currentProject();
   const QString unavailable = QStringLiteral("Image generation is not available on this server");
 
@@ -209,6 +212,18 @@ TEST_F(NoImageModel, BothPictureToolsSayItIsNotAvailableBeforeTheFormIsFilled) {
   EXPECT_FALSE(dialog->generateButton()->isEnabled());
   keepScreenshot(dialog, QStringLiteral("illustration_unavailable"));
   delete dialog.data();
+
+  const BatchIllustrationPage page{Uuid::mint(), 1, QStringLiteral("square")};
+  QPointer<BatchIllustrationDialog> batch =
+      new BatchIllustrationDialog(state::SharedRef(ref()), project.id, {page}, {}, &images);
+  batch->resize(640, 560);
+  batch->QWidget::show();
+  QTest::keyClicks(batch->row(page.pageId)->field(), QStringLiteral("A heron on a mooring post"));
+  ASSERT_TRUE(pumpUntil([&] { return batch->unavailable().has_value(); }));
+  EXPECT_EQ(batch->unavailableNote()->text(), unavailable);
+  EXPECT_TRUE(batch->unavailableNote()->isVisibleTo(batch));
+  EXPECT_FALSE(batch->generateAllButton()->isEnabled());
+  delete batch.data();
   EXPECT_EQ(imageCalls(), 0u);
 }
 
