@@ -516,7 +516,7 @@ void ImageRelay::generate(Target target, Json keepAsk, const QByteArray& authori
 
 void installImageRoutes(Router& r) {
   using namespace image_relay;
-  r.on(ImageRelay::kInternalEndpoint, QStringLiteral("prepare"), prepare);
+  r.reads(ImageRelay::kInternalEndpoint, QStringLiteral("prepare"), prepare);
   r.on(ImageRelay::kInternalEndpoint, QStringLiteral("keep"), keep);
 
   r.on(kIllustration, QStringLiteral("approveAsset"), [](CallContext& ctx) {
