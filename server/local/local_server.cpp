@@ -206,7 +206,9 @@ std::optional<HttpFront::Refusal> LocalServer::sizeRefusal(const HttpRequest& he
 QString LocalServer::loggedCall(const QString& endpoint, const QString& method) const {
   // A request's endpoint and method are whatever its sender wrote: only the names of calls this server
   // serves are logged as they came, so no text, key or line break of a request reaches the log.
-  if (m_router.has(endpoint, method) || AiRelay::serves(endpoint, method) || ImageRelay::serves(endpoint, method)) return endpoint + u'.' + method;
+  if (m_router.has(endpoint, method) || AiRelay::serves(endpoint, method) || ImageRelay::serves(endpoint, method)) {
+    return endpoint + u'.' + method;
+  }
   return loggedName(endpoint) + u'.';
 }
 
