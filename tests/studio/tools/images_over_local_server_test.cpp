@@ -103,9 +103,11 @@ TEST_F(ImagesOnTheServersModel, ACoverIsMadeShownKeptInTheHistoryAndSetOnTheBook
 
   // The screen shows the picture the model made.
   QWidget* picture = nullptr;
-  for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("coverPicture")))
-    if (w->isVisibleTo(screen)) picture = w;
-  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(pumpUntil([&] {
+    for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("coverPicture")))
+      if (w->isVisibleTo(screen)) picture = w;
+    return picture != nullptr;
+  })) << "the screen shows no picture";
   const QImage shown = screen->grab().toImage();
   EXPECT_GT(shown.pixelColor(picture->mapTo(screen, picture->rect().center())).saturation(), 60)
       << "the middle of the shown cover is not the picture";
