@@ -1,5 +1,7 @@
 // Teams, their members and shared projects, book collaborators and the chat's read marks. An invitation
-// names an author by the e-mail address of their account; it counts once the invited author accepts it.
+// names an author by the e-mail address of their account or by their exact pen name; it counts once the
+// invited author accepts it. An invitation made by pen name keeps no address: the inviter never learns
+// the invited author's e-mail.
 
 #include "server/local/routes.h"
 
@@ -33,6 +35,25 @@ std::optional<QString> profileByEmail(const Store& store, const QString& email) 
   QSqlQuery q = store.run(QStringLiteral("SELECT profile_id FROM accounts WHERE email = ?"), {email.trimmed().toLower()});
   if (!q.next()) return std::nullopt;
   return q.value(0).toString();
+}
+
+// Whom an invitation reaches: the account with that e-mail address, else the one author with exactly that
+// pen name. `byEmail` tells whether the typed text was the address (and so may be kept with the invitation).
+struct Invitee {
+  QString profileId;
+  bool byEmail = false;
+};
+
+Invitee inviteeOf(const Store& store, const QString& identifier) {
+  if (identifier.isEmpty()) throw CallError::badRequest(QStringLiteral("Enter an email or pen name"));
+  if (const auto byEmail = profileByEmail(store, identifier)) return {*byEmail, true};
+  const auto named = store.withField(QStringLiteral("AuthorProfile"), QStringLiteral("penName"), identifier);
+  if (named.size() == 1) return {named.front().id, false};
+  if (named.size() > 1) {
+    throw CallError::badRequest(
+        QStringLiteral("More than one author has the pen name %1; invite them by their email address").arg(identifier));
+  }
+  throw CallError::badRequest(QStringLiteral("No author has the email address or pen name %1").arg(identifier));
 }
 
 StoredRecord ownTeam(const CallContext& ctx, const QString& teamId) {
@@ -92,6 +113,15 @@ TeamMember shownMember(const Store& store, const StoredRecord& row, const QStrin
   if (auto profile = Access::shownProfile(store, profileId)) member.profile = std::move(*profile);
   if (!seesInviteEmail(row, profileId, me)) member.inviteEmail.reset();
   return member;
+}
+
+// A collaboration as a reply shows it: with the collaborator's profile, the address only to those who may see it.
+BookCollaborator shownCollaborator(const Store& store, const StoredRecord& row, const QString& me) {
+  BookCollaborator collaborator = decode<BookCollaborator>(row);
+  const QString profileId = collaborator.profileId ? collaborator.profileId->toString() : QString();
+  if (auto profile = Access::shownProfile(store, profileId)) collaborator.profile = std::move(*profile);
+  if (!seesInviteEmail(row, profileId, me)) collaborator.inviteEmail.reset();
+  return collaborator;
 }
 
 // A team as a reply shows it: with its owner's profile and, when asked, its members and open invitations.
@@ -190,21 +220,21 @@ void installTeamRoutes(Router& r) {
   r.on(T, QStringLiteral("inviteMember"), [](CallContext& ctx) {
     const StoredRecord team = ownTeam(ctx, ctx.uuid("teamId"));
     const QString identifier = ctx.text("identifier").trimmed();
-    const auto invitee = profileByEmail(ctx.store, identifier);
-    if (!invitee) throw CallError::badRequest(QStringLiteral("No author has the e-mail address %1").arg(identifier));
-    if (*invitee == ctx.me().profileId) throw CallError::badRequest(QStringLiteral("The team is yours already"));
+    const Invitee found = inviteeOf(ctx.store, identifier);
+    const QString& invitee = found.profileId;
+    if (invitee == ctx.me().profileId) throw CallError::badRequest(QStringLiteral("The team is yours already"));
     for (const StoredRecord& m : ctx.store.withField(kMember, QStringLiteral("teamId"), team.id)) {
-      if (decode<TeamMember>(m).profileId == Uuid::parse(*invitee)) return toJson(shownMember(ctx.store, m, ctx.me().profileId));
+      if (decode<TeamMember>(m).profileId == Uuid::parse(invitee)) return toJson(shownMember(ctx.store, m, ctx.me().profileId));
     }
     TeamMember member;
     member.teamId = Uuid::parse(team.id);
-    member.profileId = Uuid::parse(*invitee);
-    member.inviteEmail = identifier;
+    member.profileId = Uuid::parse(invitee);
+    if (found.byEmail) member.inviteEmail = identifier;
     member.role = Protocol::instance().deserialize<TeamMemberRole>(ctx.value("role"));
     member.invitedAt = serverNow();
     const StoredRecord row = storedOf(member, team.id, QString(), ctx.me().profileId, member.invitedAt.millis());
     ctx.store.put(row);
-    notifyInvite(ctx, *invitee, QStringLiteral("You are invited to the team %1").arg(decode<Team>(team).name));
+    notifyInvite(ctx, invitee, QStringLiteral("You are invited to the team %1").arg(decode<Team>(team).name));
     return toJson(shownMember(ctx.store, row, ctx.me().profileId));
   });
   r.on(T, QStringLiteral("acceptInvite"), [](CallContext& ctx) {
@@ -332,9 +362,7 @@ void installTeamRoutes(Router& r) {
     const QString& me = ctx.me().profileId;
     Json out = Json::array();
     for (const StoredRecord& row : ctx.store.withField(kCollaborator, QStringLiteral("bookId"), book.id)) {
-      Json json = row.json();
-      if (!seesInviteEmail(row, jsonToQString(json.value("profileId", std::string())), me)) json.erase("inviteEmail");
-      out.push_back(std::move(json));
+      out.push_back(toJson(shownCollaborator(ctx.store, row, me)));
     }
     return out;
   });
@@ -343,21 +371,25 @@ void installTeamRoutes(Router& r) {
     const auto project = ctx.store.record(QStringLiteral("Project"), book.project);
     if (!project || project->owner != ctx.me().profileId) throw CallError::forbidden();
     const QString identifier = ctx.text("identifier").trimmed();
-    const auto invitee = profileByEmail(ctx.store, identifier);
-    if (!invitee) throw CallError::badRequest(QStringLiteral("No author has the e-mail address %1").arg(identifier));
-    if (*invitee == ctx.me().profileId) throw CallError::badRequest(QStringLiteral("The book is yours already"));
+    const Invitee found = inviteeOf(ctx.store, identifier);
+    const QString& invitee = found.profileId;
+    if (invitee == ctx.me().profileId) throw CallError::badRequest(QStringLiteral("The book is yours already"));
+    for (const StoredRecord& c : ctx.store.withField(kCollaborator, QStringLiteral("bookId"), book.id)) {
+      if (decode<BookCollaborator>(c).profileId == Uuid::parse(invitee)) return toJson(shownCollaborator(ctx.store, c, ctx.me().profileId));
+    }
     Json json = Json::object();
     json["bookId"] = book.id.toStdString();
-    json["profileId"] = invitee->toStdString();
-    json["inviteEmail"] = identifier.toStdString();
+    json["profileId"] = invitee.toStdString();
+    if (found.byEmail) json["inviteEmail"] = identifier.toStdString();
     json["role"] = ctx.value("role");
     json["invitedAt"] = serverNow().toIsoStd();
     const BookCollaborator collaborator = fromJson<BookCollaborator>(json);
     // Filed under the book's project, so it goes when the project goes.
-    ctx.store.put(storedOf(collaborator, book.id, book.project, ctx.me().profileId, collaborator.invitedAt.millis()));
-    notifyInvite(ctx, *invitee, QStringLiteral("%1 shared the book %2 with you")
+    const StoredRecord row = storedOf(collaborator, book.id, book.project, ctx.me().profileId, collaborator.invitedAt.millis());
+    ctx.store.put(row);
+    notifyInvite(ctx, invitee, QStringLiteral("%1 shared the book %2 with you")
                                     .arg(penNameOf(ctx.store, ctx.me().profileId), decode<Book>(book).title));
-    return toJson(collaborator);
+    return toJson(shownCollaborator(ctx.store, row, ctx.me().profileId));
   });
   r.on(CO, QStringLiteral("acceptInvite"), [](CallContext& ctx) {
     auto row = ctx.store.record(kCollaborator, ctx.uuid("collaboratorId"));
@@ -432,7 +464,10 @@ void installTeamRoutes(Router& r) {
     Json out = Json::array();
     for (const StoredRecord& project : ctx.store.ofOwner(QStringLiteral("Project"), ctx.me().profileId)) {
       for (const StoredRecord& row : ctx.store.children(QStringLiteral("Book"), project.id)) {
-        auto collaborators = decodeAll<BookCollaborator>(ctx.store.withField(kCollaborator, QStringLiteral("bookId"), row.id));
+        std::vector<BookCollaborator> collaborators;
+        for (const StoredRecord& c : ctx.store.withField(kCollaborator, QStringLiteral("bookId"), row.id)) {
+          collaborators.push_back(shownCollaborator(ctx.store, c, ctx.me().profileId));
+        }
         if (collaborators.empty()) continue;
         Book book = decode<Book>(row);
         book.collaborators = std::move(collaborators);

@@ -12,6 +12,9 @@
 #include "client/protocol/definitions/scene_comment.h"
 #include "client/protocol/definitions/search_result.h"
 #include "client/protocol/definitions/world_node.h"
+#include "platform/json/json.h"
+
+#include <nlohmann/json.hpp>
 
 #include <functional>
 

@@ -138,6 +138,77 @@ TEST_F(TeamReplies, AMembersProfileCarriesTheirNameNotTheirSettings) {
   EXPECT_FALSE(shown.unsubscribeToken);
 }
 
+// An author found by pen name gets the invitation; the inviter's replies never carry the invitee's address.
+TEST_F(TeamReplies, AnInvitationByPenNameReachesThatAuthorAndKeepsTheirAddressFromTheInviter) {
+  await(wren->client->author.updateProfile(wren->profile.id, QStringLiteral("Wren Ashby-Vale"), std::nullopt, std::nullopt,
+                                           std::nullopt, false));
+  const auto leaksAddress = [](const Json& json) { return QString::fromStdString(json.dump()).contains("wren.ashby@"); };
+
+  const Team made = await(ada->client->team.createTeam(QStringLiteral("Gull Harbour Circle"), std::nullopt));
+  const TeamMember invited =
+      await(ada->client->team.inviteMember(made.id, QStringLiteral("  Wren Ashby-Vale "), TeamMemberRole::admin));
+  EXPECT_EQ(invited.profileId, wren->profile.id);
+  EXPECT_EQ(penNameOf(invited.profile), "Wren Ashby-Vale");
+  EXPECT_FALSE(leaksAddress(toJson(invited)));
+  EXPECT_FALSE(leaksAddress(toJson(teamOfAda())));
+  const auto mine = await(wren->client->team.getMyTeamMemberships());
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine.front().role, TeamMemberRole::admin);
+  await(wren->client->team.acceptInvite(mine.front().id));
+  EXPECT_TRUE(teamOfAda().members->front().acceptedAt);
+
+  const Project project = projectWithBook(*ada);
+  ASSERT_TRUE(project.books && !project.books->empty());
+  const Uuid bookId = project.books->front().id;
+  const BookCollaborator shared =
+      await(ada->client->collaborator.inviteCollaborator(bookId, QStringLiteral("Wren Ashby-Vale"), BookCollaboratorRole::editor));
+  EXPECT_EQ(penNameOf(shared.profile), "Wren Ashby-Vale");
+  const BookCollaborator again =
+      await(ada->client->collaborator.inviteCollaborator(bookId, QStringLiteral("Wren Ashby-Vale"), BookCollaboratorRole::editor));
+  EXPECT_EQ(again.id, shared.id) << "a second invitation of the same author is the first one";
+  const auto listed = await(ada->client->collaborator.getCollaboratorsForBook(bookId));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(penNameOf(listed.front().profile), "Wren Ashby-Vale");
+  EXPECT_FALSE(leaksAddress(toJson(listed.front())));
+  const auto withMe = await(wren->client->collaborator.getSharedWithMe(wren->profile.id));
+  ASSERT_EQ(withMe.size(), 1u);
+  EXPECT_EQ(withMe.front().id, shared.id);
+}
+
+TEST_F(TeamReplies, APenNameThatNamesNoOneOrSeveralAuthorsIsRefusedAndInvitesNobody) {
+  auto twin = signUp(QStringLiteral("juniper.holt@example.test"));
+  for (StudioSession* s : {wren.get(), twin.get()}) {
+    await(s->client->author.updateProfile(s->profile.id, QStringLiteral("Juniper Holt"), std::nullopt, std::nullopt,
+                                          std::nullopt, false));
+  }
+  const Team made = await(ada->client->team.createTeam(QStringLiteral("Lamplighters"), std::nullopt));
+  struct Case {
+    const char* identifier;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Marlow Finch", "No author has the email address or pen name Marlow Finch"},
+      {"juniper holt", "No author has the email address or pen name juniper holt"},  // pen names match exactly
+      {"nobody@example.test", "No author has the email address or pen name nobody@example.test"},
+      {"Juniper Holt", "More than one author has the pen name Juniper Holt; invite them by their email address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.identifier);
+    try {
+      await(ada->client->team.inviteMember(made.id, QString::fromUtf8(c.identifier), TeamMemberRole::member));
+      ADD_FAILURE() << "invited";
+    } catch (const RemoteCallException& e) {
+      EXPECT_EQ(e.statusCode(), 400);
+      EXPECT_TRUE(e.message().trimmed().endsWith(QString::fromUtf8(c.message))) << e.message().toStdString();
+    }
+  }
+  EXPECT_TRUE(teamOfAda().members->empty());
+  // The address still reaches one of the two.
+  await(ada->client->team.inviteMember(made.id, QStringLiteral("juniper.holt@example.test"), TeamMemberRole::member));
+  ASSERT_EQ(teamOfAda().members->size(), 1u);
+  EXPECT_EQ(teamOfAda().members->front().profileId, twin->profile.id);
+}
+
 TEST_F(TeamReplies, AnOwnerCannotInviteThemselves) {
   const Team made = await(ada->client->team.createTeam(QStringLiteral("Solo Voyage"), std::nullopt));
   try {
