@@ -1,6 +1,6 @@
 // The collaboration page of two authors on the local server in this process: once the invited author
 // has accepted, the owner's team card counts one member and names them, and the member's card names the
-// team's owner.
+// team's owner; an invitation typed as a pen name in the invite dialog reaches that author.
 
 #include "studio/collaboration/collaboration_section.h"
 #include "studio/collaboration/collaboration_sheets.h"
@@ -12,6 +12,7 @@
 #include "client/protocol/definitions/team_member_role.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,12 @@ class TeamCardOverLocalServer : public StudioOverLocalServer {
   QWidget* teamCard(CollaborationSection* section, const QString& name) {
     for (auto* card : section->lists()[0]->findChildren<QWidget*>(QStringLiteral("teamCard")))
       if (card->property("teamName").toString() == name) return card;
+    return nullptr;
+  }
+
+  QPushButton* buttonOf(QWidget* root, const QString& text) {
+    for (auto* b : root->findChildren<QPushButton*>())
+      if (b->text() == text && b->isVisibleTo(root)) return b;
     return nullptr;
   }
 
@@ -83,6 +90,49 @@ TEST_F(TeamCardOverLocalServer, OwnerAndMemberSeeTheAcceptedMemberAndTheOwnerByN
   EXPECT_TRUE(pumpUntil([&] { return labelTextsOf(sheet).contains(QStringLiteral("Owned by wren.ashby")); }))
       << labelTextsOf(sheet).join(u'|').toStdString();
   EXPECT_TRUE(labelTextsOf(sheet).contains(QStringLiteral("ada.lindqvist")));
+}
+
+TEST_F(TeamCardOverLocalServer, AMemberInvitedByPenNameInTheDialogAcceptsInTheirOwnStudio) {
+  auto ada = signUp(QStringLiteral("ada.lindqvist@example.test"));
+  await(ada->client->author.updateProfile(ada->profile.id, QStringLiteral("Ada Quillfeather"), std::nullopt, std::nullopt,
+                                          std::nullopt, false));
+  await(client().team.createTeam(QStringLiteral("Tidewater Drafts"), std::nullopt));
+
+  CollaborationSection* section = openSection();
+  QWidget* card = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (card = teamCard(section, QStringLiteral("Tidewater Drafts"))) != nullptr; }));
+  TeamSheet* sheet = openSheet(card, QStringLiteral("Manage"));
+  ASSERT_TRUE(sheet);
+  buttonOf(sheet, QStringLiteral("Invite Member"))->click();
+  TeamFormDialog* dialog = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (dialog = qobject_cast<TeamFormDialog*>(DialogHost::of(window.get())->topDialog())) != nullptr; }));
+  dialog->identifierField()->setText(QStringLiteral(" Ada Quillfeather "));
+  dialog->primaryButton()->click();
+  EXPECT_TRUE(pumpUntil([&] { return labelTextsOf(sheet).contains(QStringLiteral("Ada Quillfeather")); }))
+      << labelTextsOf(sheet).join(u'|').toStdString();
+  for (const QString& text : labelTextsOf(sheet)) EXPECT_FALSE(text.contains(QStringLiteral("ada.lindqvist"))) << text.toStdString();
+
+  // What the server holds: a pending membership of that author, without an address.
+  const auto owned = await(client().team.getTeamsIOwnWithMembers());
+  ASSERT_TRUE(owned.size() == 1u && owned.front().members && owned.front().members->size() == 1u);
+  EXPECT_EQ(owned.front().members->front().profileId, ada->profile.id);
+  EXPECT_FALSE(owned.front().members->front().inviteEmail);
+  EXPECT_FALSE(owned.front().members->front().acceptedAt);
+  sheet->closeWithoutResult();
+
+  // The invited author sees who invited them and accepts.
+  std::exchange(author, std::move(ada));
+  section = openSection();
+  ASSERT_TRUE(pumpUntil([&] { return labelTextsOf(section).contains(QStringLiteral("Invited by wren.ashby · Member")); }))
+      << labelTextsOf(section).join(u'|').toStdString();
+  QPushButton* accept = buttonOf(section, QStringLiteral("Accept"));
+  ASSERT_TRUE(accept);
+  accept->click();
+  ASSERT_TRUE(pumpUntil([&] { return labelTextsOf(section).contains(QStringLiteral("TEAMS I'VE JOINED")); }))
+      << labelTextsOf(section).join(u'|').toStdString();
+  const auto mine = await(client().team.getMyTeamMemberships());
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_TRUE(mine.front().acceptedAt);
 }
 
 }  // namespace
