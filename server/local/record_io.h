@@ -13,6 +13,10 @@
 
 #include <QDateTime>
 
+namespace qv {
+struct AuthorProfile;
+}
+
 namespace qv::server {
 
 inline Timestamp serverNow() { return Timestamp::fromMillis(QDateTime::currentMSecsSinceEpoch()); }
@@ -56,11 +60,22 @@ StoredRecord storedOf(const R& record, const QString& parent, const QString& pro
   return out;
 }
 
+// What the server keeps with an author's stored profile beyond the record's own fields (the record does not
+// carry them, so writing a profile back must not drop them).
+inline constexpr const char* kServerProfileKeys[] = {"timeZone"};
+
 // Writes the record back under its existing row, keeping parent, project and owner.
 template <class R>
 void rewrite(Store& store, const StoredRecord& row, const R& record, std::optional<qint64> sort = std::nullopt) {
   StoredRecord out = row;
-  out.body = QString::fromUtf8(dumpJson(toJson(record)));
+  Json json = toJson(record);
+  if constexpr (std::is_same_v<R, AuthorProfile>) {
+    const Json before = row.json();
+    for (const char* key : kServerProfileKeys) {
+      if (const auto it = before.find(key); it != before.end() && !json.contains(key)) json[key] = *it;
+    }
+  }
+  out.body = QString::fromUtf8(dumpJson(json));
   if (sort) out.sort = *sort;
   store.put(out);
 }

@@ -185,6 +185,24 @@ TEST_F(QuestRoutes, AZoneTheServerDoesNotKnowCountsAsUtc) {
   EXPECT_EQ(progress(*wren, "Morning Tasks").first, 0);
 }
 
+// The profile record does not carry the zone; the author's own edits of their profile must not drop it.
+TEST_F(QuestRoutes, TheAuthorsZoneOutlivesEditsOfTheirProfile) {
+  setTimeZone(*wren, "Pacific/Auckland");
+  await(wren->client->author.updateProfile(wren->profile.id, QStringLiteral("Wren of the Reeds"), std::nullopt,
+                                           std::nullopt, std::nullopt, true));
+  await(wren->client->author.updateDailyWordGoal(wren->profile.id, 900));
+  projectWithBook(*wren);  // a first project becomes the current one
+  const auto row = server.store().record(QStringLiteral("AuthorProfile"), wren->profile.id.toString());
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->json().value("timeZone", std::string()), "Pacific/Auckland");
+  EXPECT_EQ(row->json().value("penName", std::string()), "Wren of the Reeds");
+  // And it still turns Wren's day: 11:30 UTC on 10 March is the 11th in Auckland.
+  *now = utcMillis(2026, 3, 10, 10, 30);
+  report(*wren, QuestGoalType::tasksCompleted, 1);
+  *now = utcMillis(2026, 3, 10, 11, 30);
+  EXPECT_EQ(progress(*wren, "Morning Tasks").first, 0);
+}
+
 TEST_F(QuestRoutes, CompletionsPayPointsAndRaiseTheLevel) {
   const QuestBoard fresh = board(*ada);
   EXPECT_EQ(fresh.questLevel, 1);
