@@ -84,6 +84,11 @@ int main(int argc, char** argv) {
       QStringLiteral("The e-mail address of an author who moderates the discussion board besides the first author "
                      "(may be given more than once)."),
       QStringLiteral("email"));
+  const QCommandLineOption administratorOption(
+      QStringLiteral("administrator"),
+      QStringLiteral("The e-mail address of an author who administers the server (and moderates) besides the first "
+                     "author (may be given more than once)."),
+      QStringLiteral("email"));
   const QCommandLineOption logOption(QStringLiteral("log-calls"),
                                      QStringLiteral("Print each call's endpoint, method and answer status."));
   const QCommandLineOption privateFetchOption(
@@ -95,8 +100,8 @@ int main(int argc, char** argv) {
       QStringLiteral("The folder of the studio's font files, for PDF exports (default: assets/fonts beside the program)."),
       QStringLiteral("folder"));
   parser.addOptions({fontsOption, dataOption, uploadsOption, memoryOption, portOption, listenOption, firstAuthorOption,
-                     aiOption, modelOption, imageOption, imageModelOption, modelNetworkOption, logOption, certOption, keyOption, questsOption, moderatorOption,
-                     privateFetchOption});
+                     aiOption, modelOption, imageOption, imageModelOption, modelNetworkOption, logOption, certOption,
+                     keyOption, questsOption, moderatorOption, administratorOption, privateFetchOption});
   parser.process(app);
 
   qv::server::LocalServerOptions options;
@@ -141,6 +146,7 @@ int main(int argc, char** argv) {
   }
   if (parser.isSet(questsOption)) options.quests.cataloguePath = parser.value(questsOption);
   for (const QString& email : parser.values(moderatorOption)) options.accounts.moderators.push_back(email);
+  for (const QString& email : parser.values(administratorOption)) options.accounts.administrators.push_back(email);
   if (parser.isSet(logOption)) {
     options.callLog = [&out](const QString& call, int status) {
       out << "call " << call << ' ' << status << '\n';

@@ -280,7 +280,8 @@ QString Accounts::create(const QString& email, const QString& password, bool mus
   profile.authUserId = Uuid::mint();
   profile.penName = address.section(u'@', 0, 0);
   profile.mustChangePassword = mustChangePassword;
-  profile.isModerator = first || namedModerator(address);
+  profile.isSupportStaff = first || namedAdministrator(address);
+  profile.isModerator = profile.isSupportStaff || namedModerator(address);
   profile.createdAt = Timestamp::fromMillis(now());
   const QString accountId = Uuid::mint().toString();
   const QString profileId = profile.id.toString();
@@ -297,25 +298,38 @@ QString Accounts::create(const QString& email, const QString& password, bool mus
   return profileId;
 }
 
-bool Accounts::namedModerator(const QString& address) const {
-  return std::any_of(m_options.moderators.begin(), m_options.moderators.end(),
-                     [&](const QString& each) { return each.trimmed().toLower() == address; });
+namespace {
+
+bool named(const std::vector<QString>& addresses, const QString& address) {
+  return std::any_of(addresses.begin(), addresses.end(), [&](const QString& each) { return each.trimmed().toLower() == address; });
 }
 
-void Accounts::grantModerators() {
-  std::vector<QString> profiles;
+}  // namespace
+
+bool Accounts::namedModerator(const QString& address) const { return named(m_options.moderators, address); }
+bool Accounts::namedAdministrator(const QString& address) const { return named(m_options.administrators, address); }
+
+void Accounts::grantRoles() {
+  struct Grant {
+    QString profileId;
+    bool administers;
+  };
+  std::vector<Grant> grants;
   QSqlQuery first = m_store.run(QStringLiteral("SELECT profile_id FROM accounts ORDER BY created_at, id LIMIT 1"));
-  if (first.next()) profiles.push_back(first.value(0).toString());
-  for (const QString& email : m_options.moderators) {
-    QSqlQuery q = m_store.run(QStringLiteral("SELECT profile_id FROM accounts WHERE email = ?"), {email.trimmed().toLower()});
-    if (q.next()) profiles.push_back(q.value(0).toString());
+  if (first.next()) grants.push_back({first.value(0).toString(), true});
+  for (const auto& [emails, administers] : {std::pair{&m_options.administrators, true}, std::pair{&m_options.moderators, false}}) {
+    for (const QString& email : *emails) {
+      QSqlQuery q = m_store.run(QStringLiteral("SELECT profile_id FROM accounts WHERE email = ?"), {email.trimmed().toLower()});
+      if (q.next()) grants.push_back({q.value(0).toString(), administers});
+    }
   }
-  for (const QString& profileId : profiles) {
-    auto row = m_store.record(QStringLiteral("AuthorProfile"), profileId);
+  for (const Grant& grant : grants) {
+    auto row = m_store.record(QStringLiteral("AuthorProfile"), grant.profileId);
     if (!row) continue;
     AuthorProfile profile = fromJson<AuthorProfile>(row->json());
-    if (profile.isModerator) continue;
+    if (profile.isModerator && (profile.isSupportStaff || !grant.administers)) continue;
     profile.isModerator = true;
+    profile.isSupportStaff = profile.isSupportStaff || grant.administers;
     row->body = QString::fromUtf8(dumpJson(toJson(profile)));
     m_store.put(*row);
   }

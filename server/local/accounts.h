@@ -80,6 +80,8 @@ struct AccountOptions {
   std::function<qint64()> clock;
   // E-mail addresses of the authors who moderate the discussion board besides the server's first author.
   std::vector<QString> moderators;
+  // E-mail addresses of the authors who administer the server (and moderate) besides its first author.
+  std::vector<QString> administrators;
 };
 
 // A write that must stay even when the call that made it fails and its transaction is undone: the count
@@ -134,9 +136,10 @@ class Accounts {
   // A new account with its author profile; the profile id. Throws CallError when the address is taken.
   QString create(const QString& email, const QString& password, bool mustChangePassword);
   bool any() const;
-  // Makes the server's first author, and the authors of the moderators' addresses who have an account,
-  // moderators. Nobody loses the role here.
-  void grantModerators();
+  // Makes the server's first author its administrator and a moderator, the authors of the administrators'
+  // addresses who have an account administrators and moderators, and those of the moderators' addresses
+  // moderators. Nobody loses a role here.
+  void grantRoles();
 
   // The sign-in result's JSON for a new session; throws the e-mail module's login failure. `peer` is the
   // caller's network address (empty when unknown).
@@ -201,6 +204,7 @@ class Accounts {
   // A new salt and the hash of the password under it.
   std::pair<QByteArray, QByteArray> freshHash(const QString& password) const;
   bool namedModerator(const QString& address) const;
+  bool namedAdministrator(const QString& address) const;
   // Whether the account's or the address's brake holds under `what` ("login", "register", "reset").
   bool held(const QString& what, const QString& account, const QString& peer, qint64 at) const;
   void failed(const QString& what, const QString& account, const QString& peer, qint64 at);

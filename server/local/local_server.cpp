@@ -82,7 +82,7 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   if (m_options.hashingThreads > 0) m_hashing->setMaxThreadCount(m_options.hashingThreads);
   m_reader = m_store->openReader();
   m_store->begin();
-  m_accounts->grantModerators();
+  m_accounts->grantRoles();
   // What ran out while the server was stopped goes before the first call.
   m_accounts->sweep();
   m_store->commit();

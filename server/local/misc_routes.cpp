@@ -328,15 +328,27 @@ void installMiscRoutes(Router& r) {
   }
 
   const QString AD = QStringLiteral("admin");
+  // The server's administrators are the authors whose profile marks them as staff: the first author and
+  // those the server is started with as administrators. Every other admin call refuses anyone else.
+  r.on(AD, QStringLiteral("ping"), [](CallContext& ctx) { return Json(ownProfile(ctx).isSupportStaff); });
   r.on(AD, QStringLiteral("searchAuthors"), [](CallContext& ctx) {
     if (!ownProfile(ctx).isSupportStaff) throw CallError::forbidden();
     const QString query = ctx.text("query").trimmed();
-    const qint64 limit = ctx.value("limit").is_number_integer() ? ctx.integer("limit") : 25;
+    const qint64 limit = std::clamp<qint64>(ctx.value("limit").is_number_integer() ? ctx.integer("limit") : 25, 0, 100);
+    if (query.isEmpty()) return Json::array();
+    // By pen name or by the e-mail address of the account.
+    QSet<QString> byEmail;
+    QSqlQuery q = ctx.store.run(QStringLiteral("SELECT profile_id, email FROM accounts"));
+    while (q.next()) {
+      if (q.value(1).toString().contains(query, Qt::CaseInsensitive)) byEmail.insert(q.value(0).toString());
+    }
     Json out = Json::array();
     for (const StoredRecord& row : ctx.store.ofKind(QStringLiteral("AuthorProfile"))) {
       if (qint64(out.size()) >= limit) break;
       const AuthorProfile profile = decode<AuthorProfile>(row);
-      if (profile.penName.value_or(QString()).contains(query, Qt::CaseInsensitive)) out.push_back(row.json());
+      if (profile.penName.value_or(QString()).contains(query, Qt::CaseInsensitive) || byEmail.contains(row.id)) {
+        out.push_back(row.json());
+      }
     }
     return out;
   });

@@ -50,7 +50,6 @@ const Empty kEmpty[] = {
     // server has nothing to show.
     {"researchBoard", "scrapeMetadata", "null"},
     {"downloadAccess", "getDownloadLinks", R"({"__className__":"DownloadLinks"})"},
-    {"admin", "ping", "true"},
 };
 
 }  // namespace
