@@ -405,7 +405,7 @@ std::optional<Caller> Accounts::callerOf(const QByteArray& authorization) const 
                                     {sha256(token), now()});
   if (!row) return std::nullopt;
   return Caller{(*row)[1].toString(), (*row)[2].toString(), (*row)[3].toString(), (*row)[0].toString(),
-                (*row)[4].toLongLong()};
+                (*row)[4].toLongLong(), std::nullopt};
 }
 
 void Accounts::signOut(const QString& sessionId) {

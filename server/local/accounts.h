@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <chrono>
@@ -38,6 +39,8 @@ struct Caller {
   QString sessionId;
   // When the access token of the call ends (milliseconds since the epoch).
   qint64 accessExpires = 0;
+  // For a connector acting for the author: the scopes it was granted (ConnectorGrants); none for a studio.
+  std::optional<QStringList> connectorScopes{};
 };
 
 // The password hashes one call needs, computed away from the server's thread before the call runs.

@@ -5,6 +5,7 @@
 
 #include "server/local/api_key_routes.h"
 #include "server/local/call_error.h"
+#include "server/local/connector_grants.h"
 #include "server/local/key_vault.h"
 #include "server/local/routes.h"
 #include "server/local/store.h"
@@ -102,9 +103,11 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   installApiKeyRoutes(m_router, std::make_shared<const KeyVault>(KeyVault::keyFileFor(
                                     m_options.databasePath, m_options.uploadsPath)));
   installImageRoutes(m_router);
+  ConnectorGrants::install(m_router, [this] { return apiUrl().toString(); });
   installUnavailableRoutes(m_router);
   m_router.on(kHousekeeping, QStringLiteral("sweep"), [](CallContext& ctx) {
     ctx.accounts.sweep();
+    ConnectorGrants::sweep(ctx.store, ctx.accounts.now());
     return Json();
   }, true);
   m_front = new HttpFront(
@@ -215,6 +218,15 @@ QString LocalServer::loggedCall(const QString& endpoint, const QString& method) 
 void LocalServer::handle(const HttpRequest& request, std::function<void(HttpReply)> answer) {
   const QByteArray path = pathOf(request.path);
   const QString last = endpointOf(path);
+  if (ConnectorGrants::isFor(request)) {
+    return ConnectorGrants::answer(
+        request,
+        [this, peer = request.peer.toString()](const QString& endpoint, const QByteArray& body,
+                                               std::function<void(HttpReply)> done) {
+          callThen(endpoint, body, {}, std::move(done), peer);
+        },
+        std::move(answer));
+  }
   if (SignUpPage::isFor(request)) {
     const QString peer = request.peer.toString();
     return SignUpPage::answer(
@@ -519,6 +531,13 @@ void LocalServer::runOn(Store& store, Accounts& accounts, std::vector<TakenCall>
       if (together) store.mark();
       // The caller is looked up in the call's own transaction: one snapshot of the database for both.
       ctx.caller = accounts.callerOf(call.authorization);
+      if (!ctx.caller && !call.authorization.isEmpty()) {
+        // A connector acts for its author only on the calls its scopes cover.
+        ctx.caller = ConnectorGrants::callerOf(store, call.authorization, accounts.now());
+        if (ctx.caller && !ConnectorGrants::permits(*ctx.caller->connectorScopes, call.endpoint, call.method)) {
+          throw CallError::forbidden();
+        }
+      }
       if (!call.route->open && !ctx.caller) throw CallError::unauthorized();
       const Json result = call.route->handler(ctx);
       QByteArray text = ctx.encoded ? std::move(*ctx.encoded) : dumpJson(result);

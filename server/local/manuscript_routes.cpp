@@ -45,10 +45,11 @@ StoredRecord myProfile(const CallContext& ctx) {
   return std::move(*profile);
 }
 
-// The author a call names must be the caller (support staff may look at anyone).
+// The author a call names must be the caller (support staff may look at anyone from their studio; a
+// connector acting for them may not).
 void requireSelf(const CallContext& ctx, const QString& profileId) {
   if (profileId == ctx.me().profileId) return;
-  if (decode<AuthorProfile>(myProfile(ctx)).isSupportStaff) return;
+  if (!ctx.me().connectorScopes && decode<AuthorProfile>(myProfile(ctx)).isSupportStaff) return;
   throw CallError::notFound();
 }
 

@@ -65,6 +65,17 @@ const std::vector<std::vector<const char*>>& migrations() {
           // Sessions past renewal are swept away by their end.
           "CREATE INDEX sessions_by_refresh_expiry ON sessions(refresh_expires)",
       },
+      {
+          // Connectors' requests for access, decided by an author, and the tokens they were given. Codes
+          // and tokens are kept as their SHA-256 hashes only.
+          "CREATE TABLE connector_requests(id TEXT PRIMARY KEY, client_id TEXT NOT NULL, redirect_uri TEXT NOT NULL,"
+          " resource TEXT NOT NULL, scopes TEXT NOT NULL, state TEXT NOT NULL, challenge TEXT NOT NULL,"
+          " profile_id TEXT NOT NULL DEFAULT '', status TEXT NOT NULL, code_hash BLOB, code_expires INTEGER NOT NULL"
+          " DEFAULT 0, expires INTEGER NOT NULL)",
+          "CREATE INDEX connector_requests_by_code ON connector_requests(code_hash)",
+          "CREATE TABLE connector_tokens(id TEXT PRIMARY KEY, request_id TEXT NOT NULL, profile_id TEXT NOT NULL,"
+          " client_id TEXT NOT NULL, scopes TEXT NOT NULL, token_hash BLOB NOT NULL UNIQUE, expires INTEGER NOT NULL)",
+      },
   };
   return steps;
 }

@@ -32,9 +32,6 @@ const Unavailable kUnavailable[] = {
     {"backup", "createSchedule", "Cloud backup"},
     {"backup", "updateSchedule", "Cloud backup"},
     {"backup", "runNow", "Cloud backup"},
-    {"connectorOAuth", "getPendingConsent", "Connector sign-in"},
-    {"connectorOAuth", "approveConsent", "Connector sign-in"},
-    {"connectorOAuth", "denyConsent", "Connector sign-in"},
 };
 
 struct Empty {

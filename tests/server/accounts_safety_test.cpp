@@ -566,7 +566,9 @@ TEST_F(AccountsAcrossRestarts, WhatRanOutIsRemovedOnStartAndWhileTheServerRuns) 
 
 TEST_F(AccountsAcrossRestarts, ADatabaseOfTheSchemaBeforeKeepsItsAccountsAndGainsTheBrakes) {
   makeAccount(kAda);
-  // As the server before this one left it: no tables for the brakes.
+  // As an older server left it: no tables for the brakes, nor those of later steps.
+  server->store().run(QStringLiteral("DROP TABLE connector_requests"));
+  server->store().run(QStringLiteral("DROP TABLE connector_tokens"));
   server->store().run(QStringLiteral("DROP TABLE sign_in_brakes"));
   server->store().run(QStringLiteral("DROP TABLE codes_sent"));
   server->store().run(QStringLiteral("DROP INDEX sessions_by_refresh_expiry"));
