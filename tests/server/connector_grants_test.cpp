@@ -3,16 +3,14 @@
 // token that acts only within what was granted.
 
 #include "tests/server/server_fixture.h"
+#include "tests/server/test_connector.h"
 
 #include "client/protocol/definitions/connector_oauth_consent.h"
 #include "client/protocol/remote_call_exception.h"
 #include "server/local/record_io.h"
 
-#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrlQuery>
@@ -22,10 +20,7 @@ namespace {
 
 using namespace qv;
 
-struct Page {
-  int status = 0;
-  QString body;
-};
+using Page = TestConnector::Page;
 
 server::LocalServerOptions withClock(std::shared_ptr<qint64> now) {
   server::LocalServerOptions options = memoryServerOptions();
@@ -46,79 +41,16 @@ class ConnectorGrantsTest : public HeldClock, public LocalServerTest {
     wren = signUp(QStringLiteral("wren.ashby@example.test"));
   }
 
-  // The connector: its name, its address on this computer and its PKCE verifier.
-  struct Connector {
-    QString clientId = QStringLiteral("margin-notes-helper");
-    QString redirect = QStringLiteral("http://127.0.0.1:47111/callback");
-    QString verifier;
-    QString challenge() const {
-      return QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
-                                     .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    }
-  };
-  static Connector connector() {
-    Connector c;
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
-    for (int i = 0; i < 64; ++i) c.verifier += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(66)]);
-    return c;
-  }
+  Uuid requestIdOf(const TestConnector::Page& page) { return Uuid::parse(TestConnector::requestIdOf(page)); }
+  QUrl answerOf(TestConnector& c, const Uuid& id) { return c.answerOf(id.toString()); }
+  static QString item(const QUrl& url, const char* key) { return TestConnector::item(url, key); }
 
-  Page get(const QString& pathAndQuery) {
-    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(server.apiUrl().toString() + pathAndQuery.mid(1)))));
-    EXPECT_TRUE(pumpUntil([&] { return reply->isFinished(); }));
-    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QString::fromUtf8(reply->readAll())};
-  }
-  Page postForm(const QString& path, const QList<std::pair<QString, QString>>& fields) {
-    QNetworkRequest request(QUrl(server.apiUrl().toString() + path.mid(1)));
-    QUrlQuery form;
-    for (const auto& [key, value] : fields) form.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    std::unique_ptr<QNetworkReply> reply(network.post(request, form.toString(QUrl::FullyEncoded).toUtf8()));
-    EXPECT_TRUE(pumpUntil([&] { return reply->isFinished(); }));
-    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QString::fromUtf8(reply->readAll())};
-  }
-
-  // The authorize page as the connector's browser opens it; the pending request's id from its link.
-  Page authorize(const Connector& c, const QString& scope, QList<std::pair<QString, QString>> changes = {}) {
-    QList<std::pair<QString, QString>> items{{"response_type", "code"},          {"client_id", c.clientId},
-                                             {"redirect_uri", c.redirect},       {"scope", scope},
-                                             {"state", "xyz 1&2"},                {"code_challenge", c.challenge()},
-                                             {"code_challenge_method", "S256"}};
-    for (const auto& [key, value] : changes) {
-      for (auto& item : items)
-        if (item.first == key) item.second = value;
-    }
-    QUrlQuery query;
-    for (const auto& [key, value] : items) query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
-    return get(QStringLiteral("/oauth/authorize?") + query.toString(QUrl::FullyEncoded));
-  }
-  static Uuid requestIdOf(const Page& page) {
-    const auto match = QRegularExpression(QStringLiteral("connector_oauth_request=([0-9a-f-]{36})")).match(page.body);
-    return match.hasMatch() ? Uuid::parse(match.captured(1)) : Uuid();
-  }
-  // Where the page sends the browser once the author has decided: the connector's address with the answer.
-  QUrl answerOf(const Uuid& requestId) {
-    const Page page = get(QStringLiteral("/oauth/decision?request=") + requestId.toString());
-    const auto match = QRegularExpression(QStringLiteral("content=\"0;url=([^\"]*)\"")).match(page.body);
-    if (!match.hasMatch()) return {};
-    return QUrl(match.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")));
-  }
-  static QString item(const QUrl& url, const char* key) {
-    return QUrlQuery(url).queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
-  }
-  Page exchange(const Connector& c, const QString& code, const QString& verifier) {
-    return postForm(QStringLiteral("/oauth/token"), {{"grant_type", "authorization_code"},
-                                                     {"code", code},
-                                                     {"redirect_uri", c.redirect},
-                                                     {"client_id", c.clientId},
-                                                     {"code_verifier", verifier}});
-  }
   // The whole flow with the author's approval: the token's JSON.
-  Json approvedToken(const Connector& c, const QString& scope) {
-    const Uuid id = requestIdOf(authorize(c, scope));
+  Json approvedToken(TestConnector& c, const QString& scope) {
+    const Uuid id = requestIdOf(c.authorize(scope));
     await(ada->client->connectorOAuth.getPendingConsent(id));
     await(ada->client->connectorOAuth.approveConsent(id));
-    const Page token = exchange(c, item(answerOf(id), "code"), c.verifier);
+    const TestConnector::Page token = c.exchange(item(answerOf(c, id), "code"));
     EXPECT_EQ(token.status, 200) << token.body.toStdString();
     return parseJson(token.body.toUtf8());
   }
@@ -131,8 +63,8 @@ class ConnectorGrantsTest : public HeldClock, public LocalServerTest {
 };
 
 TEST_F(ConnectorGrantsTest, AnApprovedRequestGivesTheConnectorATokenForWhatTheAuthorSaw) {
-  const Connector c = connector();
-  const Page waiting = authorize(c, QStringLiteral("workspace:read workspace:write tidy:margins"));
+  TestConnector c(server);
+  const Page waiting = c.authorize(QStringLiteral("workspace:read workspace:write tidy:margins"));
   ASSERT_EQ(waiting.status, 200) << waiting.body.toStdString();
   EXPECT_TRUE(waiting.body.contains(QStringLiteral("margin-notes-helper")));
   const Uuid id = requestIdOf(waiting);
@@ -143,19 +75,19 @@ TEST_F(ConnectorGrantsTest, AnApprovedRequestGivesTheConnectorATokenForWhatTheAu
   EXPECT_EQ(consent.resource, server.apiUrl().toString());
   EXPECT_EQ(consent.scopes, (std::vector<QString>{"workspace:read", "workspace:write", "tidy:margins"}));
   // Before the decision the browser's page waits; another author cannot take the request over.
-  EXPECT_TRUE(answerOf(id).isEmpty());
+  EXPECT_TRUE(answerOf(c, id).isEmpty());
   EXPECT_THROW(await(wren->client->connectorOAuth.approveConsent(id)), RemoteCallException);
 
   await(ada->client->connectorOAuth.approveConsent(id));
-  const QUrl answer = answerOf(id);
+  const QUrl answer = answerOf(c, id);
   EXPECT_EQ(answer.adjusted(QUrl::RemoveQuery).toString(), c.redirect);
   EXPECT_EQ(item(answer, "state"), "xyz 1&2");
   const QString code = item(answer, "code");
   ASSERT_FALSE(code.isEmpty());
-  EXPECT_TRUE(item(answerOf(id), "code").isEmpty()) << "the page hands the code out once";
+  EXPECT_TRUE(item(answerOf(c, id), "code").isEmpty()) << "the page hands the code out once";
   EXPECT_THROW(await(ada->client->connectorOAuth.denyConsent(id)), RemoteCallException) << "decided already";
 
-  const Page token = exchange(c, code, c.verifier);
+  const Page token = c.exchange(code);
   ASSERT_EQ(token.status, 200) << token.body.toStdString();
   const Json json = parseJson(token.body.toUtf8());
   EXPECT_EQ(json.value("token_type", std::string()), "Bearer");
@@ -190,7 +122,8 @@ TEST_F(ConnectorGrantsTest, AnApprovedRequestGivesTheConnectorATokenForWhatTheAu
 
 TEST_F(ConnectorGrantsTest, ATokenActsOnlyWithinItsScopesAndNeverAsTheStudio) {
   projectWithBook(*ada);
-  const QString token = jsonToQString(approvedToken(connector(), QStringLiteral("workspace:read")).value("access_token", std::string()));
+  TestConnector c(server);
+  const QString token = jsonToQString(approvedToken(c, QStringLiteral("workspace:read")).value("access_token", std::string()));
   Json projects = Json::object();
   projects["method"] = "getProjectsForAuthor";
   projects["profile"] = toJson(ada->profile);
@@ -221,52 +154,55 @@ TEST_F(ConnectorGrantsTest, ATokenActsOnlyWithinItsScopesAndNeverAsTheStudio) {
 TEST_F(ConnectorGrantsTest, ACodeIsTakenOnceInTimeWithItsVerifierByItsOwnConnector) {
   struct Case {
     const char* what;
-    std::function<Page(const Connector&, const QString& code)> exchangeWith;
+    std::function<Page(TestConnector&, const QString& code)> exchangeWith;
   };
   const std::vector<Case> cases = {
-      {"a wrong verifier", [&](const Connector& c, const QString& code) { return exchange(c, code, connector().verifier); }},
-      {"the challenge as its own verifier", [&](const Connector& c, const QString& code) { return exchange(c, code, c.challenge()); }},
+      {"a wrong verifier", [&](TestConnector& c, const QString& code) { return c.exchange(code, TestConnector(server).verifier); }},
+      {"the challenge as its own verifier", [&](TestConnector& c, const QString& code) { return c.exchange(code, c.challenge()); }},
       {"another connector's name",
-       [&](const Connector& c, const QString& code) {
-         Connector other = c;
-         other.clientId = QStringLiteral("someone-else");
-         return exchange(other, code, c.verifier);
+       [&](TestConnector& c, const QString& code) {
+         c.clientId = QStringLiteral("someone-else");
+         const Page page = c.exchange(code);
+         c.clientId = TestConnector(server).clientId;
+         return page;
        }},
       {"another address",
-       [&](const Connector& c, const QString& code) {
-         Connector other = c;
-         other.redirect = QStringLiteral("http://127.0.0.1:47112/callback");
-         return exchange(other, code, c.verifier);
+       [&](TestConnector& c, const QString& code) {
+         const QString own = c.redirect;
+         c.redirect = QStringLiteral("http://127.0.0.1:47112/callback");
+         const Page page = c.exchange(code);
+         c.redirect = own;
+         return page;
        }},
       {"a code past its minute",
-       [&](const Connector& c, const QString& code) {
+       [&](TestConnector& c, const QString& code) {
          *now += 61 * 1000;
-         return exchange(c, code, c.verifier);
+         return c.exchange(code);
        }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    const Connector c = connector();
-    const Uuid id = requestIdOf(authorize(c, QStringLiteral("workspace:read")));
+    TestConnector c(server);
+    const Uuid id = requestIdOf(c.authorize(QStringLiteral("workspace:read")));
     await(ada->client->connectorOAuth.approveConsent(id));
-    const QString code = item(answerOf(id), "code");
+    const QString code = item(answerOf(c, id), "code");
     const Page refused = k.exchangeWith(c, code);
     EXPECT_EQ(refused.status, 400) << refused.body.toStdString();
     EXPECT_EQ(parseJson(refused.body.toUtf8()).value("error", std::string()), "invalid_grant");
     // A refused code is spent: the right verifier afterwards gets nothing either.
-    EXPECT_EQ(exchange(c, code, c.verifier).status, 400);
+    EXPECT_EQ(c.exchange(code).status, 400);
   }
   EXPECT_FALSE(server.store().run(QStringLiteral("SELECT 1 FROM connector_tokens")).next());
 
   // A code used twice ends the token its first use gave.
-  const Connector c = connector();
-  const Uuid id = requestIdOf(authorize(c, QStringLiteral("workspace:read")));
+  TestConnector c(server);
+  const Uuid id = requestIdOf(c.authorize(QStringLiteral("workspace:read")));
   await(ada->client->connectorOAuth.approveConsent(id));
-  const QString code = item(answerOf(id), "code");
-  const Page first = exchange(c, code, c.verifier);
+  const QString code = item(answerOf(c, id), "code");
+  const Page first = c.exchange(code);
   ASSERT_EQ(first.status, 200);
   const QString token = jsonToQString(parseJson(first.body.toUtf8()).value("access_token", std::string()));
-  EXPECT_EQ(exchange(c, code, c.verifier).status, 400);
+  EXPECT_EQ(c.exchange(code).status, 400);
   Json projects = Json::object();
   projects["method"] = "getProjectsForAuthor";
   projects["profile"] = toJson(ada->profile);
@@ -274,15 +210,15 @@ TEST_F(ConnectorGrantsTest, ACodeIsTakenOnceInTimeWithItsVerifierByItsOwnConnect
 }
 
 TEST_F(ConnectorGrantsTest, ADeniedOrExpiredRequestGivesNoCodeAndABadRequestIsNeverPending) {
-  const Connector c = connector();
-  const Uuid denied = requestIdOf(authorize(c, QStringLiteral("workspace:read")));
+  TestConnector c(server);
+  const Uuid denied = requestIdOf(c.authorize(QStringLiteral("workspace:read")));
   await(ada->client->connectorOAuth.denyConsent(denied));
-  const QUrl answer = answerOf(denied);
+  const QUrl answer = answerOf(c, denied);
   EXPECT_EQ(item(answer, "error"), "access_denied");
   EXPECT_TRUE(item(answer, "code").isEmpty());
   EXPECT_THROW(await(ada->client->connectorOAuth.getPendingConsent(denied)), RemoteCallException);
 
-  const Uuid late = requestIdOf(authorize(c, QStringLiteral("workspace:read")));
+  const Uuid late = requestIdOf(c.authorize(QStringLiteral("workspace:read")));
   *now += 11 * 60 * 1000;
   EXPECT_THROW(await(ada->client->connectorOAuth.getPendingConsent(late)), RemoteCallException);
   EXPECT_THROW(await(ada->client->connectorOAuth.approveConsent(late)), RemoteCallException);
@@ -305,7 +241,7 @@ TEST_F(ConnectorGrantsTest, ADeniedOrExpiredRequestGivesNoCodeAndABadRequestIsNe
   QSqlQuery before = server.store().run(QStringLiteral("SELECT COUNT(*) FROM connector_requests"));
   before.next();
   for (const Bad& b : bad) {
-    const Page page = authorize(c, QStringLiteral("workspace:read"), b.changes);
+    const Page page = c.authorize(QStringLiteral("workspace:read"), b.changes);
     EXPECT_EQ(page.status, 400) << b.what;
     EXPECT_FALSE(page.body.contains(QStringLiteral("connector_oauth_request="))) << b.what;
   }
@@ -313,9 +249,8 @@ TEST_F(ConnectorGrantsTest, ADeniedOrExpiredRequestGivesNoCodeAndABadRequestIsNe
   after.next();
   EXPECT_EQ(after.value(0).toInt(), before.value(0).toInt());
   // What the connector named itself is shown, never run, on the page.
-  Connector marked = c;
-  marked.clientId = QStringLiteral("<img src=x onerror=alert(1)>");
-  const Page page = authorize(marked, QStringLiteral("workspace:read"));
+  c.clientId = QStringLiteral("<img src=x onerror=alert(1)>");
+  const Page page = c.authorize(QStringLiteral("workspace:read"));
   EXPECT_FALSE(page.body.contains(QStringLiteral("<img")));
   EXPECT_TRUE(page.body.contains(QStringLiteral("&lt;img")));
 }
