@@ -295,6 +295,17 @@ QString Accounts::create(const QString& email, const QString& password, bool mus
   record.owner = profileId;
   record.body = QString::fromUtf8(dumpJson(toJson(profile)));
   m_store.put(record);
+  // Invitations to teams and books sent to this address before it had an account are now the author's.
+  for (const QString& kind : {QStringLiteral("TeamMember"), QStringLiteral("BookCollaborator")}) {
+    for (StoredRecord invitation : m_store.withField(kind, QStringLiteral("inviteEmail"), address)) {
+      Json json = invitation.json();
+      const auto invited = json.find("profileId");
+      if (invited != json.end() && invited->is_string() && !invited->get<std::string>().empty()) continue;
+      json["profileId"] = profileId.toStdString();
+      invitation.body = QString::fromUtf8(dumpJson(json));
+      m_store.put(invitation);
+    }
+  }
   return profileId;
 }
 

@@ -1,7 +1,8 @@
 // Teams, their members and shared projects, book collaborators and the chat's read marks. An invitation
 // names an author by the e-mail address of their account or by their exact pen name; it counts once the
 // invited author accepts it. An invitation made by pen name keeps no address: the inviter never learns
-// the invited author's e-mail.
+// the invited author's e-mail. One sent to an address without an account waits for the account made
+// with it (Accounts::create gives it the new profile).
 
 #include "server/local/routes.h"
 
@@ -38,11 +39,18 @@ std::optional<QString> profileByEmail(const Store& store, const QString& email) 
 }
 
 // Whom an invitation reaches: the account with that e-mail address, else the one author with exactly that
-// pen name. `byEmail` tells whether the typed text was the address (and so may be kept with the invitation).
+// pen name, else, for an e-mail address, whoever signs up with it later (no profile until then).
+// `byEmail` tells whether the typed text was the address (and so may be kept with the invitation).
 struct Invitee {
-  QString profileId;
+  QString profileId;  // empty while the address has no account
   bool byEmail = false;
 };
+
+// An address as accounts take them: one "@", no blanks.
+bool isEmailAddress(const QString& text) {
+  return text.count(u'@') == 1 && !text.startsWith(u'@') && !text.endsWith(u'@') && text.size() <= 254 &&
+         std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; });
+}
 
 Invitee inviteeOf(const Store& store, const QString& identifier) {
   if (identifier.isEmpty()) throw CallError::badRequest(QStringLiteral("Enter an email or pen name"));
@@ -53,7 +61,8 @@ Invitee inviteeOf(const Store& store, const QString& identifier) {
     throw CallError::badRequest(
         QStringLiteral("More than one author has the pen name %1; invite them by their email address").arg(identifier));
   }
-  throw CallError::badRequest(QStringLiteral("No author has the email address or pen name %1").arg(identifier));
+  if (isEmailAddress(identifier)) return {QString(), true};
+  throw CallError::badRequest(QStringLiteral("No author has the pen name %1").arg(identifier));
 }
 
 StoredRecord ownTeam(const CallContext& ctx, const QString& teamId) {
@@ -222,14 +231,19 @@ void installTeamRoutes(Router& r) {
     const QString identifier = ctx.text("identifier").trimmed();
     const Invitee found = inviteeOf(ctx.store, identifier);
     const QString& invitee = found.profileId;
+    // Kept as accounts keep addresses, so the account made with it later finds it.
+    const QString address = invitee.isEmpty() ? identifier.toLower() : identifier;
     if (invitee == ctx.me().profileId) throw CallError::badRequest(QStringLiteral("The team is yours already"));
     for (const StoredRecord& m : ctx.store.withField(kMember, QStringLiteral("teamId"), team.id)) {
-      if (decode<TeamMember>(m).profileId == Uuid::parse(invitee)) return toJson(shownMember(ctx.store, m, ctx.me().profileId));
+      const TeamMember existing = decode<TeamMember>(m);
+      const bool same = invitee.isEmpty() ? !existing.profileId && existing.inviteEmail == address
+                                          : existing.profileId == Uuid::parse(invitee);
+      if (same) return toJson(shownMember(ctx.store, m, ctx.me().profileId));
     }
     TeamMember member;
     member.teamId = Uuid::parse(team.id);
-    member.profileId = Uuid::parse(invitee);
-    if (found.byEmail) member.inviteEmail = identifier;
+    if (!invitee.isEmpty()) member.profileId = Uuid::parse(invitee);
+    if (found.byEmail) member.inviteEmail = address;
     member.role = Protocol::instance().deserialize<TeamMemberRole>(ctx.value("role"));
     member.invitedAt = serverNow();
     const StoredRecord row = storedOf(member, team.id, QString(), ctx.me().profileId, member.invitedAt.millis());
@@ -373,14 +387,18 @@ void installTeamRoutes(Router& r) {
     const QString identifier = ctx.text("identifier").trimmed();
     const Invitee found = inviteeOf(ctx.store, identifier);
     const QString& invitee = found.profileId;
+    const QString address = invitee.isEmpty() ? identifier.toLower() : identifier;
     if (invitee == ctx.me().profileId) throw CallError::badRequest(QStringLiteral("The book is yours already"));
     for (const StoredRecord& c : ctx.store.withField(kCollaborator, QStringLiteral("bookId"), book.id)) {
-      if (decode<BookCollaborator>(c).profileId == Uuid::parse(invitee)) return toJson(shownCollaborator(ctx.store, c, ctx.me().profileId));
+      const BookCollaborator existing = decode<BookCollaborator>(c);
+      const bool same = invitee.isEmpty() ? !existing.profileId && existing.inviteEmail == address
+                                          : existing.profileId == Uuid::parse(invitee);
+      if (same) return toJson(shownCollaborator(ctx.store, c, ctx.me().profileId));
     }
     Json json = Json::object();
     json["bookId"] = book.id.toStdString();
-    json["profileId"] = invitee.toStdString();
-    if (found.byEmail) json["inviteEmail"] = identifier.toStdString();
+    if (!invitee.isEmpty()) json["profileId"] = invitee.toStdString();
+    if (found.byEmail) json["inviteEmail"] = address.toStdString();
     json["role"] = ctx.value("role");
     json["invitedAt"] = serverNow().toIsoStd();
     const BookCollaborator collaborator = fromJson<BookCollaborator>(json);

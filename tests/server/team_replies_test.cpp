@@ -187,9 +187,9 @@ TEST_F(TeamReplies, APenNameThatNamesNoOneOrSeveralAuthorsIsRefusedAndInvitesNob
     const char* message;
   };
   const Case cases[] = {
-      {"Marlow Finch", "No author has the email address or pen name Marlow Finch"},
-      {"juniper holt", "No author has the email address or pen name juniper holt"},  // pen names match exactly
-      {"nobody@example.test", "No author has the email address or pen name nobody@example.test"},
+      {"Marlow Finch", "No author has the pen name Marlow Finch"},
+      {"juniper holt", "No author has the pen name juniper holt"},  // pen names match exactly
+      {"nobody at example.test", "No author has the pen name nobody at example.test"},
       {"Juniper Holt", "More than one author has the pen name Juniper Holt; invite them by their email address"},
   };
   for (const Case& c : cases) {
@@ -207,6 +207,38 @@ TEST_F(TeamReplies, APenNameThatNamesNoOneOrSeveralAuthorsIsRefusedAndInvitesNob
   await(ada->client->team.inviteMember(made.id, QStringLiteral("juniper.holt@example.test"), TeamMemberRole::member));
   ASSERT_EQ(teamOfAda().members->size(), 1u);
   EXPECT_EQ(teamOfAda().members->front().profileId, twin->profile.id);
+}
+
+// An address without an account: the invitation waits, shown by its address, and belongs to the author
+// who signs up with it, who may then accept it.
+TEST_F(TeamReplies, AnInvitationToAnAddressWithoutAnAccountWaitsForTheAuthorWhoSignsUpWithIt) {
+  const Team made = await(ada->client->team.createTeam(QStringLiteral("Driftwood Poets"), std::nullopt));
+  const TeamMember waiting =
+      await(ada->client->team.inviteMember(made.id, QStringLiteral("Linnea.Moss@Example.test"), TeamMemberRole::member));
+  EXPECT_FALSE(waiting.profileId);
+  EXPECT_FALSE(waiting.profile);
+  EXPECT_EQ(waiting.inviteEmail, "linnea.moss@example.test");
+  const TeamMember again =
+      await(ada->client->team.inviteMember(made.id, QStringLiteral("linnea.moss@example.test"), TeamMemberRole::member));
+  EXPECT_EQ(again.id, waiting.id);
+  const Project project = projectWithBook(*ada);
+  const Uuid bookId = project.books->front().id;
+  await(ada->client->collaborator.inviteCollaborator(bookId, QStringLiteral("linnea.moss@example.test"), BookCollaboratorRole::viewer));
+  // Nobody else takes it meanwhile.
+  EXPECT_TRUE(await(wren->client->team.getMyTeamMemberships()).empty());
+
+  auto linnea = signUp(QStringLiteral("linnea.moss@example.test"));
+  const auto mine = await(linnea->client->team.getMyTeamMemberships());
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine.front().id, waiting.id);
+  await(linnea->client->team.acceptInvite(waiting.id));
+  const Team owned = teamOfAda();
+  ASSERT_EQ(owned.members->size(), 1u);
+  EXPECT_EQ(penNameOf(owned.members->front().profile), "linnea.moss");
+  EXPECT_TRUE(owned.members->front().acceptedAt);
+  const auto shared = await(linnea->client->collaborator.getSharedWithMe(linnea->profile.id));
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_EQ(shared.front().bookId, bookId);
 }
 
 TEST_F(TeamReplies, AnOwnerCannotInviteThemselves) {
