@@ -320,6 +320,8 @@ void ConnectorGrants::install(Router& router, std::function<QString()> resource)
           out["status"] = "answered";
           return out;
         }
+        // An allowed request whose page comes back too late gets no code.
+        if (request->expires <= now) throw CallError::notFound();
         const QString code = Accounts::randomToken();
         ctx.store.run(QStringLiteral("UPDATE connector_requests SET status = 'issued', code_hash = ?, code_expires = ? WHERE id = ?"),
                       {hashOf(code), now + kCodeLifetimeMs, request->id});

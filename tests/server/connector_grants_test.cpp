@@ -223,6 +223,11 @@ TEST_F(ConnectorGrantsTest, ADeniedOrExpiredRequestGivesNoCodeAndABadRequestIsNe
   EXPECT_THROW(await(ada->client->connectorOAuth.getPendingConsent(late)), RemoteCallException);
   EXPECT_THROW(await(ada->client->connectorOAuth.approveConsent(late)), RemoteCallException);
   EXPECT_THROW(await(ada->client->connectorOAuth.getPendingConsent(Uuid::mint())), RemoteCallException);
+  // Allowed in time, but the page came back for the code too late.
+  const Uuid slow = requestIdOf(c.authorize(QStringLiteral("workspace:read")));
+  await(ada->client->connectorOAuth.approveConsent(slow));
+  *now += 11 * 60 * 1000;
+  EXPECT_TRUE(item(answerOf(c, slow), "code").isEmpty());
 
   struct Bad {
     const char* what;
