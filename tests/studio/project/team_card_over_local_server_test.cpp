@@ -1,12 +1,14 @@
 // The collaboration page of two authors on the local server in this process: once the invited author
 // has accepted, the owner's team card counts one member and names them, and the member's card names the
-// team's owner; an invitation typed as a pen name in the invite dialog reaches that author.
+// team's owner; an invitation typed as a pen name in the invite dialog reaches that author, and a book
+// shared by pen name is accepted from "Shared with Me" and named on the owner's chip.
 
 #include "studio/collaboration/collaboration_section.h"
 #include "studio/collaboration/collaboration_sheets.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "tests/studio/project/studio_over_local_server.h"
 
+#include "client/protocol/definitions/book_collaborator.h"
 #include "client/protocol/definitions/team.h"
 #include "client/protocol/definitions/team_member.h"
 #include "client/protocol/definitions/team_member_role.h"
@@ -133,6 +135,45 @@ TEST_F(TeamCardOverLocalServer, AMemberInvitedByPenNameInTheDialogAcceptsInTheir
   const auto mine = await(client().team.getMyTeamMemberships());
   ASSERT_EQ(mine.size(), 1u);
   EXPECT_TRUE(mine.front().acceptedAt);
+}
+
+TEST_F(TeamCardOverLocalServer, ABookSharedByPenNameIsAcceptedFromSharedWithMeAndNamedOnTheOwnersChip) {
+  auto ada = signUp(QStringLiteral("ada.lindqvist@example.test"));
+  await(client().author.updateProfile(author->profile.id, QStringLiteral("Wren Halloway"), std::nullopt, std::nullopt,
+                                      std::nullopt, false));
+  const Project project = projectWithBook(*ada);
+  const Uuid bookId = project.books->front().id;
+  await(ada->client->collaborator.inviteCollaborator(bookId, QStringLiteral("Wren Halloway"), BookCollaboratorRole::editor));
+
+  // The invited author's "Shared with Me": the pending book, accepted there.
+  CollaborationSection* section = openSection();
+  QWidget* withMe = section->lists()[3];
+  QWidget* card = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto cards = withMe->findChildren<QWidget*>(QStringLiteral("sharedWithMeCard"));
+    card = cards.size() == 1 ? cards.front() : nullptr;
+    return card != nullptr;
+  })) << labelTextsOf(withMe).join(u'|').toStdString();
+  EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("bookTitle"))->text(), "The Ferrywoman's Ledger");
+  EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("pendingPill")));
+  buttonOf(card, QStringLiteral("Accept"))->click();
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto cards = withMe->findChildren<QWidget*>(QStringLiteral("sharedWithMeCard"));
+    return cards.size() == 1 && cards.front()->findChild<QLabel*>(QStringLiteral("rolePill")) != nullptr;
+  }));
+  const auto shared = await(client().collaborator.getSharedWithMe(author->profile.id));
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_TRUE(shared.front().acceptedAt);
+  EXPECT_FALSE(shared.front().inviteEmail) << "invited by pen name: no address kept";
+
+  // The owner's "Books I'm Sharing" names the collaborator by pen name.
+  std::exchange(author, std::move(ada));
+  section = openSection();
+  QWidget* sharing = section->lists()[2];
+  QWidget* chip = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (chip = sharing->findChild<QWidget*>(QStringLiteral("collaboratorChip"))) != nullptr; }));
+  EXPECT_EQ(chip->findChild<QLabel*>(QStringLiteral("chipName"))->text(), "Wren Halloway");
+  EXPECT_EQ(chip->findChild<QLabel*>(QStringLiteral("chipTag"))->text(), "Editor");
 }
 
 }  // namespace
