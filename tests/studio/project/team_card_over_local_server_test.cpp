@@ -6,6 +6,7 @@
 #include "studio/collaboration/collaboration_section.h"
 #include "studio/collaboration/collaboration_sheets.h"
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/snack_bar_host.h"
 #include "tests/studio/project/studio_over_local_server.h"
 
 #include "client/protocol/definitions/book_collaborator.h"
@@ -108,6 +109,17 @@ TEST_F(TeamCardOverLocalServer, AMemberInvitedByPenNameInTheDialogAcceptsInTheir
   buttonOf(sheet, QStringLiteral("Invite Member"))->click();
   TeamFormDialog* dialog = nullptr;
   ASSERT_TRUE(pumpUntil([&] { return (dialog = qobject_cast<TeamFormDialog*>(DialogHost::of(window.get())->topDialog())) != nullptr; }));
+  // A pen name nobody has: the dialog stays open and says so in plain words.
+  dialog->identifierField()->setText(QStringLiteral("Ada Quilfeather"));
+  dialog->primaryButton()->click();
+  SnackBarHost* snacks = SnackBarHost::of(window.get());
+  ASSERT_TRUE(pumpUntil([&] { return !snacks->currentText().isEmpty(); }));
+  EXPECT_TRUE(snacks->currentText().contains(QStringLiteral("No author has the pen name Ada Quilfeather")))
+      << snacks->currentText().toStdString();
+  EXPECT_FALSE(snacks->currentText().contains(QStringLiteral("Exception"))) << snacks->currentText().toStdString();
+  ASSERT_TRUE(pumpUntil([&] { return dialog->primaryButton()->isEnabled(); }));
+  EXPECT_TRUE(await(client().team.getTeamsIOwnWithMembers()).front().members->empty());
+
   dialog->identifierField()->setText(QStringLiteral(" Ada Quillfeather "));
   dialog->primaryButton()->click();
   EXPECT_TRUE(pumpUntil([&] { return labelTextsOf(sheet).contains(QStringLiteral("Ada Quillfeather")); }))
