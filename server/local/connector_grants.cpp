@@ -280,17 +280,24 @@ void ConnectorGrants::install(Router& router, std::function<QString()> resource)
     consent.scopes.assign(request.scopes.begin(), request.scopes.end());
     return toJson(consent);
   });
-  router.on(C, QStringLiteral("approveConsent"), [](CallContext& ctx) {
+  // A decision answers with the address where the connector's authorisation goes on (the page that hands
+  // the browser the code or the refusal), for a studio that can continue there.
+  const auto decisionPage = [resource](const QString& requestId) {
+    QString base = resource();
+    if (!base.endsWith(u'/')) base += u'/';
+    return Json((base + QStringLiteral("oauth/decision?request=") + requestId).toStdString());
+  };
+  router.on(C, QStringLiteral("approveConsent"), [decisionPage](CallContext& ctx) {
     const Pending request = openRequestFor(ctx);
     ctx.store.run(QStringLiteral("UPDATE connector_requests SET profile_id = ?, status = 'approved' WHERE id = ?"),
                   {ctx.me().profileId, request.id});
-    return Json(QStringLiteral("%1 may now work on your workspace.").arg(request.clientId).toStdString());
+    return decisionPage(request.id);
   });
-  router.on(C, QStringLiteral("denyConsent"), [](CallContext& ctx) {
+  router.on(C, QStringLiteral("denyConsent"), [decisionPage](CallContext& ctx) {
     const Pending request = openRequestFor(ctx);
     ctx.store.run(QStringLiteral("UPDATE connector_requests SET profile_id = ?, status = 'denied' WHERE id = ?"),
                   {ctx.me().profileId, request.id});
-    return Json(QStringLiteral("%1 was refused.").arg(request.clientId).toStdString());
+    return decisionPage(request.id);
   });
 
   // What the browser's page goes on to: nothing yet, or the connector's address with the answer. The code

@@ -78,7 +78,9 @@ TEST_F(ConnectorGrantsTest, AnApprovedRequestGivesTheConnectorATokenForWhatTheAu
   EXPECT_TRUE(answerOf(c, id).isEmpty());
   EXPECT_THROW(await(wren->client->connectorOAuth.approveConsent(id)), RemoteCallException);
 
-  await(ada->client->connectorOAuth.approveConsent(id));
+  // The answer names the page where the authorisation goes on; it carries no code itself.
+  const QString answered = await(ada->client->connectorOAuth.approveConsent(id));
+  EXPECT_EQ(answered, server.apiUrl().toString() + QStringLiteral("oauth/decision?request=") + id.toString());
   const QUrl answer = answerOf(c, id);
   EXPECT_EQ(answer.adjusted(QUrl::RemoveQuery).toString(), c.redirect);
   EXPECT_EQ(item(answer, "state"), "xyz 1&2");
