@@ -86,6 +86,16 @@ bool isToken(const QByteArray& method) {
   return true;
 }
 
+// What a request asked for, as a failure line names it. Never its path: an upload's address is what
+// reads the upload, and a page's may carry a code.
+QString requestKind(const HttpRequest& request) {
+  if (request.method == "POST") return QStringLiteral("A call");
+  const qsizetype query = request.path.indexOf('?');
+  const QByteArray path = query < 0 ? request.path : request.path.left(query);
+  if (path.left(path.lastIndexOf('/') + 1).endsWith("/uploads/")) return QStringLiteral("A read of an upload");
+  return QStringLiteral("A read of a page");
+}
+
 // A Content-Length value: digits only, at most 18 of them (no overflow).
 std::optional<qint64> lengthOf(const QByteArray& value) {
   if (value.isEmpty() || value.size() > 18) return std::nullopt;
@@ -343,12 +353,9 @@ void HttpFront::onReadable(const std::shared_ptr<Connection>& connection) {
       try {
         m_handler(request, answer);
       } catch (const std::exception& e) {
-        answer(internalFailureReply(QStringLiteral("%1 %2: %3")
-                                        .arg(QString::fromUtf8(request.method), QString::fromUtf8(request.path.left(200)),
-                                             QString::fromUtf8(e.what()))));
+        answer(internalFailureReply(requestKind(request) + QStringLiteral(": ") + QString::fromUtf8(e.what())));
       } catch (...) {
-        answer(internalFailureReply(QStringLiteral("%1 %2: an unknown exception")
-                                        .arg(QString::fromUtf8(request.method), QString::fromUtf8(request.path.left(200)))));
+        answer(internalFailureReply(requestKind(request) + QStringLiteral(": an unknown exception")));
       }
       // Answered at once: the loop goes on with the next request in the buffer.
       if (connection->phase == Phase::answering) return;

@@ -332,21 +332,37 @@ TEST_F(HostileInput, AnExceptionInARequestIsA500WithAnIdInTheLogAndTheReply) {
   });
   server::HttpFront front(
       [](const server::HttpRequest& request, std::function<void(server::HttpReply)> answer) {
-        if (request.path == "/throws") throw std::runtime_error("the handler broke");
-        if (request.path == "/throws-anything") throw 42;
+        if (request.path.contains("/throws-anything")) throw 42;
+        if (request.path.contains("/throws")) throw std::runtime_error("the handler broke");
         answer({200, "\"fine\""});
       },
       {}, std::nullopt);
   ASSERT_TRUE(front.listen(QHostAddress::LocalHost, 0));
-  for (const QByteArray& path : {QByteArray("/throws"), QByteArray("/throws-anything")}) {
+  // An upload's address is what reads it, so a failure line names the kind of request, never its path.
+  const QByteArray uploadName = "throws-7d1e4c9a0b2f46e3a8c5d6f1e2b3a4c5.png";
+  struct Case {
+    QByteArray request;
+    QString kind;
+  };
+  const Case cases[] = {
+      {post("/throws", "{}"), QStringLiteral("A call")},
+      {post("/throws-anything", "{}"), QStringLiteral("A call")},
+      {"GET /api/uploads/" + uploadName + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", QStringLiteral("A read of an upload")},
+      {"GET /throws?code=4417 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", QStringLiteral("A read of a page")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.left(c.request.indexOf('\r')).toStdString());
     Raw raw(front.port());
-    raw.send(post(path, "{}"));
+    raw.send(c.request);
     const RawReply reply = raw.reply();
     EXPECT_EQ(reply.status, 500);
     const QByteArray id = reply.body.mid(reply.body.indexOf("(failure ") + 9, 8);
     EXPECT_EQ(id.size(), 8) << reply.body.toStdString();
-    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const QString& w) { return w.contains(QString::fromLatin1(id)); }))
-        << warnings.join(u'\n').toStdString();
+    const auto line = std::find_if(warnings.begin(), warnings.end(), [&](const QString& w) { return w.contains(QString::fromLatin1(id)); });
+    ASSERT_NE(line, warnings.end()) << warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(line->contains(c.kind)) << line->toStdString();
+    EXPECT_FALSE(line->contains(QStringLiteral("throws"))) << line->toStdString();
+    EXPECT_FALSE(line->contains(QStringLiteral("4417"))) << line->toStdString();
     // The same connection goes on.
     raw.send(post("/fine", "{}"));
     EXPECT_EQ(raw.reply().status, 200);
