@@ -206,6 +206,106 @@ TEST_P(ManuscriptCalls, CallsThatWaitForACommitShareTheNextOneAndFailAlone) {
   EXPECT_EQ(await(ada->client->projects.getChaptersAndScenesForDraft(draft.id)).front().wordCount, 8);
 }
 
+// Studios of three authors at once, three of each author's on one chapter: every save and every new scene
+// that was answered is what the database holds afterwards, the chapter's count
+// is the sum of its scenes' last counts, and no call fails. A save is read back at once by another of the
+// author's studios.
+TEST_P(ManuscriptCalls, ManyStudiosAtOnceKeepEveryAnsweredWrite) {
+  constexpr int kStudiosEach = 3;
+  constexpr int kRounds = 24;
+  struct Studio {
+    std::unique_ptr<StudioSession> session;
+    Draft draft;
+    Uuid scene;  // written by this studio alone
+    QString lastText;
+    qint64 lastWords = 0;
+    std::vector<std::pair<Uuid, QString>> made;
+    bool done = false;
+  };
+  std::vector<Studio> studios;
+  for (const QString& name : {QStringLiteral("wren"), QStringLiteral("ottoline"), QStringLiteral("perrin")}) {
+    const QString email = name + QStringLiteral("@example.test");
+    auto first = signUp(email);
+    const Scenes book = scenesOfANewBook(*first, {});
+    for (int k = 0; k < kStudiosEach; ++k) {
+      Studio studio{k == 0 ? std::move(first) : signIn(email, QStringLiteral("Quiet#Harbour7")), book.draft, {}, {}, 0, {}, false};
+      NewSceneRequest own;
+      own.chapterId = book.draft.chapters->front().id;
+      own.name = QStringLiteral("Studio %1").arg(studios.size());
+      studio.scene = await(studio.session->client->projects.createScene(own))->id;
+      studios.push_back(std::move(studio));
+    }
+  }
+
+  QStringList failures;
+  // The studios' list stays as it is while they run.
+  auto run = [&studios, &failures](int index) -> QCoro::Task<> {
+    Studio& studio = studios[std::size_t(index)];
+    EndpointProjects& projects = studio.session->client->projects;
+    for (int round = 0; round < kRounds; ++round) {
+      try {
+        const QString text = QStringLiteral(R"([{"insert":"Studio %1, round %2\n"}])").arg(index).arg(round);
+        co_await projects.saveSceneContent(studio.scene, text, round + 1, 1, 20);
+        studio.lastText = text;
+        studio.lastWords = round + 1;
+        // Read back by another studio of the same author, on connections of its own.
+        const std::size_t sibling = std::size_t(index - index % kStudiosEach + (index + 1) % kStudiosEach);
+        const auto back = co_await studios[sibling].session->client->projects.getSceneContent(studio.scene);
+        if (back != text) failures << QStringLiteral("studio %1 read round %2 back as %3").arg(index).arg(round).arg(back.value_or(QStringLiteral("nothing")));
+        if (round % 4 == 1) {
+          NewSceneRequest scene;
+          scene.chapterId = studio.draft.chapters->front().id;
+          scene.name = QStringLiteral("Studio %1, scene %2").arg(index).arg(round);
+          const auto made = co_await projects.createScene(scene);
+          if (made) studio.made.emplace_back(made->id, scene.name);
+        }
+        if (round % 3 == 2) {
+          const auto chapters = co_await projects.getChaptersAndScenesForDraft(studio.draft.id);
+          if (chapters.size() != 1) failures << QStringLiteral("studio %1 saw %2 chapters").arg(index).arg(chapters.size());
+        }
+      } catch (const std::exception& e) {
+        failures << QStringLiteral("studio %1, round %2: %3").arg(index).arg(round).arg(QString::fromUtf8(e.what()));
+      }
+    }
+    studio.done = true;
+  };
+  std::vector<QCoro::Task<>> running;
+  for (std::size_t i = 0; i < studios.size(); ++i) running.push_back(run(int(i)));
+  ASSERT_TRUE(pumpUntil([&] { return std::all_of(studios.begin(), studios.end(), [](const Studio& s) { return s.done; }); },
+                        std::chrono::seconds(120)));
+  EXPECT_EQ(failures, QStringList{});
+
+  while (server.store().settle()) {
+  }
+  EXPECT_EQ(server.store().integrityCheck(), QStringLiteral("ok"));
+  for (std::size_t i = 0; i < studios.size(); ++i) {
+    SCOPED_TRACE("studio " + std::to_string(i));
+    const Studio& studio = studios[i];
+    const auto stored = server.store().sceneText(studio.scene.toString());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->content, studio.lastText);
+    EXPECT_EQ(studio.made.size(), std::size_t(kRounds / 4));
+    for (const auto& [id, name] : studio.made) {
+      const auto row = server.store().record(QStringLiteral("Scene"), id.toString());
+      ASSERT_TRUE(row.has_value()) << name.toStdString();
+      EXPECT_EQ(row->json().value("title", std::string()), name.toStdString());
+    }
+  }
+  // Each author's chapter: every scene its studios made, and the sum of the counts they last saved.
+  for (std::size_t first = 0; first < studios.size(); first += kStudiosEach) {
+    const auto chapters = await(studios[first].session->client->projects.getChaptersAndScenesForDraft(studios[first].draft.id));
+    ASSERT_EQ(chapters.size(), 1u);
+    qint64 words = 0;
+    std::size_t scenes = 1;  // the book's first scene
+    for (std::size_t i = first; i < first + kStudiosEach; ++i) {
+      words += studios[i].lastWords;
+      scenes += 1 + studios[i].made.size();
+    }
+    EXPECT_EQ(chapters.front().scenes->size(), scenes);
+    EXPECT_EQ(chapters.front().wordCount, words);
+  }
+}
+
 TEST_P(ManuscriptCalls, ChaptersGoOutAsTheCodecWritesThemWithCountsThatFollowEverySave) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
