@@ -14,6 +14,11 @@
 // LoadLargeProject: the project tree as the studio loads it, for a project of 2,000 scenes (100 chapters
 // of 20). Goal: under 150 ms.
 //
+// Every load figure comes with "server_us_per_call": the CPU time the server's own thread spent per call
+// (its commits and password hashes run on threads of their own), which moves far less than the rates
+// when the cores are shared with other work, and "all_us_per_call": the CPU time of every thread of the
+// program per call, the clients' and their network threads' included.
+//
 // Run with scripts/bench local_server; the server and the clients then share the two cores given.
 
 #include "bench/fixed_key.h"
@@ -48,6 +53,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -96,6 +102,27 @@ struct World {
     qint64 out = 0;
     QMetaObject::invokeMethod(serverHost, [this, &out] { out = server->front().bytesRead(); }, Qt::BlockingQueuedConnection);
     return out;
+  }
+
+  // CPU time of the server's thread so far, in microseconds, asked on that thread.
+  double serverCpuMicros() {
+    double out = 0;
+    QMetaObject::invokeMethod(
+        serverHost,
+        [&out] {
+          timespec now{};
+          clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+          out = double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+        },
+        Qt::BlockingQueuedConnection);
+    return out;
+  }
+
+  // CPU time of every thread of the program so far, in microseconds.
+  static double processCpuMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
   }
 
   // `passwordIterations`: the password hashing's work; 0 for the server's own. Every client signs in on its
@@ -206,6 +233,8 @@ void MixedLoad(benchmark::State& state) {
   constexpr int kCallsPerClient = 250;
   auto tally = std::make_shared<Tally>();
   std::vector<double>& times = tally->times;
+  const double cpuBefore = world.serverCpuMicros();
+  const double allBefore = World::processCpuMicros();
   for (auto _ : state) {
     tally->left = int(world.clients.size());
     QEventLoop loop;
@@ -215,6 +244,10 @@ void MixedLoad(benchmark::State& state) {
     }
     if (tally->left > 0) loop.exec();
   }
+  const double allAfter = World::processCpuMicros();
+  state.counters["server_us_per_call"] =
+      (world.serverCpuMicros() - cpuBefore) / double(state.iterations() * kCallsPerClient * qint64(world.clients.size()));
+  state.counters["all_us_per_call"] = (allAfter - allBefore) / double(state.iterations() * kCallsPerClient * qint64(world.clients.size()));
   state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations() * kCallsPerClient * qint64(world.clients.size())),
                                                      benchmark::Counter::kIsRate);
   std::sort(times.begin(), times.end());
@@ -240,6 +273,8 @@ void CheapCalls(benchmark::State& state) {
   auto tally = std::make_shared<Tally>();
   std::vector<double>& times = tally->times;
   const Uuid profile = world.authUserId;
+  const double cpuBefore = world.serverCpuMicros();
+  const double allBefore = World::processCpuMicros();
   for (auto _ : state) {
     tally->left = int(world.clients.size());
     QEventLoop loop;
@@ -247,6 +282,10 @@ void CheapCalls(benchmark::State& state) {
     for (auto& client : world.clients) running.push_back(profileLoop(client.get(), profile, kCallsPerClient, tally, &loop));
     if (tally->left > 0) loop.exec();
   }
+  const double allAfter = World::processCpuMicros();
+  state.counters["server_us_per_call"] =
+      (world.serverCpuMicros() - cpuBefore) / double(state.iterations() * kCallsPerClient * qint64(world.clients.size()));
+  state.counters["all_us_per_call"] = (allAfter - allBefore) / double(state.iterations() * kCallsPerClient * qint64(world.clients.size()));
   state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations() * kCallsPerClient * qint64(world.clients.size())),
                                                      benchmark::Counter::kIsRate);
   std::sort(times.begin(), times.end());
@@ -268,6 +307,8 @@ void LoadAndSave(benchmark::State& state) {
   const int kCallsPerClient = signInEvery > 0 ? signInEvery : 100;
   auto tally = std::make_shared<Tally>();
   std::vector<double>& times = tally->times;
+  const double cpuBefore = world.serverCpuMicros();
+  const double allBefore = World::processCpuMicros();
   for (auto _ : state) {
     tally->left = int(world.clients.size());
     QEventLoop loop;
@@ -278,6 +319,10 @@ void LoadAndSave(benchmark::State& state) {
     }
     if (tally->left > 0) loop.exec();
   }
+  const double allAfter = World::processCpuMicros();
+  state.counters["server_us_per_call"] =
+      (world.serverCpuMicros() - cpuBefore) / double(state.iterations() * kCallsPerClient * qint64(world.clients.size()));
+  state.counters["all_us_per_call"] = (allAfter - allBefore) / double(state.iterations() * kCallsPerClient * qint64(world.clients.size()));
   state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations() * kCallsPerClient * qint64(world.clients.size())),
                                                      benchmark::Counter::kIsRate);
   std::sort(times.begin(), times.end());
