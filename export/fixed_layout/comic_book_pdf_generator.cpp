@@ -178,16 +178,13 @@ void paintBalloon(PdfCanvas& canvas, const ComicBookExportElement& element, doub
                 element, dash);
 }
 
-// The pixels of the picture the crop keeps (floor for the corner, round for the size).
-QRect cropRect(const ComicBookExportElement& element, QSize size) {
-  const int iw = size.width();
-  const int ih = size.height();
-  const int left = std::clamp(int(std::floor(std::clamp(finiteOr(element.cropX, 0), 0.0, 1.0) * iw)), 0, iw - 1);
-  const int top = std::clamp(int(std::floor(std::clamp(finiteOr(element.cropY, 0), 0.0, 1.0) * ih)), 0, ih - 1);
-  const int width = std::clamp(int(std::round(std::clamp(finiteOr(element.cropWidth, 1), 0.01, 1.0) * iw)), 1, iw - left);
-  const int height =
-      std::clamp(int(std::round(std::clamp(finiteOr(element.cropHeight, 1), 0.01, 1.0) * ih)), 1, ih - top);
-  return QRect(left, top, width, height);
+// The whole pixels holding the crop: its edges rounded outwards, so that nothing of the crop is lost.
+QRect pixelsHolding(const NormalizedCrop& crop, QSize size) {
+  const int left = std::clamp(int(std::floor(crop.x * size.width())), 0, size.width() - 1);
+  const int top = std::clamp(int(std::floor(crop.y * size.height())), 0, size.height() - 1);
+  const int right = std::clamp(int(std::ceil((crop.x + crop.width) * size.width())), left + 1, size.width());
+  const int bottom = std::clamp(int(std::ceil((crop.y + crop.height) * size.height())), top + 1, size.height());
+  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
 void artwork(PdfCanvas& canvas, const Job& job, const ComicBookExportElement& element, const QRectF& box) {
@@ -196,30 +193,28 @@ void artwork(PdfCanvas& canvas, const Job& job, const ComicBookExportElement& el
   const auto known = job.decoded.constFind(asset->id);
   const QImage image = known != job.decoded.constEnd() ? *known : decodeComicBookImage(*asset->bytes);
   if (image.isNull()) return;  // the preflight refuses such a document before anything is drawn
-  if (job.profile.stretchPictures) {
-    // The crop rectangle fills the box: the whole picture is stretched so that it does.
-    const QRectF all = placeFramedPicture(image.size(), exportedCrop(element), box, FramedPictureFit::stretch);
-    canvas.save();
-    canvas.clipRect(box);
-    if (sniffImageBytes(*asset->bytes) == ImageBytesKind::jpeg) canvas.drawImage(image, all, *asset->bytes);
-    else canvas.drawImage(image, all);
-    canvas.restore();
-    return;
-  }
-  const bool whole = element.cropX == 0 && element.cropY == 0 && element.cropWidth == 1 && element.cropHeight == 1;
-  const QRect crop = whole ? image.rect() : cropRect(element, image.size());
-  const double scale = std::max(box.width() / crop.width(), box.height() / crop.height());
-  QRectF shown(0, 0, crop.width() * scale, crop.height() * scale);
-  shown.moveCenter(box.center());
+  const NormalizedCrop crop = exportedCrop(element);
+  // Where the whole picture goes: its crop stretched over the box, or covering it with the picture's
+  // proportions kept, as the canvas and the e-book place it. The box clips what lies beyond.
+  const QRectF all = placeFramedPicture(
+      image.size(), crop, box, job.profile.stretchPictures ? FramedPictureFit::stretch : FramedPictureFit::cover);
+  if (all.isEmpty()) return;
   canvas.save();
   canvas.clipRect(box);
+  const bool whole = crop == NormalizedCrop{};
   if (sniffImageBytes(*asset->bytes) == ImageBytesKind::jpeg) {
     // The file goes in as it is; the clip cuts it to the crop.
-    const QRectF all(shown.x() - crop.x() * scale, shown.y() - crop.y() * scale, image.width() * scale,
-                     image.height() * scale);
     canvas.drawImage(image, all, *asset->bytes);
+  } else if (whole || job.profile.stretchPictures) {
+    canvas.drawImage(image, all);
   } else {
-    canvas.drawImage(whole ? image : image.copy(crop), shown);
+    // Only the pixels under the crop go in, placed where they lie in the whole picture, so that a crop
+    // edge inside a pixel is kept.
+    const QRect kept = pixelsHolding(crop, image.size());
+    const double sx = all.width() / image.width();
+    const double sy = all.height() / image.height();
+    canvas.drawImage(image.copy(kept), QRectF(all.x() + kept.x() * sx, all.y() + kept.y() * sy, kept.width() * sx,
+                                              kept.height() * sy));
   }
   canvas.restore();
 }

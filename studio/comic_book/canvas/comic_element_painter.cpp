@@ -370,11 +370,22 @@ void ComicElementPainter::paintArtwork(QPainter& painter, const ComicElementData
                                        double scale) {
   const QString assetId = element.assetId.value_or(QString());
   const NormalizedCrop crop = element.crop.value_or(NormalizedCrop{}).clamp();
-  // The whole picture at the size its crop is shown at.
-  const QSize wanted(std::max(1, int(std::ceil(box.width() * scale / crop.width))),
-                     std::max(1, int(std::ceil(box.height() * scale / crop.height))));
-  const std::optional<ComicArtworkImage> found =
-      m_artwork && !assetId.isEmpty() ? m_artwork(assetId, wanted) : std::nullopt;
+  const auto ask = [&](QSizeF shownWhole) -> std::optional<ComicArtworkImage> {
+    if (!m_artwork || assetId.isEmpty()) return std::nullopt;
+    return m_artwork(assetId, QSize(std::max(1, int(std::ceil(shownWhole.width() * scale))),
+                                    std::max(1, int(std::ceil(shownWhole.height() * scale)))));
+  };
+  // The whole picture at the size its crop would be shown at stretched; once the picture's proportions
+  // are known, at the size the covering crop is shown at when that is larger.
+  std::optional<ComicArtworkImage> found = ask(QSizeF(box.width() / crop.width, box.height() / crop.height));
+  if (found && !found->image.isNull()) {
+    const QSizeF covering = placeFramedPicture(found->image.size(), crop, box, FramedPictureFit::cover).size();
+    if (std::max(covering.width(), covering.height()) >
+        std::max(box.width() / crop.width, box.height() / crop.height) + 0.5) {
+      if (std::optional<ComicArtworkImage> larger = ask(covering); larger && !larger->image.isNull())
+        found = std::move(larger);
+    }
+  }
   if (!found || (found->image.isNull() && !found->failed)) {
     // No such asset, or its picture is still on its way.
     paintBrokenImage(painter, box, true);
@@ -385,9 +396,14 @@ void ComicElementPainter::paintArtwork(QPainter& painter, const ComicElementData
     return;
   }
   const QImage& image = found->image;
-  const QRectF source(crop.x * image.width(), crop.y * image.height(), crop.width * image.width(),
-                      crop.height * image.height());
-  // The crop's region stretched over the box, scaled once for the size it is shown at. An upright
+  // The crop covers the box with the picture's proportions kept, as the print PDF and the e-book place
+  // it; the part of the picture that falls inside the box is drawn.
+  const QRectF whole = placeFramedPicture(image.size(), crop, box, FramedPictureFit::cover);
+  if (whole.isEmpty()) return;
+  const QRectF source((box.x() - whole.x()) / whole.width() * image.width(),
+                      (box.y() - whole.y()) / whole.height() * image.height(),
+                      box.width() / whole.width() * image.width(), box.height() / whole.height() * image.height());
+  // That part of the picture over the box, scaled once for the size it is shown at. An upright
   // box is drawn pixel for pixel, without the painter scaling the picture again on every frame.
   const QTransform& toDevice = painter.transform();
   const bool upright = toDevice.type() <= QTransform::TxScale;

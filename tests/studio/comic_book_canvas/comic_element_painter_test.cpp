@@ -152,7 +152,7 @@ ComicSceneElement placed(const ComicElementData& data) {
   return element;
 }
 
-TEST(ComicElementPainter, ArtworkShowsItsCropRegionStretchedOverTheBox) {
+TEST(ComicElementPainter, ArtworkShowsItsCropRegionCoveringTheBox) {
   // A picture whose left half is red and right half blue, 40 x 10.
   QImage picture(40, 10, QImage::Format_ARGB32);
   picture.fill(Qt::red);
