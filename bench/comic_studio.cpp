@@ -3,17 +3,32 @@
 // spread, page, element, the decoded page and the panel list; target under 2 ms), and scheduling a save
 // on its own (a copy of the document and of every spread; target under 1 ms). On a long comic, 40
 // facing spreads of 80 pages holding 227 panels: the same drag step (under 8 ms) and a page switch,
-// choosing the next spread and reading its first page as the frame does (under 50 ms).
+// choosing the next spread and reading its first page as the frame does (under 50 ms); and its print
+// PDF as the studio's print flow makes it, read into the export model, checked and written, with one
+// picture a page sized for 300 dpi over its frame (under 1.5 s).
 
+#include "bench/awaited.h"
 #include "bench/bench_targets.h"
+#include "bench/widgets_main.h"
 #include "client/protocol/definitions/comic_book_page.h"
 #include "client/protocol/definitions/comic_element.h"
 #include "client/protocol/definitions/comic_panel.h"
+#include "client/protocol/definitions/illustration_asset.h"
+#include "export/fixed_layout/comic_book_export_document.h"
+#include "export/fixed_layout/comic_book_pdf_generator.h"
+#include "export/fixed_layout/comic_book_preflight.h"
 #include "export/fixed_layout/comic_panel_templates.h"
+#include "export/format/folder_font_loader.h"
 #include "platform/async/fake_clock.h"
 #include "platform/async/user_action.h"
 #include "platform/state/container.h"
+#include "source_dir.h"
 #include "studio/comic_book/comic_book_studio_state.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -23,8 +38,11 @@ namespace {
 
 qv::Uuid idOf(int n) { return qv::Uuid::parse(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QChar(u'0'))); }
 
+// The picture id of a page's artwork: one shared picture, or one of its own for every page.
+qv::Uuid artOf(int pageNumber, bool ownPictures) { return idOf(900000 + (ownPictures ? pageNumber : 0)); }
+
 // Facing spreads whose pages hold `panelsOn(page number)` panels: the six-panel grid, else stacked strips.
-std::vector<qv::ComicBookSpread> facingSpreads(int spreadCount, int (*panelsOn)(int page)) {
+std::vector<qv::ComicBookSpread> facingSpreads(int spreadCount, int (*panelsOn)(int page), bool ownPictures = false) {
   const qv::Timestamp created = qv::Timestamp::fromMillis(1'790'000'000'000);
   std::vector<qv::ComicBookSpread> spreads;
   int next = 1;
@@ -35,7 +53,8 @@ std::vector<qv::ComicBookSpread> facingSpreads(int spreadCount, int (*panelsOn)(
     std::vector<qv::ComicBookPage> pages;
     for (int p = 0; p < 2; ++p) {
       qv::ComicBookPage page{.id = idOf(next++), .spreadId = spread.id, .sortOrder = p, .createdAt = created};
-      const int count = panelsOn(pageNumber++);
+      const int number = pageNumber++;
+      const int count = panelsOn(number);
       std::vector<qv::ComicPanelData> layout;
       if (count == 6) {
         layout = qv::ComicPanelTemplates::create(qv::ComicPanelTemplate::sixGrid, qv::ReadingDirection::leftToRight);
@@ -79,7 +98,8 @@ std::vector<qv::ComicBookSpread> facingSpreads(int spreadCount, int (*panelsOn)(
         if (e == 7) {
           element.type = QStringLiteral("artwork");
           element.payloadJson =
-              QStringLiteral(R"({"assetId":"%1","crop":{"x":0,"y":0,"width":1,"height":1}})").arg(idOf(900000).toString());
+              QStringLiteral(R"({"assetId":"%1","crop":{"x":0,"y":0,"width":1,"height":1}})")
+                  .arg(artOf(number, ownPictures).toString());
         }
         elements.push_back(std::move(element));
       }
@@ -98,8 +118,8 @@ std::vector<qv::ComicBookSpread> twentyFourPages() {
 }
 
 // 80 pages: the first 67 with three panels, the last 13 with two, 227 in all.
-std::vector<qv::ComicBookSpread> fortySpreads() {
-  return facingSpreads(40, [](int page) { return page < 67 ? 3 : 2; });
+std::vector<qv::ComicBookSpread> fortySpreads(bool ownPictures = false) {
+  return facingSpreads(40, [](int page) { return page < 67 ? 3 : 2; }, ownPictures);
 }
 
 qv::ComicBookDocument comicDocument() {
@@ -174,6 +194,69 @@ void BM_ScheduleAutosave(benchmark::State& state) {
 }
 BENCHMARK(BM_ScheduleAutosave)->Unit(benchmark::kMillisecond);
 
+// A page's picture as JPEG, sized for 300 dpi over the artwork's frame (0.7 x 0.28 of a 477 x 738 page).
+QByteArray pagePicture(int seed) {
+  const QSize size(int(0.7 * 477 / 72 * 300), int(0.28 * 738 / 72 * 300));
+  QImage image(size, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QLinearGradient sky(0, 0, size.width(), size.height());
+  sky.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 160, 90));
+  sky.setColorAt(1, QColor::fromHsv((seed * 37 + 120) % 360, 120, 230));
+  painter.fillRect(image.rect(), sky);
+  painter.setPen(QPen(Qt::white, 6));
+  for (int y = 0; y < size.height(); y += 90) painter.drawLine(0, y, size.width(), y + seed % 60);
+  painter.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 88);
+  return bytes;
+}
+
+void BM_PrintPdfFortySpreads(benchmark::State& state) {
+  static const std::vector<qv::ComicBookSpread> spreads = fortySpreads(true);
+  static const std::pair<std::vector<qv::IllustrationAsset>, QHash<QString, QByteArray>> pictures = [] {
+    std::vector<qv::IllustrationAsset> assets;
+    QHash<QString, QByteArray> bytes;
+    for (int page = 0; page < 80; ++page) {
+      const QByteArray jpeg = pagePicture(page);
+      const QImage decoded = QImage::fromData(jpeg);
+      qv::IllustrationAsset asset{.id = artOf(page, true),
+                                  .projectId = idOf(999999),
+                                  .storagePath = QStringLiteral("https://art.example/%1.jpg").arg(page),
+                                  .originalFileName = QStringLiteral("page-%1.jpg").arg(page),
+                                  .mimeType = QStringLiteral("image/jpeg"),
+                                  .byteSize = jpeg.size(),
+                                  .pixelWidth = decoded.width(),
+                                  .pixelHeight = decoded.height(),
+                                  .altText = QStringLiteral("The lamp room at dusk"),
+                                  .createdAt = qv::Timestamp::fromMillis(1)};
+      bytes.insert(asset.id.toString(), jpeg);
+      assets.push_back(std::move(asset));
+    }
+    return std::pair(std::move(assets), std::move(bytes));
+  }();
+  const auto fonts = std::make_shared<qv::FolderFontLoader>(QStringLiteral(QV_SOURCE_DIR "/assets/fonts"));
+  std::size_t bytes = 0;
+  try {
+    for (auto _ : state) {
+      const qv::ComicBookExportDocument document =
+          qv::buildComicBookExportDocument(pictures.second, pictures.first, comicDocument(), spreads);
+      qv::ComicBookDecodedImages decoded;
+      benchmark::DoNotOptimize(qv::ComicBookPreflight::run(document, &decoded));
+      bytes = std::size_t(
+          qvbench::awaited(qv::ComicBookPdfGenerator::generate(document, fonts, document.bleedPt > 0, std::move(decoded)))
+              .size());
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  state.counters["pdf_mb"] = double(bytes) / 1024 / 1024;
+  qvbench::targetMs(state, 1500);
+}
+BENCHMARK(BM_PrintPdfFortySpreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return qvbench::runWithWidgets(argc, argv); }
