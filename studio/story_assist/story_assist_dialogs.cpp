@@ -158,7 +158,7 @@ QString StoryAssistReviewDialog::elementLabel(const ProposalElement& e) {
     const QString speaker = e.payload.value(QStringLiteral("speaker")).toString();
     return speaker.isEmpty() ? e.text.value_or(QString()) : speaker + QStringLiteral(": ") + e.text.value_or(QString());
   }
-  if (e.kind == QStringLiteral("caption")) return e.text.value_or(QString());
+  if (e.kind == QStringLiteral("caption") || e.kind == QStringLiteral("sfx")) return e.text.value_or(QString());
   return note.isEmpty() ? QStringLiteral("Artwork placeholder") : QStringLiteral("Artwork placeholder \u2014 ") + note;
 }
 
@@ -377,6 +377,7 @@ void StoryAssistReviewDialog::renderBody() {
     else if (e.kind == QStringLiteral("image")) icon = QStringLiteral("image");
     else if (e.kind == QStringLiteral("balloon")) icon = QStringLiteral("chat_bubble_outline");
     else if (e.kind == QStringLiteral("caption")) icon = QStringLiteral("crop_square");
+    else if (e.kind == QStringLiteral("sfx")) icon = QStringLiteral("bolt");
     auto* glyph = new QLabel(parent);
     glyph->setPixmap(materialIconPixmap(icon, theme.softInk, 18));
     row->addWidget(glyph, 0, Qt::AlignTop);

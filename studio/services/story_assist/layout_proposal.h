@@ -46,7 +46,7 @@ struct ProposalSourceRef {
 
 struct ProposalElement {
   QString id;
-  QString kind;  // "artwork", "balloon", "caption", "image" or "text"
+  QString kind;  // "artwork", "balloon", "caption", "sfx", "image" or "text"
   NormalizedRect frame;
   std::optional<ProposalSourceRef> sourceRef;
   std::optional<QString> delta;  // text blocks: a JSON list of Delta operations

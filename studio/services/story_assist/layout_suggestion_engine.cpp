@@ -126,8 +126,9 @@ ProposalPage comicPage(const Beats& beats, int p, ReadingDirection direction, QS
       const int k = int(texts.size());
       ProposalElement e;
       const bool balloon = beat.kind == kBeatDialogue;
-      e.id = joinedId(balloon ? "balloon-" : "caption-", {p, qint64(i), k});
-      e.kind = balloon ? QStringLiteral("balloon") : QStringLiteral("caption");
+      const bool sound = beat.kind == kBeatSoundEffect;
+      e.id = joinedId(balloon ? "balloon-" : sound ? "sfx-" : "caption-", {p, qint64(i), k});
+      e.kind = balloon ? QStringLiteral("balloon") : sound ? QStringLiteral("sfx") : QStringLiteral("caption");
       e.frame = elementFrame(frame, k);
       e.text = beat.text.trimmed();
       if (balloon) e.payload.insert(QStringLiteral("speaker"), beat.speaker.value_or(QString()));

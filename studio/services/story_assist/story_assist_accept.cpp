@@ -134,6 +134,10 @@ QString comicPayload(const ProposalElement& e) {
     p.text("text", e.text ? *e.text : QString());
     // "bold" is the key the comic renderer and the export read.
     p.raw("style", "{\"bold\":true}");
+  } else if (e.kind == QStringLiteral("sfx")) {
+    // Lettered as the studio letters a new sound effect.
+    p.text("text", e.text ? *e.text : QString());
+    p.raw("style", "{\"fontSize\":36,\"bold\":true}");
   } else {
     p.text("assetId", e.assetId ? *e.assetId : QString());
     p.raw("crop", wholeCrop());

@@ -85,9 +85,17 @@ std::vector<StoryBeatInput> StoryBeatParser::parseFreeformText(const QString& te
       beat.kind = kBeatNote;
       beat.text = m.captured(1).trimmed();
     } else if (const auto d = dialogue().match(line); d.hasMatch()) {
-      beat.kind = kBeatDialogue;
-      beat.speaker = d.captured(1).trimmed();
+      const QString speaker = d.captured(1).trimmed();
       beat.text = d.captured(2).trimmed();
+      // Scripts letter captions and sounds with the same "NAME:" form as speech; nobody says them.
+      if (speaker.compare(QLatin1String("CAPTION"), Qt::CaseInsensitive) == 0) {
+        beat.kind = kBeatNarration;
+      } else if (speaker.compare(QLatin1String("SFX"), Qt::CaseInsensitive) == 0) {
+        beat.kind = kBeatSoundEffect;
+      } else {
+        beat.kind = kBeatDialogue;
+        beat.speaker = speaker;
+      }
     } else {
       beat.kind = kBeatNarration;
       beat.text = line;

@@ -25,7 +25,7 @@ struct SourceSpan {
 };
 
 struct StoryBeatInput {
-  QString kind;  // "narration", "dialogue" or "illustration_note"
+  QString kind;  // "narration", "dialogue", "sound_effect" or "illustration_note"
   std::optional<QString> speaker;  // dialogue only
   QString text;
   SourceSpan span;
@@ -36,6 +36,8 @@ struct StoryBeatInput {
 inline const QString kBeatNarration = QStringLiteral("narration");
 inline const QString kBeatDialogue = QStringLiteral("dialogue");
 inline const QString kBeatNote = QStringLiteral("illustration_note");
+// A line a script marks "SFX:": the sound lettered in the panel.
+inline const QString kBeatSoundEffect = QStringLiteral("sound_effect");
 
 struct StorySourceModel {
   QString title;

@@ -49,6 +49,12 @@ TEST(StoryBeatParser, ReadsEachLineFormInOrder) {
       {"[PAGE2]", "narration", "[PAGE2]", std::nullopt},
       {"[ PAGE 2 ]", "narration", "[ PAGE 2 ]", std::nullopt},
       {"  A-1 +x_y: spaced out  ", "dialogue", "spaced out", "A-1 +x_y"},
+      // Scripts mark captions and sounds like speakers; they are lettered, not spoken.
+      {"CAPTION: Dusk, the night of the storm.", "narration", "Dusk, the night of the storm.", std::nullopt},
+      {"caption:Later", "narration", "Later", std::nullopt},
+      {"SFX: KRAKOOM", "sound_effect", "KRAKOOM", std::nullopt},
+      {"Captain: Hold fast!", "dialogue", "Hold fast!", "Captain"},
+      {"SFX:", "narration", "SFX:", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto beats = StoryBeatParser::parseFreeformText(QString::fromUtf8(c.line));

@@ -1,0 +1,128 @@
+// The comic studio against the local server in this process, driven through its tab: a script laid out
+// by Story Assist and accepted becomes panels, balloons, captions and sound effects the server stores,
+// and one undo takes the whole insertion back out.
+
+#include "tests/studio/project/studio_over_local_server.h"
+
+#include "client/protocol/definitions/comic_book_page.h"
+#include "client/protocol/definitions/comic_element.h"
+#include "client/protocol/definitions/comic_panel.h"
+#include "platform/json/json.h"
+#include "studio/comic_book/comic_book_studio.h"
+#include "studio/comic_book/comic_book_studio_state.h"
+#include "studio/components/dialogs/dialog_host.h"
+#include "studio/story_assist/story_assist_dialogs.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+class ComicStudioOnServer : public StudioOverLocalServer {
+ protected:
+  Uuid comicId;
+  ComicBookStudio* tab = nullptr;
+
+  LoadedComicBookStudio* openComic() {
+    const Project project = currentProject();
+    restart();
+    ComicBookDocument draft{};
+    draft.projectId = project.id;
+    draft.title = QStringLiteral("The Lamplighter's Gulls");
+    draft.trimWidthPt = 477;
+    draft.trimHeightPt = 738;
+    draft.createdAt = author->clock.now();
+    comicId = await(client().comicBook.createDocument(draft)).id;
+    tab = new ComicBookStudio(ref(), comicId, QStringLiteral("comicBook:") + comicId.toString(), nullptr, window.get());
+    tab->resize(1000, 760);
+    tab->show();
+    if (!pumpUntil([&] { return tab->loaded() != nullptr; })) return nullptr;
+    return tab->loaded();
+  }
+
+  template <class Dialog>
+  Dialog* topDialog() {
+    Dialog* found = nullptr;
+    pumpUntil([&] { return (found = qobject_cast<Dialog*>(DialogHost::of(window.get())->topDialog())) != nullptr; });
+    return found;
+  }
+
+  // The elements of every page the server holds for the comic, in page order.
+  std::vector<ComicElement> storedElements() {
+    std::vector<ComicElement> out;
+    for (const ComicBookSpread& spread : await(client().comicBook.getSpreads(comicId)))
+      for (const ComicBookPage& page : spread.pages.value_or(std::vector<ComicBookPage>{}))
+        for (const ComicElement& element : page.elements.value_or(std::vector<ComicElement>{})) out.push_back(element);
+    return out;
+  }
+  int storedPanels() {
+    int count = 0;
+    for (const ComicBookSpread& spread : await(client().comicBook.getSpreads(comicId)))
+      for (const ComicBookPage& page : spread.pages.value_or(std::vector<ComicBookPage>{}))
+        count += int(page.panels.value_or(std::vector<ComicPanel>{}).size());
+    return count;
+  }
+};
+
+TEST_F(ComicStudioOnServer, AnAcceptedScriptIsStoredAsLetteredPanelsAndOneUndoTakesItBack) {
+  LoadedComicBookStudio* studio = openComic();
+  ASSERT_NE(studio, nullptr);
+  const std::size_t spreadsBefore = studio->state().spreads().size();
+
+  studio->toolButton(QStringLiteral("Story assist"))->click();
+  auto* source = topDialog<StoryAssistSourceDialog>();
+  ASSERT_NE(source, nullptr);
+  source->field()->setPlainText(QStringLiteral("[PAGE 1]\n[PANEL 1]\n// Gulls over the lamp room\n"
+                                               "CAPTION: Dusk, the night of the storm.\nMira: Light it, quick!\n"
+                                               "[PANEL 2]\nSFX: KRAKOOM\nCaptain: Hold fast!"));
+  source->findChild<QPushButton*>(QStringLiteral("storyAssistGenerate"))->click();
+  auto* review = topDialog<StoryAssistReviewDialog>();
+  ASSERT_NE(review, nullptr);
+  review->findChild<QPushButton*>(QStringLiteral("accept-all"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return studio->state().spreads().size() == spreadsBefore + 1; }));
+
+  studio->saveButton()->click();
+  std::vector<ComicElement> stored;
+  ASSERT_TRUE(pumpUntil([&] { return (stored = storedElements()).size() == 6; })) << stored.size();
+  EXPECT_EQ(storedPanels(), 2);
+  // Art, caption and balloon in the first panel; art, sound and balloon in the second, counted over the page.
+  const struct {
+    const char* type;
+    const char* text;
+  } expected[] = {{"artwork", nullptr},  {"caption", "Dusk, the night of the storm."}, {"balloon", "Light it, quick!"},
+                  {"artwork", nullptr},  {"sfx", "KRAKOOM"},                          {"balloon", "Hold fast!"}};
+  std::sort(stored.begin(), stored.end(), [](const auto& a, const auto& b) { return a.readingOrder < b.readingOrder; });
+  for (std::size_t k = 0; k < stored.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(stored[k].type, QString::fromLatin1(expected[k].type));
+    EXPECT_EQ(stored[k].readingOrder, std::int64_t(k));
+    const Json payload = parseJson(stored[k].payloadJson.toUtf8());
+    if (expected[k].text) {
+      EXPECT_EQ(payload.value("text", std::string()), expected[k].text);
+    }
+  }
+  const Json caption = parseJson(stored[1].payloadJson.toUtf8());
+  EXPECT_FALSE(caption.contains("speaker")) << "nobody speaks a caption";
+  EXPECT_EQ(caption.at("style").value("bold", false), true);
+  EXPECT_EQ(parseJson(stored[2].payloadJson.toUtf8()).value("speaker", std::string()), "Mira");
+  EXPECT_EQ(parseJson(stored[4].payloadJson.toUtf8()).at("style").value("fontSize", 0), 36);
+  EXPECT_EQ(parseJson(stored[0].payloadJson.toUtf8()).value("note", std::string()), "Gulls over the lamp room");
+
+  // The insertion is one step: one undo, saved, leaves the server as it was before.
+  QToolButton* undo = studio->toolButton(QStringLiteral("Undo"));
+  ASSERT_TRUE(undo->isEnabled());
+  undo->click();
+  EXPECT_EQ(studio->state().spreads().size(), spreadsBefore);
+  EXPECT_FALSE(undo->isEnabled()) << "the insertion took more than one undo step";
+  studio->saveButton()->click();
+  EXPECT_TRUE(pumpUntil([&] { return storedElements().empty() && storedPanels() == 0; }));
+}
+
+}  // namespace
+}  // namespace qvtest
