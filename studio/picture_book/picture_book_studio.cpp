@@ -109,8 +109,9 @@ QCoro::Task<void> editDocumentSettings(QPointer<LoadedPictureBookStudio> studio)
   if (!studio) co_return;
   const std::optional<PictureBookDocument> changed =
       co_await PictureBookSettingsDialog::show(studio, themeOf(studio->state().ref()), studio->state().document());
-  // A dialog answered after the studio closed changes nothing.
-  if (changed && studio) studio->state().applyDocumentSettings(*changed);
+  // A dialog answered after the studio closed changes nothing. The document may have moved on while
+  // the dialog was open (a print cover applied): only what the dialog edits is taken from it.
+  if (changed && studio) studio->state().applyBookSettings(*changed);
 }
 
 // The document's six publication values go to the dialog; what it applies replaces them all, a

@@ -631,6 +631,17 @@ void PictureBookStudioState::applyDocumentSettings(PictureBookDocument document)
   _markDirty();
 }
 
+void PictureBookStudioState::applyBookSettings(const PictureBookDocument& settings) {
+  _document.title = settings.title;
+  _document.trimWidthPt = settings.trimWidthPt;
+  _document.trimHeightPt = settings.trimHeightPt;
+  _document.bleedPt = settings.bleedPt;
+  _document.safeMarginPt = settings.safeMarginPt;
+  _document.defaultBackground = settings.defaultBackground;
+  emit changed();
+  _markDirty();
+}
+
 void PictureBookStudioState::_applyPublicationSettings(std::optional<QString> creator, QString language,
                                                        std::optional<QString> publisher, std::optional<QString> isbn,
                                                        std::optional<Timestamp> publicationDate,

@@ -167,6 +167,10 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
 
   // The book's settings and publication data: saved with the layout, never undone.
   void applyDocumentSettings(PictureBookDocument document);
+  // What "Book settings" edits (title, trim, bleed, safe margin, default background) taken from
+  // `settings`; the rest of the document stays as it is now, so that a print cover or publication
+  // settings applied while the dialog was open are kept.
+  void applyBookSettings(const PictureBookDocument& settings);
   // The six publication values; a cleared one becomes none.
   void _applyPublicationSettings(std::optional<QString> creator, QString language, std::optional<QString> publisher,
                                  std::optional<QString> isbn, std::optional<Timestamp> publicationDate,

@@ -31,6 +31,24 @@ class BookTrimOnServer : public StudioOverLocalServer {
     pumpUntil([&] { return (found = qobject_cast<D*>(DialogHost::of(window.get())->topDialog())) != nullptr; });
     return found;
   }
+  // A one-page picture book on the server, opened in its tab.
+  LoadedPictureBookStudio* openBook(PictureBookDocument& made) {
+    const Project project = currentProject();
+    PictureBookDocument draft{};
+    draft.projectId = project.id;
+    draft.title = QStringLiteral("Moss Counts the Stars Tonight");
+    draft.trimWidthPt = 576;
+    draft.trimHeightPt = 576;
+    draft.createdAt = author->clock.now();
+    made = await(client().pictureBook.createDocument(draft));
+    restart();
+    auto* tab = new PictureBookStudio(ref(), made.id, QStringLiteral("pictureBook:") + made.id.toString(), nullptr,
+                                      window.get());
+    tab->resize(1000, 760);
+    tab->show();
+    if (!pumpUntil([&] { return tab->loaded() != nullptr; })) return nullptr;
+    return tab->loaded();
+  }
   QLabel* trimLabel(CoverComposerDialog* designer) {
     return designer->findChild<QLabel*>(QStringLiteral("cover-trim-size"));
   }
@@ -110,6 +128,34 @@ TEST_F(BookTrimOnServer, ANewTrimRedrawsThePagesIsSavedAndTheCoverDesignerFollow
   EXPECT_TRUE(pumpUntil([&] { return trimLabel(designer)->text() == QStringLiteral("Trim 11 × 8 in (792 × 576 pt)"); }))
       << trimLabel(designer)->text().toStdString();
   designer->closeWithoutResult();
+}
+
+TEST_F(BookTrimOnServer, BookSettingsAppliedAfterACoverKeepTheCoverAppliedWhileTheyWereOpen) {
+  PictureBookDocument made;
+  LoadedPictureBookStudio* studio = openBook(made);
+  ASSERT_NE(studio, nullptr);
+  studio->toolButton(QStringLiteral("Book settings"))->click();
+  auto* settings = top<PictureBookSettingsDialog>();
+  ASSERT_NE(settings, nullptr);
+
+  // The print cover designed and applied while the settings wait.
+  studio->toolButton(QStringLiteral("Print cover"))->click();
+  CoverComposerDialog* designer = top<CoverComposerDialog>();
+  ASSERT_NE(designer, nullptr);
+  designer->apply();
+  ASSERT_TRUE(pumpUntil([&] { return studio->state().document().printCoverJson.has_value(); }));
+  ASSERT_EQ(top<PictureBookSettingsDialog>(), settings);
+
+  settings->field(QStringLiteral("Title"))->setText(QStringLiteral("Moss Counts the Stars Again"));
+  settings->apply();
+  ASSERT_TRUE(pumpUntil([&] { return studio->state().document().title == QStringLiteral("Moss Counts the Stars Again"); }));
+  EXPECT_TRUE(studio->state().document().printCoverJson.has_value()) << "the book settings dropped the applied cover";
+
+  studio->saveButton()->click();
+  EXPECT_TRUE(pumpUntil([&] {
+    const std::optional<PictureBookDocument> stored = await(client().pictureBook.getDocument(made.id));
+    return stored && stored->title == QStringLiteral("Moss Counts the Stars Again") && stored->printCoverJson.has_value();
+  })) << "the new title is not stored with the cover";
 }
 
 }  // namespace
