@@ -12,6 +12,8 @@
 #include "studio/providers/comic_book_actions.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace qv {
 
@@ -67,6 +69,12 @@ QString panelGeometry(const NormalizedRect& frame, double rotationDegrees) {
 }
 
 const QString kSaveFailed = QStringLiteral("Changes are still local. Save failed: ");
+
+// The document takes the stored version of `from`: its time and its revision, nothing else.
+void takeVersion(ComicBookDocument& document, const ComicBookDocument& from) {
+  document.updatedAt = from.updatedAt;
+  document.revision = from.revision;
+}
 
 }  // namespace
 }  // namespace comic_book_studio_state
@@ -709,12 +717,14 @@ void ComicBookStudioState::_scheduleAutosave() {
 
 QCoro::Task<void> ComicBookStudioState::_saveSnapshot(QPointer<ComicBookStudioState> self, state::SharedRef ref,
                                                       std::shared_ptr<SaveLink> link, ComicSaveSnapshot snapshot) {
-  link->claim(snapshot.document.updatedAt);
+  std::pair version(snapshot.document.updatedAt, snapshot.document.revision);
+  link->claim(version);
+  std::tie(snapshot.document.updatedAt, snapshot.document.revision) = version;
   std::exception_ptr failure;
   try {
     QCoro::Task<ComicBookDocument> saving = ComicBookActions::saveLayout(ref, snapshot.document, snapshot.spreads);
     const ComicBookDocument saved = co_await std::move(saving);
-    link->stored(snapshot.document.updatedAt, saved.updatedAt);
+    link->stored(version, std::pair(saved.updatedAt, saved.revision));
     if (!self) co_return;
     self->_status.reset();
     if (self->_revision == snapshot.revision) {
@@ -723,7 +733,7 @@ QCoro::Task<void> ComicBookStudioState::_saveSnapshot(QPointer<ComicBookStudioSt
     } else {
       // Edits came in during the save, perhaps to the document itself (its publication settings or
       // print cover): they stay, and the save they have due carries the version this one stored.
-      self->_document.updatedAt = saved.updatedAt;
+      takeVersion(self->_document, saved);
     }
     self->redraw();
     co_return;
@@ -797,7 +807,7 @@ QCoro::Task<void> ComicBookStudioState::resolveRun(QPointer<ComicBookStudioState
         self->_selectedPanelId.reset();
         self->_selectedElementId.reset();
       } else {
-        self->_document.updatedAt = latest.document.updatedAt;
+        takeVersion(self->_document, latest.document);
         const std::shared_ptr<Autosave> autosave = self->_autosave;
         autosave->resumeSaving();
         std::exception_ptr failure;

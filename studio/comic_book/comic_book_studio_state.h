@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -211,7 +212,8 @@ class ComicBookStudioState : public QObject, public WorkspaceDirtyAware {
   void changed();
 
  private:
-  using SaveLink = SavedVersionLink<std::optional<Timestamp>>;
+  // A stored comic's version: the server refuses a save whose time or revision is not its own.
+  using SaveLink = SavedVersionLink<std::pair<std::optional<Timestamp>, std::int64_t>>;
   using Autosave = LiveDocumentSaveSession<ComicSaveSnapshot>;
   static QCoro::Task<void> _saveSnapshot(QPointer<ComicBookStudioState> self, state::SharedRef ref,
                                          std::shared_ptr<SaveLink> link, ComicSaveSnapshot snapshot);

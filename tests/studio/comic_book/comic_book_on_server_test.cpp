@@ -1,6 +1,7 @@
 // The comic studio against the local server in this process, driven through its tab: a script laid out
 // by Story Assist and accepted becomes panels, balloons, captions and sound effects the server stores,
-// and one undo takes the whole insertion back out.
+// and one undo takes the whole insertion back out; a save that meets a version saved elsewhere is
+// refused, saving pauses, and the author's answer keeps one of the two layouts on the server.
 
 #include "tests/studio/project/studio_over_local_server.h"
 
@@ -11,6 +12,7 @@
 #include "studio/comic_book/comic_book_studio.h"
 #include "studio/comic_book/comic_book_studio_state.h"
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/story_assist/story_assist_dialogs.h"
 
 #include <QPlainTextEdit>
@@ -60,6 +62,14 @@ class ComicStudioOnServer : public StudioOverLocalServer {
       for (const ComicBookPage& page : spread.pages.value_or(std::vector<ComicBookPage>{}))
         for (const ComicElement& element : page.elements.value_or(std::vector<ComicElement>{})) out.push_back(element);
     return out;
+  }
+  // The number of pages of each stored spread, in spread order.
+  std::vector<int> storedPages() {
+    std::vector<ComicBookSpread> spreads = await(client().comicBook.getSpreads(comicId));
+    std::sort(spreads.begin(), spreads.end(), [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
+    std::vector<int> pages;
+    for (const ComicBookSpread& spread : spreads) pages.push_back(int(spread.pages.value_or(std::vector<ComicBookPage>{}).size()));
+    return pages;
   }
   int storedPanels() {
     int count = 0;
@@ -122,6 +132,85 @@ TEST_F(ComicStudioOnServer, AnAcceptedScriptIsStoredAsLetteredPanelsAndOneUndoTa
   EXPECT_FALSE(undo->isEnabled()) << "the insertion took more than one undo step";
   studio->saveButton()->click();
   EXPECT_TRUE(pumpUntil([&] { return storedElements().empty() && storedPanels() == 0; }));
+}
+
+TEST_F(ComicStudioOnServer, ASaveMeetingAnotherDevicesVersionPausesAndTheAnswerDecidesWhatIsStored) {
+  const struct {
+    const char* answer;
+    std::vector<int> stored;   // pages of each spread the server holds at the end
+    std::size_t workingSpreads;
+  } cases[] = {
+      {"Keep my changes", {2}, 1},     // the studio's one spread, now of two pages
+      {"Reload latest", {1, 1}, 2},  // the other device's two spreads, taken into the studio
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    LoadedComicBookStudio* studio = openComic();
+    ASSERT_NE(studio, nullptr);
+    studio->toolButton(QStringLiteral("Add spread"))->click();
+    studio->saveButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return storedPages() == std::vector<int>{1}; }));
+
+    // Another device adds a spread of its own and saves first.
+    ComicBookDocument theirs = *await(client().comicBook.getDocument(comicId));
+    std::vector<ComicBookSpread> spreads = await(client().comicBook.getSpreads(comicId));
+    ComicBookSpread added{};
+    added.documentId = comicId;
+    added.sortOrder = 1;
+    added.layout = QStringLiteral("single");
+    added.createdAt = author->clock.now();
+    ComicBookPage page{};
+    page.spreadId = added.id;
+    page.sortOrder = 0;
+    page.createdAt = author->clock.now();
+    added.pages = std::vector<ComicBookPage>{page};
+    spreads.push_back(added);
+    await(client().comicBook.saveDocumentLayout(theirs, spreads));
+    ASSERT_EQ(storedPages(), (std::vector<int>{1, 1}));
+
+    // The studio's next save is refused and says so; nothing of its layout reaches the server.
+    studio->toolButton(QStringLiteral("Add page"))->click();
+    studio->saveButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return studio->state().status() == ComicBookStudioState::kConflictText; }))
+        << studio->state().status().value_or(QString()).toStdString();
+    EXPECT_EQ(storedPages(), (std::vector<int>{1, 1}));
+
+    // Save now asks how to resolve it.
+    studio->saveButton()->click();
+    QuorvantaDialog* dialog = topDialog<QuorvantaDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->objectName(), QStringLiteral("comicConflictDialog"));
+    QPushButton* choice = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+      if (button->text() == QString::fromLatin1(c.answer)) choice = button;
+    ASSERT_NE(choice, nullptr);
+    choice->click();
+    ASSERT_TRUE(pumpUntil([&] { return !studio->state().saving() && !studio->state().status(); }))
+        << studio->state().status().value_or(QString()).toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return storedPages() == c.stored; })) << [&] {
+      QStringList pages;
+      for (int n : storedPages()) pages << QString::number(n);
+      return pages.join(u',').toStdString();
+    }();
+    EXPECT_EQ(studio->state().spreads().size(), c.workingSpreads);
+    EXPECT_FALSE(studio->state().dirty());
+  }
+}
+
+TEST_F(ComicStudioOnServer, AnEditMadeWhileASaveRunsIsSavedAfterItOnTheVersionItStored) {
+  LoadedComicBookStudio* studio = openComic();
+  ASSERT_NE(studio, nullptr);
+  studio->toolButton(QStringLiteral("Add spread"))->click();
+  studio->saveButton()->click();
+  // A page added before the save's answer is in.
+  ASSERT_TRUE(studio->state().saving());
+  studio->toolButton(QStringLiteral("Add page"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return !studio->state().saving(); }));
+  EXPECT_TRUE(studio->state().dirty());
+  studio->saveButton()->click();
+  EXPECT_TRUE(pumpUntil([&] { return !studio->state().dirty() && storedPages() == std::vector<int>{2}; }))
+      << studio->state().status().value_or(QString()).toStdString();
+  EXPECT_FALSE(studio->state().status().has_value()) << studio->state().status()->toStdString();
 }
 
 }  // namespace
