@@ -152,12 +152,14 @@ QString letteringHtml(const ComicBookExportElement& element, const QString& box)
 }
 
 // The element's markup without a final line end; empty for artwork without a packaged picture.
-QString elementHtml(const ComicBookExportElement& element, double ow, double oh, const ComicBookEpubAssets& images) {
+QString elementHtml(const ComicBookExportElement& element, double ow, double oh, const ComicBookEpubAssets& images,
+                    FramedPictureFit fit) {
   const QString box = boxStyle(element, ow, oh);
   if (element.type != ComicBookExportElementType::artwork) return letteringHtml(element, box);
   const ComicBookEpubAsset* image = element.assetId ? images.find(*element.assetId) : nullptr;
   if (!image) return {};
-  // The view box is the crop the print PDF and the preview cut; "slice" covers the frame as they do.
+  // The view box is the crop the print PDF and the preview cut; "slice" covers the frame as they do,
+  // "none" stretches the crop over it.
   const NormalizedCrop crop = exportedCrop(element);
   const double cx = crop.x;
   const double cy = crop.y;
@@ -171,7 +173,9 @@ QString elementHtml(const ComicBookExportElement& element, double ow, double oh,
          QStringLiteral(";overflow:hidden\">\n        <svg class=\"artwork-crop\" xmlns=\"") + kSvgNamespace +
          QStringLiteral("\" viewBox=\"") + G::_number(cx * pw) + u' ' + G::_number(cy * ph) + u' ' +
          G::_number(pw * cw) + u' ' + G::_number(ph * ch) +
-         QStringLiteral("\" preserveAspectRatio=\"xMidYMid slice\">\n          <image href=\"../images/") +
+         QStringLiteral("\" preserveAspectRatio=\"") +
+         (fit == FramedPictureFit::stretch ? QStringLiteral("none") : QStringLiteral("xMidYMid slice")) +
+         QStringLiteral("\">\n          <image href=\"../images/") +
          G::_xml(image->fileName) + QStringLiteral("\" x=\"0\" y=\"0\" width=\"") +
          QString::number(image->pixelWidth) + QStringLiteral("\" height=\"") + QString::number(image->pixelHeight) +
          QStringLiteral("\" />\n        </svg>\n      </div>");
@@ -200,7 +204,7 @@ QString panelHtml(const ComicBookExportDocument& document, const ComicBookExport
                 style.join(u';') + QStringLiteral("\">\n");
   for (const ComicBookExportElement* element : elements) {
     if (element->panelId != panel.id) continue;
-    const QString markup = elementHtml(*element, pw, ph, images);
+    const QString markup = elementHtml(*element, pw, ph, images, document.pictureFit);
     if (!markup.isEmpty()) out += markup + u'\n';
   }
   return out + QStringLiteral("      </div>");
@@ -547,7 +551,7 @@ QString ComicBookEpubGenerator::_pageXhtml(const ComicBookExportDocument& docume
   }
   for (const ComicBookExportElement* element : elements) {
     if (element->panelId) continue;
-    const QString markup = elementHtml(*element, document.trimWidthPt, document.trimHeightPt, images);
+    const QString markup = elementHtml(*element, document.trimWidthPt, document.trimHeightPt, images, document.pictureFit);
     if (!markup.isEmpty()) out += markup + u'\n';
   }
   out += QStringLiteral("    </div>\n") + semanticHtml(page, index, images) +

@@ -123,6 +123,9 @@ struct ComicBookExportDocument {
   double bleedPt = 0;
   double safeMarginPt = 0;
   QString readingDirection = QStringLiteral("leftToRight");  // readers test only for "rightToLeft"
+  // How every placed picture fills its frame, in the print PDF, the e-book and its preview alike, as
+  // the book's own canvas shows it: a comic's crop covers its frame, a picture book's is stretched.
+  FramedPictureFit pictureFit = FramedPictureFit::cover;
   std::vector<ComicBookExportPage> pages;
   std::vector<ComicBookExportAsset> assets;
 };

@@ -196,8 +196,7 @@ void artwork(PdfCanvas& canvas, const Job& job, const ComicBookExportElement& el
   const NormalizedCrop crop = exportedCrop(element);
   // Where the whole picture goes: its crop stretched over the box, or covering it with the picture's
   // proportions kept, as the canvas and the e-book place it. The box clips what lies beyond.
-  const QRectF all = placeFramedPicture(
-      image.size(), crop, box, job.profile.stretchPictures ? FramedPictureFit::stretch : FramedPictureFit::cover);
+  const QRectF all = placeFramedPicture(image.size(), crop, box, job.document.pictureFit);
   if (all.isEmpty()) return;
   canvas.save();
   canvas.clipRect(box);
@@ -205,7 +204,7 @@ void artwork(PdfCanvas& canvas, const Job& job, const ComicBookExportElement& el
   if (sniffImageBytes(*asset->bytes) == ImageBytesKind::jpeg) {
     // The file goes in as it is; the clip cuts it to the crop.
     canvas.drawImage(image, all, *asset->bytes);
-  } else if (whole || job.profile.stretchPictures) {
+  } else if (whole || job.document.pictureFit == FramedPictureFit::stretch) {
     canvas.drawImage(image, all);
   } else {
     // Only the pixels under the crop go in, placed where they lie in the whole picture, so that a crop

@@ -35,8 +35,6 @@ struct ComicBookPdfProfile {
   bool clampFrames = false;
   // A picture whose frame touches a trim edge reaches over it to the sheet's edge.
   bool picturesIntoBleed = false;
-  // The picture's crop is stretched to fill the box exactly; else it covers the box, aspect kept.
-  bool stretchPictures = false;
   // Text sizes are clamped to this range.
   std::optional<std::pair<double, double>> fontSizeRange{};
   // Colours read only from exactly six hexadecimal digits after the first "#", else white.

@@ -42,13 +42,14 @@ void rotateAbout(QPainter& painter, const QRectF& box, double degrees) {
   painter.translate(-box.center());
 }
 
-// The picture's crop scaled to cover `box`, centred and cut at the box.
-void drawSliced(QPainter& painter, const QImage& image, const NormalizedCrop& crop, const QRectF& box) {
+// The picture's crop over `box` as `fit` says: covering it, centred and cut at the box, or stretched.
+void drawSliced(QPainter& painter, const QImage& image, const NormalizedCrop& crop, const QRectF& box,
+                FramedPictureFit fit = FramedPictureFit::cover) {
   if (image.isNull() || box.isEmpty()) return;
   painter.save();
   painter.setClipRect(box, Qt::IntersectClip);
   // Only the crop's pixels are drawn, so that smoothing never pulls in colours from beyond it.
-  const QRectF whole = placeFramedPicture(image.size(), crop, box, FramedPictureFit::cover);
+  const QRectF whole = placeFramedPicture(image.size(), crop, box, fit);
   const QRectF shown(whole.x() + crop.x * whole.width(), whole.y() + crop.y * whole.height(), crop.width * whole.width(),
                      crop.height * whole.height());
   const QRectF source(crop.x * image.width(), crop.y * image.height(), crop.width * image.width(),
@@ -161,7 +162,7 @@ void FixedLayoutPagePainter::paintElement(QPainter& painter, const ComicBookExpo
       const QImage* image = element.assetId ? imageOf(*element.assetId) : nullptr;
       if (!image) break;
       // The crop as the markup's view box takes it, as fractions of the decoded picture.
-      drawSliced(painter, *image, exportedCrop(element), box);
+      drawSliced(painter, *image, exportedCrop(element), box, m_document->pictureFit);
       break;
     }
     case Type::balloon:

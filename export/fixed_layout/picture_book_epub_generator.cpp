@@ -79,6 +79,7 @@ ComicBookExportDocument PictureBookEpubGenerator::_toExportDocument(const Pictur
   out.id = d.id.toString();
   out.title = d.title;
   out.language = language;
+  out.pictureFit = FramedPictureFit::stretch;
   out.creator = creator;
   out.publisher = d.publisher;
   out.isbn = d.isbn;

@@ -23,7 +23,6 @@ QCoro::Task<QByteArray> PictureBookPdfGenerator::generate(PictureBookOutputSourc
   const ComicBookPdfProfile profile{.bleedAlways = true,
                                     .clampFrames = true,
                                     .picturesIntoBleed = true,
-                                    .stretchPictures = true,
                                     .fontSizeRange = std::pair<double, double>(4, 200),
                                     .strictColors = true,
                                     .otherAlignment = Qt::AlignLeft};

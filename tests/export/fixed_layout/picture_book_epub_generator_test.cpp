@@ -3,12 +3,16 @@
 
 #include "export/fixed_layout/picture_book_epub_generator.h"
 
+#include "export/fixed_layout/comic_book_epub_generator.h"
+#include "export/fixed_layout/fixed_layout_page_painter.h"
+
 #include "platform/core/errors.h"
 #include "tests/export/fixed_layout/picture_book_export_support.h"
 #include "tests/support/await_task.h"
 #include "tests/support/required_asset.h"
 
 #include <QFileInfo>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
@@ -49,6 +53,40 @@ PictureBookOutputSources sampleBook() {
                      picturePage(202, 1, {}, QStringLiteral("#F4E9D8"))}),
   };
   return sources;
+}
+
+TEST(PictureBookEpubGeneratorTest, TheEbookStretchesAPicturesCropOverItsFrameAsThePrintAndTheCanvasDo) {
+  // A 40 x 20 picture red in its left quarter, green elsewhere, whole in a square frame: stretched, the
+  // red quarter shows at the frame's left; covering the frame it would be cut away.
+  QImage picture(40, 20, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  QPainter(&picture).fillRect(0, 0, 10, 20, Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  PictureBookOutputSources sources;
+  sources.document = pictureDocument(576, 576, 36);
+  addAsset(sources, pictureAsset(1, "reeds.png", 40, 20, QStringLiteral("Reeds by the water")), png);
+  sources.spreads = {pictureSpread(100, 0, {picturePage(201, 0, {pictureElement(10, "image", 0, frame(0.1, 0.1, 0.5, 0.5),
+                                                                                 placing(pictureId(1).toString()))})})};
+  const ComicBookExportDocument document = PictureBookEpubGenerator::_toExportDocument(sources, {}, QStringLiteral("en"));
+  EXPECT_EQ(document.pictureFit, FramedPictureFit::stretch);
+  const ComicBookEpubAssets images = ComicBookEpubGenerator::_prepareAssets(document.assets);
+  const QString markup = ComicBookEpubGenerator::_pageXhtml(document, document.pages.front(), 0, images);
+  EXPECT_TRUE(markup.contains(QStringLiteral("viewBox=\"0 0 40 20\" preserveAspectRatio=\"none\""))) << markup.toStdString();
+
+  const FixedLayoutPagePainter preview(std::make_shared<const ComicBookExportDocument>(document), images);
+  QImage page(576, 576, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter onPage(&page);
+  preview.paintPage(onPage, document.pages.front());
+  onPage.end();
+  const QRectF box(57.6, 57.6, 288, 288);
+  const QRectF placed = placeFramedPicture(QSizeF(40, 20), {}, box, FramedPictureFit::stretch);
+  EXPECT_EQ(placed, box);
+  EXPECT_EQ(page.pixelColor(QPoint(int(box.x() + 30), int(box.center().y()))), QColor(Qt::red));
+  EXPECT_EQ(page.pixelColor(QPoint(int(box.x() + 100), int(box.center().y()))), QColor(Qt::green));
 }
 
 TEST(PictureBookEpubGeneratorTest, MapsTheBookOntoTheExportModelAsStored) {
