@@ -477,14 +477,17 @@ QString ComicBookEpubGenerator::_package(const ComicBookExportDocument& document
   out += meta("rendition:spread", QStringLiteral("auto"));
   out += meta("schema:accessMode", QStringLiteral("visual"));
   out += meta("schema:accessMode", QStringLiteral("textual"));
-  out += meta("schema:accessibilityFeature", QStringLiteral("alternativeText"));
+  // Alternative text is claimed only when every picture shown has it.
+  const bool described = everyPlacedPictureDescribed(document);
+  if (described) out += meta("schema:accessibilityFeature", QStringLiteral("alternativeText"));
   out += meta("schema:accessibilityFeature", QStringLiteral("readingOrder"));
   out += meta("schema:accessibilityFeature", QStringLiteral("structuralNavigation"));
   out += meta("schema:accessibilityHazard", QStringLiteral("none"));
+  const QString summary = described
+                              ? QStringLiteral("Fixed-layout comic with ordered text and alternative text for meaningful artwork.")
+                              : QStringLiteral("Fixed-layout comic with ordered text.");
   out += meta("schema:accessibilitySummary",
-              document.accessibilitySummary
-                  ? _xml(*document.accessibilitySummary)
-                  : QStringLiteral("Fixed-layout comic with ordered text and alternative text for meaningful artwork."));
+              document.accessibilitySummary ? _xml(*document.accessibilitySummary) : summary);
   out += QStringLiteral("  </metadata>\n  <manifest>\n");
   out += QStringLiteral(
       "    <item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\" />\n"

@@ -153,6 +153,20 @@ NormalizedCrop exportedCrop(const ComicBookExportElement& element) {
   return {x, y, std::clamp(finiteOr(element.cropWidth, 1), 0.01, 1 - x), std::clamp(finiteOr(element.cropHeight, 1), 0.01, 1 - y)};
 }
 
+bool everyPlacedPictureDescribed(const ComicBookExportDocument& document) {
+  QHash<QString, const ComicBookExportAsset*> assets;
+  for (const ComicBookExportAsset& asset : document.assets) assets.insert(asset.id, &asset);
+  for (const ComicBookExportPage& page : document.pages) {
+    for (const ComicBookExportElement& element : page.elements) {
+      if (element.type != ComicBookExportElementType::artwork || !element.assetId) continue;
+      const ComicBookExportAsset* asset = assets.value(*element.assetId);
+      if (!asset || !asset->bytes || asset->bytes->isEmpty()) continue;  // nothing is shown
+      if (!asset->altText || asset->altText->trimmed().isEmpty()) return false;
+    }
+  }
+  return true;
+}
+
 std::vector<ComicBookSpreadSide> comicBookSpreadSides(std::size_t pageCount, bool rightToLeft) {
   if (pageCount == 1) return {ComicBookSpreadSide::center};
   if (pageCount == 2) {

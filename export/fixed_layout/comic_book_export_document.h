@@ -130,6 +130,10 @@ struct ComicBookExportDocument {
   std::vector<ComicBookExportAsset> assets;
 };
 
+// Whether every picture placed on a page that the book carries (its asset has bytes) has alternative
+// text that is not blank: only then may the e-book claim alternative text for its artwork.
+bool everyPlacedPictureDescribed(const ComicBookExportDocument& document);
+
 // The comic book as export model: spreads, then pages, by their sort order (panels and elements keep
 // their stored order); every given asset with its downloaded bytes, if any. Frames are copied as they
 // are, unclamped, for the preflight to judge. Throws the decoder's FormatError for a panel geometry or

@@ -85,8 +85,6 @@ ComicBookExportDocument PictureBookEpubGenerator::_toExportDocument(const Pictur
   out.isbn = d.isbn;
   out.publicationDate = d.publicationDate;
   if (d.coverAssetId) out.coverAssetId = d.coverAssetId->toString();
-  out.accessibilitySummary = QStringLiteral(
-      "Fixed-layout picture book with ordered text and alternative text for meaningful illustrations.");
   out.trimWidthPt = d.trimWidthPt;
   out.trimHeightPt = d.trimHeightPt;
   out.bleedPt = d.bleedPt;
@@ -122,6 +120,10 @@ ComicBookExportDocument PictureBookEpubGenerator::_toExportDocument(const Pictur
     if (bytes != sources.assetBytes.constEnd()) exported.bytes = *bytes;
     out.assets.push_back(std::move(exported));
   }
+  out.accessibilitySummary =
+      everyPlacedPictureDescribed(out)
+          ? QStringLiteral("Fixed-layout picture book with ordered text and alternative text for meaningful illustrations.")
+          : QStringLiteral("Fixed-layout picture book with ordered text.");
   return out;
 }
 

@@ -192,6 +192,37 @@ TEST(ComicBookEpubGeneratorTest, WritesTheMetadataOfThePackage) {
   EXPECT_TRUE(second.contains(QStringLiteral(">Pictures &amp; words.</meta>")));
 }
 
+TEST(ComicBookEpubGeneratorTest, ClaimsAlternativeTextOnlyWhenEveryShownPictureHasIt) {
+  const auto withoutAlt = [](std::optional<QString> alt, bool withBytes) {
+    ComicBookExportDocument document = test::sampleComic();
+    for (ComicBookExportAsset& asset : document.assets) {
+      if (asset.id != test::kPngArt) continue;
+      asset.altText = alt;
+      if (!withBytes) asset.bytes.reset();
+    }
+    return document;
+  };
+  const struct {
+    const char* name;
+    ComicBookExportDocument document;
+    bool claimed;
+  } cases[] = {
+      {"every picture described", test::sampleComic(), true},
+      {"a shown picture without alt text", withoutAlt(std::nullopt, true), false},
+      {"a shown picture with blank alt text", withoutAlt(QStringLiteral("  "), true), false},
+      {"an undescribed picture that is not shown", withoutAlt(std::nullopt, false), true},
+  };
+  const QString claim = QStringLiteral("<meta property=\"schema:accessibilityFeature\">alternativeText</meta>");
+  for (const auto& c : cases) {
+    const QString opf = packageOf(c.document).text(QStringLiteral("EPUB/package.opf"));
+    EXPECT_EQ(opf.contains(claim), c.claimed) << c.name;
+    EXPECT_TRUE(opf.contains(c.claimed ? QStringLiteral(">Fixed-layout comic with ordered text and alternative text for "
+                                                        "meaningful artwork.</meta>")
+                                       : QStringLiteral(">Fixed-layout comic with ordered text.</meta>")))
+        << c.name;
+  }
+}
+
 TEST(ComicBookEpubGeneratorTest, NamesTwelvePagesWithFourDigits) {
   ComicBookExportDocument document = test::emptyComic();
   document.trimWidthPt = 476.5;

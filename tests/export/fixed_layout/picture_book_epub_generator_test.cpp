@@ -109,7 +109,9 @@ TEST(PictureBookEpubGeneratorTest, MapsTheBookOntoTheExportModelAsStored) {
   EXPECT_EQ(d.publisher, QStringLiteral("Bramble Lane Books"));
   EXPECT_EQ(d.isbn, QStringLiteral("9780306406157"));
   EXPECT_EQ(d.coverAssetId, pictureId(5).toString());
-  EXPECT_EQ(d.accessibilitySummary,
+  // The draft picture placed on the second spread has no alternative text: none is claimed.
+  EXPECT_EQ(d.accessibilitySummary, QStringLiteral("Fixed-layout picture book with ordered text."));
+  EXPECT_EQ(PictureBookEpubGenerator::_toExportDocument(sampleBook(), {}, QStringLiteral("en")).accessibilitySummary,
             QStringLiteral("Fixed-layout picture book with ordered text and alternative text for meaningful illustrations."));
   EXPECT_EQ(d.readingDirection, "leftToRight");
   EXPECT_EQ(d.trimWidthPt, 576);
