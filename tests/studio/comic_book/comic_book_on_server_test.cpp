@@ -1,7 +1,8 @@
 // The comic studio against the local server in this process, driven through its tab: a script laid out
 // by Story Assist and accepted becomes panels, balloons, captions and sound effects the server stores,
 // and one undo takes the whole insertion back out; a save that meets a version saved elsewhere is
-// refused, saving pauses, and the author's answer keeps one of the two layouts on the server.
+// refused, saving pauses, and the author's answer keeps one of the two layouts on the server; an edit
+// made while a save runs is stored after it, also when the studio closes meanwhile.
 
 #include "tests/studio/project/studio_over_local_server.h"
 
@@ -211,6 +212,18 @@ TEST_F(ComicStudioOnServer, AnEditMadeWhileASaveRunsIsSavedAfterItOnTheVersionIt
   EXPECT_TRUE(pumpUntil([&] { return !studio->state().dirty() && storedPages() == std::vector<int>{2}; }))
       << studio->state().status().value_or(QString()).toStdString();
   EXPECT_FALSE(studio->state().status().has_value()) << studio->state().status()->toStdString();
+}
+
+TEST_F(ComicStudioOnServer, ClosingDuringASaveStillStoresTheEditMadeAfterIt) {
+  LoadedComicBookStudio* studio = openComic();
+  ASSERT_NE(studio, nullptr);
+  studio->toolButton(QStringLiteral("Add spread"))->click();
+  studio->saveButton()->click();
+  ASSERT_TRUE(studio->state().saving());
+  studio->toolButton(QStringLiteral("Add page"))->click();
+  delete tab;  // closed before the running save has answered
+  tab = nullptr;
+  EXPECT_TRUE(pumpUntil([&] { return storedPages() == std::vector<int>{2}; }));
 }
 
 }  // namespace
