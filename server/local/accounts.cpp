@@ -282,6 +282,10 @@ QString Accounts::create(const QString& email, const QString& password, bool mus
   profile.mustChangePassword = mustChangePassword;
   profile.isSupportStaff = first || namedAdministrator(address);
   profile.isModerator = profile.isSupportStaff || namedModerator(address);
+  // A new author meets the setup wizard from its first step, with the AI features off until the
+  // author turns them on there or in the settings.
+  profile.setupStep = 0;
+  profile.aiEnabled = false;
   profile.createdAt = Timestamp::fromMillis(now());
   const QString accountId = Uuid::mint().toString();
   const QString profileId = profile.id.toString();

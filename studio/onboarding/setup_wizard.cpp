@@ -7,6 +7,7 @@
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/providers/app_session.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/collaboration_session.h"
@@ -182,6 +183,10 @@ SetupWizardDialog::SetupWizardDialog(state::Ref& ref, int setupStep, QWidget* pa
   ringRow->addWidget(m_primaryRing, 0, Qt::AlignCenter);
   footer->addWidget(m_primary);
   outer->addLayout(footer);
+  // A wizard is for the author signed in: when the session ends under it, it closes as skipped.
+  m_watcher->listen(authorProfileProvider, [this](const auto*, const auto&) {
+    if (nobodySignedIn(*m_ref)) closeWith(false);
+  });
   render();
 }
 
@@ -204,7 +209,13 @@ QWidget* SetupWizardDialog::buildWelcome() {
                         page);
   text->setAlignment(Qt::AlignCenter);
   text->setMaximumWidth(500);
-  column->addWidget(text, 0, Qt::AlignHCenter);
+  // Centred by stretches, not by an alignment flag: an aligned label is given its one-line size and
+  // its wrapped lines are cut off.
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(text, 100);
+  centred->addStretch(1);
+  column->addLayout(centred);
   column->addStretch(1);
   return page;
 }
@@ -273,8 +284,7 @@ QWidget* SetupWizardDialog::buildBook() {
                                    materialIcon(QStringLiteral("book"), theme.softInk, 18));
   connect(m_bookTitle, &QLineEdit::returnPressed, this, [this] { _next(); });
   m_bookError = errorLine(page);
-  m_bookCreated = createdLine(page);
-  return fieldColumn(page, m_bookTitle, m_bookError, m_bookCreated);
+  return fieldColumn(page, m_bookTitle, m_bookError);
 }
 
 QWidget* SetupWizardDialog::buildAi() {
@@ -323,9 +333,7 @@ void SetupWizardDialog::render() {
   m_projectName->setEnabled(!m_busy && !m_project);
   m_projectCreated->setVisible(m_project.has_value());
   if (m_project) m_projectCreated->setText(QStringLiteral("✓ Created \"%1\".").arg(m_project->name));
-  m_bookTitle->setEnabled(!m_busy && !m_book);
-  m_bookCreated->setVisible(m_book.has_value());
-  if (m_book) m_bookCreated->setText(QStringLiteral("✓ Created \"%1\".").arg(m_book->title));
+  m_bookTitle->setEnabled(!m_busy);
   m_bookIntro->setText(QStringLiteral("Add your first book to %1. We'll set up an outline to get you started.")
                            .arg(m_project ? QStringLiteral("\"%1\"").arg(m_project->name) : QStringLiteral("your project")));
   m_aiSwitch->setEnabled(!m_busy);
@@ -443,28 +451,23 @@ QCoro::Task<void> SetupWizardDialog::runNext(QPointer<SetupWizardDialog> self, s
       co_return;
     }
     case 4: {
-      if (!self->m_book && !self->checkField(4)) co_return;
+      if (!self->checkField(4)) co_return;
       if (!self->m_project) co_return;
-      const QString title = self->trimmedField(4);
-      // Back and on again keeps the book this run made, as the project step keeps its project.
-      if (!self->m_book) {
-        NewBookRequest request;
-        request.project = *self->m_project;
-        request.title = title;
-        const Uuid projectId = self->m_project->id;
-        std::exception_ptr failure;
-        std::optional<Book> created;
-        try {
-          created = co_await ProjectActions::createBook(ref, std::move(request), projectId);
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        if (!self) co_return;
-        if (failure) {
-          SnackBarHost::showMessage(self, userFailureText(QStringLiteral("Error creating book: "), failure));
-          co_return;
-        }
-        self->m_book = std::move(created);
+      // Every press makes a book: back and on again adds another one to the project.
+      NewBookRequest request;
+      request.project = *self->m_project;
+      request.title = self->trimmedField(4);
+      const Uuid projectId = self->m_project->id;
+      std::exception_ptr failure;
+      try {
+        co_await ProjectActions::createBook(ref, std::move(request), projectId);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (!self) co_return;
+      if (failure) {
+        SnackBarHost::showMessage(self, userFailureText(QStringLiteral("Error creating book: "), failure));
+        co_return;
       }
       co_await saveStep(4);
       if (self) self->goTo(5);

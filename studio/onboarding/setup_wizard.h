@@ -5,7 +5,6 @@
 // step, so a wizard left half-way opens again where the author stopped.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/book.h"
 #include "client/protocol/definitions/project.h"
 #endif
 
@@ -63,7 +62,6 @@ class SetupWizardDialog : public OverlayDialog {
   QLineEdit* bookTitleField() const { return m_bookTitle; }
   QLabel* fieldError(int step) const;
   QLabel* projectCreatedLine() const { return m_projectCreated; }
-  QLabel* bookCreatedLine() const { return m_bookCreated; }
   QLabel* bookIntro() const { return m_bookIntro; }
   QCheckBox* aiSwitch() const { return m_aiSwitch; }
   ThemePicker* themePicker() const { return m_themePicker; }
@@ -95,8 +93,6 @@ class SetupWizardDialog : public OverlayDialog {
   bool m_busy = false;
   bool m_aiChoice = false;
   std::optional<Project> m_project;
-  // The book this run made, so going back and on again does not make a second one.
-  std::optional<Book> m_book;
 
   QLabel* m_stepLabel = nullptr;
   QLabel* m_title = nullptr;
@@ -109,7 +105,6 @@ class SetupWizardDialog : public OverlayDialog {
   QLabel* m_projectError = nullptr;
   QLabel* m_bookError = nullptr;
   QLabel* m_projectCreated = nullptr;
-  QLabel* m_bookCreated = nullptr;
   QLabel* m_bookIntro = nullptr;
   QLabel* m_aiLabel = nullptr;
   QCheckBox* m_aiSwitch = nullptr;

@@ -95,16 +95,20 @@ start_local_server() {
 }
 
 # sign_up <api> <email> <password>: registers a new author through the server's calls, as the studio's
-# sign-up screens do, with the code the server prints.
+# sign-up screens do, with the code the server prints. The author is then recorded as past the setup
+# wizard (as after its last step), so the run meets the home page; the wizard has journeys of its own.
 sign_up() {
   python3 - "$1" "$2" "$3" "$work/server.log" <<'EOF'
 import json, re, sys, time, urllib.request
 api, email, password, log = sys.argv[1:]
-def call(method, **args):
+def call(endpoint, method, token=None, **args):
     args["method"] = method
-    req = urllib.request.Request(api + "emailIdp", json.dumps(args).encode(), {"Content-Type": "application/json"})
+    headers = {"Content-Type": "application/json"}
+    if token:
+        headers["Authorization"] = "Bearer " + token
+    req = urllib.request.Request(api + endpoint, json.dumps(args).encode(), headers)
     return json.load(urllib.request.urlopen(req))
-request = call("startRegistration", email=email)
+request = call("emailIdp", "startRegistration", email=email)
 code = None
 for _ in range(100):
     found = re.search(r"Verification code for " + re.escape(email) + r": (\d+)", open(log).read())
@@ -112,7 +116,9 @@ for _ in range(100):
         code = found.group(1)
         break
     time.sleep(0.1)
-token = call("verifyRegistrationCode", accountRequestId=request, verificationCode=code)
-call("finishRegistration", registrationToken=token, password=password)
+token = call("emailIdp", "verifyRegistrationCode", accountRequestId=request, verificationCode=code)
+session = call("emailIdp", "finishRegistration", registrationToken=token, password=password)
+profile = call("author", "getAuthorProfile", session["token"], authUserId=session["authUserId"])
+call("author", "setSetupStep", session["token"], authorId=profile["id"], step=4)
 EOF
 }

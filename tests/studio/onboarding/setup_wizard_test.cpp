@@ -90,7 +90,7 @@ TEST(SetupWizard, OpensWhereTheSavedStepLeftOff) {
             4);
 }
 
-TEST(SetupWizard, AKnownProjectIsKeptAndBackAndNextMakeOneBook) {
+TEST(SetupWizard, AKnownProjectIsKeptAndBackAndNextMakeASecondBook) {
   WizardFixture w(true);
   SetupWizardDialog& wizard = w.open(2);
   ASSERT_EQ(wizard.currentStep(), 3);
@@ -108,16 +108,19 @@ TEST(SetupWizard, AKnownProjectIsKeptAndBackAndNextMakeOneBook) {
   ASSERT_EQ(w.bookCalls(), 1);
   EXPECT_EQ(parseJson(w.f.server.callsOf("projects", "createBook").last().raw).at("req").at("title"), "The Tide Keeper");
 
-  // Back writes nothing; on again the book of this run is kept.
+  // Back writes nothing; on again makes another book, under the title the field holds now.
   const qsizetype callsBefore = w.f.server.calls().size();
   wizard.backButton()->click();
   EXPECT_EQ(wizard.currentStep(), 4);
   EXPECT_EQ(w.f.server.calls().size(), callsBefore);
-  EXPECT_FALSE(wizard.bookTitleField()->isEnabled());
-  EXPECT_EQ(wizard.bookCreatedLine()->text(), "✓ Created \"The Tide Keeper\".");
+  ASSERT_TRUE(wizard.bookTitleField()->isEnabled());
+  EXPECT_EQ(wizard.bookTitleField()->text(), "  The Tide Keeper  ");
+  wizard.bookTitleField()->setText(QStringLiteral("The Tide Keeper's Son"));
   w.next();
   EXPECT_EQ(wizard.currentStep(), 5);
-  EXPECT_EQ(w.bookCalls(), 1);
+  ASSERT_EQ(w.bookCalls(), 2);
+  EXPECT_EQ(parseJson(w.f.server.callsOf("projects", "createBook").last().raw).at("req").at("title"), "The Tide Keeper's Son");
+  EXPECT_EQ(w.projectsCreated, 0);
   EXPECT_EQ(w.sentSteps(), QStringList({"3", "4", "4"}));
 }
 
@@ -159,7 +162,7 @@ TEST(SetupWizard, AWholeRunSendsTheTrimmedNamesAndTheAiChoiceAndGoingBackLowersT
   w.next();
   ASSERT_EQ(wizard.currentStep(), 5);
   EXPECT_EQ(w.projectsCreated, 1);
-  EXPECT_EQ(w.bookCalls(), 1);
+  EXPECT_EQ(w.bookCalls(), 2);
 
   wizard.aiSwitch()->setChecked(true);
   w.next();

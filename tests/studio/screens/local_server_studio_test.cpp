@@ -11,6 +11,7 @@
 #include "platform/state/container.h"
 #include "server/local/accounts.h"
 #include "server/local/local_server.h"
+#include "server/local/store.h"
 #include "server/local/stream_hub.h"
 #include "platform/async/clock.h"
 #include "platform/async/fake_clock.h"
@@ -18,6 +19,8 @@
 #include "studio/app/my_app.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/frame/banners/offline_banner.h"
+#include "studio/onboarding/setup_wizard.h"
+#include "studio/settings_controls/appearance_pickers.h"
 #include "studio/frame/title_bar/frame_sources.h"
 #include "studio/frame/title_bar/project_selector.h"
 #include "studio/frame/workspace_tabs/workspace_tab_content.h"
@@ -44,7 +47,10 @@
 #include "tests/support/recording_url_opener.h"
 #include "tests/support/root_view_fixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -207,6 +213,153 @@ TEST(LocalServerStudio, APasswordWithDashesUnderscoresAndSpacesSignsIn) {
   server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(password));
   LocalStudio studio(server.server->apiUrl());
   EXPECT_TRUE(studio.signIn(kEmail, password));
+}
+
+// The setup wizard, as the studio shows it over the page, once a home page has it open.
+SetupWizardDialog* openWizard(LocalStudio& studio) {
+  SetupWizardDialog* wizard = nullptr;
+  pumpUntil([&] {
+    wizard = studio.app->findChild<SetupWizardDialog*>();
+    return wizard && wizard->isVisible();
+  });
+  return wizard && wizard->isVisible() ? wizard : nullptr;
+}
+
+// Presses the wizard's primary button and waits until the press has been carried out.
+void pressNext(QPointer<SetupWizardDialog> wizard) {
+  QTest::mouseClick(wizard->primaryButton(), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return !wizard || !wizard->isBusy(); }));
+}
+
+void typeInto(QLineEdit* field, const QString& text) {
+  field->selectAll();
+  QTest::keyClick(field, Qt::Key_Backspace);
+  QTest::keyClicks(field, text);
+}
+
+AuthorProfile storedProfile(ServerOnDisk& server, const Uuid& id) {
+  const auto row = server.server->store().record(QStringLiteral("AuthorProfile"), id.toString());
+  EXPECT_TRUE(row.has_value());
+  return row ? fromJson<AuthorProfile>(row->json()) : AuthorProfile{};
+}
+
+// A new author registers and signs in: the wizard opens at its welcome, and every step taken through
+// its own controls lands on the server: the pen name, the look, the first project (made current) with
+// a book, a second book after going back, the AI choice and the finished step. After a Log Out the
+// sign-in form shows and no wizard.
+TEST(LocalServerStudio, ANewAuthorGoesThroughTheSetupWizardAndTheServerHoldsEveryStep) {
+  QTemporaryDir data;
+  ServerOnDisk server(data.path());
+  server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  LocalStudio studio(server.server->apiUrl());
+  ASSERT_TRUE(studio.signIn(kEmail, kPassword));
+  const Uuid me = studio.ref().read(authorProfileProvider).value->id;
+  QPointer<SetupWizardDialog> wizard = openWizard(studio);
+  ASSERT_TRUE(wizard) << "a new account starts at the first step of the wizard";
+  EXPECT_EQ(wizard->currentStep(), 0);
+  EXPECT_EQ(wizard->titleLabel()->text(), "Welcome to Quorvanta");
+
+  pressNext(wizard);
+  ASSERT_EQ(wizard->currentStep(), 1);
+  EXPECT_EQ(wizard->penNameField()->text(), "idris.vale");
+  typeInto(wizard->penNameField(), QStringLiteral("  Idris Vale "));
+  pressNext(wizard);
+  ASSERT_EQ(wizard->currentStep(), 2);
+  EXPECT_EQ(storedProfile(server, me).penName, QStringLiteral("Idris Vale"));
+  EXPECT_EQ(storedProfile(server, me).setupStep, 1);
+
+  pressNext(wizard);
+  ASSERT_EQ(wizard->currentStep(), 3);
+  EXPECT_EQ(storedProfile(server, me).setupStep, 2);
+  typeInto(wizard->projectNameField(), QStringLiteral("Harbour of Glass"));
+  pressNext(wizard);
+  ASSERT_EQ(wizard->currentStep(), 4) << SnackBarHost::of(studio.app.get())->currentText().toStdString();
+  EXPECT_FALSE(SnackBarHost::of(studio.app.get())->isShowingMessage())
+      << SnackBarHost::of(studio.app.get())->currentText().toStdString();
+  const auto projects = server.server->store().ofOwner(QStringLiteral("Project"), me.toString());
+  ASSERT_EQ(projects.size(), 1u);
+  const Project project = fromJson<Project>(projects.front().json());
+  EXPECT_EQ(project.name, QStringLiteral("Harbour of Glass"));
+  EXPECT_EQ(project.type, ProjectType::fiction);
+  EXPECT_EQ(storedProfile(server, me).currentProjectId, project.id);
+  EXPECT_EQ(storedProfile(server, me).setupStep, 3);
+
+  typeInto(wizard->bookTitleField(), QStringLiteral("The Lamplighter"));
+  pressNext(wizard);
+  ASSERT_EQ(wizard->currentStep(), 5);
+  // Back to the book step and on again makes a second book.
+  QTest::mouseClick(wizard->backButton(), Qt::LeftButton);
+  ASSERT_EQ(wizard->currentStep(), 4);
+  EXPECT_TRUE(wizard->bookTitleField()->isEnabled());
+  typeInto(wizard->bookTitleField(), QStringLiteral("The Lamplighter's Daughter"));
+  pressNext(wizard);
+  ASSERT_EQ(wizard->currentStep(), 5);
+  QStringList titles;
+  for (const auto& row : server.server->store().ofProject(QStringLiteral("Book"), project.id.toString()))
+    titles << fromJson<Book>(row.json()).title;
+  titles.sort();
+  EXPECT_EQ(titles, QStringList({"The Lamplighter", "The Lamplighter's Daughter"}));
+  EXPECT_EQ(storedProfile(server, me).setupStep, 4);
+
+  // The switch and its words agree: off until the author turns it on.
+  EXPECT_FALSE(wizard->aiSwitch()->isChecked());
+  EXPECT_FALSE(wizard->aiChoice());
+  QTest::mouseClick(wizard->aiSwitch(), Qt::LeftButton);
+  ASSERT_TRUE(wizard->aiSwitch()->isChecked());
+  pressNext(wizard);
+  ASSERT_TRUE(pumpUntil([&] { return !wizard || !wizard->isVisible(); }));
+  EXPECT_TRUE(storedProfile(server, me).aiEnabled);
+  EXPECT_EQ(storedProfile(server, me).setupStep, 4);
+  EXPECT_TRUE(pumpUntil([&] { return studio.page()->currentSection() == QuorvantaSection::workspace; }));
+
+  await(studio.ref().read(frameActionsProvider).logOut(studio.ref()));
+  ASSERT_TRUE(pumpUntil([&] { return studio.page()->signInScreen()->formPanel()->isVisible(); }));
+  flushEvents();
+  EXPECT_EQ(studio.app->findChild<SetupWizardDialog*>(), nullptr);
+}
+
+// "Skip for now" leaves the author signed in on the home page and the saved step where it was; a Log
+// Out from there shows the sign-in form with no wizard over it, and neither does signing in again.
+TEST(LocalServerStudio, SkippingTheWizardKeepsTheAuthorSignedInAndALogOutShowsNoWizard) {
+  QTemporaryDir data;
+  ServerOnDisk server(data.path());
+  server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  LocalStudio studio(server.server->apiUrl());
+  ASSERT_TRUE(studio.signIn(kEmail, kPassword));
+  const Uuid me = studio.ref().read(authorProfileProvider).value->id;
+  QPointer<SetupWizardDialog> wizard = openWizard(studio);
+  ASSERT_TRUE(wizard);
+  pressNext(wizard);
+  ASSERT_EQ(wizard->currentStep(), 1);
+  QTest::mouseClick(wizard->skipButton(), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return !wizard || !wizard->isVisible(); }));
+  flushEvents();
+  EXPECT_TRUE(studio.session->signIn->current().has_value());
+  EXPECT_TRUE(studio.page()->signInScreen()->isSignedIn());
+  EXPECT_TRUE(studio.page()->signInScreen()->child()->isVisible());
+  EXPECT_EQ(storedProfile(server, me).setupStep, 0);
+
+  await(studio.ref().read(frameActionsProvider).logOut(studio.ref()));
+  ASSERT_TRUE(pumpUntil([&] { return studio.page()->signInScreen()->formPanel()->isVisible(); }));
+  flushEvents();
+  EXPECT_EQ(studio.app->findChild<SetupWizardDialog*>(), nullptr);
+}
+
+// The session ends while the wizard is open: the sign-in form shows with no wizard over it, and
+// nothing was written for nobody.
+TEST(LocalServerStudio, TheWizardClosesWhenTheSessionEndsUnderIt) {
+  QTemporaryDir data;
+  ServerOnDisk server(data.path());
+  server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  LocalStudio studio(server.server->apiUrl());
+  ASSERT_TRUE(studio.signIn(kEmail, kPassword));
+  const Uuid me = studio.ref().read(authorProfileProvider).value->id;
+  QPointer<SetupWizardDialog> wizard = openWizard(studio);
+  ASSERT_TRUE(wizard);
+  await(studio.ref().read(frameActionsProvider).logOut(studio.ref()));
+  ASSERT_TRUE(pumpUntil([&] { return studio.page()->signInScreen()->formPanel()->isVisible(); }));
+  EXPECT_TRUE(pumpUntil([&] { return !wizard || !wizard->isVisible(); })) << "the wizard stayed over the sign-in form";
+  EXPECT_EQ(storedProfile(server, me).setupStep, 0);
 }
 
 // Log Out from the profile menu: once it has returned nothing more reaches the server for the
