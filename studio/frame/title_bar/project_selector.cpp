@@ -2,6 +2,7 @@
 
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/readable_color.h"
 #include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
@@ -11,6 +12,7 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/team_provider.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QStandardItemModel>
@@ -87,11 +89,8 @@ ProjectSelector::ProjectSelector(state::Ref& ref, QWidget* parent) : QWidget(par
                      "rgba(255,255,255,0.10); border-radius: 4px; padding: 0 %1px; color: #F2EBDD; font-size: 14px; "
                      "combobox-popup: 0; }"
                      "QComboBox#projectSelector::drop-down { border: none; width: %3px; }"
-                     "QComboBox#projectSelector::down-arrow { image: none; width: 0; height: 0; }"
-                     "QComboBox#projectSelector QAbstractItemView { background: %2; color: #F2EBDD; "
-                     "selection-background-color: rgba(255,255,255,0.08); border: none; }")
+                     "QComboBox#projectSelector::down-arrow { image: none; width: 0; height: 0; }")
           .arg(theme.scaled(12))
-          .arg(theme.interfaceBlue.name())
           .arg(theme.scaled(22)));
   m_combo->setObjectName(QStringLiteral("projectSelector"));
   // Wide enough for the current project's whole name, never less than 16 characters, where the bar
@@ -117,7 +116,35 @@ std::optional<Uuid> ProjectSelector::shownProjectId() const {
   return Uuid::parse(data.toString());
 }
 
+// The open list on the interface blue, its names (and the group headings) in ink that reads there: set
+// through the list's palette, which the style's item painting takes, where a style sheet on the list
+// left the rows light on the style's own white.
+void ProjectSelector::paintList(const Theme& theme) {
+  QAbstractItemView* list = m_combo->view();
+  const QColor ground = theme.interfaceBlue;
+  const QColor ink = readableOn(QColor::fromRgba(0xFFF2EBDD), ground);
+  const QColor selected = readableOn(ground.lighter(135), ground, 1.0);
+  QPalette palette = list->palette();
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Base, ground);
+    palette.setColor(group, QPalette::Window, ground);
+    palette.setColor(group, QPalette::Text, ink);
+    palette.setColor(group, QPalette::WindowText, ink);
+    palette.setColor(group, QPalette::Highlight, selected);
+    palette.setColor(group, QPalette::HighlightedText, readableOn(ink, selected));
+  }
+  // The group headings are disabled rows: muted, yet readable.
+  palette.setColor(QPalette::Disabled, QPalette::Base, ground);
+  palette.setColor(QPalette::Disabled, QPalette::Window, ground);
+  palette.setColor(QPalette::Disabled, QPalette::Text, readableOn(theme.mist, ground));
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, readableOn(theme.mist, ground));
+  if (palette == list->palette()) return;
+  list->setPalette(palette);
+  list->window()->setPalette(palette);
+}
+
 void ProjectSelector::render() {
+  paintList(m_watcher->watch(themeProvider));
   const auto& own = m_watcher->watch(projectListProvider);
   if (own.hasData()) m_lastOwn = *own.value;
   const auto& team = m_watcher->watch(teamSharedProjectsProvider);

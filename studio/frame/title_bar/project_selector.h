@@ -34,6 +34,8 @@ std::vector<ProjectSelectorEntry> projectSelectorEntries(const std::vector<Proje
                                                           const std::vector<Project>& team);
 
 // The drop-down of the title bar that shows and switches the author's current project.
+struct Theme;
+
 class ProjectSelector : public QWidget {
   Q_OBJECT
  public:
@@ -49,6 +51,7 @@ class ProjectSelector : public QWidget {
 
  private:
   void render();
+  void paintList(const Theme& theme);
   void onActivated(int index);
   static QCoro::Task<void> _callSetActiveProject(QPointer<ProjectSelector> self, std::shared_ptr<state::Ref> ref,
                                                  Uuid id);
