@@ -150,6 +150,26 @@ TEST(ProjectTreeView, AMouseTapWaitsOutTheDoubleClickAndTheExpanderBelongsToTheV
   EXPECT_EQ(f.tree->selectedId(), uid(10)) << "and selects nothing";
 }
 
+// A click on a scene selects it and gives the column the keys: Enter then opens it, as a double click does.
+TEST(ProjectTreeView, AClickedSceneOpensOnEnter) {
+  TreeFixture f;
+  f.project = sampleTreeProject();
+  f.start();
+  ASSERT_TRUE(f.shows("Tideline"));
+  auto& t = *f.tree;
+  for (int id : {10, 20, 30}) t.toggle(TreeSection::books, f.books(id));
+  t.window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(t.window()));
+  auto* view = t.view(TreeSection::books);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(f.books(41)).center());
+  f.clock.advance(std::chrono::milliseconds(QApplication::doubleClickInterval()));
+  ASSERT_EQ(t.selectedId(), uid(41));
+  EXPECT_TRUE(f.opener->log.isEmpty()) << "a single click only selects";
+  ASSERT_TRUE(t.hasFocus()) << "the click gives the column the keys";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(f.opener->log, QStringList{"open scene:" + uid(41).toString() + " Quay"});
+}
+
 TEST(ProjectTreeView, KeysNavigateVisibleRowsAcrossSectionsAndOpenTheSelection) {
   TreeFixture f;
   f.project = sampleTreeProject();
