@@ -193,16 +193,17 @@ state::Override tabContentBuilders() {
     addNoteTabContent(*builders);
     addPlotGridTabContent(*builders);
     addScreenplayTabContent(*builders);
-    WorldNodeEditorHooks world;
-    world.updateTabTitle = [](state::Ref& r, const QString& tabId, const QString& title) {
+    const auto renameTab = [](state::Ref& r, const QString& tabId, const QString& title) {
       r.notifier(workspaceControllerProvider).updateTabTitle(tabId, title);
     };
+    WorldNodeEditorHooks world;
+    world.updateTabTitle = renameTab;
     addWorldNodeTabContent(*builders, std::move(world));
     plotting::addPlottingTabContent(*builders);
     addTimelineTabContent(*builders);
     addPictureBookTabContent(*builders);
     addComicBookTabContent(*builders);
-    addBlogPostTabContent(*builders);
+    addBlogPostTabContent(*builders, renameTab);
     addCorkboardTabContent(*builders, [](state::Ref& ref, const Scene& scene) {
       ref.notifier(workspaceControllerProvider).openTab(WorkspaceTab{WorkspaceTabKind::scene, scene.id, scene.title, {}});
     });

@@ -53,8 +53,13 @@ Delta bodyDocument(const QString& body) {
 using namespace blog_post_editor;
 
 BlogPostEditor::BlogPostEditor(state::Ref& ref, Uuid postId, QString tabId, WorkspaceEditorRegistry* editors,
-                               QWidget* parent)
-    : QWidget(parent), m_ref(ref.shared_from_this()), m_postId(postId), m_tabId(std::move(tabId)), m_editors(editors) {
+                               QWidget* parent, BlogTabTitleUpdate updateTabTitle)
+    : QWidget(parent),
+      m_ref(ref.shared_from_this()),
+      m_postId(postId),
+      m_tabId(std::move(tabId)),
+      m_updateTabTitle(std::move(updateTabTitle)),
+      m_editors(editors) {
   setObjectName(QStringLiteral("blogPostEditor"));
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("QWidget#blogPostEditor { background: #F7F7FC; }"));
@@ -384,7 +389,14 @@ QCoro::Task<void> BlogPostEditor::_save(QPointer<BlogPostEditor> self, state::Sh
       const BlogPost saved = co_await BlogActions::updatePost(ref, blog->id, postId, std::move(title), std::move(body),
                                                                std::move(tags), std::move(excerpt));
       written = true;
-      if (self) self->m_revision = saved.updatedAt;
+      if (self) {
+        self->m_revision = saved.updatedAt;
+        // The tab goes by the title the server now holds; a blank one keeps the new post's name.
+        if (self->m_updateTabTitle) {
+          const QString shown = saved.title.trimmed().isEmpty() ? QStringLiteral("Untitled Post") : saved.title.trimmed();
+          self->m_updateTabTitle(*ref, self->m_tabId, shown);
+        }
+      }
     }
   } catch (...) {
     failure = std::current_exception();
@@ -449,10 +461,11 @@ QCoro::Task<void> BlogPostEditor::_publish(QPointer<BlogPostEditor> self, state:
   if (failure) std::rethrow_exception(failure);
 }
 
-void addBlogPostTabContent(WorkspaceTabContentBuilders& builders) {
-  builders.set(WorkspaceTabKind::blogPost, [](const WorkspaceTabContentContext& context, QWidget* parent) {
+void addBlogPostTabContent(WorkspaceTabContentBuilders& builders, BlogTabTitleUpdate updateTabTitle) {
+  builders.set(WorkspaceTabKind::blogPost, [updateTabTitle](const WorkspaceTabContentContext& context, QWidget* parent) {
     // The editor loads its post itself and keeps its fields: a project reload needs no rebuild.
-    return WorkspaceTabContent{new BlogPostEditor(*context.ref, context.targetId, context.tabId, context.editors, parent),
+    return WorkspaceTabContent{new BlogPostEditor(*context.ref, context.targetId, context.tabId, context.editors, parent,
+                                                  updateTabTitle),
                                [](const WorkspaceTabContentContext&) {}};
   });
 }

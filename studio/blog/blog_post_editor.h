@@ -22,6 +22,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,12 +38,16 @@ class RichTextEditor;
 class RichTextToolbar;
 class WorldNodeTagEditor;
 
+// Renames the editor's tab (tab id, title); the workspace's host hands it in.
+using BlogTabTitleUpdate = std::function<void(state::Ref& ref, const QString& tabId, const QString& title)>;
+
 class BlogPostEditor : public QWidget, public WorkspaceDirtyAware {
   Q_OBJECT
  public:
-  // `editors` (may be null) is where the editor registers for its tab.
+  // `editors` (may be null) is where the editor registers for its tab; `updateTabTitle` (may be empty)
+  // names the tab after the title each save stored.
   BlogPostEditor(state::Ref& ref, Uuid postId, QString tabId, WorkspaceEditorRegistry* editors,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, BlogTabTitleUpdate updateTabTitle = {});
   ~BlogPostEditor() override;
 
   bool hasUnsavedChanges() const override { return m_changed || m_saving; }
@@ -95,6 +100,7 @@ class BlogPostEditor : public QWidget, public WorkspaceDirtyAware {
   std::shared_ptr<state::Ref> m_ref;
   Uuid m_postId;
   QString m_tabId;
+  BlogTabTitleUpdate m_updateTabTitle;
   WorkspaceEditorRegistry* m_editors;
   std::optional<BlogPost> m_post;
   // The version of the post the fields stand on: loaded, saved or published here.
@@ -124,6 +130,6 @@ class BlogPostEditor : public QWidget, public WorkspaceDirtyAware {
 };
 
 // Adds the editor of blog-post tabs to `builders`.
-void addBlogPostTabContent(WorkspaceTabContentBuilders& builders);
+void addBlogPostTabContent(WorkspaceTabContentBuilders& builders, BlogTabTitleUpdate updateTabTitle = {});
 
 }  // namespace qv

@@ -44,6 +44,7 @@ struct EditorPage : SocialFixture {
   QWidget window;
   BlogPostEditor* editor = nullptr;
   QStringList reported;
+  QStringList tabTitles;  // "tab id: title", as the editor renamed its tab
   UserErrorReporterScope reporter{[this](QObject*, const QString& message) { reported << message; }};
 
   explicit EditorPage(bool withBlog = true) {
@@ -51,7 +52,10 @@ struct EditorPage : SocialFixture {
   }
   void open(const Uuid& postId) {
     window.resize(1000, 900);
-    editor = new BlogPostEditor(container.ref(), postId, QStringLiteral("blogPost:") + postId.toString(), &registry, &window);
+    editor = new BlogPostEditor(container.ref(), postId, QStringLiteral("blogPost:") + postId.toString(), &registry, &window,
+                                [this](state::Ref&, const QString& tabId, const QString& title) {
+                                  tabTitles << tabId + QStringLiteral(": ") + title;
+                                });
     editor->resize(window.size());
     window.show();
   }
@@ -113,6 +117,26 @@ TEST(BlogPostEditorView, SavesTheTitleAsTypedAndTheBodyAsDeltaJson) {
   EXPECT_FALSE(stored->excerpt);
 }
 
+// The tab of a new post is named after the title each save stored; a title saved blank keeps the new
+// post's name.
+TEST(BlogPostEditorView, TheTabTakesTheSavedTitle) {
+  EditorPage f;
+  const Uuid id = f.havePost(QStringLiteral("Untitled Post"), QString(), {}).id;
+  const QString tab = QStringLiteral("blogPost:") + id.toString();
+  ASSERT_TRUE(f.openLoaded(id));
+  EXPECT_TRUE(f.tabTitles.isEmpty()) << "opening renames nothing";
+  f.editor->titleField()->clear();
+  QTest::keyClicks(f.editor->titleField(), QStringLiteral(" Notes from the Salt Marsh "));
+  f.editor->save();
+  ASSERT_TRUE(pumpUntil([&] { return !f.tabTitles.isEmpty() && !f.editor->saving(); }));
+  EXPECT_EQ(f.tabTitles, QStringList{tab + ": Notes from the Salt Marsh"});
+
+  f.editor->titleField()->setText(QStringLiteral("   "));
+  f.editor->save();
+  ASSERT_TRUE(pumpUntil([&] { return f.tabTitles.size() == 2 && !f.editor->saving(); }));
+  EXPECT_EQ(f.tabTitles.last(), tab + ": Untitled Post");
+}
+
 TEST(BlogPostEditorView, RemovingATagEnablesSave) {
   EditorPage f;
   const BlogPost post = f.havePost(QStringLiteral("Tagged"), QStringLiteral(R"([{"insert":"Hello\n"}])"), {"craft", "maps"});
@@ -169,6 +193,7 @@ TEST(BlogPostEditorView, AFailedSaveIsReportedAndStopsThePublish) {
   EXPECT_TRUE(f.reported[0].startsWith("Error saving post: ")) << f.reported[0].toStdString();
   EXPECT_TRUE(f.editor->changed());
   EXPECT_EQ(f.storedPost(id)->title, "Draft Post");
+  EXPECT_TRUE(f.tabTitles.isEmpty()) << "a failed save leaves the tab's name";
 }
 
 TEST(BlogPostEditorView, AnEditDuringASaveKeepsThePostChanged) {
