@@ -11,6 +11,7 @@
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/readable_color.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,6 +43,17 @@ QLabel* centred(const QString& text, const QString& style = {}) {
   label->setWordWrap(true);
   if (!style.isEmpty()) label->setStyleSheet(style);
   return label;
+}
+
+// `label` painted on the workspace's interface blue, which lies behind the binder's header and the empty
+// editor area, in `ink` made readable there (4.5:1) whatever the palette.
+void onInterfaceBlue(QLabel* label, const Theme& theme, const QColor& ink) {
+  const QColor ground = theme.interfaceBlue;
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::Window, ground);
+  palette.setColor(QPalette::WindowText, readableOn(ink, ground));
+  label->setPalette(palette);
+  label->setAutoFillBackground(true);
 }
 
 // The view's own registry: the rail finds the one editor under the view's key.
@@ -101,13 +113,18 @@ SharedBookView::SharedBookView(state::Ref& ref, BookCollaborator collaboration, 
   auto* header = new QHBoxLayout;
   auto* titles = new QVBoxLayout;
   auto* caption = plainLabel(QStringLiteral("Shared Book"));
+  caption->setObjectName(QStringLiteral("sharedBookCaption"));
   QFont small = caption->font();
   small.setBold(true);
   small = scaledFont(small, 0.8);
   small.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   caption->setFont(small);
+  const Theme& theme = themeOf(m_ref);
+  onInterfaceBlue(caption, theme, theme.mist);
   titles->addWidget(caption);
   auto* title = plainLabel(book.title);
+  title->setObjectName(QStringLiteral("sharedBookTitle"));
+  onInterfaceBlue(title, theme, QColor::fromRgba(0xFFF2EBDD));
   title->setWordWrap(true);
   title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
   titles->addWidget(title);
@@ -131,7 +148,10 @@ SharedBookView::SharedBookView(state::Ref& ref, BookCollaborator collaboration, 
   split->addWidget(m_binder);
 
   m_editorArea = new QStackedWidget;
-  m_editorArea->addWidget(centred(QStringLiteral("Select a scene to start reading or editing.")));
+  auto* placeholder = centred(QStringLiteral("Select a scene to start reading or editing."));
+  placeholder->setObjectName(QStringLiteral("sharedEditorPlaceholder"));
+  onInterfaceBlue(placeholder, theme, theme.mist);
+  m_editorArea->addWidget(placeholder);
   split->addWidget(m_editorArea);
   split->setStretchFactor(1, 1);
   split->setSizes({kBinderWidth, 900});

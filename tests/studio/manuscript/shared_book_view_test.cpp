@@ -2,7 +2,12 @@
 
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/manuscript/shared_book_view.h"
+#include "studio/providers/appearance_notifiers.h"
 #include "studio/providers/navigation_providers.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/settings/appearance/quorvanta_palette.h"
+#include "studio/theme/readable_color.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"
 
 #include <QLabel>
@@ -109,6 +114,26 @@ struct SharedFixture : EditorFixture {
     return view->editor() ? view->editor()->state().controllerFor(sceneId) : nullptr;
   }
 };
+
+// The binder's header and the empty editor area lie on the workspace's interface blue: their words
+// read there at 4.5:1 under every built-in palette.
+TEST(SharedBookView, TheHeaderAndThePlaceholderReadOnTheWorkspaceBlue) {
+  for (const QuorvantaPalette& palette : QuorvantaPalette::builtIns()) {
+    SCOPED_TRACE(palette.name.toStdString());
+    ManuscriptFixture f(twoSceneProject());
+    qvtest::await(f.ref().notifier(themePaletteProvider).syncFromProfile(palette.id));
+    ASSERT_EQ(themeOf(f.ref()).interfaceBlue, Theme::of(palette, kDefaultAccentColor, 1.0).interfaceBlue);
+    SharedBookView view(f.ref(), sharedAs(BookCollaboratorRole::editor));
+    for (const char* name : {"sharedBookCaption", "sharedBookTitle", "sharedEditorPlaceholder"}) {
+      SCOPED_TRACE(name);
+      auto* label = view.findChild<QLabel*>(QString::fromLatin1(name));
+      ASSERT_NE(label, nullptr);
+      EXPECT_TRUE(label->autoFillBackground());
+      EXPECT_EQ(label->palette().color(QPalette::Window), themeOf(f.ref()).interfaceBlue);
+      EXPECT_GE(contrastRatio(label->palette().color(QPalette::WindowText), label->palette().color(QPalette::Window)), 4.5);
+    }
+  }
+}
 
 TEST(SharedBookView, TheRoleDecidesHowTheEditorTakesTyping) {
   struct Case {
