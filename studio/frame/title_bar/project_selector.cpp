@@ -2,6 +2,7 @@
 
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
 #include "studio/theme/theme.h"
 
@@ -49,9 +50,12 @@ class ProjectSelectorBox : public QComboBox {
     painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
     const int side = theme.scaled(18);
     const QPointF at(width() - side - theme.scaled(4), (height() - side) / 2.0);
-    painter.drawPixmap(at, materialIconPixmap(QStringLiteral("arrow_drop_down"), QColor::fromRgba(0xFFF2EBDD), side,
-                                              IconStyle::filled, devicePixelRatioF()));
+    painter.drawPixmap(at, materialIconPixmap(QStringLiteral("arrow_drop_down"), m_arrow, side, IconStyle::filled,
+                                              devicePixelRatioF()));
   }
+
+ public:
+  QColor m_arrow = QColor::fromRgba(0xFFF2EBDD);
 
  private:
   std::shared_ptr<state::Ref> m_ref;
@@ -73,25 +77,42 @@ std::vector<ProjectSelectorEntry> projectSelectorEntries(const std::vector<Proje
   return entries;
 }
 
-ProjectSelector::ProjectSelector(state::Ref& ref, QWidget* parent) : QWidget(parent) {
+ProjectSelector::ProjectSelector(state::Ref& ref, QWidget* parent, ProjectSelectorLook look)
+    : QWidget(parent), m_look(look) {
   const Theme& theme = themeOf(ref);
   m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  m_combo = new project_selector::ProjectSelectorBox(ref.shared_from_this(), this);
+  auto* box = new project_selector::ProjectSelectorBox(ref.shared_from_this(), this);
+  m_combo = box;
   // Setting the size builds the box's list, which otherwise waits until the list first opens: set only
   // where the style's own size for small icons is another.
   if (m_combo->iconSize() != QSize(16, 16)) m_combo->setIconSize(QSize(16, 16));
-  // A compact box with a faint white fill and border; the open list on the interface blue.
   m_combo->setFixedHeight(theme.scaled(28));
-  m_combo->setStyleSheet(
-      QStringLiteral("QComboBox#projectSelector { background: rgba(255,255,255,0.05); border: 1px solid "
-                     "rgba(255,255,255,0.10); border-radius: 4px; padding: 0 %1px; color: #F2EBDD; font-size: 14px; "
-                     "combobox-popup: 0; }"
-                     "QComboBox#projectSelector::drop-down { border: none; width: %3px; }"
-                     "QComboBox#projectSelector::down-arrow { image: none; width: 0; height: 0; }")
-          .arg(theme.scaled(12))
-          .arg(theme.scaled(22)));
+  if (look == ProjectSelectorLook::titleBar) {
+    // A compact box with a faint white fill and border; the open list on the interface blue.
+    m_combo->setStyleSheet(
+        QStringLiteral("QComboBox#projectSelector { background: rgba(255,255,255,0.05); border: 1px solid "
+                       "rgba(255,255,255,0.10); border-radius: 4px; padding: 0 %1px; color: #F2EBDD; font-size: 14px; "
+                       "combobox-popup: 0; }"
+                       "QComboBox#projectSelector::drop-down { border: none; width: %2px; }"
+                       "QComboBox#projectSelector::down-arrow { image: none; width: 0; height: 0; }")
+            .arg(theme.scaled(12))
+            .arg(theme.scaled(22)));
+  } else {
+    // On the light page: the page's surface, a faint ink border and the ink itself.
+    const QuorvantaTheme page = QuorvantaTheme::lightEditorial(theme);
+    const QColor ink = readableOn(page.ink, page.surface);
+    box->m_arrow = ink;
+    m_combo->setStyleSheet(
+        QStringLiteral("QComboBox#projectSelector { background: %3; border: 1px solid %4; border-radius: 4px;"
+                       " padding: 0 %1px; color: %5; font-size: 14px; combobox-popup: 0; }"
+                       "QComboBox#projectSelector::drop-down { border: none; width: %2px; }"
+                       "QComboBox#projectSelector::down-arrow { image: none; width: 0; height: 0; }")
+            .arg(theme.scaled(12))
+            .arg(theme.scaled(22))
+            .arg(page.surface.name(), cssColor(ink, 0.25), ink.name()));
+  }
   m_combo->setObjectName(QStringLiteral("projectSelector"));
   // Wide enough for the current project's whole name, never less than 16 characters, where the bar
   // has the room; the list opens under the box.
@@ -116,14 +137,16 @@ std::optional<Uuid> ProjectSelector::shownProjectId() const {
   return Uuid::parse(data.toString());
 }
 
-// The open list on the interface blue, its names (and the group headings) in ink that reads there: set
+// The open list on the interface blue (on the page: the page's surface), its names (and the group headings) in ink that reads there: set
 // through the list's palette, which the style's item painting takes, where a style sheet on the list
 // left the rows light on the style's own white.
 void ProjectSelector::paintList(const Theme& theme) {
   QAbstractItemView* list = m_combo->view();
-  const QColor ground = theme.interfaceBlue;
-  const QColor ink = readableOn(QColor::fromRgba(0xFFF2EBDD), ground);
-  const QColor selected = readableOn(ground.lighter(135), ground, 1.0);
+  const bool onPage = m_look == ProjectSelectorLook::page;
+  const QuorvantaTheme page = QuorvantaTheme::lightEditorial(theme);
+  const QColor ground = onPage ? page.surface : theme.interfaceBlue;
+  const QColor ink = readableOn(onPage ? page.ink : QColor::fromRgba(0xFFF2EBDD), ground);
+  const QColor selected = onPage ? ground.darker(110) : ground.lighter(135);
   QPalette palette = list->palette();
   for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
     palette.setColor(group, QPalette::Base, ground);
@@ -136,8 +159,9 @@ void ProjectSelector::paintList(const Theme& theme) {
   // The group headings are disabled rows: muted, yet readable.
   palette.setColor(QPalette::Disabled, QPalette::Base, ground);
   palette.setColor(QPalette::Disabled, QPalette::Window, ground);
-  palette.setColor(QPalette::Disabled, QPalette::Text, readableOn(theme.mist, ground));
-  palette.setColor(QPalette::Disabled, QPalette::WindowText, readableOn(theme.mist, ground));
+  const QColor heading = readableOn(onPage ? page.softInk : theme.mist, ground);
+  palette.setColor(QPalette::Disabled, QPalette::Text, heading);
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, heading);
   if (palette == list->palette()) return;
   list->setPalette(palette);
   list->window()->setPalette(palette);

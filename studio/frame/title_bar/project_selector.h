@@ -36,10 +36,14 @@ std::vector<ProjectSelectorEntry> projectSelectorEntries(const std::vector<Proje
 // The drop-down of the title bar that shows and switches the author's current project.
 struct Theme;
 
+// Where the selector sits: on the dark title bar, or on a light page.
+enum class ProjectSelectorLook { titleBar, page };
+
 class ProjectSelector : public QWidget {
   Q_OBJECT
  public:
-  explicit ProjectSelector(state::Ref& ref, QWidget* parent = nullptr);
+  explicit ProjectSelector(state::Ref& ref, QWidget* parent = nullptr,
+                           ProjectSelectorLook look = ProjectSelectorLook::titleBar);
 
   QComboBox* comboBox() const { return m_combo; }
   // The project the selector shows, if any.
@@ -62,6 +66,7 @@ class ProjectSelector : public QWidget {
   std::vector<Project> m_lastTeam;
   std::optional<Uuid> m_selectedId;
   bool m_rendering = false;
+  ProjectSelectorLook m_look;
 };
 
 }  // namespace qv

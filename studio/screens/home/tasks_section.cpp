@@ -1,7 +1,9 @@
 #include "studio/screens/home/tasks_section.h"
 
 #include "platform/state/provider_watcher.h"
+#include "studio/components/snack_bar_host.h"
 #include "studio/frame/title_bar/frame_sources.h"
+#include "studio/frame/title_bar/project_selector.h"
 #include "studio/help/help_icon_button.h"
 #include "studio/planning/tasks/task_manager_screen.h"
 #include "studio/providers/project_loaders.h"
@@ -19,7 +21,18 @@ TasksSection::TasksSection(state::Ref& ref, QWidget* parent) : QWidget(parent), 
   m_hint = new QLabel(QStringLiteral("Select a project to manage tasks."), this);
   m_hint->setProperty("textRole", "bodyMedium");
   m_hint->setAlignment(Qt::AlignCenter);
-  m_layout->addWidget(m_hint);
+  // The hint and, under it, the studio's project picker, so a project can be chosen right here.
+  m_empty = new QWidget(this);
+  auto* column = new QVBoxLayout(m_empty);
+  column->addStretch(1);
+  column->addWidget(m_hint);
+  m_picker = new ProjectSelector(ref, m_empty, ProjectSelectorLook::page);
+  m_picker->setObjectName(QStringLiteral("tasksProjectPicker"));
+  connect(m_picker, &ProjectSelector::messageRequested, this,
+          [this](const QString& text) { SnackBarHost::showMessage(this, text); });
+  column->addWidget(m_picker, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+  m_layout->addWidget(m_empty);
   m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
   render();
 }
@@ -35,7 +48,7 @@ void TasksSection::render() {
     m_board = nullptr;
   }
   m_boardProject = project;
-  m_hint->setVisible(!project);
+  m_empty->setVisible(!project);
   if (!project) return;
   std::weak_ptr<state::Ref> weak = m_ref;
   auto* help = new HelpIconButton(m_ref, QStringLiteral("tasks"), [weak] {

@@ -37,6 +37,7 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/world_node_store.h"
 #include "studio/screens/home/home_sections.h"
+#include "studio/screens/home/tasks_section.h"
 #include "studio/screens/sign_in/new_password_fields.h"
 #include "studio/screens/sign_in/password_field.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
@@ -360,6 +361,42 @@ TEST(LocalServerStudio, TheWizardClosesWhenTheSessionEndsUnderIt) {
   ASSERT_TRUE(pumpUntil([&] { return studio.page()->signInScreen()->formPanel()->isVisible(); }));
   EXPECT_TRUE(pumpUntil([&] { return !wizard || !wizard->isVisible(); })) << "the wizard stayed over the sign-in form";
   EXPECT_EQ(storedProfile(server, me).setupStep, 0);
+}
+
+// An author whose current project is gone finds the Tasks page asking for one, picks another project
+// in the picker it offers, and the server makes that one current and the page shows its board.
+TEST(LocalServerStudio, TheTasksPageWithoutAProjectOffersThePicker) {
+  QTemporaryDir data;
+  ServerOnDisk server(data.path());
+  server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  LocalStudio studio(server.server->apiUrl());
+  ASSERT_TRUE(studio.signIn(kEmail, kPassword));
+  if (QPointer<SetupWizardDialog> wizard = openWizard(studio)) QTest::mouseClick(wizard->skipButton(), Qt::LeftButton);
+  const AuthorProfile me = *studio.ref().read(authorProfileProvider).value;
+  std::vector<Project> projects;
+  for (const char* name : {"Lanterns of Osk", "The Salt Road"}) {
+    NewProjectRequest request;
+    request.authorProfile = me;
+    request.name = QString::fromUtf8(name);
+    projects.push_back(await(studio.session->client->projects.createProject(request)));
+  }
+  await(studio.session->client->projects.deleteProject(projects[0].id));
+  studio.ref().invalidate(initialLoadProvider);
+  studio.ref().invalidate(projectListProvider);
+  await(studio.page()->_navigateToSection(QuorvantaSection::tasks));
+  TasksSection* tasks = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (tasks = studio.app->findChild<TasksSection*>()) && tasks->isVisible(); }));
+  ASSERT_TRUE(pumpUntil([&] { return studio.ref().read(initialLoadProvider).hasData(); }));
+  EXPECT_TRUE(tasks->hint()->isVisible());
+  QComboBox* picker = tasks->projectPicker()->comboBox();
+  ASSERT_TRUE(picker->isVisible());
+  ASSERT_TRUE(pumpUntil([&] { return picker->findText(projects[1].name) >= 0; }));
+  EXPECT_EQ(picker->findText(projects[0].name), -1) << "a deleted project is not offered";
+
+  emit picker->activated(picker->findText(projects[1].name));
+  ASSERT_TRUE(pumpUntil([&] { return tasks->boardProject() == projects[1].id; }));
+  EXPECT_FALSE(tasks->hint()->isVisible());
+  EXPECT_EQ(storedProfile(server, me.id).currentProjectId, projects[1].id);
 }
 
 // Log Out from the profile menu: once it has returned nothing more reaches the server for the

@@ -6,6 +6,7 @@
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/settings/appearance/quorvanta_palette.h"
+#include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
 #include "studio/theme/theme.h"
 #include "tests/studio/frame/title_bar/frame_fixture.h"
@@ -192,40 +193,47 @@ TEST(ProjectSelector, ItsListOpensUnderTheBox) {
   combo->hidePopup();
 }
 
-// The open list under every built-in palette: the names, the selected row and the group headings
-// read at 4.5:1 on the list's own ground, in the colours the list paints its rows with.
+// The open list under every built-in palette, on the title bar and on a light page: the names, the
+// selected row and the group headings read at 4.5:1 on the list's own ground, in the colours the list
+// paints its rows with.
 TEST(ProjectSelector, ItsOpenListReadsUnderEveryPalette) {
-  FrameFixture f;
-  f.own = {projectNamed(kP1, "Ember")};
-  f.team = {projectNamed(kT1, "Shared Saga")};
-  auto profile = profileNamed(kMeId, "Me");
-  profile.currentProjectId = Uuid::parse(QString::fromLatin1(kP1));
-  QWidget window;
-  auto* column = new QVBoxLayout(&window);
-  auto* selector = new ProjectSelector(f.container.ref(), &window);
-  column->addWidget(selector);
-  column->addStretch(1);
-  window.resize(500, 400);
-  window.show();
-  f.signIn(profile);
-  QComboBox* combo = selector->comboBox();
-  ASSERT_TRUE(pumpUntil([&] { return combo->count() == 4; }));
-  for (const QuorvantaPalette& palette : QuorvantaPalette::builtIns()) {
-    SCOPED_TRACE(palette.name.toStdString());
-    await(f.container.notifier(themePaletteProvider).syncFromProfile(palette.id));
-    const QColor ground = themeOf(f.container.ref()).interfaceBlue;
-    ASSERT_TRUE(pumpUntil([&] { return combo->view()->palette().color(QPalette::Base) == ground; }));
-    combo->showPopup();
-    ASSERT_TRUE(pumpUntil([&] { return combo->view()->window()->isVisible(); }));
-    const QPalette shown = combo->view()->palette();
-    EXPECT_GE(contrastRatio(shown.color(QPalette::Text), shown.color(QPalette::Base)), 4.5);
-    EXPECT_GE(contrastRatio(shown.color(QPalette::HighlightedText), shown.color(QPalette::Highlight)), 4.5);
-    EXPECT_GE(contrastRatio(shown.color(QPalette::Disabled, QPalette::Text), shown.color(QPalette::Disabled, QPalette::Base)),
-              4.5);
-    // What the rows are painted on is the list's ground, not the style's white.
-    const QImage rows = combo->view()->viewport()->grab().toImage();
-    EXPECT_EQ(rows.pixelColor(rows.width() - 2, rows.height() / 2).rgb(), ground.rgb());
-    combo->hidePopup();
+  for (const ProjectSelectorLook look : {ProjectSelectorLook::titleBar, ProjectSelectorLook::page}) {
+    SCOPED_TRACE(look == ProjectSelectorLook::page ? "on a page" : "on the title bar");
+    FrameFixture f;
+    f.own = {projectNamed(kP1, "Ember")};
+    f.team = {projectNamed(kT1, "Shared Saga")};
+    auto profile = profileNamed(kMeId, "Me");
+    profile.currentProjectId = Uuid::parse(QString::fromLatin1(kP1));
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* selector = new ProjectSelector(f.container.ref(), &window, look);
+    column->addWidget(selector);
+    column->addStretch(1);
+    window.resize(500, 400);
+    window.show();
+    f.signIn(profile);
+    QComboBox* combo = selector->comboBox();
+    ASSERT_TRUE(pumpUntil([&] { return combo->count() == 4; }));
+    for (const QuorvantaPalette& palette : QuorvantaPalette::builtIns()) {
+      SCOPED_TRACE(palette.name.toStdString());
+      await(f.container.notifier(themePaletteProvider).syncFromProfile(palette.id));
+      const Theme& theme = themeOf(f.container.ref());
+      const QColor ground =
+          look == ProjectSelectorLook::page ? QuorvantaTheme::lightEditorial(theme).surface : theme.interfaceBlue;
+      ASSERT_TRUE(pumpUntil([&] { return combo->view()->palette().color(QPalette::Base) == ground; }));
+      combo->showPopup();
+      ASSERT_TRUE(pumpUntil([&] { return combo->view()->window()->isVisible(); }));
+      const QPalette shown = combo->view()->palette();
+      EXPECT_GE(contrastRatio(shown.color(QPalette::Text), shown.color(QPalette::Base)), 4.5);
+      EXPECT_GE(contrastRatio(shown.color(QPalette::HighlightedText), shown.color(QPalette::Highlight)), 4.5);
+      EXPECT_GE(contrastRatio(shown.color(QPalette::Disabled, QPalette::Text),
+                              shown.color(QPalette::Disabled, QPalette::Base)),
+                4.5);
+      // What the rows are painted on is the list's ground, not the style's white.
+      const QImage rows = combo->view()->viewport()->grab().toImage();
+      EXPECT_EQ(rows.pixelColor(rows.width() - 2, rows.height() / 2).rgb(), ground.rgb());
+      combo->hidePopup();
+    }
   }
 }
 
