@@ -39,6 +39,17 @@ bool mayUseTask(const CallContext& ctx, const Task& task) {
   return task.teamId && Access::isTeamMember(ctx.store, me, task.teamId->toString());
 }
 
+// Whether the author takes the notifications of `group` in the studio: a group with no stored choice
+// counts as both channels.
+bool wantsInApp(const Store& store, const QString& profileId, NotificationEventGroup group) {
+  for (const StoredRecord& row : store.ofOwner(kPreference, profileId)) {
+    const UserNotificationPreference preference = decode<UserNotificationPreference>(row);
+    if (preference.eventGroup != group) continue;
+    return preference.channel == NotificationChannel::inApp || preference.channel == NotificationChannel::both;
+  }
+  return true;
+}
+
 // Tells the team's other members that the caller added or changed one of its tasks, so that their team
 // task lists load again. `before` is the task as it was; none for a new one.
 void notifyTeamOfTask(CallContext& ctx, const Task& task, const std::optional<Task>& before) {
@@ -55,7 +66,11 @@ void notifyTeamOfTask(CallContext& ctx, const Task& task, const std::optional<Ta
   } else {
     title = QStringLiteral("%1 changed the task %2 in the team %3").arg(callerName(ctx), task.title, name);
   }
-  for (const QString& member : Access::membersOf(ctx.store, teamId)) notifyAuthor(ctx, member, EventComponent::task, title);
+  // Each member as they chose for task notifications; e-mail is not sent from this server.
+  for (const QString& member : Access::membersOf(ctx.store, teamId)) {
+    if (wantsInApp(ctx.store, member, NotificationEventGroup::taskAssignment))
+      notifyAuthor(ctx, member, EventComponent::task, title);
+  }
 }
 
 AuthorProfile ownProfile(const CallContext& ctx) {

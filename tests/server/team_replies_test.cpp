@@ -12,6 +12,9 @@
 #include "client/protocol/definitions/discussion_post.h"
 #include "client/protocol/definitions/discussion_status.h"
 #include "client/protocol/definitions/event_component.h"
+#include "client/protocol/definitions/notification_channel.h"
+#include "client/protocol/definitions/notification_event_group.h"
+#include "client/protocol/definitions/user_notification_preference.h"
 #include "client/protocol/definitions/task.h"
 #include "client/protocol/definitions/team.h"
 #include "client/protocol/definitions/team_member.h"
@@ -546,6 +549,43 @@ TEST_F(TeamReplies, TheTeamsOtherMembersAreToldOfItsTasks) {
     }
     EXPECT_TRUE(notes(*sable).size() == 1u) << "only the invitation";
     EXPECT_TRUE(notes(*tobin).empty());
+  }
+}
+
+// A member's choice for task notifications decides whether the team's tasks reach them in the studio:
+// "In-app" and "Both" do, "Email" and "Off" do not, and a choice for another group changes nothing.
+TEST_F(TeamReplies, TaskNotificationsFollowTheMembersDeliveryChoice) {
+  const Uuid team = await(ada->client->team.createTeam(QStringLiteral("Quayside Circle"), std::nullopt)).id;
+  await(wren->client->team.acceptInvite(
+      await(ada->client->team.inviteMember(team, QStringLiteral("wren.ashby@example.test"), TeamMemberRole::member)).id));
+  auto notes = [](StudioSession& s) { return await(s.client->notifications.getNotifications(s.profile.id)).size(); };
+  struct Case {
+    const char* what;
+    std::optional<NotificationChannel> tasks;  // none: no choice stored for tasks
+    std::optional<NotificationChannel> membership;
+    bool told;
+  };
+  const Case cases[] = {
+      {"no choice stored", std::nullopt, std::nullopt, true},
+      {"tasks off, membership in-app", NotificationChannel::none, NotificationChannel::inApp, false},
+      {"tasks by e-mail only", NotificationChannel::email, std::nullopt, false},
+      {"tasks in the studio", NotificationChannel::inApp, std::nullopt, true},
+      {"tasks both ways, membership off", NotificationChannel::both, NotificationChannel::none, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.tasks) await(wren->client->notificationPreferences.setPreference(NotificationEventGroup::taskAssignment, *c.tasks));
+    if (c.membership)
+      await(wren->client->notificationPreferences.setPreference(NotificationEventGroup::teamMembership, *c.membership));
+    const std::size_t before = notes(*wren);
+    Task task;
+    task.title = QStringLiteral("Chart the shoals %1").arg(++n);
+    task.status = QStringLiteral("waiting");
+    task.priority = QStringLiteral("medium");
+    task.teamId = team;
+    await(ada->client->task.createTask(task, ada->profile.id));
+    EXPECT_EQ(notes(*wren), before + (c.told ? 1 : 0));
   }
 }
 
