@@ -1,5 +1,7 @@
 #include "studio/providers/author_activity_log_provider.h"
 
+#include "studio/providers/collaboration_session.h"
+
 #include "client/protocol/client.h"
 #include "studio/events/fired_events.h"
 #include "studio/providers/author_profile_provider.h"
@@ -23,7 +25,7 @@ QCoro::Task<std::vector<ActivityLog>> loadActivities(std::shared_ptr<state::Ref>
 // Not cached: every fired event reloads it.
 const state::FutureProvider<std::vector<ActivityLog>> authorActivityLogProvider(
     [](state::SharedRef ref) -> QCoro::Task<std::vector<ActivityLog>> {
-      ref->watch(authorProfileProvider);
+      watchSessionAuthorId(*ref);
       ref->watch(firedEventsProvider);
       return loadActivities(ref->shared_from_this());
     },

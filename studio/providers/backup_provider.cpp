@@ -23,7 +23,7 @@ QCoro::Task<CloudStorageConnectionStatus> signInNotAvailable(state::SharedRef, C
   co_return CloudStorageConnectionStatus{};
 }
 
-bool hasAuthor(state::Ref& ref) { return ref.watch(sessionAuthorProvider).hasValue(); }
+bool hasAuthor(state::Ref& ref) { return watchSessionAuthorId(ref).has_value(); }
 
 // Replaces the list with a fresh one from the server, or with the failure; never through loading and
 // never failing towards the write that asked.

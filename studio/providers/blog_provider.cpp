@@ -1,5 +1,7 @@
 #include "studio/providers/blog_provider.h"
 
+#include "studio/providers/collaboration_session.h"
+
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/definitions/blog.h"
@@ -32,7 +34,7 @@ bool isLoopbackHost(const QString& host) {
 
 const state::FutureProvider<std::optional<Blog>> myBlogProvider(
     [](state::Ref& ref) {
-      ref.watch(authorProfileProvider);
+      watchSessionAuthorId(ref);
       return loadMyBlog(ref);
     },
     {.name = QStringLiteral("myBlogProvider"), .accountData = true, .retry = true});

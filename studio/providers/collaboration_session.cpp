@@ -8,4 +8,10 @@ const state::Provider<state::AsyncValue<AuthorProfile>> sessionAuthorProvider(
     [](state::Ref& ref) { return ref.watch(authorProfileProvider); },
     {.name = QStringLiteral("sessionAuthorProvider")});
 
+std::optional<Uuid> watchSessionAuthorId(state::Ref& ref) {
+  return ref.select(sessionAuthorProvider, [](const state::AsyncValue<AuthorProfile>& profile) {
+    return profile.value ? std::optional<Uuid>(profile.value->id) : std::nullopt;
+  });
+}
+
 }  // namespace qv

@@ -16,4 +16,9 @@ namespace qv {
 // by whatever must follow a change of author.
 extern const state::Provider<state::AsyncValue<AuthorProfile>> sessionAuthorProvider;
 
+// Watches only who the session's author is: the profile's id once one has loaded (kept while it
+// reloads), none before. What loads the author's own lists follows a new author with it, and a reload
+// of the same author's profile (a feature switch, a new pen name) loads nothing again.
+std::optional<Uuid> watchSessionAuthorId(state::Ref& ref);
+
 }  // namespace qv

@@ -37,21 +37,21 @@ QCoro::Task<std::vector<QuestCompletion>> loadQuestHistory(std::shared_ptr<state
 
 const state::FutureProvider<QuestBoard> questBoardProvider(
     [](state::SharedRef ref) -> QCoro::Task<QuestBoard> {
-      ref->watch(authorProfileProvider);
+      watchSessionAuthorId(*ref);
       return loadQuestBoard(ref->shared_from_this());
     },
     {.name = QStringLiteral("questBoardProvider"), .accountData = true, .retry = true});
 
 const state::FutureProvider<std::vector<LeaderboardEntry>> questLeaderboardProvider(
     [](state::SharedRef ref) -> QCoro::Task<std::vector<LeaderboardEntry>> {
-      ref->watch(authorProfileProvider);
+      watchSessionAuthorId(*ref);
       return loadLeaderboard(ref->shared_from_this());
     },
     {.name = QStringLiteral("questLeaderboardProvider"), .accountData = true, .retry = true});
 
 const state::FutureProvider<std::vector<QuestCompletion>> questHistoryProvider(
     [](state::SharedRef ref) -> QCoro::Task<std::vector<QuestCompletion>> {
-      ref->watch(authorProfileProvider);
+      watchSessionAuthorId(*ref);
       return loadQuestHistory(ref->shared_from_this());
     },
     {.name = QStringLiteral("questHistoryProvider"), .accountData = true, .retry = true});

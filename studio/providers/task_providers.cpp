@@ -1,5 +1,7 @@
 #include "studio/providers/task_providers.h"
 
+#include "studio/providers/collaboration_session.h"
+
 #include "studio/providers/project_update_rules.h"
 #include "studio/providers/store_updates.h"
 #include "client/protocol/client.h"
@@ -102,7 +104,7 @@ std::vector<Task> replaceTaskById(std::vector<Task> list, const Task& task) {
 
 QCoro::Task<std::vector<Task>> TasksNotifier::build(state::SharedRef ref) {
   // A new author (sign-in, impersonation) loads the list again.
-  ref->watch(authorProfileProvider);
+  watchSessionAuthorId(*ref);
   return loadTasks(ref->shared_from_this());
 }
 

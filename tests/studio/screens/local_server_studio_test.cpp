@@ -38,6 +38,8 @@
 #include "studio/providers/world_node_store.h"
 #include "studio/screens/home/home_sections.h"
 #include "studio/screens/home/tasks_section.h"
+#include "studio/settings_section/settings_accent_theme.h"
+#include "studio/settings_section/settings_section.h"
 #include "studio/screens/sign_in/new_password_fields.h"
 #include "studio/screens/sign_in/password_field.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
@@ -397,6 +399,38 @@ TEST(LocalServerStudio, TheTasksPageWithoutAProjectOffersThePicker) {
   ASSERT_TRUE(pumpUntil([&] { return tasks->boardProject() == projects[1].id; }));
   EXPECT_FALSE(tasks->hint()->isVisible());
   EXPECT_EQ(storedProfile(server, me.id).currentProjectId, projects[1].id);
+}
+
+// A feature switch on the Settings page sends its one write and reloads the profile, with the loaders
+// that follow the profile: the lists that follow only who the author is are not fetched again.
+TEST(LocalServerStudio, AFeatureSwitchSendsItsWriteAndTheProfileReload) {
+  QTemporaryDir data;
+  ServerOnDisk server(data.path());
+  server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  LocalStudio studio(server.server->apiUrl());
+  ASSERT_TRUE(studio.signIn(kEmail, kPassword));
+  if (QPointer<SetupWizardDialog> wizard = openWizard(studio)) QTest::mouseClick(wizard->skipButton(), Qt::LeftButton);
+  makeProject(studio);
+  ASSERT_TRUE(studio.currentProject(hasOneScene).has_value());
+  await(studio.page()->_navigateToSection(QuorvantaSection::settings));
+  SettingsSection* settings = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (settings = studio.app->findChild<SettingsSection*>()) && settings->isVisible(); }));
+  flushEvents(50);
+  ASSERT_TRUE(callsAnswered(*studio.session->client));
+  const qsizetype before = server.calls.size();
+  const bool wasOn = settings->questSwitch()->isOn();
+  QTest::mouseClick(settings->questSwitch(), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return settings->questSwitch()->isOn() != wasOn; }));
+  flushEvents(50);
+  ASSERT_TRUE(callsAnswered(*studio.session->client));
+  const QStringList sent = server.calls.mid(before);
+  EXPECT_EQ(sent.filter(QStringLiteral("quest.setQuestsEnabled 200")).size(), 1) << sent.join(u'\n').toStdString();
+  EXPECT_EQ(sent.filter(QStringLiteral("author.getAuthorProfile 200")).size(), 1) << sent.join(u'\n').toStdString();
+  // The author is the same: the lists that follow only who the author is stay as they are.
+  for (const char* list : {"task.", "quest.getQuestBoard", "activityLog.", "backup.", "cloudStorage.", "blog."}) {
+    EXPECT_TRUE(sent.filter(QString::fromLatin1(list)).isEmpty()) << list << "\n" << sent.join(u'\n').toStdString();
+  }
+  EXPECT_TRUE(storedProfile(server, studio.ref().read(authorProfileProvider).value->id).questsEnabled != wasOn);
 }
 
 // Log Out from the profile menu: once it has returned nothing more reaches the server for the
