@@ -503,6 +503,8 @@ const std::vector<DialogRow>& dialogRows() {
          return new RevisionDiffDialog(themeOf(s.ref()), revision, current, nullptr);
        }},
       {"SetupWizardDialog", [](AuditStudio& s) { return new SetupWizardDialog(s.ref(), 1); }},
+      // The welcome, whose centred text wraps over several lines.
+      {"SetupWizardDialog", [](AuditStudio& s) { return new SetupWizardDialog(s.ref(), 0); }},
       {"SupportDialog", [](AuditStudio& s) { return new SupportDialog(s.ref()); }},
       {"BookFormatDialog", [](AuditStudio& s) { return new BookFormatDialog(s.ref(), s.data().book); }},
       {"SharedFormatsGallery", [](AuditStudio& s) { return new SharedFormatsGallery(s.ref()); }},

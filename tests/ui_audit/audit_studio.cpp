@@ -239,6 +239,9 @@ void AuditStudio::seed(qv::Client& client, qv::Uuid authUserId) {
   page.elements = elements;
   spread.pages = std::vector<qv::ComicBookPage>{page};
   m_data.comic = await(client.comicBook.saveDocumentLayout(comic, {spread}));
+  // An author past the setup wizard, with the AI features on, so every AI screen is there to audit.
+  await(client.author.setSetupStep(profile->id, 4));
+  await(client.author.setAiEnabled(profile->id, true));
 }
 
 void AuditStudio::resize(QSize size) {

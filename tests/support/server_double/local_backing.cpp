@@ -60,6 +60,7 @@ LocalBacking::LocalBacking(FakeServer& server) : QObject(&server), m_double(serv
   m_server = std::make_unique<qv::server::LocalServer>(options);
   const QString email = QStringLiteral("backing@example.test"), password = QStringLiteral("Backing#Quay42");
   m_authorId = m_server->accounts().create(email, password, false);
+  settleProfile(m_authorId);
   const Json session = m_server->accounts().login(email, password);
   m_authorization = "Bearer " + QByteArray::fromStdString(session.at("token").get<std::string>());
 }
@@ -73,6 +74,21 @@ void LocalBacking::actAs(const QString& profileId) {
   if (profileId == m_authorId) return;
   moveProfile(m_authorId, profileId);
   m_authorId = profileId;
+}
+
+void LocalBacking::settleProfile(const QString& profileId) {
+  // The double's authors are past the setup wizard, with the AI features on, as the profiles the
+  // fixtures hand the studio are.
+  qv::server::Store& store = m_server->store();
+  auto profile = store.record(QStringLiteral("AuthorProfile"), profileId);
+  if (!profile) return;
+  Json profileJson = profile->json();
+  profileJson["setupStep"] = 4;
+  profileJson["aiEnabled"] = true;
+  profile->body = QString::fromUtf8(qv::dumpJson(profileJson));
+  store.begin();
+  store.put(*profile);
+  store.commit();
 }
 
 void LocalBacking::moveProfile(const QString& from, const QString& to) {
@@ -96,7 +112,9 @@ void LocalBacking::addAuthor(const QString& profileId) {
   if (m_others.contains(profileId)) return;
   const QString email = QStringLiteral("author%1@example.test").arg(m_others.size() + 1);
   const QString password = QStringLiteral("Backing#Quay42");
-  moveProfile(m_server->accounts().create(email, password, false), profileId);
+  const QString made = m_server->accounts().create(email, password, false);
+  settleProfile(made);
+  moveProfile(made, profileId);
   const Json session = m_server->accounts().login(email, password);
   m_others.insert(profileId, "Bearer " + QByteArray::fromStdString(session.at("token").get<std::string>()));
 }

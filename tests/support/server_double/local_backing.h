@@ -81,6 +81,7 @@ class LocalBacking : public QObject {
  private:
   explicit LocalBacking(FakeServer& server);
   // Gives the profile `from` (and everything its author owns) the id `to`.
+  void settleProfile(const QString& profileId);
   void moveProfile(const QString& from, const QString& to);
   std::optional<qv::Json> callWith(const QByteArray& authorization, const QString& endpoint, const QString& method,
                                    qv::Json args);
