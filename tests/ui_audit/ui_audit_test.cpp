@@ -2,6 +2,7 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/elided_label.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/frame/title_bar/project_selector.h"
 #include "studio/screens/home/home_sections.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/screens/home/my_home_page.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QHBoxLayout>
@@ -227,6 +230,7 @@ TEST(UiAudit, EveryScreenIsReadableAndWholeAtBothSizes) {
   ASSERT_TRUE(studio.start(QSize(1280, 800)));
   QStringList unknown;
 
+  bool pickerAudited = false;
   for (const QSize size : {QSize(1280, 800), QSize(560, 900)}) {
     studio.resize(size);
     const QString at = QStringLiteral(" at %1x%2").arg(size.width()).arg(size.height());
@@ -265,6 +269,16 @@ TEST(UiAudit, EveryScreenIsReadableAndWholeAtBothSizes) {
           studio.settle();
         }
       }
+    }
+    // The title bar's project picker, open over the page with the author's project in it.
+    if (auto* selector = studio.window()->findChild<ProjectSelector*>(); selector && selector->isVisible()) {
+      QComboBox* picker = selector->comboBox();
+      picker->showPopup();
+      EXPECT_TRUE(pumpUntil([&] { return picker->view()->window()->isVisible(); }));
+      studio.settle();
+      auditor.checkMenu(QStringLiteral("project picker list") + at, picker->view()->window());
+      pickerAudited = true;
+      picker->hidePopup();
     }
     await(page->_navigateToSection(QuorvantaSection::workspace));
     auto& workspace = studio.container().notifier(workspaceControllerProvider);
@@ -308,6 +322,7 @@ TEST(UiAudit, EveryScreenIsReadableAndWholeAtBothSizes) {
       studio.closeDialog();
     }
   }
+  EXPECT_TRUE(pickerAudited) << "the title bar's project picker was not shown";
   unknown.removeDuplicates();
   EXPECT_TRUE(unknown.isEmpty()) << "dialogs on screen that no row of the table opens: "
                                  << unknown.join(QStringLiteral(", ")).toStdString();
