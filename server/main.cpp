@@ -53,6 +53,11 @@ int main(int argc, char** argv) {
       QStringLiteral("A language-model server with an OpenAI-compatible chat interface (for example "
                      "http://127.0.0.1:11434/v1) for the AI writing tools; its key, if it needs one, in QV_AI_API_KEY."),
       QStringLiteral("url"));
+  const QCommandLineOption contextOption(
+      QStringLiteral("ai-context"),
+      QStringLiteral("How many tokens the models' context holds (default 8192): a whole book is analysed in parts "
+                     "that fit it."),
+      QStringLiteral("tokens"));
   const QCommandLineOption modelOption(QStringLiteral("ai-model"), QStringLiteral("The model to ask."),
                                        QStringLiteral("name"));
   const QCommandLineOption imageOption(
@@ -100,8 +105,8 @@ int main(int argc, char** argv) {
       QStringLiteral("The folder of the studio's font files, for PDF exports (default: assets/fonts beside the program)."),
       QStringLiteral("folder"));
   parser.addOptions({fontsOption, dataOption, uploadsOption, memoryOption, portOption, listenOption, firstAuthorOption,
-                     aiOption, modelOption, imageOption, imageModelOption, modelNetworkOption, logOption, certOption,
-                     keyOption, questsOption, moderatorOption, administratorOption, privateFetchOption});
+                     aiOption, modelOption, contextOption, imageOption, imageModelOption, modelNetworkOption, logOption,
+                     certOption, keyOption, questsOption, moderatorOption, administratorOption, privateFetchOption});
   parser.process(app);
 
   qv::server::LocalServerOptions options;
@@ -131,6 +136,14 @@ int main(int argc, char** argv) {
     options.images.endpoint = QUrl(parser.value(imageOption));
     options.images.model = parser.value(imageModelOption);
     options.images.apiKey = qEnvironmentVariable("QV_IMAGE_API_KEY");
+  }
+  if (parser.isSet(contextOption)) {
+    bool contextOk = false;
+    options.ai.contextTokens = parser.value(contextOption).toInt(&contextOk);
+    if (!contextOk || options.ai.contextTokens < 2048) {
+      err << "The models' context must be a number of tokens, at least 2048\n";
+      return 2;
+    }
   }
   options.linkPreviews.allowPrivateAddresses = parser.isSet(privateFetchOption);
   if (parser.isSet(fontsOption)) options.fontsPath = parser.value(fontsOption);

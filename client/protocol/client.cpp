@@ -161,6 +161,41 @@ struct Abandoned {
 
 }  // namespace
 
+struct CallGroup::State {
+  bool cancelled = false;
+  std::vector<QPointer<QNetworkReply>> replies;
+};
+
+CallGroup::CallGroup() : m_state(std::make_shared<State>()) {}
+
+CallGroup::~CallGroup() { cancel(); }
+
+void CallGroup::cancel() {
+  // The calls under way keep the old state and see it cancelled; new ones start afresh.
+  const std::shared_ptr<State> dropped = std::exchange(m_state, std::make_shared<State>());
+  dropped->cancelled = true;
+  // Aborted from the event loop: the caller resumes (with CallCancelledError) only after whatever
+  // cancelled, often a closing screen, has finished.
+  for (const QPointer<QNetworkReply>& reply : std::exchange(dropped->replies, {})) {
+    if (!reply) continue;
+    QMetaObject::invokeMethod(
+        reply.data(), [reply] { if (reply && !reply->isFinished()) reply->abort(); }, Qt::QueuedConnection);
+  }
+}
+
+Client::CallScope::CallScope(Client& client, CallGroup& group)
+    : m_client(client), m_previous(std::exchange(client.m_group, group.m_state)) {}
+
+Client::CallScope::~CallScope() { m_client.m_group = std::move(m_previous); }
+
+namespace {
+
+void throwIfCancelled(const std::shared_ptr<CallGroup::State>& group) {
+  if (group && group->cancelled) throw CallCancelledError(QStringLiteral("The call was cancelled"));
+}
+
+}  // namespace
+
 Client::Client(const QString& apiUrl, Clock* clock, QObject* parent)
     : QObject(parent),
       m_apiUrl(normalisedApiUrl(apiUrl)),
@@ -222,17 +257,21 @@ QCoro::Task<QByteArray> Client::callRaw(QString endpoint, QString method, CallAr
                                         bool authenticated) {
   // The key provider is not the client's and may answer after the client has gone.
   const std::shared_ptr<bool> alive = m_alive;
+  // Taken before the first suspension, while the caller's scope is still open.
+  const std::shared_ptr<CallGroup::State> group = m_group;
   const QByteArray body = arguments.encode(method);
   for (int attempt = 0;; ++attempt) {
+    throwIfCancelled(group);
     std::optional<QString> authorization;
     if (authenticated && m_keyProvider) {
       authorization = co_await m_keyProvider->authorizationValue();
       if (!*alive) co_await Abandoned{};
+      throwIfCancelled(group);
     }
     Reply reply;
     std::exception_ptr unreached;
     try {
-      reply = co_await send(endpoint, body, authorization);
+      reply = co_await send(endpoint, body, authorization, group);
     } catch (const RemoteCallException& e) {
       if (e.statusCode() != -1) throw;
       unreached = std::current_exception();
@@ -260,6 +299,7 @@ QCoro::Task<QByteArray> Client::callRaw(QString endpoint, QString method, CallAr
     if (plain401 && attempt == 0 && authenticated && m_keyProvider) {
       const RefreshResult refreshed = co_await m_keyProvider->refresh(false);
       if (!*alive) co_await Abandoned{};
+      throwIfCancelled(group);
       if (refreshed == RefreshResult::succeeded) continue;
     }
     std::rethrow_exception(failure);
@@ -271,7 +311,8 @@ void Client::noteAnswer(bool answered) {
   emit serverAnswered(answered);
 }
 
-QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::optional<QString> authorization) {
+QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::optional<QString> authorization,
+                                        std::shared_ptr<CallGroup::State> group) {
   QNetworkRequest request(QUrl(m_apiUrl + endpoint));
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
   request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
@@ -289,6 +330,10 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
   const auto release = qScopeGuard([guard] {
     if (guard) guard->deleteLater();
   });
+  if (group) {
+    std::erase_if(group->replies, [](const QPointer<QNetworkReply>& r) { return r.isNull(); });
+    group->replies.push_back(guard);
+  }
   // The reply head must come within its limit, and the whole body within another one. The body is
   // taken as it arrives, so a reply larger than the cap is stopped there instead of filling memory.
   auto progress = std::make_shared<ReplyProgress>();
@@ -358,6 +403,7 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
   QObject::disconnect(raw, nullptr, raw, nullptr);
   pending.headTimer.reset();
   pending.bodyTimer.reset();
+  throwIfCancelled(group);
 
   if (progress->timedOut && !progress->headArrived) {
     if (!progress->requestSent) {

@@ -50,9 +50,42 @@ struct ReplyLimits {
   std::chrono::milliseconds bodyTime{std::chrono::minutes(5)};
 };
 
+// Calls that their starter may drop together, such as a tool's calls when the tool closes: every call a
+// client starts while a Client::CallScope of the group is open belongs to it. Dropped, a call's request
+// is aborted and the call fails with CallCancelledError, whatever the server answers. A group drops its
+// calls when it goes; after cancel() it takes new calls again.
+class CallGroup {
+ public:
+  CallGroup();
+  ~CallGroup();
+  CallGroup(const CallGroup&) = delete;
+  CallGroup& operator=(const CallGroup&) = delete;
+  void cancel();
+  // What the group's calls share; the client's own.
+  struct State;
+
+ private:
+  friend class Client;
+  std::shared_ptr<State> m_state;
+};
+
 class Client : public QObject {
   Q_OBJECT
  public:
+  // While it lives, the calls this client starts belong to `group` (the call starts when its endpoint
+  // method is called, so the scope need only hold around that).
+  class CallScope {
+   public:
+    CallScope(Client& client, CallGroup& group);
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+   private:
+    Client& m_client;
+    std::shared_ptr<CallGroup::State> m_previous;
+  };
+
   // A "/" is appended to the API URL when missing. An http:// URL to anything but this computer is
   // refused (ArgumentError): the bearer token would travel in clear.
   // Without a clock the client uses the process's QtClock.
@@ -177,7 +210,8 @@ class Client : public QObject {
     int status = 0;
     QByteArray body;
   };
-  QCoro::Task<Reply> send(QString endpoint, QByteArray body, std::optional<QString> authorization);
+  QCoro::Task<Reply> send(QString endpoint, QByteArray body, std::optional<QString> authorization,
+                          std::shared_ptr<CallGroup::State> group);
 
  public:
   // The failure a call raises for an answer that is not a success: the server's record as its exception
@@ -191,6 +225,8 @@ class Client : public QObject {
   // What the calls waiting for their reply hold, released when the client goes first.
   struct PendingReply;
   std::set<PendingReply*> m_pending;
+  // The group of the calls started now (Client::CallScope).
+  std::shared_ptr<CallGroup::State> m_group;
 
   QString m_apiUrl;
   Clock* m_clock;

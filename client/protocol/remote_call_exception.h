@@ -31,6 +31,12 @@ class CallTimeoutError : public Error {
   using Error::Error;
 };
 
+// The caller dropped the call (CallGroup::cancel): whatever the server answers is not read.
+class CallCancelledError : public Error {
+ public:
+  using Error::Error;
+};
+
 // A reply whose JSON does not hold the record the call returns (a null where a record was due, a
 // field of the wrong kind). The message is for the author; what did not fit is in `detail`.
 class UnreadableReplyError : public TypeError {

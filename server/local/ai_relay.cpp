@@ -1,5 +1,6 @@
 #include "server/local/ai_relay.h"
 
+#include "server/local/manuscript_analysis.h"
 #include "server/local/pinned_address.h"
 
 #include "platform/json/json.h"
@@ -49,7 +50,19 @@ const AiCall kAiCalls[] = {
     {"aiEditor", "analyzeText", "ai_editor", "The AI editor"},
     {"aiChat", "chat", "ai_chat", "AI chat"},
     {"nameGenerator", "generateNames", "name_generator", "The name generator"},
+    // The manuscript analysis runs on the AI editor's choice of platform.
+    {"manuscriptAnalysis", "analyzeBook", "ai_editor", "Manuscript analysis"},
 };
+
+// Book critiques ask for this many parts at once.
+constexpr int kPartsAtOnce = 3;
+
+const QString kReportShape = QStringLiteral(
+    "{\"summary\": \"three to five sentences on the book as a whole\",\n"
+    " \"strengths\": [\"what works, one point each\"],\n"
+    " \"concerns\": [\"what does not work yet, one point each\"],\n"
+    " \"sections\": [{\"title\": \"Structure|Pacing|Character|Dialogue|Prose\", \"assessment\": \"a short paragraph\"}],\n"
+    " \"nextSteps\": [\"a concrete revision to make\"]}");
 
 const AiCall* aiCallOf(const QString& endpoint, const QString& method) {
   for (const AiCall& c : kAiCalls) {
@@ -143,6 +156,8 @@ std::optional<Json> AiRelay::messagesFor(const QString& endpoint, const QString&
         messages.push_back(message(textOf(m, "role") == u"assistant" ? "assistant" : "user", textOf(m, "content")));
       }
     }
+  } else if (endpoint == u"manuscriptAnalysis" && method == u"analyzeBook") {
+    // Asked part by part: analysisPartMessages.
   } else if (endpoint == u"nameGenerator" && method == u"generateNames") {
     const auto count = args.find("count");
     messages.push_back(message("system", QStringLiteral("You invent names for fiction. Answer with one name a line, nothing else.")));
@@ -153,6 +168,47 @@ std::optional<Json> AiRelay::messagesFor(const QString& endpoint, const QString&
   } else {
     return std::nullopt;
   }
+  return messages;
+}
+
+Json AiRelay::analysisPartMessages(const QString& title, const QString& part, int index, int count) {
+  using namespace ai_relay;
+  Json messages = Json::array();
+  messages.push_back(message("system", QStringLiteral("You are an experienced developmental editor of fiction. You answer "
+                                                      "with one JSON object and nothing else.")));
+  const QString which = count > 1 ? QStringLiteral("This is part %1 of %2 of the book \"%3\", in reading order. Critique "
+                                                   "this part as part of a longer book: ")
+                                        .arg(index)
+                                        .arg(count)
+                                        .arg(title)
+                                  : QStringLiteral("This is the whole book \"%1\". Critique it: ").arg(title);
+  messages.push_back(message(
+      "user", which +
+                  QStringLiteral("its structure, pacing, characters, dialogue and prose, and what the author should revise "
+                                 "next.\n\nReturn only this JSON object, without Markdown or any other text:\n") +
+                  kReportShape +
+                  QStringLiteral("\nGive at most eight entries in each list and refer to characters and events by name.\n\n"
+                                 "Text:\n") +
+                  part));
+  return messages;
+}
+
+Json AiRelay::analysisMergeMessages(const QString& title, const std::vector<Json>& reports) {
+  using namespace ai_relay;
+  Json list = Json::array();
+  for (const Json& r : reports) list.push_back(r);
+  Json messages = Json::array();
+  messages.push_back(message("system", QStringLiteral("You are an experienced developmental editor of fiction. You answer "
+                                                      "with one JSON object and nothing else.")));
+  messages.push_back(message(
+      "user", QStringLiteral("Below are critiques of %1 consecutive parts of the book \"%2\", in reading order, as a JSON "
+                             "list. Merge them into one critique of all these parts together: keep what holds across "
+                             "them, join repeated points, and drop what a later part resolves.\n\nReturn only this JSON "
+                             "object, without Markdown or any other text:\n")
+                      .arg(reports.size())
+                      .arg(title) +
+                  kReportShape + QStringLiteral("\nGive at most eight entries in each list.\n\nCritiques:\n") +
+                  QString::fromUtf8(dumpJson(list))));
   return messages;
 }
 
@@ -213,7 +269,7 @@ bool AiRelay::serves(const QString& endpoint, const QString& method) {
 }
 
 bool AiRelay::take(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
-                   std::function<void(HttpReply)>& answer) {
+                   std::function<void(HttpReply)>& answer, QObject* connection) {
   using namespace ai_relay;
   // Only the bodies of the calls this may take are read here; every other call's is read once, by the routes.
   if (!mayTake(endpoint)) return false;
@@ -225,16 +281,29 @@ bool AiRelay::take(const QString& endpoint, const QByteArray& body, const QByteA
   }
   if (!args.is_object()) return false;
   const QString method = textOf(args, "method");
+  const Asker asker{connection, connection != nullptr};
   if (endpoint == u"userApiKeys") {
     // A model server of the author's is checked from here; everything else about keys is the routes'.
     const QString platform = textOf(args, "platform");
     if (method != u"verifyKey" || (platform != u"lmStudio" && platform != u"ollama")) return false;
-    verify(platform, authorization, std::move(answer));
+    verify(platform, authorization, asker, std::move(answer));
     return true;
   }
   auto messages = messagesFor(endpoint, method, args);
   if (!messages) return false;
-  relay(endpoint, args, std::move(*messages), authorization, std::move(answer));
+  if (endpoint == u"manuscriptAnalysis") {
+    analyze(args, authorization, asker, std::move(answer));
+    return true;
+  }
+  const AiCall* call = aiCallOf(endpoint, method);
+  const bool editor = endpoint == u"aiEditor";
+  const bool names = endpoint == u"nameGenerator";
+  const QString excerpt = editor ? textOf(args, "text") : QString();
+  withTarget(QString::fromLatin1(call->toolKey), QString::fromLatin1(call->what), args, authorization, std::move(answer),
+             [this, editor, names, excerpt, asker, messages = std::move(*messages)](Target target,
+                                                                                  std::function<void(HttpReply)> answer) {
+               send(std::move(target), editor, names, excerpt, messages, editor ? 2 : 1, asker, std::move(answer));
+             });
   return true;
 }
 
@@ -268,20 +337,16 @@ void AiRelay::destinationOf(const QUrl& url, std::function<void(Destination)> do
              });
 }
 
-void AiRelay::relay(const QString& endpoint, const Json& args, Json messages, const QByteArray& authorization,
-                    std::function<void(HttpReply)> answer) {
+void AiRelay::withTarget(const QString& toolKey, const QString& what, const Json& args, const QByteArray& authorization,
+                         std::function<void(HttpReply)> answer,
+                         std::function<void(Target, std::function<void(HttpReply)>)> then) {
   using namespace ai_relay;
-  const AiCall* call = aiCallOf(endpoint, textOf(args, "method"));
   Json ask = Json::object();
   ask["method"] = "targetFor";
-  ask["toolKey"] = call->toolKey;
+  ask["toolKey"] = toolKey.toStdString();
   if (const auto it = args.find("platform"); it != args.end()) ask["platform"] = *it;
-  const bool editor = endpoint == u"aiEditor";
-  const bool names = endpoint == u"nameGenerator";
-  const QString excerpt = editor ? textOf(args, "text") : QString();
-  const QString what = QString::fromLatin1(call->what);
   m_call(kInternalEndpoint, dumpJson(ask), authorization,
-         [this, what, editor, names, excerpt, messages = std::move(messages), answer = std::move(answer)](HttpReply reply) mutable {
+         [this, what, answer = std::move(answer), then = std::move(then)](HttpReply reply) mutable {
            if (reply.status != 200) return answer(std::move(reply));
            Json found;
            try {
@@ -296,30 +361,29 @@ void AiRelay::relay(const QString& endpoint, const Json& args, Json messages, co
              target.apiKey = textOf(found, "apiKey");
              if (!target.apiKey.isEmpty() && !keepsKeyPrivate(target.url)) return answer(badRequest(kKeyOverPlainHttp));
              const QUrl given = target.url;
-             return destinationOf(given, [this, target = std::move(target), editor, names, excerpt,
-                                          messages = std::move(messages), answer = std::move(answer)](Destination to) mutable {
+             return destinationOf(given, [target = std::move(target), answer = std::move(answer),
+                                          then = std::move(then)](Destination to) mutable {
                if (!to.refusal.isEmpty()) return answer(badRequest(to.refusal));
                target.url = to.url;
                target.hostHeader = to.hostHeader;
                target.peerName = to.peerName;
-               send(std::move(target), editor, names, excerpt, std::move(messages), editor ? 2 : 1, std::move(answer));
+               then(std::move(target), std::move(answer));
              });
-           } else {
-             if (!configured()) return answer(badRequest(what + QStringLiteral(" is not available on this server")));
-             target.url = m_options.endpoint;
-             if (!target.url.path().endsWith(QStringLiteral("/chat/completions"))) {
-               target.url.setPath(target.url.path().chopped(target.url.path().endsWith(u'/') ? 1 : 0) +
-                                  QStringLiteral("/chat/completions"));
-             }
-             target.model = m_options.model;
-             target.apiKey = m_options.apiKey;
            }
-           send(std::move(target), editor, names, excerpt, std::move(messages), editor ? 2 : 1, std::move(answer));
+           if (!configured()) return answer(badRequest(what + QStringLiteral(" is not available on this server")));
+           target.url = m_options.endpoint;
+           if (!target.url.path().endsWith(QStringLiteral("/chat/completions"))) {
+             target.url.setPath(target.url.path().chopped(target.url.path().endsWith(u'/') ? 1 : 0) +
+                                QStringLiteral("/chat/completions"));
+           }
+           target.model = m_options.model;
+           target.apiKey = m_options.apiKey;
+           then(std::move(target), std::move(answer));
          });
 }
 
-void AiRelay::send(Target target, bool editor, bool names, QString excerpt, Json messages, int attemptsLeft,
-                   std::function<void(HttpReply)> answer) {
+void AiRelay::complete(const Target& target, const Json& messages, std::optional<int> maxTokens, Asker asker,
+                       std::function<void(QString, QString)> done) {
   using namespace ai_relay;
   QNetworkRequest request(target.url);
   useAddress(request, target.hostHeader, target.peerName);
@@ -328,50 +392,185 @@ void AiRelay::send(Target target, bool editor, bool names, QString excerpt, Json
   Json body = Json::object();
   body["model"] = target.model.toStdString();
   body["messages"] = messages;
-  const QByteArray sent = dumpJson(body);
-  fetch(std::move(request), sent, m_options.answerTimeoutMs, kMostAnswerBytes,
-        [this, target = std::move(target), editor, names, excerpt = std::move(excerpt), messages = std::move(messages),
-         attemptsLeft, answer = std::move(answer)](int, QByteArray reply, QString failure) mutable {
-          if (!failure.isEmpty()) return answer(badRequest(QStringLiteral("The AI server did not answer: ") + failure));
+  if (maxTokens) body["max_tokens"] = *maxTokens;
+  fetch(std::move(request), dumpJson(body), m_options.answerTimeoutMs, kMostAnswerBytes, asker,
+        [done = std::move(done)](int, QByteArray reply, QString failure) {
+          if (!failure.isEmpty()) return done({}, QStringLiteral("The AI server did not answer: ") + failure);
           QString text;
           try {
             const Json json = parseJson(reply);
             text = jsonToQString(json.at("choices").at(0).at("message").at("content").get<std::string>());
           } catch (const std::exception&) {
-            return answer(badRequest(QStringLiteral("The AI server's answer could not be read")));
+            return done({}, QStringLiteral("The AI server's answer could not be read"));
           }
-          if (editor) {
-            if (const auto object = editorAnswer(text, excerpt)) return answer(textReply(*object));
-            if (attemptsLeft <= 1) {
-              return answer(badRequest(QStringLiteral("The AI editor's answer could not be read twice in a row; try again")));
-            }
-            // Once more, with the answer that missed and what it should have been.
-            messages.push_back(message("assistant", text));
-            messages.push_back(message("user", QStringLiteral("That was not the JSON object asked for. Answer again with "
-                                                              "only the JSON object, in exactly the shape given.")));
-            return send(std::move(target), editor, names, std::move(excerpt), std::move(messages), attemptsLeft - 1,
-                        std::move(answer));
-          }
-          if (!names) return answer(textReply(text.trimmed()));
-          Json list = Json::array();
-          for (QString line : text.split(u'\n')) {
-            line = line.trimmed();
-            while (!line.isEmpty() && (line.front().isDigit() || line.front() == u'.' || line.front() == u'-' || line.front() == u'*')) {
-              line.remove(0, 1);
-            }
-            if (!line.trimmed().isEmpty()) list.push_back(line.trimmed().toStdString());
-          }
-          answer({200, dumpJson(list)});
+          done(text, {});
         });
 }
 
-void AiRelay::verify(const QString& platform, const QByteArray& authorization, std::function<void(HttpReply)> answer) {
+void AiRelay::send(Target target, bool editor, bool names, QString excerpt, Json messages, int attemptsLeft, Asker asker,
+                   std::function<void(HttpReply)> answer) {
+  using namespace ai_relay;
+  const Target to = target;
+  const Json asked = messages;
+  complete(to, asked, std::nullopt, asker,
+           [this, target = std::move(target), editor, names, excerpt = std::move(excerpt), messages = std::move(messages),
+            attemptsLeft, asker, answer = std::move(answer)](QString text, QString failure) mutable {
+             if (!failure.isEmpty()) return answer(badRequest(failure));
+             if (editor) {
+               if (const auto object = editorAnswer(text, excerpt)) return answer(textReply(*object));
+               if (attemptsLeft <= 1) {
+                 return answer(badRequest(QStringLiteral("The AI editor's answer could not be read twice in a row; try again")));
+               }
+               // Once more, with the answer that missed and what it should have been.
+               messages.push_back(message("assistant", text));
+               messages.push_back(message("user", QStringLiteral("That was not the JSON object asked for. Answer again with "
+                                                                 "only the JSON object, in exactly the shape given.")));
+               return send(std::move(target), editor, names, std::move(excerpt), std::move(messages), attemptsLeft - 1,
+                           asker, std::move(answer));
+             }
+             if (!names) return answer(textReply(text.trimmed()));
+             Json list = Json::array();
+             for (QString line : text.split(u'\n')) {
+               line = line.trimmed();
+               while (!line.isEmpty() &&
+                      (line.front().isDigit() || line.front() == u'.' || line.front() == u'-' || line.front() == u'*')) {
+                 line.remove(0, 1);
+               }
+               if (!line.trimmed().isEmpty()) list.push_back(line.trimmed().toStdString());
+             }
+             answer({200, dumpJson(list)});
+           });
+}
+
+struct AiRelay::Analysis {
+  Target target;
+  QString title;
+  QStringList parts;
+  std::vector<Json> reports;
+  int next = 0;
+  int running = 0;
+  int finished = 0;
+  bool over = false;  // answered (with a failure), or nobody waits any more
+  Asker asker;
+  std::function<void(HttpReply)> answer;
+  void fail(HttpReply reply) {
+    if (over) return;
+    over = true;
+    answer(std::move(reply));
+  }
+};
+
+void AiRelay::analyze(const Json& args, const QByteArray& authorization, Asker asker, std::function<void(HttpReply)> answer) {
+  using namespace ai_relay;
+  Json ask = Json::object();
+  ask["method"] = "bookText";
+  if (const auto it = args.find("bookId"); it != args.end()) ask["bookId"] = *it;
+  withTarget(QStringLiteral("ai_editor"), QStringLiteral("Manuscript analysis"), args, authorization, std::move(answer),
+             [this, ask, authorization, asker](Target target, std::function<void(HttpReply)> answer) mutable {
+               m_call(kInternalEndpoint, dumpJson(ask), authorization,
+                      [this, target = std::move(target), asker, answer = std::move(answer)](HttpReply reply) mutable {
+                        if (reply.status != 200) return answer(std::move(reply));
+                        Json book;
+                        try {
+                          book = parseJson(reply.body);
+                        } catch (const std::exception&) {
+                          return answer({500, {}});
+                        }
+                        auto analysis = std::make_shared<Analysis>();
+                        analysis->target = std::move(target);
+                        analysis->title = textOf(book, "title");
+                        analysis->asker = asker;
+                        analysis->answer = std::move(answer);
+                        const int words = ManuscriptAnalysis::wordsPerPart(m_options.contextTokens);
+                        analysis->parts = ManuscriptAnalysis::parts(textOf(book, "text"), words);
+                        if (analysis->parts.isEmpty() || book.value("words", qint64(0)) <= 0) {
+                          return analysis->fail(badRequest(QStringLiteral("This book has no text to analyze yet")));
+                        }
+                        if (analysis->parts.size() > ManuscriptAnalysis::kMostParts) {
+                          return analysis->fail(badRequest(
+                              QStringLiteral("This book is too long to analyze at once: at most %1 words")
+                                  .arg(qint64(words) * ManuscriptAnalysis::kMostParts)));
+                        }
+                        analysis->reports.resize(std::size_t(analysis->parts.size()));
+                        askParts(analysis);
+                      });
+             });
+}
+
+void AiRelay::askParts(const std::shared_ptr<Analysis>& analysis) {
+  while (!analysis->over && analysis->running < ai_relay::kPartsAtOnce && analysis->next < analysis->parts.size()) {
+    const int index = analysis->next++;
+    ++analysis->running;
+    askPart(analysis, index,
+            analysisPartMessages(analysis->title, analysis->parts[index], index + 1, int(analysis->parts.size())), 2);
+  }
+}
+
+void AiRelay::askPart(const std::shared_ptr<Analysis>& analysis, int index, Json messages, int attemptsLeft) {
+  using namespace ai_relay;
+  const Json asked = messages;
+  complete(analysis->target, asked, ManuscriptAnalysis::kReplyTokens, analysis->asker,
+           [this, analysis, index, messages = std::move(messages), attemptsLeft](QString text, QString failure) mutable {
+             if (analysis->over) return;
+             if (!failure.isEmpty()) return analysis->fail(badRequest(failure));
+             std::optional<Json> report = ManuscriptAnalysis::reportOf(text);
+             if (!report && attemptsLeft > 1) {
+               messages.push_back(message("assistant", text));
+               messages.push_back(message("user", QStringLiteral("That was not the JSON object asked for. Answer again with "
+                                                                 "only the JSON object, in exactly the shape given.")));
+               return askPart(analysis, index, std::move(messages), attemptsLeft - 1);
+             }
+             // An answer that is no report twice over still says something about the part.
+             analysis->reports[std::size_t(index)] = report ? std::move(*report) : ManuscriptAnalysis::summaryOnly(text);
+             --analysis->running;
+             if (++analysis->finished < analysis->parts.size()) return askParts(analysis);
+             mergeRound(analysis, std::move(analysis->reports));
+           });
+}
+
+void AiRelay::mergeRound(const std::shared_ptr<Analysis>& analysis, std::vector<Json> reports) {
+  using namespace ai_relay;
+  if (analysis->over) return;
+  if (reports.size() == 1) {
+    analysis->over = true;
+    return analysis->answer(textReply(QString::fromUtf8(dumpJson(reports.front()))));
+  }
+  // The groups of this round are merged one after the other; their reports make the next round.
+  mergeNext(analysis,
+            std::make_shared<const std::vector<std::vector<Json>>>(
+                ManuscriptAnalysis::groups(reports, ManuscriptAnalysis::mergeChars(m_options.contextTokens))),
+            std::make_shared<std::vector<Json>>());
+}
+
+void AiRelay::mergeNext(const std::shared_ptr<Analysis>& analysis,
+                        const std::shared_ptr<const std::vector<std::vector<Json>>>& groups,
+                        const std::shared_ptr<std::vector<Json>>& merged) {
+  if (analysis->over) return;
+  if (merged->size() == groups->size()) return mergeRound(analysis, std::move(*merged));
+  const std::vector<Json>& group = (*groups)[merged->size()];
+  if (group.size() == 1) {
+    merged->push_back(group.front());
+    return mergeNext(analysis, groups, merged);
+  }
+  complete(analysis->target, analysisMergeMessages(analysis->title, group), ManuscriptAnalysis::kReplyTokens,
+           analysis->asker, [this, analysis, groups, merged](QString text, QString failure) {
+             if (analysis->over) return;
+             if (!failure.isEmpty()) return analysis->fail(ai_relay::badRequest(failure));
+             // A merge whose answer is no report: the critiques joined as they are.
+             merged->push_back(
+                 ManuscriptAnalysis::reportOf(text).value_or(ManuscriptAnalysis::joined((*groups)[merged->size()])));
+             mergeNext(analysis, groups, merged);
+           });
+}
+
+void AiRelay::verify(const QString& platform, const QByteArray& authorization, Asker asker,
+                     std::function<void(HttpReply)> answer) {
   using namespace ai_relay;
   Json ask = Json::object();
   ask["method"] = "checkTarget";
   ask["platform"] = platform.toStdString();
   m_call(kInternalEndpoint, dumpJson(ask), authorization,
-         [this, platform, authorization, answer = std::move(answer)](HttpReply reply) mutable {
+         [this, platform, authorization, asker, answer = std::move(answer)](HttpReply reply) mutable {
            if (reply.status != 200) return answer(std::move(reply));
            Json found;
            try {
@@ -395,12 +594,12 @@ void AiRelay::verify(const QString& platform, const QByteArray& authorization, s
              return record(false, QStringLiteral("The stored key can no longer be read: save the connection again"));
            }
            if (!key.isEmpty() && !keepsKeyPrivate(url)) return record(false, kKeyOverPlainHttp);
-           destinationOf(url, [this, key, record = std::move(record)](Destination to) mutable {
+           destinationOf(url, [this, key, asker, record = std::move(record)](Destination to) mutable {
              if (!to.refusal.isEmpty()) return record(false, to.refusal);
              QNetworkRequest request(to.url);
              useAddress(request, to.hostHeader, to.peerName);
              if (!key.isEmpty()) request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
-             fetch(std::move(request), std::nullopt, m_options.checkTimeoutMs, 1024 * 1024,
+             fetch(std::move(request), std::nullopt, m_options.checkTimeoutMs, 1024 * 1024, asker,
                    [record = std::move(record)](int, QByteArray body, QString failure) mutable {
                      if (!failure.isEmpty()) return record(false, QStringLiteral("The server did not answer: ") + failure);
                      try {
@@ -414,9 +613,12 @@ void AiRelay::verify(const QString& platform, const QByteArray& authorization, s
          });
 }
 
-void AiRelay::fetch(QNetworkRequest request, std::optional<QByteArray> body, int timeoutMs, qint64 mostBytes,
+void AiRelay::fetch(QNetworkRequest request, std::optional<QByteArray> body, int timeoutMs, qint64 mostBytes, Asker asker,
                     std::function<void(int, QByteArray, QString)> done) {
   using namespace ai_relay;
+  const QString abandoned = QStringLiteral("the studio no longer waits for the answer");
+  // Nobody waits for the answer: the model is not asked.
+  if (asker.gone()) return done(0, {}, abandoned);
   // A model server's redirect is reported, not followed: the key is for the address the author gave.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setTransferTimeout(timeoutMs);
@@ -433,9 +635,18 @@ void AiRelay::fetch(QNetworkRequest request, std::optional<QByteArray> body, int
   deadline->setSingleShot(true);
   connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
   deadline->start(timeoutMs);
-  connect(reply, &QNetworkReply::finished, this, [reply, tooLarge, done = std::move(done)] {
+  // The studio closed the call: the model's work for it stops.
+  auto dropped = std::make_shared<bool>(false);
+  if (asker.connection) {
+    connect(asker.connection, &QObject::destroyed, reply, [reply, dropped] {
+      *dropped = true;
+      reply->abort();
+    });
+  }
+  connect(reply, &QNetworkReply::finished, this, [reply, tooLarge, dropped, abandoned, done = std::move(done)] {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (*dropped) return done(status, {}, abandoned);
     if (*tooLarge) return done(status, {}, QStringLiteral("its answer was too long"));
     if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError) {
       return done(status, {}, QStringLiteral("it took too long to answer"));
@@ -445,6 +656,11 @@ void AiRelay::fetch(QNetworkRequest request, std::optional<QByteArray> body, int
     }
     done(status, reply->readAll(), {});
   });
+}
+
+void AiRelay::fetch(QNetworkRequest request, std::optional<QByteArray> body, int timeoutMs, qint64 mostBytes,
+                    std::function<void(int status, QByteArray body, QString failure)> done) {
+  fetch(std::move(request), std::move(body), timeoutMs, mostBytes, Asker{}, std::move(done));
 }
 
 QUrl AiRelay::serviceUrl(const QString& baseUrl, const QString& path) { return ai_relay::chatUrlOf(baseUrl, path); }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The AI text calls (writing help, chat, the editor's analysis, names) passed on to a language-model
+// The AI text calls (writing help, chat, the editor's analysis, a whole book's critique, names) passed on to a language-model
 // server with an OpenAI-compatible chat interface: the author's own model server when the studio names one
 // of the author's local connections for the call, else the one the server's operator names; with neither
 // they answer that they are not available on this server. Also the server's check of a local connection,
@@ -12,10 +12,12 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -32,6 +34,8 @@ struct AiOptions {
   // How long a model may take to answer one call, and a model list to arrive.
   int answerTimeoutMs = 120000;
   int checkTimeoutMs = 15000;
+  // How many tokens the model's context holds: a book is critiqued in parts that fit it.
+  int contextTokens = 8192;
   // Where an author's own model connections may lead. A server that only this computer reaches serves its
   // owner, who may name any address; one the network reaches (listening beyond loopback) would let any
   // signed-in author make it call any address, so their connections then reach this computer only, and
@@ -60,12 +64,18 @@ class AiRelay : public QObject {
   // Whether the relay answers this call (for some arguments).
   static bool serves(const QString& endpoint, const QString& method);
   // Takes a call that waits for a model server (an AI text call, the check of a local connection), and
-  // answers it later; false leaves the call, and `answer`, to the routes.
+  // answers it later; false leaves the call, and `answer`, to the routes. Once `connection` (the one the
+  // call came on, when given) is gone, the call's model requests are abandoned.
   bool take(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
-            std::function<void(HttpReply)>& answer);
+            std::function<void(HttpReply)>& answer, QObject* connection = nullptr);
 
-  // The chat messages a call becomes, or none for a method this relay does not serve.
+  // The chat messages a call becomes, or none for a method this relay does not serve (a book's critique
+  // has its messages per part, below: its own list is empty).
   static std::optional<Json> messagesFor(const QString& endpoint, const QString& method, const Json& args);
+  // A book's critique: the messages for one part of it (`index` from 1 of `count`), and for merging the
+  // critiques of consecutive parts.
+  static Json analysisPartMessages(const QString& title, const QString& part, int index, int count);
+  static Json analysisMergeMessages(const QString& title, const std::vector<Json>& reports);
   // Where a request to an author's model server goes. Where every address is allowed, the URL as it is;
   // otherwise its host resolved and every address it has checked, and the request then goes to the
   // address that was checked (under the name it was given, for the Host header and a certificate's name),
@@ -86,7 +96,8 @@ class AiRelay : public QObject {
   static std::optional<QString> editorAnswer(const QString& modelText, const QString& excerpt);
 
   // One request; `done` gets the status (0 without an answer), the body and, on failure, why. A redirect is
-  // reported, not followed; an answer longer than `mostBytes` is cut off unread.
+  // reported, not followed; an answer longer than `mostBytes` is cut off unread. Nobody's connection is
+  // watched: the request runs to its answer or its time-out.
   void fetch(QNetworkRequest request, std::optional<QByteArray> body, int timeoutMs, qint64 mostBytes,
              std::function<void(int status, QByteArray body, QString failure)> done);
   // The address of `path` ("/v1/...") on a model server whose base address an author saved.
@@ -104,11 +115,32 @@ class AiRelay : public QObject {
     QByteArray hostHeader;
     QString peerName;
   };
-  void relay(const QString& endpoint, const Json& args, Json messages, const QByteArray& authorization,
-             std::function<void(HttpReply)> answer);
-  void send(Target target, bool editor, bool names, QString excerpt, Json messages, int attemptsLeft,
+  // The connection a call came on: once it is gone nobody waits for the answer.
+  struct Asker {
+    QPointer<QObject> connection;
+    bool watched = false;
+    bool gone() const { return watched && !connection; }
+  };
+  struct Analysis;
+  // The model server of the call's platform (the one the studio named, else the tool's stored choice, else
+  // the server's own), then `then` with it; a refusal goes to `answer`.
+  void withTarget(const QString& toolKey, const QString& what, const Json& args, const QByteArray& authorization,
+                  std::function<void(HttpReply)> answer, std::function<void(Target, std::function<void(HttpReply)>)> then);
+  void send(Target target, bool editor, bool names, QString excerpt, Json messages, int attemptsLeft, Asker asker,
             std::function<void(HttpReply)> answer);
-  void verify(const QString& platform, const QByteArray& authorization, std::function<void(HttpReply)> answer);
+  // One chat completion; `done` gets the model's text, or why there is none.
+  void complete(const Target& target, const Json& messages, std::optional<int> maxTokens, Asker asker,
+                std::function<void(QString text, QString failure)> done);
+  void analyze(const Json& args, const QByteArray& authorization, Asker asker, std::function<void(HttpReply)> answer);
+  void askParts(const std::shared_ptr<Analysis>& analysis);
+  void askPart(const std::shared_ptr<Analysis>& analysis, int index, Json messages, int attemptsLeft);
+  void mergeRound(const std::shared_ptr<Analysis>& analysis, std::vector<Json> reports);
+  void mergeNext(const std::shared_ptr<Analysis>& analysis, const std::shared_ptr<const std::vector<std::vector<Json>>>& groups,
+                 const std::shared_ptr<std::vector<Json>>& merged);
+  void verify(const QString& platform, const QByteArray& authorization, Asker asker, std::function<void(HttpReply)> answer);
+  // One request; `done` gets the status (0 without an answer), the body and, on failure, why.
+  void fetch(QNetworkRequest request, std::optional<QByteArray> body, int timeoutMs, qint64 mostBytes, Asker asker,
+             std::function<void(int status, QByteArray body, QString failure)> done);
 
   AiOptions m_options;
   Call m_call;

@@ -293,6 +293,7 @@ void HttpFront::onReadable(const std::shared_ptr<Connection>& connection) {
       request.path = requestLine[1];
       request.authorization = headers.value("authorization");
       request.peer = socket->peerAddress();
+      request.connection = socket;
       if (request.method != "POST" && request.method != "GET") {
         return refuse(connection, plain(405, QStringLiteral("Only POST and GET are served")));
       }

@@ -35,6 +35,9 @@ struct HttpRequest {
   QByteArray authorization;
   QByteArray body;
   QHostAddress peer;  // where the request came from
+  // The connection it came on, gone once the peer has closed it: work for an answer nobody waits for
+  // may stop then.
+  QPointer<QObject> connection;
 };
 
 struct HttpReply {

@@ -1,5 +1,7 @@
 #include "server/local/local_server.h"
 
+#include "server/local/manuscript_analysis.h"
+
 #include "server/local/public_pages.h"
 #include "server/local/sign_up_page.h"
 
@@ -104,6 +106,7 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
                                     m_options.databasePath, m_options.uploadsPath)));
   installImageRoutes(m_router);
   ConnectorGrants::install(m_router, [this] { return apiUrl().toString(); });
+  installManuscriptAnalysisRoutes(m_router);
   installUnavailableRoutes(m_router);
   m_router.on(kHousekeeping, QStringLiteral("sweep"), [](CallContext& ctx) {
     ctx.accounts.sweep();
@@ -264,7 +267,7 @@ void LocalServer::handle(const HttpRequest& request, std::function<void(HttpRepl
         return answer({e.status(), e.body()});
       }
     }
-    if (m_ai->take(last, request.body, request.authorization, answer)) return;
+    if (m_ai->take(last, request.body, request.authorization, answer, request.connection)) return;
   }
   // Pictures wait for an image model the same way.
   if (const auto parsed = last == u"illustration" || last == u"coverArtGenerator" ? parseCall(request.body) : std::nullopt;

@@ -73,6 +73,7 @@ void FakeServer::onNewConnection() {
     ++m_tcpConnections;
     auto* connection = new Connection{socket, {}, false};
     connect(socket, &QTcpSocket::readyRead, this, [this, connection] { onReadable(connection); });
+    connect(socket, &QTcpSocket::disconnected, this, [this] { ++m_closedConnections; });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QObject::destroyed, this, [connection] { delete connection; });
   }

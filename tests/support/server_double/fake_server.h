@@ -99,6 +99,8 @@ class FakeServer : public QObject {
   QStringList unanswered() const { return m_unanswered; }
   QList<Call> callsOf(const QString& endpoint, const QString& method) const;
   int tcpConnections() const { return m_tcpConnections; }
+  // Connections the peer has closed so far.
+  int closedConnections() const { return m_closedConnections; }
 
   // Websocket side.
   struct Open {
@@ -144,6 +146,7 @@ class FakeServer : public QObject {
   QStringList m_validTokens;
   std::function<Reply(const QString&)> m_refresh;
   int m_tcpConnections = 0;
+  int m_closedConnections = 0;
   int m_wsConnections = 0;
   bool m_answerPings = true;
   bool m_silent = false;
