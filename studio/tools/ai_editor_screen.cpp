@@ -1,5 +1,6 @@
 #include "studio/tools/ai_editor_screen.h"
 
+#include "client/protocol/client.h"
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
@@ -200,7 +201,7 @@ QString AiEditorScreen::statsSubtitle(const std::optional<TextStats>& stats) {
 }
 
 AiEditorScreen::AiEditorScreen(state::SharedRef ref, std::function<void()> onBack, QWidget* parent)
-    : QWidget(parent), m_ref(std::move(ref)), m_onBack(std::move(onBack)) {
+    : QWidget(parent), m_ref(std::move(ref)), m_onBack(std::move(onBack)), m_calls(std::make_unique<CallGroup>()) {
   const Theme& theme = themeOf(m_ref);
   using namespace ai_editor_screen;
   setObjectName(QStringLiteral("aiEditorScreen"));
@@ -385,8 +386,12 @@ QCoro::Task<void> AiEditorScreen::run(QPointer<AiEditorScreen> self, QString exc
                                                                    ref->read(clockProvider));
       jsonText = AiPrompts::extractJsonObject(reply);
     } else {
-      jsonText = co_await actions::clientOf(*ref).aiEditor.analyzeText(
-          excerpt, std::vector<QString>(focus.begin(), focus.end()), genre, platform);
+      Client& client = actions::clientOf(*ref);
+      QCoro::Task<QString> analysis = [&] {
+        Client::CallScope scope(client, *self->m_calls);
+        return client.aiEditor.analyzeText(excerpt, std::vector<QString>(focus.begin(), focus.end()), genre, platform);
+      }();
+      jsonText = co_await std::move(analysis);
     }
     parsed = parseReply(jsonText);
   } catch (...) {

@@ -28,6 +28,8 @@ class QVBoxLayout;
 
 namespace qv {
 
+class CallGroup;
+
 struct Theme;
 namespace state {
 class ProviderWatcher;
@@ -105,6 +107,8 @@ class AiEditorScreen : public QWidget {
   state::SharedRef m_ref;
   std::function<void()> m_onBack;
   std::unique_ptr<state::ProviderWatcher> m_watcher;
+  // The request of the analysis under way, dropped when the screen closes.
+  std::unique_ptr<CallGroup> m_calls;
   QPlainTextEdit* m_excerpt = nullptr;
   QLineEdit* m_genre = nullptr;
   QPushButton* m_analyze = nullptr;

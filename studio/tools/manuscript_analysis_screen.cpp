@@ -1,5 +1,6 @@
 #include "studio/tools/manuscript_analysis_screen.h"
 
+#include "client/protocol/client.h"
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
@@ -160,7 +161,7 @@ AnalysisReport AnalysisReport::parse(const QString& reply) {
 }
 
 ManuscriptAnalysisScreen::ManuscriptAnalysisScreen(state::SharedRef ref, std::function<void()> onBack, QWidget* parent)
-    : QWidget(parent), m_ref(std::move(ref)), m_onBack(std::move(onBack)) {
+    : QWidget(parent), m_ref(std::move(ref)), m_onBack(std::move(onBack)), m_calls(std::make_unique<CallGroup>()) {
   using namespace manuscript_analysis_screen;
   setObjectName(QStringLiteral("manuscriptAnalysisScreen"));
   auto* column = new QVBoxLayout(this);
@@ -332,7 +333,12 @@ QCoro::Task<void> ManuscriptAnalysisScreen::run(QPointer<ManuscriptAnalysisScree
   try {
     const std::optional<AiPlatform> platform =
         effectivePlatformForTool(currentApiKeys(*ref), currentToolPlatformPrefs(*ref), kToolKey, false);
-    reply = co_await actions::clientOf(*ref).manuscriptAnalysis.analyzeBook(bookId, platform);
+    Client& client = actions::clientOf(*ref);
+    QCoro::Task<QString> analysis = [&] {
+      Client::CallScope scope(client, *self->m_calls);
+      return client.manuscriptAnalysis.analyzeBook(bookId, platform);
+    }();
+    reply = co_await std::move(analysis);
   } catch (...) {
     failure = toolFailureText(std::current_exception());
   }

@@ -25,6 +25,8 @@ class QVBoxLayout;
 
 namespace qv {
 
+class CallGroup;
+
 namespace state {
 class ProviderWatcher;
 }
@@ -78,6 +80,8 @@ class ManuscriptAnalysisScreen : public QWidget {
   state::SharedRef m_ref;
   std::function<void()> m_onBack;
   std::unique_ptr<state::ProviderWatcher> m_watcher;
+  // The request of the analysis under way, dropped when the screen closes.
+  std::unique_ptr<CallGroup> m_calls;
   std::vector<Book> m_books;
   std::optional<Uuid> m_selectedBookId;
   bool m_analyzing = false;

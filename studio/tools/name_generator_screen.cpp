@@ -1,5 +1,6 @@
 #include "studio/tools/name_generator_screen.h"
 
+#include "client/protocol/client.h"
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
@@ -122,7 +123,7 @@ QString NameGeneratorScreen::historyTitle(const NameGeneratorHistory& entry) {
 }
 
 NameGeneratorScreen::NameGeneratorScreen(state::SharedRef ref, std::function<void()> onBack, QWidget* parent)
-    : QWidget(parent), m_ref(std::move(ref)), m_onBack(std::move(onBack)) {
+    : QWidget(parent), m_ref(std::move(ref)), m_onBack(std::move(onBack)), m_calls(std::make_unique<CallGroup>()) {
   setObjectName(QStringLiteral("nameGeneratorScreen"));
   buildControls();
   m_body = toolPanes(themeOf(m_ref), this, m_controls, &m_divider, QStringLiteral("nameGeneratorBody"));
@@ -511,8 +512,11 @@ QCoro::Task<void> NameGeneratorScreen::_generate(QPointer<NameGeneratorScreen> s
         qDebug().noquote() << QStringLiteral("Recording the generated names failed; the names are shown");
       }
     } else {
-      const std::vector<QString> names =
-          co_await client.nameGenerator.generateNames(nameType, genre, setting, gender, count, platform);
+      QCoro::Task<std::vector<QString>> generation = [&] {
+        Client::CallScope scope(client, *self->m_calls);
+        return client.nameGenerator.generateNames(nameType, genre, setting, gender, count, platform);
+      }();
+      const std::vector<QString> names = co_await std::move(generation);
       entries = QStringList(names.begin(), names.end());
     }
   } catch (...) {

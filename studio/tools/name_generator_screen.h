@@ -30,6 +30,8 @@ class QVBoxLayout;
 
 namespace qv {
 
+class CallGroup;
+
 class NameGeneratorScreen : public QWidget {
   Q_OBJECT
  public:
@@ -113,6 +115,8 @@ class NameGeneratorScreen : public QWidget {
 
   state::SharedRef m_ref;
   std::function<void()> m_onBack;
+  // The request of the generation under way, dropped when the screen closes.
+  std::unique_ptr<CallGroup> m_calls;
 
   QString m_nameType = QStringLiteral("Character");
   QString m_genre = QStringLiteral("Fantasy");

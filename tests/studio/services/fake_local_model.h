@@ -1,8 +1,9 @@
 #pragma once
 
 // A local model server on the loopback address that answers chat completions, model lists and image
-// generations as the test tells it and keeps every request it got. Never a real model: its pictures are
-// small gradients, the same for the same size and place in the answer.
+// generations as the test tells it (or leaves a completion unanswered) and keeps every request it got.
+// Never a real model: its pictures are small gradients, the same for the same size and place in the
+// answer.
 
 #include <QBuffer>
 #include <QHostAddress>
@@ -14,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <algorithm>
 #include <vector>
@@ -33,6 +36,8 @@ class FakeLocalModel {
   int status = 200;
   QByteArray mimeType = "application/json";
   QByteArray reply = completion(QStringLiteral("A gull cried."));
+  // Chat completions are read and never answered.
+  bool hang = false;
   // The answer of both model lists ("/api/tags" and "/v1/models").
   int listStatus = 200;
   QByteArray listReply = "{}";
@@ -42,10 +47,11 @@ class FakeLocalModel {
   QByteArray imageReply;
 
   FakeLocalModel() {
-    m_server.route("/v1/chat/completions", QHttpServerRequest::Method::Post, [this](const QHttpServerRequest& request) {
-      keep(request);
-      return QHttpServerResponse(mimeType, reply, QHttpServerResponse::StatusCode(status));
-    });
+    m_server.route("/v1/chat/completions", QHttpServerRequest::Method::Post,
+                   [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+                     keep(request);
+                     if (!hang) responder.write(reply, mimeType, QHttpServerResponder::StatusCode(status));
+                   });
     for (const char* path : {"/api/tags", "/v1/models"}) {
       m_server.route(path, QHttpServerRequest::Method::Get, [this](const QHttpServerRequest& request) {
         keep(request);
@@ -62,8 +68,13 @@ class FakeLocalModel {
                                  images(std::max(1, asked.value(QStringLiteral("n")).toInt(1)),
                                         asked.value(QStringLiteral("size")).toString()));
     });
-    m_port = m_server.listen(QHostAddress::LocalHost);
+    m_tcp->listen(QHostAddress::LocalHost);
+    m_port = m_tcp->serverPort();
+    m_server.bind(m_tcp);  // which takes it
   }
+
+  // Connections the peer (the relaying server) has closed so far.
+  int closedConnections() const { return m_tcp->closed; }
 
   QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
 
@@ -111,7 +122,18 @@ class FakeLocalModel {
     requests.push_back(r);
   }
 
+  // Counts the connections that close.
+  struct CountingTcpServer : QTcpServer {
+    int closed = 0;
+    void incomingConnection(qintptr descriptor) override {
+      auto* socket = new QTcpSocket(this);
+      socket->setSocketDescriptor(descriptor);
+      QObject::connect(socket, &QTcpSocket::disconnected, this, [this] { ++closed; });
+      addPendingConnection(socket);
+    }
+  };
   QHttpServer m_server;
+  CountingTcpServer* m_tcp = new CountingTcpServer;
   quint16 m_port = 0;
 };
 

@@ -231,9 +231,11 @@ TEST(AiEditorScreen, NamesOnlyThePlatformTheAuthorChose) {
   EXPECT_TRUE(f.shows(f.screen->output(), "Reading your excerpt..."));
   EXPECT_EQ(f.screen->analyzeButton()->text(), "Analyzing...");
   EXPECT_FALSE(f.screen->quickCheckButton()->isEnabled());
+  ASSERT_TRUE(pumpUntil([&] { return f.callsOf("aiEditor", "analyzeText") == 1; }));
+  // Closed while the server works on it: the call is dropped, and its answer, when it comes, is not read.
   delete f.screen;
   f.screen = nullptr;
-  ASSERT_TRUE(qvtest::callsAnswered(f.client)) << "the late answer arrived";
+  ASSERT_TRUE(qvtest::callsAnswered(f.client)) << "the call is still on its way";
   EXPECT_EQ(f.callsOf("aiEditor", "analyzeText"), 1);
 }
 

@@ -16,7 +16,9 @@
 #include "studio/providers/project_actions.h"
 #include "studio/settings_section/api_keys_settings_card.h"
 #include "studio/tools/ai_editor_screen.h"
+#include "studio/tools/manuscript_analysis_screen.h"
 #include "studio/tools/name_generator_screen.h"
+#include "studio/tools/tools_section.h"
 #include "studio/writing_tools/ai_chat_panel.h"
 #include "tests/studio/project/studio_over_local_server.h"
 #include "tests/studio/services/fake_local_model.h"
@@ -27,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +115,59 @@ TEST_F(AiOnTheServersModel, TheEditorsSuggestionsComeFromTheModelAndOneIsApplied
   apply->click();
   EXPECT_EQ(screen->excerptField()->toPlainText(), "The ferry was late. Oriel was bone-weary of the quay.");
   EXPECT_TRUE(screen->suggestions()[0].applied);
+}
+
+TEST_F(AiOnTheServersModel, ManuscriptAnalysisCritiquesTheStoredBookAndClosingTheToolDropsItsCall) {
+  currentProject();
+  const Project project = loadedProject();
+  const Uuid sceneId = scenesOfProject(project).front().id;
+  ASSERT_TRUE(await(ProjectActions::saveSceneContent(
+      ref().shared_from_this(), sceneId,
+      QStringLiteral(R"([{"insert":"Oriel rowed out past the breakwater.\nThe lamp on the quay went dark.\n"}])"), 12, 60, 70)));
+  model->reply = FakeLocalModel::completion(QStringLiteral(
+      "Here is the critique.\n{\"summary\": \"A taut harbour opening.\", \"strengths\": [\"Oriel's resolve\"], "
+      "\"concerns\": [\"The quay is thinly drawn\"], \"sections\": [{\"title\": \"Pacing\", \"assessment\": \"Brisk.\"}], "
+      "\"nextSteps\": [\"Name the lamplighter\"]}"));
+
+  auto* section = new ToolsSection(state::SharedRef(ref()), nullptr, window.get());
+  section->resize(window->size());
+  section->show();
+  section->_handleToolTap(QStringLiteral("Manuscript Analysis"));
+  auto* screen = qobject_cast<ManuscriptAnalysisScreen*>(section->activeScreen());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return screen->analyzeButton() && screen->analyzeButton()->isEnabled(); }))
+      << screen->controlsMessage().toStdString();
+  screen->analyzeButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isAnalyzing(); }));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  ASSERT_TRUE(screen->report().has_value());
+  EXPECT_EQ(screen->report()->summary, "A taut harbour opening.");
+  EXPECT_EQ(screen->report()->strengths, QStringList{QStringLiteral("Oriel's resolve")});
+  EXPECT_EQ(screen->report()->nextSteps, QStringList{QStringLiteral("Name the lamplighter")});
+  ASSERT_TRUE(pumpUntil([&] { return shownTexts(screen->body()).contains(QStringLiteral("A taut harbour opening.")); }))
+      << shownTexts(screen->body()).join(u'|').toStdString();
+  // The model read the book the server holds, under its title.
+  ASSERT_EQ(chatCalls().size(), 1u);
+  const QString asked = lastUserMessage(chatCalls()[0]);
+  EXPECT_TRUE(asked.contains(QStringLiteral("Oriel rowed out past the breakwater.\nThe lamp on the quay went dark.")))
+      << asked.toStdString();
+  EXPECT_TRUE(asked.contains(project.books->front().title)) << asked.toStdString();
+
+  // A second run that the model does not answer: the author goes back, and the server drops its request.
+  model->hang = true;
+  screen->analyzeButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return chatCalls().size() == 2u; }));
+  const int closed = model->closedConnections();
+  QToolButton* back = screen->findChild<QToolButton*>(QStringLiteral("toolBackButton"));
+  ASSERT_NE(back, nullptr);
+  QPointer<ManuscriptAnalysisScreen> closing(screen);
+  back->click();
+  EXPECT_FALSE(section->activeTool().has_value());
+  flushEvents();  // the closed screen goes, as the studio's event loop would delete it
+  ASSERT_TRUE(closing.isNull());
+  // Well before the server's own time-out for the model (5 s) ends the request.
+  ASSERT_TRUE(pumpUntil([&] { return model->closedConnections() > closed; }, std::chrono::milliseconds(2000)));
+  EXPECT_EQ(chatCalls().size(), 2u);
 }
 
 TEST_F(AiOnTheServersModel, AssistRewritesTheSelectionAndTheServerKeepsTheNewSceneText) {
