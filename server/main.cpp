@@ -58,6 +58,17 @@ int main(int argc, char** argv) {
       QStringLiteral("How many tokens the models' context holds (default 8192): a whole book is analysed in parts "
                      "that fit it."),
       QStringLiteral("tokens"));
+  const QCommandLineOption platformUrlOption(
+      QStringLiteral("ai-platform-url"),
+      QStringLiteral("Where the server reaches a hosted AI platform whose key an author saves, as the platform's name, "
+                     "\"=\" and its OpenAI-compatible address (openAi, anthropic, googleGemini; an empty address stops "
+                     "the server from using that platform's keys; may be given more than once)."),
+      QStringLiteral("platform=url"));
+  const QCommandLineOption platformModelOption(
+      QStringLiteral("ai-platform-model"),
+      QStringLiteral("The model the server asks on a hosted AI platform, as the platform's name, \"=\" and the model "
+                     "(may be given more than once)."),
+      QStringLiteral("platform=model"));
   const QCommandLineOption modelOption(QStringLiteral("ai-model"), QStringLiteral("The model to ask."),
                                        QStringLiteral("name"));
   const QCommandLineOption imageOption(
@@ -105,8 +116,9 @@ int main(int argc, char** argv) {
       QStringLiteral("The folder of the studio's font files, for PDF exports (default: assets/fonts beside the program)."),
       QStringLiteral("folder"));
   parser.addOptions({fontsOption, dataOption, uploadsOption, memoryOption, portOption, listenOption, firstAuthorOption,
-                     aiOption, modelOption, contextOption, imageOption, imageModelOption, modelNetworkOption, logOption,
-                     certOption, keyOption, questsOption, moderatorOption, administratorOption, privateFetchOption});
+                     aiOption, modelOption, contextOption, platformUrlOption, platformModelOption, imageOption,
+                     imageModelOption, modelNetworkOption, logOption, certOption, keyOption, questsOption, moderatorOption,
+                     administratorOption, privateFetchOption});
   parser.process(app);
 
   qv::server::LocalServerOptions options;
@@ -143,6 +155,31 @@ int main(int argc, char** argv) {
     if (!contextOk || options.ai.contextTokens < 2048) {
       err << "The models' context must be a number of tokens, at least 2048\n";
       return 2;
+    }
+  }
+  options.ai.hostedPlatforms = qv::server::AiOptions::knownHostedPlatforms();
+  for (const bool models : {false, true}) {
+    for (const QString& given : parser.values(models ? platformModelOption : platformUrlOption)) {
+      const qsizetype at = given.indexOf(u'=');
+      const auto platform = options.ai.hostedPlatforms.find(given.left(at).trimmed());
+      if (at < 0 || platform == options.ai.hostedPlatforms.end()) {
+        err << "Not a hosted AI platform and its " << (models ? "model" : "address") << ": " << given
+            << " (write it as openAi, anthropic or googleGemini, \"=\" and the value)\n";
+        return 2;
+      }
+      const QString value = given.mid(at + 1).trimmed();
+      if (models) {
+        platform->second.model = value;
+      } else if (value.isEmpty()) {
+        options.ai.hostedPlatforms.erase(platform);
+      } else {
+        const QUrl url(value, QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != u"https" && url.scheme() != u"http") || url.host().isEmpty()) {
+          err << "Not an http:// or https:// address: " << value << '\n';
+          return 2;
+        }
+        platform->second.baseUrl = url;
+      }
     }
   }
   options.linkPreviews.allowPrivateAddresses = parser.isSet(privateFetchOption);

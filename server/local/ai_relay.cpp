@@ -103,6 +103,21 @@ bool keepsKeyPrivate(const QUrl& url) {
 const QString kKeyOverPlainHttp = QStringLiteral(
     "The API key is not sent over plain http:// to another computer: use an https:// address, or leave the key empty");
 
+// A hosted platform's address with a path added: "https://host/v1" and "/models" give "https://host/v1/models".
+QUrl hostedUrlOf(const QUrl& base, const QString& path) {
+  QUrl url = base;
+  QString at = url.path();
+  while (at.endsWith(u'/')) at.chop(1);
+  url.setPath(at + path);
+  return url;
+}
+
+QString hostedRefusal(const QString& label) {
+  return QStringLiteral("This server does not use %1 keys: its AI tools use your local model connections or the "
+                        "server's own model")
+      .arg(label);
+}
+
 // Where the request goes once its host is known to be allowed.
 void useAddress(QNetworkRequest& request, const QByteArray& hostHeader, const QString& peerName) {
   PinnedAddress{request.url(), hostHeader, peerName}.applyTo(request);
@@ -110,6 +125,16 @@ void useAddress(QNetworkRequest& request, const QByteArray& hostHeader, const QS
 
 }  // namespace
 }  // namespace ai_relay
+
+std::map<QString, AiOptions::HostedPlatform> AiOptions::knownHostedPlatforms() {
+  return {
+      {QStringLiteral("openAi"), {QUrl(QStringLiteral("https://api.openai.com/v1")), QStringLiteral("gpt-4o-mini")}},
+      {QStringLiteral("anthropic"),
+       {QUrl(QStringLiteral("https://api.anthropic.com/v1")), QStringLiteral("claude-3-5-haiku-latest")}},
+      {QStringLiteral("googleGemini"),
+       {QUrl(QStringLiteral("https://generativelanguage.googleapis.com/v1beta/openai")), QStringLiteral("gemini-2.0-flash")}},
+  };
+}
 
 AiRelay::AiRelay(AiOptions options, Call call, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_call(std::move(call)), m_network(new QNetworkAccessManager(this)) {}
@@ -283,10 +308,20 @@ bool AiRelay::take(const QString& endpoint, const QByteArray& body, const QByteA
   const QString method = textOf(args, "method");
   const Asker asker{connection, connection != nullptr};
   if (endpoint == u"userApiKeys") {
-    // A model server of the author's is checked from here; everything else about keys is the routes'.
+    // A key or a model server of the author's is checked from here (a hosted platform's key as soon as it
+    // is saved); everything else about keys is the routes'.
     const QString platform = textOf(args, "platform");
-    if (method != u"verifyKey" || (platform != u"lmStudio" && platform != u"ollama")) return false;
-    verify(platform, authorization, asker, std::move(answer));
+    const bool local = platform == u"lmStudio" || platform == u"ollama";
+    if (method == u"verifyKey") {
+      verify(platform, authorization, asker, std::move(answer));
+      return true;
+    }
+    if (method != u"saveKey" || local) return false;
+    m_call(endpoint, body, authorization,
+           [this, platform, authorization, asker, answer = std::move(answer)](HttpReply saved) mutable {
+             if (saved.status != 200) return answer(std::move(saved));
+             verify(platform, authorization, asker, std::move(answer));
+           });
     return true;
   }
   auto messages = messagesFor(endpoint, method, args);
@@ -355,6 +390,18 @@ void AiRelay::withTarget(const QString& toolKey, const QString& what, const Json
              return answer({500, {}});
            }
            Target target;
+           if (found.is_object() && found.contains("hosted")) {
+             // The author's key of a hosted platform, at the address the server's operator set for it.
+             const auto hosted = m_options.hostedPlatforms.find(textOf(found, "hosted"));
+             if (hosted == m_options.hostedPlatforms.end() || !hosted->second.baseUrl.isValid()) {
+               return answer(badRequest(hostedRefusal(textOf(found, "label"))));
+             }
+             target.url = hostedUrlOf(hosted->second.baseUrl, QStringLiteral("/chat/completions"));
+             target.model = hosted->second.model;
+             target.apiKey = textOf(found, "apiKey");
+             if (!keepsKeyPrivate(target.url)) return answer(badRequest(kKeyOverPlainHttp));
+             return then(std::move(target), std::move(answer));
+           }
            if (found.is_object() && found.contains("baseUrl")) {
              target.url = chatUrlOf(textOf(found, "baseUrl"), QStringLiteral("/v1/chat/completions"));
              target.model = textOf(found, "model");
@@ -588,11 +635,41 @@ void AiRelay::verify(const QString& platform, const QByteArray& authorization, A
              result["version"] = version;
              m_call(kInternalEndpoint, dumpJson(result), authorization, std::move(answer));
            };
-           const QUrl url = chatUrlOf(textOf(found, "baseUrl"), QStringLiteral("/v1/models"));
            const QString key = textOf(found, "apiKey");
            if (found.value("unreadable", false)) {
-             return record(false, QStringLiteral("The stored key can no longer be read: save the connection again"));
+             return record(false, QStringLiteral("The stored key can no longer be read: save it again"));
            }
+           if (found.contains("hosted")) {
+             // A hosted platform's key is checked by listing the models it opens, at the operator's address.
+             const QString name = textOf(found, "hosted");
+             const auto hosted = m_options.hostedPlatforms.find(name);
+             if (hosted == m_options.hostedPlatforms.end() || !hosted->second.baseUrl.isValid()) {
+               return record(false, hostedRefusal(textOf(found, "label")));
+             }
+             const QUrl url = hostedUrlOf(hosted->second.baseUrl, QStringLiteral("/models"));
+             if (!keepsKeyPrivate(url)) return record(false, kKeyOverPlainHttp);
+             QNetworkRequest request(url);
+             request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+             // Its own form of the same key, for the platform whose model list asks for it.
+             if (name == u"anthropic") {
+               request.setRawHeader("x-api-key", key.toUtf8());
+               request.setRawHeader("anthropic-version", "2023-06-01");
+             }
+             return fetch(std::move(request), std::nullopt, m_options.checkTimeoutMs, 1024 * 1024, asker,
+                          [record = std::move(record)](int status, QByteArray body, QString failure) mutable {
+                            if (status == 401 || status == 403) {
+                              return record(false, QStringLiteral("The key was not accepted (HTTP %1)").arg(status));
+                            }
+                            if (!failure.isEmpty()) return record(false, QStringLiteral("The platform did not answer: ") + failure);
+                            try {
+                              const Json list = parseJson(body);
+                              if (list.is_object() && list.contains("data") && list["data"].is_array()) return record(true, {});
+                            } catch (const std::exception&) {
+                            }
+                            record(false, QStringLiteral("The platform answered, but not with a list of models"));
+                          });
+           }
+           const QUrl url = chatUrlOf(textOf(found, "baseUrl"), QStringLiteral("/v1/models"));
            if (!key.isEmpty() && !keepsKeyPrivate(url)) return record(false, kKeyOverPlainHttp);
            destinationOf(url, [this, key, asker, record = std::move(record)](Destination to) mutable {
              if (!to.refusal.isEmpty()) return record(false, to.refusal);

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -36,6 +37,15 @@ struct AiOptions {
   int checkTimeoutMs = 15000;
   // How many tokens the model's context holds: a book is critiqued in parts that fit it.
   int contextTokens = 8192;
+  // The hosted platforms whose keys authors may bring, by platform name ("openAi"): the platform's
+  // OpenAI-compatible address (".../v1", to which "/chat/completions" and "/models" are added) and the
+  // model asked for. A platform left out is not used; none by default (the program sets the known ones).
+  struct HostedPlatform {
+    QUrl baseUrl;
+    QString model;
+  };
+  std::map<QString, HostedPlatform> hostedPlatforms;
+  static std::map<QString, HostedPlatform> knownHostedPlatforms();
   // Where an author's own model connections may lead. A server that only this computer reaches serves its
   // owner, who may name any address; one the network reaches (listening beyond loopback) would let any
   // signed-in author make it call any address, so their connections then reach this computer only, and

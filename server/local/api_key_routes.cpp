@@ -104,8 +104,8 @@ Json save(CallContext& ctx, Row& row) {
   return toJson(statusOf(row.key));
 }
 
-// The platforms whose keys this server cannot use answer every check the same way, so that the studio never
-// counts them as usable and routes its tools elsewhere.
+// A check of a hosted platform's key that does not come through the relay (a call made inside the server)
+// reaches no platform; it is recorded as failed, so the studio never counts the key as usable unchecked.
 QString hostedRefusal(AiPlatform platform) {
   return QStringLiteral("This server does not use %1 keys: its AI tools use your local model connections or the "
                         "server's own model")
@@ -175,10 +175,14 @@ Json targetOf(CallContext& ctx, const KeyVault& vault) {
   if (!row->key.isEnabled) {
     throw CallError::badRequest(QStringLiteral("%1 is switched off in Settings").arg(aiPlatformLabel(*platform)));
   }
-  if (!isLocal(*platform)) throw CallError::badRequest(hostedRefusal(*platform));
-  out["baseUrl"] = row->key.baseUrl->toStdString();
-  out["model"] = row->key.model.value_or(QString()).toStdString();
   out["label"] = aiPlatformLabel(*platform).toStdString();
+  if (isLocal(*platform)) {
+    out["baseUrl"] = row->key.baseUrl->toStdString();
+    out["model"] = row->key.model.value_or(QString()).toStdString();
+  } else {
+    // The relay knows where the server reaches a hosted platform.
+    out["hosted"] = nameOf(*platform).toStdString();
+  }
   if (row->key.encryptedKey) {
     const auto key = vault.open(*row->key.encryptedKey, boundTo(me.profileId, *platform));
     if (!key) {
@@ -215,7 +219,10 @@ void installApiKeyRoutes(Router& r, std::shared_ptr<const KeyVault> vault) {
     Row& r = stored(ctx, row, platform);
     r.key.encryptedKey = vault->seal(*key, boundTo(ctx.me().profileId, platform));
     r.key.keyHint = hintOf(*key);
-    recordCheck(r.key, false, hostedRefusal(platform));
+    // Not checked yet: the relay checks a new key with the platform before it answers the save.
+    r.key.isValid.reset();
+    r.key.lastError.reset();
+    r.key.lastVerifiedAt.reset();
     return save(ctx, r);
   });
 
@@ -286,7 +293,9 @@ void installApiKeyRoutes(Router& r, std::shared_ptr<const KeyVault> vault) {
 
   r.on(kEndpoint, QStringLiteral("setLocalVerified"), [](CallContext& ctx) {
     const AiPlatform platform = platformArg(ctx);
-    if (!isLocal(platform)) throw CallError::badRequest(hostedRefusal(platform));
+    if (!isLocal(platform)) {
+      throw CallError::badRequest(QStringLiteral("A %1 key is checked by the server, not by the studio").arg(aiPlatformLabel(platform)));
+    }
     const bool ok = ctx.boolean("ok");
     const std::optional<QString> error = ctx.optText("error");
     std::optional<Row> row = rowOf(ctx.store, ctx.me().profileId, platform);
@@ -331,11 +340,13 @@ void installApiKeyRoutes(Router& r, std::shared_ptr<const KeyVault> vault) {
   r.reads(AiRelay::kInternalEndpoint, QStringLiteral("checkTarget"), [vault](CallContext& ctx) {
     const AiPlatform platform = platformArg(ctx);
     const auto row = rowOf(ctx.store, ctx.me().profileId, platform);
-    if (!row || !configured(row->key) || !isLocal(platform)) {
-      throw CallError::badRequest(QStringLiteral("There is no %1 connection to check").arg(aiPlatformLabel(platform)));
+    if (!row || !configured(row->key)) {
+      throw CallError::badRequest(QStringLiteral("There is nothing stored for %1 to check").arg(aiPlatformLabel(platform)));
     }
     Json out = Json::object();
-    out["baseUrl"] = row->key.baseUrl->toStdString();
+    out["label"] = aiPlatformLabel(platform).toStdString();
+    if (isLocal(platform)) out["baseUrl"] = row->key.baseUrl->toStdString();
+    else out["hosted"] = nameOf(platform).toStdString();
     out["version"] = row->key.updatedAt ? row->key.updatedAt->millis() : 0;
     if (row->key.encryptedKey) {
       const auto key = vault->open(*row->key.encryptedKey, boundTo(ctx.me().profileId, platform));

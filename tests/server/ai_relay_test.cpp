@@ -330,6 +330,84 @@ TEST_F(AuthorsOwnPlatforms, KeysAreSealedAtRestShownMaskedAndUsedForTheAuthorsCa
   EXPECT_EQ(await(ada->client->userApiKeys.listKeys()).size(), 1u);
 }
 
+// Hosted platforms at addresses the operator set, here the author's stub under two paths.
+server::LocalServerOptions withHostedPlatforms(OnFile& on) {
+  auto o = withModel(on.shared.apiUrl());
+  o.databasePath = on.dir.filePath(QStringLiteral("studio.sqlite"));
+  o.callLog = [&on](const QString& call, int status) { on.calls << call + u' ' + QString::number(status); };
+  o.ai.hostedPlatforms[QStringLiteral("openAi")] = {on.own.apiUrl().resolved(QUrl(QStringLiteral("ledger/v1"))),
+                                                    QStringLiteral("ledger-large")};
+  o.ai.hostedPlatforms[QStringLiteral("anthropic")] = {on.own.apiUrl().resolved(QUrl(QStringLiteral("quill/v1/"))),
+                                                       QStringLiteral("quill-small")};
+  return o;
+}
+
+class HostedKeys : public OnFile, public LocalServerTest {
+ protected:
+  HostedKeys() : LocalServerTest(withHostedPlatforms(*this)) {}
+};
+
+TEST_F(HostedKeys, AHostedPlatformsKeyIsCheckedWhenSavedAndUsedForTheToolsTheAuthorRunsOnIt) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  for (const char* path : {"ledger/v1/models", "quill/v1/models"}) {
+    own.handle(QString::fromLatin1(path), QString(), [](const FakeServer::Call& call) {
+      if (call.authorization != "Bearer " + kHostedKey.toUtf8()) return FakeServer::Reply::statusOnly(401);
+      return FakeServer::Reply::json(R"({"object":"list","data":[{"id":"ledger-large"}]})");
+    });
+  }
+  own.handle(QStringLiteral("ledger/v1/chat/completions"), QString(),
+             [](const FakeServer::Call&) { return modelSays(QStringLiteral("The ledger balances.")); });
+  shared.handle(QStringLiteral("v1/chat/completions"), QString(),
+                [](const FakeServer::Call&) { return modelSays(QStringLiteral("The server's own model.")); });
+
+  // Saved, the key is checked with the platform's model list at once.
+  const UserApiKeyStatus saved = await(ada->client->userApiKeys.saveKey(AiPlatform::openAi, kHostedKey));
+  EXPECT_EQ(saved.isValid, true) << saved.lastError.value_or(QString()).toStdString();
+  EXPECT_EQ(saved.lastError, std::nullopt);
+  EXPECT_TRUE(saved.lastVerifiedAt.has_value());
+  ASSERT_EQ(own.callsOf(QStringLiteral("ledger/v1/models"), QString()).size(), 1);
+  const UserApiKeyStatus refused = await(ada->client->userApiKeys.saveKey(AiPlatform::anthropic, kLocalKey));
+  EXPECT_EQ(refused.isValid, false);
+  EXPECT_EQ(refused.lastError, "The key was not accepted (HTTP 401)");
+  // A platform the operator gave no address is never counted as usable.
+  const UserApiKeyStatus unused = await(ada->client->userApiKeys.saveKey(AiPlatform::googleGemini, kHostedKey));
+  EXPECT_EQ(unused.isValid, false);
+  EXPECT_TRUE(unused.lastError.value_or(QString()).contains(QStringLiteral("does not use Google Gemini keys")));
+  // Checked again on demand.
+  EXPECT_EQ(await(ada->client->userApiKeys.verifyKey(AiPlatform::openAi)).isValid, true);
+  EXPECT_EQ(own.callsOf(QStringLiteral("ledger/v1/models"), QString()).size(), 2);
+
+  // The platform the studio names for the call is the one asked, with the author's key and its model.
+  const QString question = QStringLiteral("Who keeps the ferry ledger at Vennick?");
+  EXPECT_EQ(await(ada->client->aiChat.chat({{QStringLiteral("user"), question}}, std::nullopt, std::nullopt, AiPlatform::openAi)),
+            "The ledger balances.");
+  const auto chats = own.callsOf(QStringLiteral("ledger/v1/chat/completions"), QString());
+  ASSERT_EQ(chats.size(), 1);
+  EXPECT_EQ(chats.front().authorization, "Bearer " + kHostedKey.toUtf8());
+  EXPECT_EQ(parseJson(chats.front().raw)["model"], "ledger-large");
+  EXPECT_TRUE(shared.calls().isEmpty());
+  // Without a platform named, the server's own model answers, without the author's key.
+  EXPECT_EQ(await(ada->client->aiChat.chat({{QStringLiteral("user"), question}}, std::nullopt, std::nullopt, std::nullopt)),
+            "The server's own model.");
+  ASSERT_EQ(shared.calls().size(), 1);
+  EXPECT_NE(shared.calls().front().authorization, "Bearer " + kHostedKey.toUtf8());
+  // A refused key's platform is not used.
+  EXPECT_TRUE(failureOf(ada->client->aiGenerate.generate(QStringLiteral("continue"), QString(), QString(), Uuid::mint(),
+                                                         QStringLiteral("Neutral"), AiPlatform::googleGemini))
+                  .contains(QStringLiteral("does not use Google Gemini keys")));
+
+  // Neither the key nor the question is in the server's log or its call lines.
+  QStringList log = calls;
+  {
+    QMutexLocker lock(&LogSink::mutex);
+    log += LogSink::lines;
+  }
+  EXPECT_FALSE(log.isEmpty());
+  EXPECT_FALSE(log.join(u'\n').contains(kHostedKey)) << log.join(u'\n').toStdString();
+  EXPECT_FALSE(log.join(u'\n').contains(kLocalKey));
+  EXPECT_FALSE(log.join(u'\n').contains(QStringLiteral("ferry ledger")));
+}
+
 TEST_F(AuthorsOwnPlatforms, AConnectionSavedAgainWithoutItsKeyKeepsItOnlyForTheSameServer) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   own.handle(QStringLiteral("v1/models"), QString(), [](const FakeServer::Call&) { return FakeServer::Reply::json(R"({"data":[]})"); });

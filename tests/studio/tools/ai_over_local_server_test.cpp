@@ -355,6 +355,72 @@ TEST_F(AiOnTheAuthorsModel, AConnectionSavedInSettingsIsCheckedByTheServerAndThe
   EXPECT_EQ(names->results(), (QStringList{"Tamsin Reeve", "Holt Marrow"}));
 }
 
+// No model of the server's own, and the hosted platform OpenAI reached at the stub.
+class AiOnAHostedPlatform : public ModelStub, public StudioOverLocalServer {
+ protected:
+  AiOnAHostedPlatform() : StudioOverLocalServer(options(modelBase)) {}
+  static server::LocalServerOptions options(const QString& base) {
+    auto o = memoryServerOptions();
+    o.ai.hostedPlatforms[QStringLiteral("openAi")] = {QUrl(base + QStringLiteral("/v1")), QStringLiteral("harbour-large")};
+    o.ai.answerTimeoutMs = 5000;
+    o.ai.checkTimeoutMs = 5000;
+    return o;
+  }
+  void SetUp() override {
+    StudioOverLocalServer::SetUp();
+    restart();
+  }
+};
+
+TEST_F(AiOnAHostedPlatform, AKeySavedInSettingsIsCheckedAndTheEditorRunsOnThatPlatformNamingIt) {
+  const QString key = QStringLiteral("hk-Tide-Ledger-5521-Orrin");
+  model->listReply = R"({"object":"list","data":[{"id":"harbour-large","object":"model"}]})";
+  auto* card = new ApiKeysSettingsCard(state::SharedRef(ref()), window.get());
+  card->resize(700, 900);
+  card->show();
+  const AiPlatform p = AiPlatform::openAi;
+  ASSERT_TRUE(pumpUntil([&] { return card->row(p) != nullptr; }));
+  const auto in = [&](const char* name) { return card->row(p)->findChild<QWidget*>(QString::fromLatin1(name)); };
+  const auto result = [&] {
+    auto* l = qobject_cast<QLabel*>(in("resultLine"));
+    return l && !l->isHidden() ? l->text() : QString();
+  };
+  auto* field = qobject_cast<QLineEdit*>(in("keyField"));
+  ASSERT_NE(field, nullptr);
+  field->setText(key);
+  qobject_cast<QPushButton*>(in("saveButton"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return result() == QStringLiteral("Saved and verified."); })) << result().toStdString();
+  // The server checked the key with the platform's model list.
+  ASSERT_FALSE(model->requests.empty());
+  EXPECT_EQ(model->requests.back().path, "/v1/models");
+  EXPECT_EQ(model->requests.back().authorization, "Bearer " + key.toUtf8());
+  const std::vector<UserApiKeyStatus> statuses = await(client().userApiKeys.listKeys());
+  ASSERT_EQ(statuses.size(), 1u);
+  EXPECT_EQ(statuses.front().platform, p);
+  EXPECT_EQ(statuses.front().isValid, std::optional<bool>(true));
+  EXPECT_EQ(statuses.front().keyHint, key.right(4));
+
+  model->reply = FakeLocalModel::completion(QStringLiteral(
+      "{\"summary\": \"Clean.\", \"suggestions\": [{\"type\": \"style\", \"original\": \"very very\", "
+      "\"suggested\": \"utterly\", \"explanation\": \"Doubling.\", \"severity\": \"minor\"}]}"));
+  auto* screen = new AiEditorScreen(state::SharedRef(ref()), [] {}, window.get());
+  screen->resize(window->size());
+  screen->show();
+  // The editor's texts name the platform the analysis runs on.
+  ASSERT_TRUE(pumpUntil([&] { return screen->emptyLine().startsWith(QStringLiteral("OpenAI will review")); }))
+      << screen->emptyLine().toStdString();
+  EXPECT_EQ(screen->loadingLine(), "OpenAI is analyzing your text.");
+  QTest::keyClicks(screen->excerptField(), QStringLiteral("Oriel was very very cold on the quay."));
+  screen->analyzeButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  EXPECT_EQ(screen->resultsTitle(), "1 Suggestions");
+  const auto& call = model->requests.back();
+  EXPECT_EQ(call.path, "/v1/chat/completions");
+  EXPECT_EQ(call.authorization, "Bearer " + key.toUtf8());
+  EXPECT_EQ(parseJson(call.body)["model"], "harbour-large");
+}
+
 TEST_F(AiOnTheAuthorsModel, AConnectionToAModelServerThatIsDownIsKeptAndToldAsUnreachable) {
   stop();
   auto* card = new ApiKeysSettingsCard(state::SharedRef(ref()), window.get());
