@@ -300,7 +300,7 @@ void installApiKeyRoutes(Router& r, std::shared_ptr<const KeyVault> vault) {
     const std::optional<QString> error = ctx.optText("error");
     std::optional<Row> row = rowOf(ctx.store, ctx.me().profileId, platform);
     if (!row || !configured(row->key)) {
-      throw CallError::badRequest(QStringLiteral("There is no %1 connection to check").arg(aiPlatformLabel(platform)));
+      throw CallError::badRequest(QStringLiteral("There is nothing stored for %1 to check").arg(aiPlatformLabel(platform)));
     }
     recordCheck(row->key, ok, error);
     return save(ctx, *row);
@@ -360,7 +360,7 @@ void installApiKeyRoutes(Router& r, std::shared_ptr<const KeyVault> vault) {
     const AiPlatform platform = platformArg(ctx);
     std::optional<Row> row = rowOf(ctx.store, ctx.me().profileId, platform);
     if (!row || !configured(row->key)) {
-      throw CallError::badRequest(QStringLiteral("There is no %1 connection to check").arg(aiPlatformLabel(platform)));
+      throw CallError::badRequest(QStringLiteral("There is nothing stored for %1 to check").arg(aiPlatformLabel(platform)));
     }
     // A connection saved again while it was being checked keeps its own state: the check was of the old one.
     const qint64 version = row->key.updatedAt ? row->key.updatedAt->millis() : 0;
