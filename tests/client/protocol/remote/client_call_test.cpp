@@ -508,3 +508,49 @@ TEST(ClientEndpoints, ApiUrlIsNormalisedAndCleartextToOtherHostsRefused) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+TEST(RemoteCallGroups, ADroppedCallFailsWhateverTheServerAnswersAndTheOthersGoOn) {
+  FakeServer server;
+  Client client(server.apiUrl().toString());
+  Reply slow = Reply::json("1");
+  slow.delayMs = 200;
+  server.expect("projects", "slow", slow);
+  Reply other = Reply::json("2");
+  other.delayMs = 200;
+  server.expect("projects", "other", other);
+
+  CallGroup group;
+  std::optional<QCoro::Task<int>> dropped;
+  {
+    Client::CallScope scope(client, group);
+    dropped.emplace(client.call<int>("projects", "slow", {}));
+  }
+  // Started after the scope closed: not in the group.
+  QCoro::Task<int> outside = client.call<int>("projects", "other", {});
+  ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 2; }));
+  group.cancel();
+  EXPECT_THROW(await(std::move(*dropped)), CallCancelledError);
+  EXPECT_EQ(await(std::move(outside)), 2);
+
+  // Cancelled once, the group takes new calls; a group that goes drops what it still waits for.
+  server.expect("projects", "slow", Reply::json("3"));
+  {
+    Client::CallScope scope(client, group);
+    QCoro::Task<int> again = client.call<int>("projects", "slow", {});
+    EXPECT_EQ(await(std::move(again)), 3);
+  }
+  server.expect("projects", "slow", slow);
+  std::optional<QCoro::Task<int>> orphan;
+  {
+    CallGroup leaving;
+    Client::CallScope scope(client, leaving);
+    orphan.emplace(client.call<int>("projects", "slow", {}));
+  }
+  EXPECT_THROW(await(std::move(*orphan)), CallCancelledError);
+}
+
+}  // namespace
+}  // namespace qvtest
