@@ -54,8 +54,8 @@ const AiCall kAiCalls[] = {
     {"manuscriptAnalysis", "analyzeBook", "ai_editor", "Manuscript analysis"},
 };
 
-// Book critiques ask for this many parts at once.
-constexpr int kPartsAtOnce = 3;
+// A hosted platform takes this many parts of a book's critique at once.
+constexpr int kHostedAtOnce = 3;
 
 const QString kReportShape = QStringLiteral(
     "{\"summary\": \"three to five sentences on the book as a whole\",\n"
@@ -399,6 +399,7 @@ void AiRelay::withTarget(const QString& toolKey, const QString& what, const Json
              target.url = hostedUrlOf(hosted->second.baseUrl, QStringLiteral("/chat/completions"));
              target.model = hosted->second.model;
              target.apiKey = textOf(found, "apiKey");
+             target.atOnce = kHostedAtOnce;
              if (!keepsKeyPrivate(target.url)) return answer(badRequest(kKeyOverPlainHttp));
              return then(std::move(target), std::move(answer));
            }
@@ -545,7 +546,7 @@ void AiRelay::analyze(const Json& args, const QByteArray& authorization, Asker a
 }
 
 void AiRelay::askParts(const std::shared_ptr<Analysis>& analysis) {
-  while (!analysis->over && analysis->running < ai_relay::kPartsAtOnce && analysis->next < analysis->parts.size()) {
+  while (!analysis->over && analysis->running < analysis->target.atOnce && analysis->next < analysis->parts.size()) {
     const int index = analysis->next++;
     ++analysis->running;
     askPart(analysis, index,

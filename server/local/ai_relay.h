@@ -124,6 +124,9 @@ class AiRelay : public QObject {
     QString apiKey;
     QByteArray hostHeader;
     QString peerName;
+    // How many requests it takes at once for one call: a model server on someone's own computer works on
+    // one at a time, so a second one would wait and could time out behind the first.
+    int atOnce = 1;
   };
   // The connection a call came on: once it is gone nobody waits for the answer.
   struct Asker {

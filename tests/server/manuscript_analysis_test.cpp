@@ -8,7 +8,9 @@
 #include "server/local/ai_relay.h"
 #include "server/local/manuscript_analysis.h"
 
+#include "client/protocol/definitions/ai_platform.h"
 #include "client/protocol/definitions/new_scene_request.h"
+#include "client/protocol/definitions/user_api_key_status.h"
 #include "client/protocol/remote_call_exception.h"
 #include "platform/json/json.h"
 #include "platform/richtext/document_text.h"
@@ -132,13 +134,13 @@ TEST_F(BookCritique, ABookOfTwoHundredThousandWordsIsReadInPartsThatFitAndMerged
   // 200,000 words in parts of at most 4,992 words (a context of 8,192 tokens less the answer and the
   // instructions), cut only at paragraph ends: 49 paragraphs a part.
   EXPECT_EQ(parts, 41);
-  // A few parts are asked for at once, so they may arrive in another order: each part's number says
-  // where it stands.
   std::map<int, QString> byNumber;
   for (int i = 0; i < parts; ++i) {
     const QString asked = lastUserText(calls[i]);
     const auto match = partOf.match(asked);
     ASSERT_TRUE(match.hasMatch()) << i;
+    // One after the other, in reading order (a model server of the operator's takes one at a time).
+    EXPECT_EQ(match.captured(1).toInt(), i + 1);
     EXPECT_EQ(match.captured(2).toInt(), parts);
     const QString text = asked.mid(asked.indexOf(QStringLiteral("Text:\n")) + 6);
     EXPECT_LE(countWords(text), server::ManuscriptAnalysis::wordsPerPart(8192)) << i;
@@ -264,7 +266,7 @@ TEST_F(BookCritique, WhatCannotBeAnalyzedSaysWhyAndAsksNoModel) {
 
 TEST_F(SmallContextCritique, ACallTheStudioDropsStopsTheModelsWorkForIt) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
-  // Five parts: the first few are asked for at once, the rest wait for them.
+  // Five parts, asked for one after the other.
   const Uuid book = bookOf(*ada, 1, 5, 300);
   model.handle(QStringLiteral("v1/chat/completions"), QString(), [](const FakeServer::Call&) { return FakeServer::Reply::hanging(); });
   CallGroup group;
@@ -273,20 +275,62 @@ TEST_F(SmallContextCritique, ACallTheStudioDropsStopsTheModelsWorkForIt) {
     Client::CallScope scope(*ada->client, group);
     analysis.emplace(ada->client->manuscriptAnalysis.analyzeBook(book, std::nullopt));
   }
-  ASSERT_TRUE(pumpUntil([&] { return model.calls().size() == 3; }));
+  ASSERT_TRUE(pumpUntil([&] { return model.calls().size() == 1; }));
   const int closedBefore = model.closedConnections();
   group.cancel();
   EXPECT_THROW(await(std::move(*analysis)), CallCancelledError);
-  // The server sees the studio's connection close and drops the three requests to the model; the two
-  // parts left are never asked for.
-  ASSERT_TRUE(pumpUntil([&] { return model.closedConnections() >= closedBefore + 3; }))
-      << model.closedConnections() - closedBefore;
-  EXPECT_EQ(model.calls().size(), 3);
+  // The server sees the studio's connection close and drops its request to the model; the four parts
+  // left are never asked for.
+  ASSERT_TRUE(pumpUntil([&] { return model.closedConnections() > closedBefore; }));
+  flushEvents();
+  EXPECT_EQ(model.calls().size(), 1);
   // The group takes new calls again, and the server still answers the author.
   model.handle(QStringLiteral("v1/chat/completions"), QString(),
                [](const FakeServer::Call&) { return modelWrites(QStringLiteral(R"({"summary": "Fine."})")); });
   Client::CallScope scope(*ada->client, group);
   EXPECT_TRUE(await(ada->client->manuscriptAnalysis.analyzeBook(book, std::nullopt)).contains(QStringLiteral("Fine.")));
+}
+
+// The author's key of a hosted platform, reached at the stub: it takes a few parts at once.
+server::LocalServerOptions hostedCritiqueOptions(const QUrl& model) {
+  auto options = critiqueOptions(model, 2048);
+  options.ai.hostedPlatforms[QStringLiteral("openAi")] = {model.resolved(QUrl(QStringLiteral("v1"))), QStringLiteral("ledger-large")};
+  return options;
+}
+
+class HostedCritique : public CritiqueModel, public LocalServerTest {
+ protected:
+  HostedCritique() : LocalServerTest(hostedCritiqueOptions(model.apiUrl())) {}
+};
+
+TEST_F(HostedCritique, OnAHostedPlatformAFewPartsGoAtOnceAndADroppedCallStopsThemAll) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  model.handle(QStringLiteral("v1/models"), QString(), [](const FakeServer::Call&) { return FakeServer::Reply::json(R"({"data":[]})"); });
+  ASSERT_EQ(await(ada->client->userApiKeys.saveKey(AiPlatform::openAi, QStringLiteral("hk-Brine-Ledger-7741-Osk"))).isValid, true);
+  const Project project = projectWithBook(*ada, QStringLiteral("Tidewater"));
+  const Book& bookRecord = project.books->front();
+  QStringList text;
+  for (int p = 1; p <= 5; ++p) text << paragraph(p, 300);
+  await(ada->client->projects.saveSceneContent(bookRecord.drafts->front().chapters->front().scenes->front().id,
+                                               sceneContent(text), 1500, 0, 0));
+  model.handle(QStringLiteral("v1/chat/completions"), QString(), [](const FakeServer::Call&) { return FakeServer::Reply::hanging(); });
+  CallGroup group;
+  std::optional<QCoro::Task<QString>> analysis;
+  {
+    Client::CallScope scope(*ada->client, group);
+    analysis.emplace(ada->client->manuscriptAnalysis.analyzeBook(bookRecord.id, AiPlatform::openAi));
+  }
+  ASSERT_TRUE(pumpUntil([&] { return model.callsOf(QStringLiteral("v1/chat/completions"), QString()).size() == 3; }));
+  for (const FakeServer::Call& call : model.callsOf(QStringLiteral("v1/chat/completions"), QString())) {
+    EXPECT_EQ(parseJson(call.raw)["model"], "ledger-large");
+  }
+  const int closedBefore = model.closedConnections();
+  group.cancel();
+  EXPECT_THROW(await(std::move(*analysis)), CallCancelledError);
+  ASSERT_TRUE(pumpUntil([&] { return model.closedConnections() >= closedBefore + 3; }))
+      << model.closedConnections() - closedBefore;
+  flushEvents();
+  EXPECT_EQ(model.callsOf(QStringLiteral("v1/chat/completions"), QString()).size(), 3);
 }
 
 class NoModelToCritique : public LocalServerTest {};
