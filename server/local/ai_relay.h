@@ -1,10 +1,10 @@
 #pragma once
 
-// The AI text calls (writing help, chat, the editor's analysis, a whole book's critique, names) passed on to a language-model
-// server with an OpenAI-compatible chat interface: the author's own model server when the studio names one
-// of the author's local connections for the call, else the one the server's operator names; with neither
-// they answer that they are not available on this server. Also the server's check of a local connection,
-// which lists the models of that server.
+// The AI text calls (writing help, chat, the editor's analysis, a whole book's critique, names) passed on
+// to a language-model server with an OpenAI-compatible chat interface: the platform the studio names for
+// the call (one of the author's local connections, or a hosted platform with the author's key), else the
+// model server the server's operator names; with neither they answer that they are not available on this
+// server. Also the server's check of a connection or a key, which lists the models it reaches.
 
 #include "server/local/http_front.h"
 
