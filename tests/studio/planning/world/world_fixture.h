@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace qv::test {
@@ -122,10 +123,29 @@ inline void serveNodes(ManuscriptFixture& f, const std::vector<WorldNode>& nodes
   backing.route(QStringLiteral("world"), QStringLiteral("getAllNodes"), {});
 }
 
-inline void serveTemplates(ManuscriptFixture& f, const std::vector<WorldNodeTemplate>& templates) {
-  f.server.handle("world", "getTemplates", [templates](const qvtest::FakeServer::Call&) {
-    return qvtest::FakeServer::Reply::json(jsonList(templates));
-  });
+// The project's own templates, in place of those the local server behind the double held, each saved by
+// the server's own call; the server answers the studio's template calls, its built-in templates first.
+inline void serveTemplates(ManuscriptFixture& f, const std::vector<WorldNodeTemplate>& own) {
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+  backing.ensureProject(kProjectId.toString());
+  backing.removeKind(QStringLiteral("WorldNodeTemplate"));
+  for (const WorldNodeTemplate& t : own) {
+    Json args = Json::object();
+    args["template"] = toJson(t);
+    EXPECT_TRUE(backing.call(QStringLiteral("world"), QStringLiteral("saveTemplate"), args)) << t.name.toStdString();
+  }
+  for (const char* method : {"getTemplates", "saveTemplate", "deleteTemplate"})
+    backing.route(QStringLiteral("world"), QString::fromLatin1(method), {});
+}
+
+// The templates the local server lists for the project, built-in ones first.
+inline std::vector<WorldNodeTemplate> storedTemplates(ManuscriptFixture& f) {
+  Json args = Json::object();
+  args["projectId"] = kProjectId.toString().toStdString();
+  std::vector<WorldNodeTemplate> out;
+  if (const auto answer = qvtest::LocalBacking::of(f.server).call(QStringLiteral("world"), QStringLiteral("getTemplates"), args))
+    for (const Json& json : *answer) out.push_back(fromJson<WorldNodeTemplate>(json));
+  return out;
 }
 
 }  // namespace qv::test

@@ -51,7 +51,7 @@ struct EditorFixture : ManuscriptFixture {
     folder.tags = std::vector<QString>{"x"};
     serveNodes(*this, {hero, folder});
     serveTemplates(*this, {nodeTemplate("Weapon kit", WorldNodeType::weapon), portrait});
-    server.handle("worldNodeMention", "getMentionedScenes", [](const FakeServer::Call&) { return Reply::json("[]"); });
+    qvtest::LocalBacking::of(server).route(QStringLiteral("worldNodeMention"), QStringLiteral("getMentionedScenes"), {});
     // Saves go to the local server; the double records each, fails the next `failUpdates` and holds
     // the server's answers back `slowMs`.
     qvtest::LocalBacking::of(server).route(
@@ -127,7 +127,11 @@ TEST(WorldNodeEditor, SavesOneDelayAfterTheLastChangeAndRetitlesTheTabOnlyThen) 
   EXPECT_EQ(notes, writeQuillDocument(parseQuillDocument("A plain line, not operations")));
   EXPECT_TRUE(parseJson(notes.toUtf8()).is_array());
   EXPECT_EQ(f.updates[0]["tags"], Json::array({"lead"}));
-  EXPECT_EQ(f.updates[0]["templateId"], f.portrait.id->toString().toStdString()) << "no template: the first of the type";
+  // No template of its own: the first of the type the server lists, its built-in one.
+  ASSERT_TRUE(e.selectedTemplate());
+  EXPECT_EQ(e.selectedTemplate()->name, "Character");
+  EXPECT_FALSE(e.selectedTemplate()->projectId);
+  EXPECT_EQ(f.updates[0]["templateId"], e.selectedTemplate()->id->toString().toStdString());
   EXPECT_FALSE(f.updates[0].contains("children"));
 
   f.advance(5000ms);
@@ -235,6 +239,11 @@ TEST(WorldNodeEditor, AFolderShowsItsHintAndSavesWithoutNotesTagsTemplateOrField
 TEST(WorldNodeEditor, TemplateFieldsStoreTextAndCheckboxesTrueOrFalse) {
   EditorFixture f;
   WorldNodeEditor& e = f.open(f.hero);
+  ASSERT_TRUE(pumpUntil([&] { return e.selectedTemplate().has_value(); }));
+  const int portrait = e.templateChoice()->findText(QStringLiteral("Portrait"));
+  ASSERT_GE(portrait, 0);
+  e.templateChoice()->setCurrentIndex(portrait);
+  emit e.templateChoice()->activated(portrait);
   ASSERT_TRUE(pumpUntil([&] { return e.fieldInput("alive") != nullptr; }));
   auto* alive = qobject_cast<QCheckBox*>(e.fieldInput("alive"));
   ASSERT_NE(alive, nullptr);

@@ -23,7 +23,8 @@ TEST(WorldNodeSources, ServeTheStoresListsAndTellWhenTheyOrTheSettingChange) {
   EXPECT_FALSE(sources->nodes(kProjectId).has_value()) << "none while the list loads";
   ASSERT_TRUE(pumpUntil([&] { return sources->nodes(kProjectId) && sources->templates(kProjectId); }));
   EXPECT_EQ(sources->nodes(kProjectId)->at(0).name, "Mirela");
-  EXPECT_EQ(sources->templates(kProjectId)->at(0).name, "Portrait");
+  EXPECT_EQ(sources->templates(kProjectId)->front().name, "Character") << "the server's built-in ones first";
+  EXPECT_EQ(sources->templates(kProjectId)->back().name, "Portrait");
   EXPECT_TRUE(pumpUntil([&] { return world.count() >= 2; }));
 
   EXPECT_EQ(sources->visibility(), V::always);

@@ -1,5 +1,6 @@
 #include "studio/providers/world_node_store.h"
 
+#include "client/protocol/definitions/world_node_mention.h"
 #include "client/protocol/remote_call_exception.h"
 #include "studio/local/operation_queue.h"
 #include "studio/providers/project_update_rules.h"
@@ -205,36 +206,65 @@ TEST(WorldNodeStore, TemplatesComeOnceThenFromTheCacheAndTheirWritesReloadNothin
 
   serveTemplates(f, {hero});
   f.c().ref().invalidate(worldNodeTemplatesProvider);
-  ASSERT_EQ(await(f.c().future(worldNodeTemplatesProvider(kProjectId))).size(), 1u);
+  const auto listed = await(f.c().future(worldNodeTemplatesProvider(kProjectId)));
+  ASSERT_EQ(listed.size(), 6u) << "the server's five built-in templates, then the project's own";
+  EXPECT_EQ(listed.back().name, "Hero");
   f.server.handle("world", "getTemplates", [](const FakeServer::Call&) { return Reply::statusOnly(500); });
   f.c().ref().invalidate(worldNodeTemplatesProvider);
   const auto fallback = await(f.c().future(worldNodeTemplatesProvider(kProjectId)));
-  ASSERT_EQ(fallback.size(), 1u);
-  EXPECT_EQ(fallback[0].fields[0].name, "eye_color");
+  ASSERT_EQ(fallback.size(), listed.size());
+  EXPECT_EQ(fallback.back().id, hero.id);
+  EXPECT_EQ(fallback.back().fields[0].name, "eye_color");
   EXPECT_THROW(await(WorldBuilderActions::getTemplates(f.ref(), kProjectId)), RemoteCallException)
       << "getTemplates asks the server only";
 
-  f.server.handle("world", "saveTemplate", [&](const FakeServer::Call&) { return Reply::json(dumpJson(toJson(hero))); });
-  f.server.handle("world", "deleteTemplate", [](const FakeServer::Call&) { return Reply::json("false"); });
   EventLog log;
   WorldNodeTemplate unsaved = hero;
   unsaved.id.reset();
-  EXPECT_EQ(await(WorldBuilderActions::saveTemplate(f.ref(), unsaved)).id, hero.id);
-  EXPECT_FALSE(await(WorldBuilderActions::deleteTemplate(f.ref(), hero)));
+  unsaved.name = QStringLiteral("Hero again");
+  const WorldNodeTemplate saved = await(WorldBuilderActions::saveTemplate(f.ref(), unsaved));
+  ASSERT_TRUE(saved.id);
+  EXPECT_NE(saved.id, hero.id) << "a template sent without id is a new one";
+  QStringList storedNames;
+  for (const WorldNodeTemplate& t : storedTemplates(f)) storedNames << t.name;
+  EXPECT_EQ(storedNames.count("Hero again"), 1);
+  EXPECT_EQ(storedNames.count("Hero"), 1);
+  const WorldNodeTemplate builtIn = listed.front();
+  ASSERT_FALSE(builtIn.projectId);
+  EXPECT_FALSE(await(WorldBuilderActions::deleteTemplate(f.ref(), builtIn))) << "the server keeps its built-in ones";
   EXPECT_THROW(await(WorldBuilderActions::deleteTemplate(f.ref(), unsaved)), ArgumentError);
   EXPECT_EQ(f.server.callsOf("world", "deleteTemplate").size(), 1) << "a template without id is never sent";
   ASSERT_EQ(log.lines.size(), 2);
-  EXPECT_EQ(log.lines[0], "Saved world node template \"Hero\"");
+  EXPECT_EQ(log.lines[0], "Saved world node template \"Hero again\"");
   EXPECT_TRUE(log.lines[1].startsWith("log Error deleting world node template: "));
 }
 
 TEST(WorldNodeStore, MentionedScenesNeedSomeoneSignedIn) {
   ManuscriptFixture f;
-  f.server.handle("worldNodeMention", "getMentionedScenes",
-                  [](const FakeServer::Call&) { return Reply::json(jsonList(sampleProject().books->at(0).drafts->at(0).chapters->at(0).scenes.value())); });
-  ASSERT_EQ(await(WorldBuilderActions::getMentionedScenes(f.ref(), Uuid::mint())).size(), 1u);
+  const WorldNode keeper = worldNode("The Keeper");
+  serveNodes(f, {keeper});
+  WorldNodeMention mention;
+  mention.worldNodeId = keeper.id;
+  mention.sceneId = kSceneId;
+  mention.projectId = kProjectId;
+  mention.charOffset = 0;
+  mention.charLength = 6;
+  mention.matchedText = QStringLiteral("Keeper");
+  mention.updatedAt = Timestamp::fromMillis(1'700'000'000'000);
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+  Json args = Json::object();
+  args["sceneId"] = kSceneId.toString().toStdString();
+  args["mentions"] = Json::array();
+  args["mentions"].push_back(toJson(mention));
+  ASSERT_TRUE(backing.call(QStringLiteral("worldNodeMention"), QStringLiteral("syncMentions"), args));
+  backing.route(QStringLiteral("worldNodeMention"), QStringLiteral("getMentionedScenes"), {});
+
+  const auto scenes = await(WorldBuilderActions::getMentionedScenes(f.ref(), keeper.id));
+  ASSERT_EQ(scenes.size(), 1u);
+  EXPECT_EQ(scenes[0].id, kSceneId);
+  EXPECT_EQ(scenes[0].title, "Arrival");
   f.appContext.reset();
-  EXPECT_TRUE(await(WorldBuilderActions::getMentionedScenes(f.ref(), Uuid::mint())).empty());
+  EXPECT_TRUE(await(WorldBuilderActions::getMentionedScenes(f.ref(), keeper.id)).empty());
   EXPECT_EQ(f.server.callsOf("worldNodeMention", "getMentionedScenes").size(), 1);
 }
 

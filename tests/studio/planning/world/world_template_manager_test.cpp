@@ -67,33 +67,30 @@ TEST(WorldNodeTemplates, ANewFieldNeverTakesANameAnotherFieldHolds) {
   delete editor;
 }
 
+// The template manager over the local server: the project's own two location templates after the
+// server's built-in ones.
 struct ManagerFixture : EntityDialogFixture {
-  std::vector<WorldNodeTemplate> templates{
-      nodeTemplate("Hero", WorldNodeType::character, {templateField("eye_color", "Eye colour")}, /*own=*/false),
+  std::vector<WorldNodeTemplate> own{
       nodeTemplate("Village", WorldNodeType::location),
       nodeTemplate("Harbour", WorldNodeType::location, {templateField("depth", "Depth", "number")}),
   };
-  std::vector<Json> saved;
-  bool deleteAnswer = false;
+  bool refuseDelete = false;  // the server's refusal of a template still in use
 
   ManagerFixture() {
-    server.handle("world", "getTemplates", [this](const FakeServer::Call&) { return Reply::json(jsonList(templates)); });
-    server.handle("world", "saveTemplate", [this](const FakeServer::Call& call) {
-      Json t = parseJson(call.raw).begin().value();
-      saved.push_back(t);
-      WorldNodeTemplate stored = fromJson<WorldNodeTemplate>(t);
-      if (!stored.id) {
-        stored.id = Uuid::mint();
-        templates.push_back(stored);
-      } else {
-        for (auto& existing : templates)
-          if (existing.id == stored.id) existing = stored;
-      }
-      return Reply::json(dumpJson(toJson(stored)));
-    });
-    server.handle("world", "deleteTemplate", [this](const FakeServer::Call&) {
-      return Reply::json(deleteAnswer ? "true" : "false");
-    });
+    serveTemplates(*this, own);
+    qvtest::LocalBacking::of(server).route(QStringLiteral("world"), QStringLiteral("deleteTemplate"),
+                                           [this](const FakeServer::Call&) -> std::optional<Reply> {
+                                             if (refuseDelete) return Reply::json("false");
+                                             return std::nullopt;
+                                           });
+  }
+
+  // The template the last save sent.
+  Json sent() { return lastCall("world", "saveTemplate")["template"]; }
+  std::optional<WorldNodeTemplate> stored(const QString& name) {
+    for (const WorldNodeTemplate& t : storedTemplates(*this))
+      if (t.name == name) return t;
+    return std::nullopt;
   }
 
   QStringList rowNames(WorldNodeTemplateManager* m) {
@@ -116,12 +113,13 @@ TEST(WorldNodeTemplateManager, AFilterShowsOneTypeAndShowAllTypesNeedsNoServerCa
   auto* m = f.dialog<WorldNodeTemplateManager>();
   ASSERT_NE(m, nullptr);
   ASSERT_TRUE(f.loaded(m));
-  EXPECT_EQ(f.rowNames(m), (QStringList{"Village", "Harbour"}));
+  EXPECT_EQ(f.rowNames(m), (QStringList{"Location", "Village", "Harbour"})) << "the built-in template first";
   ASSERT_NE(m->showAllBox(), nullptr);
   m->showAllBox()->setChecked(true);
-  EXPECT_EQ(f.rowNames(m), (QStringList{"Hero", "Village", "Harbour"}));
+  EXPECT_EQ(f.rowNames(m),
+            (QStringList{"Character", "Location", "Species", "Magic System", "Culture", "Village", "Harbour"}));
   m->showAllBox()->setChecked(false);
-  EXPECT_EQ(f.rowNames(m), (QStringList{"Village", "Harbour"}));
+  EXPECT_EQ(f.rowNames(m), (QStringList{"Location", "Village", "Harbour"}));
   EXPECT_EQ(f.callsOf("world", "getTemplates"), 1);
   EXPECT_EQ(f.row(m, "Harbour")->findChild<QLabel*>("templateLine")->text(), "Location • 1 fields");
   m->findChild<QPushButton*>("closeManager")->click();
@@ -154,24 +152,34 @@ TEST(WorldNodeTemplateManager, DefaultsAreClonedNeverEditedAndTheirCloneBelongsT
   auto* m = f.dialog<WorldNodeTemplateManager>();
   ASSERT_TRUE(f.loaded(m));
   EXPECT_EQ(m->showAllBox(), nullptr) << "no filter, no checkbox";
-  QWidget* hero = f.row(m, "Hero");
-  ASSERT_NE(hero, nullptr);
-  EXPECT_NE(hero->findChild<QLabel*>("defaultChip"), nullptr);
-  EXPECT_EQ(hero->findChild<QToolButton*>("editTemplate"), nullptr);
-  EXPECT_EQ(hero->findChild<QToolButton*>("deleteTemplate"), nullptr);
-  hero->findChild<QToolButton*>("cloneTemplate")->click();
-  ASSERT_TRUE(pumpUntil([&] { return f.row(m, "Copy of Hero") != nullptr; }));
-  QWidget* copy = f.row(m, "Copy of Hero");
+  QWidget* character = f.row(m, "Character");
+  ASSERT_NE(character, nullptr);
+  EXPECT_NE(character->findChild<QLabel*>("defaultChip"), nullptr);
+  EXPECT_EQ(character->findChild<QToolButton*>("editTemplate"), nullptr);
+  EXPECT_EQ(character->findChild<QToolButton*>("deleteTemplate"), nullptr);
+  EXPECT_NE(f.row(m, "Village")->findChild<QToolButton*>("editTemplate"), nullptr) << "the project's own is edited";
+  character->findChild<QToolButton*>("cloneTemplate")->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.row(m, "Copy of Character") != nullptr; }));
+  QWidget* copy = f.row(m, "Copy of Character");
   EXPECT_EQ(copy->findChild<QLabel*>("defaultChip"), nullptr);
   EXPECT_NE(copy->findChild<QToolButton*>("editTemplate"), nullptr);
-  EXPECT_EQ(f.saved.back()["projectId"], kProjectId.toString().toStdString());
-  EXPECT_FALSE(f.saved.back().contains("id"));
+  EXPECT_EQ(f.sent()["projectId"], kProjectId.toString().toStdString());
+  EXPECT_FALSE(f.sent().contains("id"));
+  const auto stored = f.stored("Copy of Character");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->projectId, kProjectId);
+  EXPECT_EQ(stored->type, WorldNodeType::character);
+  EXPECT_EQ(fieldNames(stored->fields),
+            (QStringList{"role", "age", "appearance", "personality", "motivation", "backstory"}));
+  ASSERT_TRUE(f.stored("Character"));
+  EXPECT_FALSE(f.stored("Character")->projectId) << "the built-in template stays as it was";
   m->closeWithoutResult();
   ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
 }
 
 TEST(WorldNodeTemplateManager, ADeleteTheServerRefusesIsToldAndTheListStays) {
   ManagerFixture f;
+  f.refuseDelete = true;
   auto shown = start(WorldNodeTemplateManager::show(&f.window, f.ref(), kProjectId, std::nullopt));
   auto* m = f.dialog<WorldNodeTemplateManager>();
   ASSERT_TRUE(f.loaded(m));
@@ -182,7 +190,9 @@ TEST(WorldNodeTemplateManager, ADeleteTheServerRefusesIsToldAndTheListStays) {
   ASSERT_TRUE(f.snackShows("Cannot delete template. It might be in use."));
   EXPECT_EQ(f.callsOf("world", "getTemplates"), 1) << "not reloaded";
 
-  f.deleteAnswer = true;
+  EXPECT_TRUE(f.stored("Village"));
+
+  f.refuseDelete = false;
   f.row(m, "Village")->findChild<QToolButton*>("deleteTemplate")->click();
   f.dialog<ConfirmDeleteDialog>()->cancelButton()->click();
   ASSERT_TRUE(callsAnswered(f.client));
@@ -190,13 +200,16 @@ TEST(WorldNodeTemplateManager, ADeleteTheServerRefusesIsToldAndTheListStays) {
   f.row(m, "Village")->findChild<QToolButton*>("deleteTemplate")->click();
   f.dialog<ConfirmDeleteDialog>()->confirmButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.callsOf("world", "getTemplates") == 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return f.row(m, "Village") == nullptr; }));
+  EXPECT_FALSE(f.stored("Village"));
+  EXPECT_TRUE(f.stored("Harbour"));
   m->closeWithoutResult();
   ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
 }
 
 TEST(TemplateEditorDialog, SavesWhatWasTypedKeepsTheIdAndLeavesTheTemplateAloneWhenCancelled) {
   ManagerFixture f;
-  const WorldNodeTemplate harbour = f.templates[2];
+  const WorldNodeTemplate harbour = f.own[1];
 
   auto cancelled = start(TemplateEditorDialog::show(&f.window, f.ref(), kProjectId, harbour, std::nullopt));
   auto* first = f.dialog<TemplateEditorDialog>();
@@ -207,6 +220,7 @@ TEST(TemplateEditorDialog, SavesWhatWasTypedKeepsTheIdAndLeavesTheTemplateAloneW
   ASSERT_TRUE(pumpUntil([&] { return cancelled.done(); }));
   EXPECT_FALSE(cancelled.value());
   EXPECT_EQ(fieldNames(harbour.fields), QStringList{"depth"});
+  EXPECT_EQ(fieldNames(f.stored("Harbour")->fields), QStringList{"depth"}) << "nothing sent";
 
   auto edited = start(TemplateEditorDialog::show(&f.window, f.ref(), kProjectId, harbour, std::nullopt));
   auto* d = f.dialog<TemplateEditorDialog>();
@@ -220,10 +234,14 @@ TEST(TemplateEditorDialog, SavesWhatWasTypedKeepsTheIdAndLeavesTheTemplateAloneW
   d->save();
   ASSERT_TRUE(pumpUntil([&] { return edited.done(); }));
   EXPECT_TRUE(edited.value());
-  const Json sent = f.saved.back();
+  const Json sent = f.sent();
   EXPECT_EQ(sent["name"], "   ") << "blanks pass and are saved as typed";
   EXPECT_EQ(sent["id"], harbour.id->toString().toStdString());
-  EXPECT_EQ(sent["fields"][1]["name"], "eye_color");
+  const auto stored = f.stored("   ");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->id, harbour.id) << "the same template, changed in place";
+  EXPECT_EQ(fieldNames(stored->fields), (QStringList{"depth", "eye_color"}));
+  EXPECT_FALSE(f.stored("Harbour"));
 }
 
 }  // namespace
