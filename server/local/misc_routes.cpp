@@ -189,11 +189,17 @@ void installMiscRoutes(Router& r) {
     if (!row) return Json();
     const Task stored = decode<Task>(*row);
     if (!mayUseTask(ctx, stored)) throw CallError::notFound();
+    // The task may move to another team of the caller's, or out of any team back to its author's own list.
+    if (sent.teamId && sent.teamId != stored.teamId &&
+        !Access::isTeamMember(ctx.store, ctx.me().profileId, sent.teamId->toString())) {
+      throw CallError::notFound();
+    }
     sent.authorProfileId = stored.authorProfileId;
-    sent.teamId = stored.teamId;
     sent.createdAt = stored.createdAt;
     sent.updatedAt = serverNow();
-    rewrite(ctx.store, *row, sent);
+    StoredRecord moved = *row;
+    moved.parent = sent.teamId ? sent.teamId->toString() : stored.authorProfileId.toString();
+    rewrite(ctx.store, moved, sent);
     notifyTeamOfTask(ctx, sent, stored);
     return toJson(sent);
   });

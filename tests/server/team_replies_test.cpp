@@ -484,6 +484,49 @@ TEST_F(TeamReplies, TheOtherAuthorIsToldOfEveryAnswerRoleChangeAndRemoval) {
 // A team task that one member adds or changes reaches the team's other accepted members (owner
 // included) as a task notification; the author who acted, an author still only invited and an author
 // outside the team hear nothing, and a task of no team tells nobody.
+// A task changes team with its update: it leaves the old team's list for the new one's, or the author's
+// own list when it leaves every team; a team the caller is not in stays closed to it.
+TEST_F(TeamReplies, ATaskMovesBetweenTheCallersTeamsAndOutOfThem) {
+  const Uuid quay = await(ada->client->team.createTeam(QStringLiteral("Quayside Circle"), std::nullopt)).id;
+  const Uuid lantern = await(ada->client->team.createTeam(QStringLiteral("Lantern Guild"), std::nullopt)).id;
+  await(wren->client->team.acceptInvite(
+      await(ada->client->team.inviteMember(quay, QStringLiteral("wren.ashby@example.test"), TeamMemberRole::member)).id));
+  Task task;
+  task.title = QStringLiteral("Chart the shoals");
+  task.status = QStringLiteral("todo");
+  task.priority = QStringLiteral("medium");
+  task.teamId = quay;
+  task = await(ada->client->task.createTask(task, ada->profile.id));
+  auto titlesOf = [&](const Uuid& team) {
+    QStringList out;
+    for (const Task& t : await(ada->client->task.getTeamTasks(team))) out << t.title;
+    return out;
+  };
+
+  // A member may not carry the team's task into a team they are not in.
+  Task intoForeign = task;
+  intoForeign.teamId = lantern;
+  EXPECT_THROW(await(wren->client->task.updateTask(intoForeign)), RemoteCallException);
+  EXPECT_EQ(titlesOf(quay), QStringList{"Chart the shoals"});
+  EXPECT_TRUE(titlesOf(lantern).isEmpty());
+
+  task.teamId = lantern;
+  const std::optional<Task> moved = await(ada->client->task.updateTask(task));
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->teamId, lantern);
+  EXPECT_TRUE(titlesOf(quay).isEmpty());
+  EXPECT_EQ(titlesOf(lantern), QStringList{"Chart the shoals"});
+  EXPECT_THROW(await(wren->client->task.getTeamTasks(lantern)), RemoteCallException);
+
+  task.teamId.reset();
+  ASSERT_TRUE(await(ada->client->task.updateTask(task)));
+  EXPECT_TRUE(titlesOf(lantern).isEmpty());
+  const std::vector<Task> own = await(ada->client->task.getTasks(ada->profile.id));
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_FALSE(own[0].teamId) << "back on the author's own list";
+  EXPECT_EQ(own[0].authorProfileId, ada->profile.id);
+}
+
 TEST_F(TeamReplies, TheTeamsOtherMembersAreToldOfItsTasks) {
   auto sable = signUp(QStringLiteral("sable.reed@example.test"));
   auto tobin = signUp(QStringLiteral("tobin.marsh@example.test"));
