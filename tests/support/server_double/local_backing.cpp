@@ -108,8 +108,8 @@ void LocalBacking::moveProfile(const QString& from, const QString& to) {
   store.commit();
 }
 
-void LocalBacking::addAuthor(const QString& profileId) {
-  if (m_others.contains(profileId)) return;
+QString LocalBacking::addAuthor(const QString& profileId) {
+  if (m_others.contains(profileId)) return m_emails.value(profileId);
   const QString email = QStringLiteral("author%1@example.test").arg(m_others.size() + 1);
   const QString password = QStringLiteral("Backing#Quay42");
   const QString made = m_server->accounts().create(email, password, false);
@@ -117,6 +117,8 @@ void LocalBacking::addAuthor(const QString& profileId) {
   moveProfile(made, profileId);
   const Json session = m_server->accounts().login(email, password);
   m_others.insert(profileId, "Bearer " + QByteArray::fromStdString(session.at("token").get<std::string>()));
+  m_emails.insert(profileId, email);
+  return email;
 }
 
 std::optional<Json> LocalBacking::callAs(const QString& profileId, const QString& endpoint, const QString& method,

@@ -39,8 +39,8 @@ class LocalBacking : public QObject {
   void actAs(const QString& profileId);
 
   // Another author, with an account of their own whose profile has this id; their calls are made with
-  // callAs().
-  void addAuthor(const QString& profileId);
+  // callAs(). The answer is the account's e-mail address (what an invitation names).
+  QString addAuthor(const QString& profileId);
   // One call as an author addAuthor() made; the answer's JSON, or nothing when the server refused it.
   std::optional<qv::Json> callAs(const QString& profileId, const QString& endpoint, const QString& method, qv::Json args);
 
@@ -91,6 +91,7 @@ class LocalBacking : public QObject {
   QByteArray m_authorization;
   QString m_authorId;
   QHash<QString, QByteArray> m_others;  // the authorization of each other author, by profile id
+  QHash<QString, QString> m_emails;     // the e-mail address of each other author, by profile id
 };
 
 }  // namespace qvtest

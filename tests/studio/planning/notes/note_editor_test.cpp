@@ -64,12 +64,7 @@ struct NoteFixture : PlanningFixture {
   int saves() { return int(textSaves().size()); }
   Json lastSaved() { return textSaves().back(); }
   // Holds the next save's answer back for a moment of real time.
-  void slowNextSave(int ms) {
-    FakeServer::Reply reply = FakeServer::Reply::json(
-        QByteArray::fromStdString(dumpJson(PlanningServer::json(note)).toStdString()));
-    reply.delayMs = ms;
-    server.expect("note", "updateNote", reply);
-  }
+  void slowNextSave(int ms) { planning.slowNext[QStringLiteral("updateNote")] = ms; }
 };
 
 QString plain(NoteEditor* editor) { return editor->page()->toPlainText(); }
@@ -145,6 +140,11 @@ TEST(NoteEditor, TypingDuringASaveEndsItUnsavedAndTheNextSaveFollowsWithoutAnoth
   ASSERT_EQ(f.saves(), 2);
   EXPECT_EQ(parseQuillDocument(jsonToQString(f.lastSaved().at("content").get<std::string>())).ops()[0].text,
             "First and second\n");
+  const std::vector<Json> stored = f.planning.notes();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(parseQuillDocument(jsonToQString(stored[0].at("content").get<std::string>())).ops()[0].text,
+            "First and second\n")
+      << "the slow save's answer did not undo the later one";
 }
 
 TEST(NoteEditor, ClosingDuringASaveWritesTheLatestTextAfterItAndCapturesTheThumbnailAnyway) {
@@ -166,6 +166,10 @@ TEST(NoteEditor, ClosingDuringASaveWritesTheLatestTextAfterItAndCapturesTheThumb
   for (const Json& sent : f.textSaves())
     texts << parseQuillDocument(jsonToQString(sent.at("content").get<std::string>())).ops()[0].text;
   EXPECT_EQ(texts, (QStringList{"Draft\n", "Draft one\n", "Draft one two\n"})) << "in order, the last one last";
+  const std::vector<Json> stored = f.planning.notes();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(parseQuillDocument(jsonToQString(stored[0].at("content").get<std::string>())).ops()[0].text,
+            "Draft one two\n");
   ASSERT_TRUE(pumpUntil([&] { return f.uploads == 2; })) << "forced within 45 s of the first";
   delete editor;
 }

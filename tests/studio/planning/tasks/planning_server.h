@@ -2,8 +2,8 @@
 
 // The server's tasks, notes and planning folders behind the server double, kept and answered by the local
 // server (LocalBacking): its ids, stamps, orders and access checks. The double adds only what the server
-// cannot do on request: failures on demand, an update that answers nothing, and a switch that drops every
-// call as a dead network would. Records are seeded through the server's own create calls.
+// cannot do on request: failures on demand, an update that answers nothing, a slow answer, and a switch that
+// drops every call as a dead network would. Records are seeded through the server's own create calls.
 
 #include "client/protocol/record.h"
 #include "client/protocol/record_codec.h"
@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qvtest {
@@ -25,6 +26,7 @@ class PlanningServer {
   std::map<QString, int> failures;  // method -> calls still failing with a 500
   bool reachable = true;
   bool updateReturnsNothing = false;
+  std::map<QString, int> slowNext;  // method -> real milliseconds the next answer is held back
 
   // The server answers as the author of `profileId` (the profile the studio is signed in as); notes and
   // folders are read back from the project of `projectId`.
@@ -45,7 +47,8 @@ class PlanningServer {
             if (name == QLatin1String("updateTask") && updateReturnsNothing) return Reply::json("null");
             return std::nullopt;
           },
-          std::move(rewrite));
+          std::move(rewrite), {},
+          [this, name] { return std::exchange(slowNext[name], 0); });
     };
     // Tasks on whichever team the test names, as one the author owns.
     on("task", "getTasks");

@@ -1,6 +1,9 @@
 // The new-task and task-details dialogs and their team and assignee pickers.
 
+#include "client/protocol/call_arguments.h"
+#include "client/protocol/definitions/team_member_role.h"
 #include "platform/richtext/delta_json.h"
+#include "server/local/store.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/components/dialogs/new_task_dialog.h"
 #include "studio/components/dialogs/task_details_dialog.h"
@@ -66,16 +69,55 @@ QStringList itemTexts(const QComboBox* box) {
   return out;
 }
 
-void serveTeams(PlanningFixture& f, const std::vector<Team>& owned, const std::vector<TeamMember>& memberships) {
-  auto body = [](const auto& list) {
-    Json out = Json::array();
-    for (const auto& each : list) out.push_back(toJson(each));
-    return FakeServer::Reply::json(QByteArray::fromStdString(dumpJson(out).toStdString()));
-  };
-  const auto ownedReply = body(owned);
-  const auto membershipReply = body(memberships);
-  f.server.handle("team", "getTeamsIOwnWithMembers", [ownedReply](const FakeServer::Call&) { return ownedReply; });
-  f.server.handle("team", "getMyTeamMemberships", [membershipReply](const FakeServer::Call&) { return membershipReply; });
+// One seat of a team on the local server: an author of their own account, invited and, when `accepted`,
+// joined.
+struct Seat {
+  const char* penName;
+  bool accepted;
+};
+
+// A team the author owns on the local server, made and filled through the server's own calls (other
+// authors accept their invitations themselves); the studio's team lists are the server's answers. The
+// team's id.
+Uuid ownTeam(PlanningFixture& f, const char* name, const std::vector<Seat>& seats = {}) {
+  LocalBacking& backing = LocalBacking::of(f.server);
+  for (const char* method : {"getTeamsIOwnWithMembers", "getMyTeamMemberships"})
+    backing.route(QStringLiteral("team"), QString::fromLatin1(method), {});
+  auto args = [](const CallArguments& a) { return parseJson(a.encode()); };
+  const auto made = backing.call(QStringLiteral("team"), QStringLiteral("createTeam"),
+                                 args(CallArguments().add("name", QString::fromLatin1(name))));
+  EXPECT_TRUE(made) << name;
+  if (!made) return Uuid::mint();
+  const Uuid teamId = Uuid::parse(jsonToQString(made->at("id").get<std::string>()));
+  for (const Seat& seat : seats) {
+    const QString who = Uuid::mint().toString();
+    const QString email = backing.addAuthor(who);
+    EXPECT_TRUE(backing.callAs(who, QStringLiteral("author"), QStringLiteral("updateProfile"),
+                               args(CallArguments()
+                                        .add("authorId", Uuid::parse(who))
+                                        .add("penName", QString::fromLatin1(seat.penName))
+                                        .add("isPublic", false))));
+    const auto invited = backing.call(QStringLiteral("team"), QStringLiteral("inviteMember"),
+                                      args(CallArguments().add("teamId", teamId).add("identifier", email).add(
+                                          "role", TeamMemberRole::member)));
+    EXPECT_TRUE(invited) << seat.penName;
+    if (invited && seat.accepted) {
+      EXPECT_TRUE(backing.callAs(who, QStringLiteral("team"), QStringLiteral("acceptInvite"),
+                                 args(CallArguments().addJson("memberId", invited->at("id")))));
+    }
+  }
+  return teamId;
+}
+
+// The author's own name, as the server shows them to their team.
+void namePlanner(PlanningFixture& f, const char* penName) {
+  LocalBacking& backing = LocalBacking::of(f.server);
+  EXPECT_TRUE(backing.call(QStringLiteral("author"), QStringLiteral("updateProfile"),
+                           parseJson(CallArguments()
+                                         .add("authorId", Uuid::parse(backing.authorId()))
+                                         .add("penName", QString::fromLatin1(penName))
+                                         .add("isPublic", false)
+                                         .encode())));
 }
 
 TEST(TaskTeamFields, TeamChoicesAndMembersFollowOwnershipAndAcceptedMemberships) {
@@ -115,9 +157,9 @@ TEST(TaskTeamFields, TeamChoicesAndMembersFollowOwnershipAndAcceptedMemberships)
 
 TEST(TaskTeamFields, ANewTeamClearsTheAssigneeAndUnknownValuesShowUnselectedButStay) {
   PlanningFixture f;
-  const Team owned = team(kTeamId, "Harbour Writers", kOwner, {member(kTeamId, kAccepted, true)});
-  const Team other = team(kOtherTeamId, "Lantern Circle", kInvited, {});
-  serveTeams(f, {owned, other}, {});
+  namePlanner(f, "Owner Ada");
+  ownTeam(f, "Harbour Writers", {{"Accepted Ama", true}, {"Invited Ivo", false}});
+  ownTeam(f, "Lantern Circle");
   const Task task = [] {
     Task t = sampleTask(1, "Shared", "todo");
     t.teamId = Uuid::parse(QStringLiteral("7e7e7e7e-0000-4000-8000-0000000000ff"));  // neither owned nor joined
@@ -137,7 +179,8 @@ TEST(TaskTeamFields, ANewTeamClearsTheAssigneeAndUnknownValuesShowUnselectedButS
   emit teams->activated(1);
   QComboBox* members = d->teamFields()->assigneeChoice();
   EXPECT_TRUE(d->teamFields()->assigneeRow()->isVisibleTo(d));
-  EXPECT_EQ(itemTexts(members), (QStringList{"Unassigned", "Owner Ada", "Unknown"}));
+  EXPECT_EQ(itemTexts(members), (QStringList{"Unassigned", "Owner Ada", "Accepted Ama"}))
+      << "the owner, then who accepted; an open invitation is nobody to assign yet";
   EXPECT_EQ(members->currentIndex(), 0) << "a new team clears the assignee";
   members->setCurrentIndex(2);
   emit members->activated(2);
@@ -156,10 +199,17 @@ TEST(NewTaskDialog, OffersTheProjectsElementsInTreeOrderAndNothingWithoutAProjec
                                  "Chapter: Beginnings (chapter)", "Scene: Arrival (scene)"}));
   EXPECT_TRUE(taskLinkChoices(std::nullopt).empty());
 
-  PlanningFixture f;  // no project loaded yet
-  f.server.handle("projects", "getAuthorCurrentProject", [](const FakeServer::Call&) {
-    return FakeServer::Reply::json("null");
-  });
+  PlanningFixture f;
+  {
+    // The author has no current project on the server.
+    LocalBacking& backing = LocalBacking::of(f.server);
+    auto row = backing.store().record(QStringLiteral("AuthorProfile"), backing.authorId());
+    ASSERT_TRUE(row);
+    Json body = row->json();
+    body.erase("currentProjectId");
+    row->body = QString::fromUtf8(dumpJson(body));
+    backing.store().put(*row);
+  }
   auto shown = start(NewTaskDialog::show(&f.window, f.ref()));
   auto* d = f.dialog<NewTaskDialog>();
   ASSERT_NE(d, nullptr);
@@ -237,20 +287,21 @@ TEST(NewTaskDialog, AFailedCreateKeepsTheDialogOpenAndOfflineItClosesWithTheLoca
 
 TEST(TaskDetailsDialog, SavesTheEditsKeepsTheRestAndReloadsTheListsOfBothTeams) {
   PlanningFixture f;
-  serveTeams(f, {team(kTeamId, "Harbour Writers", kOwner, {}), team(kOtherTeamId, "Lantern Circle", kOwner, {})}, {});
+  const Uuid harbour = ownTeam(f, "Harbour Writers");
+  const Uuid lanternCircle = ownTeam(f, "Lantern Circle");
   Task task = sampleTask(1, "Research", "in_progress", "urgent");
-  task.teamId = kTeamId;
-  task.assignedToProfileId = kOwner.id;
+  task.teamId = harbour;
+  task.assignedToProfileId = kProfileId;
   task.linkedEntityId = kSceneId;
   task.linkedEntityType = QStringLiteral("scene");
   task.description = QStringLiteral("Old notes, not rich text");
   f.planning.setTasks({PlanningServer::json(task)});
   f.loadTasks();
   std::vector<state::Subscription> watching;
-  for (const Uuid& id : {kTeamId, kOtherTeamId})
+  for (const Uuid& id : {harbour, lanternCircle})
     watching.push_back(f.c().listen(teamTasksProvider(id), [](const auto*, const auto&) {}));
   ASSERT_TRUE(pumpUntil([&] {
-    return !f.c().read(teamTasksProvider(kTeamId)).isLoading() && !f.c().read(teamTasksProvider(kOtherTeamId)).isLoading();
+    return !f.c().read(teamTasksProvider(harbour)).isLoading() && !f.c().read(teamTasksProvider(lanternCircle)).isLoading();
   }));
   const int teamLoads = f.server.callsOf("task", "getTeamTasks").size();
 
@@ -273,7 +324,7 @@ TEST(TaskDetailsDialog, SavesTheEditsKeepsTheRestAndReloadsTheListsOfBothTeams) 
   EXPECT_EQ(sent.at("title").get<std::string>(), "Research, part two");
   EXPECT_EQ(sent.at("priority").get<std::string>(), "urgent");
   EXPECT_EQ(sent.at("status").get<std::string>(), "in_progress");
-  EXPECT_EQ(sent.at("teamId").get<std::string>(), kOtherTeamId.toString().toStdString());
+  EXPECT_EQ(sent.at("teamId").get<std::string>(), lanternCircle.toString().toStdString());
   EXPECT_FALSE(sent.contains("assignedToProfileId")) << "a new team clears the assignee";
   EXPECT_EQ(sent.at("linkedEntityType").get<std::string>(), "scene");
   EXPECT_EQ(parseQuillDocument(jsonToQString(sent.at("description").get<std::string>())),
@@ -281,6 +332,11 @@ TEST(TaskDetailsDialog, SavesTheEditsKeepsTheRestAndReloadsTheListsOfBothTeams) 
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("task", "getTeamTasks").size() >= teamLoads + 2; }))
       << "the old and the new team's lists reload";
   ASSERT_TRUE(pumpUntil([&] { return f.tasks().hasData() && (*f.tasks().value)[0].title == "Research, part two"; }));
+  const std::vector<Json> stored = f.planning.tasks();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].at("title").get<std::string>(), "Research, part two");
+  EXPECT_EQ(stored[0].at("teamId").get<std::string>(), lanternCircle.toString().toStdString());
+  EXPECT_FALSE(stored[0].contains("assignedToProfileId"));
 }
 
 TEST(TaskDetailsDialog, ResavingACompletedTaskDoesNotCompleteItAgainAndAFailureKeepsTheDialog) {
