@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
 
 namespace qvtest {
@@ -241,6 +242,16 @@ TEST_F(SharingScope, InvitationAddressesGoOnlyToTheirSenderAndTheirInvitee) {
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(addressOf(list, wren->profile.id), c.wrensAddress);
     EXPECT_EQ(addressOf(list, viv->profile.id), c.vivsAddress);
+    // Each comes with the profile that names them in the sharing list, and nothing private of it.
+    for (const StudioSession* who : {wren.get(), viv.get()}) {
+      const auto it = std::find_if(list.begin(), list.end(), [&](const BookCollaborator& each) { return each.profileId == who->profile.id; });
+      ASSERT_NE(it, list.end());
+      ASSERT_TRUE(it->profile);
+      EXPECT_EQ(it->profile->id, who->profile.id);
+      EXPECT_EQ(it->profile->penName, who->profile.penName);
+      EXPECT_FALSE(it->profile->penName.value_or(QString()).isEmpty());
+      EXPECT_FALSE(it->profile->currentProjectId);
+    }
   }
 }
 
