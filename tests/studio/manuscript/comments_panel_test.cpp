@@ -1,4 +1,4 @@
-// The Comments writing panel beside a scene editor, over the server double's comment store.
+// The Comments writing panel beside a scene editor, over the local server's comments.
 
 #include "platform/async/fake_clock.h"
 #include "platform/richtext/rich_text_editor.h"
@@ -8,6 +8,7 @@
 #include "studio/manuscript/comments_panel.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <nlohmann/json.hpp>
 
@@ -47,55 +48,44 @@ SceneComment replyTo(const SceneComment& parent, const char* body, std::int64_t 
   return r;
 }
 
-// A scene editor with the panel beside it and a server that keeps the comments it is sent.
+// A scene editor with the panel beside it over the local server, which keeps the comments; the double
+// only fails the writes on request.
 struct CommentsFixture : EditorFixture {
-  std::vector<SceneComment> stored;
   bool failWrites = false;
   DocumentEditor* editor = nullptr;
   std::unique_ptr<QWidget> window;
   CommentsPanel* panel = nullptr;
 
   CommentsFixture() {
-    server.handle("comment", "getCommentsForScene", [this](const FakeServer::Call&) {
-      Json list = Json::array();
-      for (const SceneComment& c : stored) list.push_back(toJson(c));
-      return Reply::json(dumpJson(list));
-    });
-    server.handle("comment", "createComment", [this](const FakeServer::Call& call) {
-      if (failWrites) return Reply::statusOnly(500);
-      stored.push_back(fromJson<SceneComment>(parseJson(call.raw)["comment"]));
-      return Reply::json(dumpJson(toJson(stored.back())));
-    });
-    server.handle("comment", "replyToComment", [this](const FakeServer::Call& call) {
-      if (failWrites) return Reply::statusOnly(500);
-      const Json args = parseJson(call.raw);
-      SceneComment r = made("");
-      r.parentId = Uuid::parse(jsonToQString(args["parentId"].get<std::string>()));
-      r.body = jsonToQString(args["body"].get<std::string>());
-      r.createdAt = Timestamp::fromMicros(kNow.micros() + 1);
-      stored.push_back(r);
-      return Reply::json(dumpJson(toJson(r)));
-    });
-    auto setResolved = [this](bool resolved) {
-      return [this, resolved](const FakeServer::Call& call) {
-        if (failWrites) return Reply::statusOnly(500);
-        const Uuid id = Uuid::parse(jsonToQString(parseJson(call.raw)["commentId"].get<std::string>()));
-        for (SceneComment& c : stored)
-          if (c.id == id) {
-            c.resolvedAt = resolved ? std::optional<Timestamp>(kNow) : std::nullopt;
-            return Reply::json(dumpJson(toJson(c)));
-          }
-        return Reply::statusOnly(404);
-      };
-    };
-    server.handle("comment", "resolveComment", setResolved(true));
-    server.handle("comment", "unresolveComment", setResolved(false));
-    server.handle("comment", "deleteComment", [this](const FakeServer::Call& call) {
-      if (failWrites) return Reply::statusOnly(500);
-      const Uuid id = Uuid::parse(jsonToQString(parseJson(call.raw)["commentId"].get<std::string>()));
-      std::erase_if(stored, [&](const SceneComment& c) { return c.id == id; });  // replies stay behind
-      return Reply::json("true");
-    });
+    backing().actAs(kProfileId.toString());
+    EXPECT_TRUE(backing().setPenName(QStringLiteral("Ines Marlow")));
+    backing().route(QStringLiteral("comment"), QStringLiteral("getCommentsForScene"), {});
+    for (const char* method : {"createComment", "replyToComment", "resolveComment", "unresolveComment", "deleteComment"}) {
+      backing().route(QStringLiteral("comment"), QString::fromLatin1(method),
+                      [this](const FakeServer::Call&) -> std::optional<Reply> {
+                        if (failWrites) return Reply::statusOnly(500);
+                        return std::nullopt;
+                      });
+    }
+  }
+
+  qvtest::LocalBacking& backing() { return qvtest::LocalBacking::of(server); }
+  // Comments made through the server's own call, as the author (whose pen name the server stamps).
+  void seed(const std::vector<SceneComment>& comments) {
+    for (const SceneComment& c : comments) {
+      Json args = Json::object();
+      args["comment"] = toJson(c);
+      EXPECT_TRUE(backing().call(QStringLiteral("comment"), QStringLiteral("createComment"), args)) << c.body.toStdString();
+    }
+  }
+  // The scene's comments as the server holds them.
+  std::vector<SceneComment> stored() {
+    Json args = Json::object();
+    args["sceneId"] = kSceneId.toString().toStdString();
+    std::vector<SceneComment> out;
+    if (const auto answer = backing().call(QStringLiteral("comment"), QStringLiteral("getCommentsForScene"), args))
+      for (const Json& json : *answer) out.push_back(fromJson<SceneComment>(json));
+    return out;
   }
 
   void show(std::optional<Uuid> sceneId = kSceneId) {
@@ -209,7 +199,7 @@ TEST(CommentsPanel, AddsAnchoredAndUnanchoredCommentsAndKeepsTheTextOfAFailedAdd
   EXPECT_EQ(threads[0]->quoteBlock(), nullptr);
   EXPECT_EQ(threads[1]->quoteBlock(), nullptr);
   ASSERT_NE(threads[2]->quoteBlock(), nullptr);
-  EXPECT_EQ(threads[2]->texts(), (QStringList{"\"two\"", "Stronger verb?", "Author \u00B7 just now"}));
+  EXPECT_EQ(threads[2]->texts(), (QStringList{"\"two\"", "Stronger verb?", "Ines Marlow \u00B7 just now"}));
 
   // The quote jumps to its range.
   f.select(0, 0);
@@ -223,14 +213,19 @@ TEST(CommentsPanel, AddsAnchoredAndUnanchoredCommentsAndKeepsTheTextOfAFailedAdd
   ASSERT_TRUE(pumpUntil([&] { return f.snack().startsWith("Error: ") && !f.panel->isAdding(); }));
   EXPECT_EQ(f.panel->composer()->toPlainText(), "Lost?");
   EXPECT_TRUE(f.panel->addButton()->isEnabled());
+
+  QStringList kept;
+  for (const SceneComment& c : f.stored()) kept << c.body + "@" + (c.anchorIndex ? QString::number(*c.anchorIndex) : "-");
+  kept.sort();
+  EXPECT_EQ(kept, (QStringList{"Spacing@3", "Stronger verb?@4", "Who is she?@-"})) << "the failed add stored nothing";
 }
 
 TEST(CommentsPanel, RepliesResolvesReopensAndDeletesOnlyAfterConfirmation) {
   CommentsFixture f;
   SceneComment thread = made("Pacing drags here", 0, 3, QStringLiteral("One"));
   thread.createdAt = Timestamp::fromMicros(kNow.micros() - 90'000'000);  // 90 s ago
-  thread.authorPenName = QStringLiteral("Mira Vell");
-  f.stored = {thread};
+  ASSERT_TRUE(f.backing().setPenName(QStringLiteral("Mira Vell")));
+  f.seed({thread});
   f.show();
   ASSERT_TRUE(f.listed(1));
   CommentThreadView* view = f.panel->threadViews()[0];
@@ -269,6 +264,11 @@ TEST(CommentsPanel, RepliesResolvesReopensAndDeletesOnlyAfterConfirmation) {
   // Resolving the only open thread empties the list; "Show Resolved" brings it back muted.
   view->buttons("Resolve")[0]->click();
   ASSERT_TRUE(pumpUntil([&] { return f.panel->listMessage() == "No open comments."; }));
+  for (const SceneComment& c : f.stored()) {
+    if (c.id == thread.id) {
+      EXPECT_TRUE(c.resolvedAt) << "the server holds it resolved";
+    }
+  }
   f.panel->resolvedToggle()->click();
   EXPECT_EQ(f.panel->resolvedToggle()->text(), "Hide Resolved");
   ASSERT_TRUE(f.listed(1));
@@ -299,7 +299,10 @@ TEST(CommentsPanel, RepliesResolvesReopensAndDeletesOnlyAfterConfirmation) {
   f.question()->confirmButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.panel->listMessage() == "No comments on this scene."; }));
   EXPECT_EQ(f.calls("deleteComment"), 1);
-  EXPECT_EQ(f.stored.size(), 1u);  // the orphaned reply, no longer shown
+  const std::vector<SceneComment> left = f.stored();
+  ASSERT_EQ(left.size(), 1u);  // the orphaned reply, no longer shown
+  EXPECT_EQ(left[0].body, "Agreed");
+  EXPECT_EQ(left[0].parentId, thread.id);
 }
 
 TEST(CommentsPanel, ShowsTheLoadErrorOrThePlaceholderWithoutAScene) {
@@ -319,8 +322,8 @@ TEST(CommentsPanel, ShowsTheLoadErrorOrThePlaceholderWithoutAScene) {
 TEST(CommentsPanel, ShowsBodiesAndPenNamesAsPlainText) {
   CommentsFixture f;
   SceneComment c = made("<b>bold</b> claim");
-  c.authorPenName = QStringLiteral("<i>Kes</i>");
-  f.stored = {c};
+  ASSERT_TRUE(f.backing().setPenName(QStringLiteral("<i>Kes</i>")));
+  f.seed({c});
   f.show();
   ASSERT_TRUE(f.listed(1));
   for (QLabel* label : f.panel->threadViews()[0]->findChildren<QLabel*>())

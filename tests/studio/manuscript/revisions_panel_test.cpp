@@ -1,4 +1,4 @@
-// The Snapshots panel beside a scene editor, over the server double.
+// The Snapshots panel beside a scene editor, over the local server.
 
 #include "platform/richtext/delta_json.h"
 #include "studio/components/dialogs/dialog_host.h"
@@ -7,6 +7,7 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/manuscript/revisions_panel.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,26 +35,34 @@ SceneRevision snapshot(const char* title, std::int64_t words, std::optional<QStr
   return r;
 }
 
-QByteArray listOf(const std::vector<SceneRevision>& revisions) {
-  Json list = Json::array();
-  for (const SceneRevision& r : revisions) list.push_back(toJson(r));
-  return dumpJson(list);
-}
-
+// The panel over the local server, which keeps the scene's snapshots.
 struct PanelFixture : EditorFixture {
-  std::vector<SceneRevision> stored;
   DocumentEditor* editor = nullptr;
   std::unique_ptr<QWidget> window;
   RevisionsPanel* panel = nullptr;
 
   PanelFixture() {
-    server.handle("sceneRevisions", "getRevisionsForScene",
-                  [this](const FakeServer::Call&) { return Reply::json(listOf(stored)); });
-    // The server keeps what it is sent.
-    server.handle("sceneRevisions", "createRevision", [this](const FakeServer::Call& call) {
-      stored.push_back(fromJson<SceneRevision>(parseJson(call.raw)["revision"]));
-      return Reply::json(dumpJson(parseJson(call.raw)["revision"]));
-    });
+    for (const char* method : {"getRevisionsForScene", "createRevision"})
+      backing().route(QStringLiteral("sceneRevisions"), QString::fromLatin1(method), {});
+  }
+  qvtest::LocalBacking& backing() { return qvtest::LocalBacking::of(server); }
+  // Snapshots made through the server's own call, in order.
+  void seed(const std::vector<SceneRevision>& revisions) {
+    for (const SceneRevision& r : revisions) {
+      Json args = Json::object();
+      args["revision"] = toJson(r);
+      EXPECT_TRUE(backing().call(QStringLiteral("sceneRevisions"), QStringLiteral("createRevision"), args))
+          << r.title.toStdString();
+    }
+  }
+  // The scene's snapshots as the server holds them.
+  std::vector<SceneRevision> stored() {
+    Json args = Json::object();
+    args["sceneId"] = kSceneId.toString().toStdString();
+    std::vector<SceneRevision> out;
+    if (const auto answer = backing().call(QStringLiteral("sceneRevisions"), QStringLiteral("getRevisionsForScene"), args))
+      for (const Json& json : *answer) out.push_back(fromJson<SceneRevision>(json));
+    return out;
   }
   void show(std::optional<Uuid> sceneId = kSceneId) {
     editor = &openScene();
@@ -91,7 +100,7 @@ TEST(RevisionsPanel, ListsSnapshotsWithTheirCountDateAndWords) {
   };
   for (const Case& c : cases) {
     PanelFixture f;
-    f.stored = c.stored;
+    f.seed(c.stored);
     f.show();
     ASSERT_TRUE(pumpUntil([&] { return f.panel->countLabel()->text() == c.count; }))
         << f.panel->countLabel()->text().toStdString();
@@ -151,8 +160,14 @@ TEST(RevisionsPanel, TakingASnapshotSavesTheTrimmedNameWithTheSceneAndItsWordsBu
   EXPECT_EQ(sent["wordCount"], 3);
   EXPECT_EQ(sent["sceneId"], kSceneId.toString().toStdString());
   EXPECT_EQ(jsonToQString(sent["content"].get<std::string>()), *f.editor->state().getSceneContentJson());
-  // The list is fetched again after the save.
+  // The list is fetched again after the save, and shows what the server stored.
   EXPECT_TRUE(pumpUntil([&] { return f.server.callsOf("sceneRevisions", "getRevisionsForScene").size() >= 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return f.panel->countLabel()->text() == "1 snapshot"; }));
+  const std::vector<SceneRevision> kept = f.stored();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].title, "Before the rewrite");
+  EXPECT_EQ(kept[0].wordCount, 3);
+  EXPECT_EQ(kept[0].content, f.editor->state().getSceneContentJson());
 
   // A failed save says so and gives the button back.
   f.server.expect("sceneRevisions", "createRevision", Reply::statusOnly(500));
@@ -164,6 +179,7 @@ TEST(RevisionsPanel, TakingASnapshotSavesTheTrimmedNameWithTheSceneAndItsWordsBu
     return SnackBarHost::of(f.window.get())->currentText().startsWith("Error saving snapshot: ") && !f.panel->isSaving();
   }));
   EXPECT_TRUE(f.panel->takeSnapshotButton()->isVisibleTo(f.panel));
+  EXPECT_EQ(f.stored().size(), 1u) << "the failed save stored nothing";
 }
 
 TEST(RevisionsPanel, RestoreReplacesTheSceneOnlyForItsOwnSceneAndOnlyWithContent) {

@@ -121,6 +121,19 @@ QString LocalBacking::addAuthor(const QString& profileId) {
   return email;
 }
 
+bool LocalBacking::setPenName(const QString& penName, const QString& profileId) {
+  const QString who = profileId.isEmpty() ? m_authorId : profileId;
+  Json args = Json::object();
+  args["authorId"] = who.toStdString();
+  args["penName"] = penName.toStdString();
+  args["avatarUrl"] = nullptr;
+  args["bio"] = nullptr;
+  args["websiteUrl"] = nullptr;
+  args["isPublic"] = false;
+  const QByteArray authorization = profileId.isEmpty() ? m_authorization : m_others.value(profileId);
+  return callWith(authorization, QStringLiteral("author"), QStringLiteral("updateProfile"), args).has_value();
+}
+
 std::optional<Json> LocalBacking::callAs(const QString& profileId, const QString& endpoint, const QString& method,
                                          Json args) {
   if (!m_others.contains(profileId)) return std::nullopt;

@@ -38,6 +38,11 @@ class LocalBacking : public QObject {
   // everything the author already owns, so the server's answers name the same author the studio does.
   void actAs(const QString& profileId);
 
+  // Gives the author (or, with `profileId`, an author addAuthor() made) this pen name through the server's
+  // own profile call, so the server stamps and shows it as it would for an author who chose it. False when
+  // the server refused it.
+  bool setPenName(const QString& penName, const QString& profileId = {});
+
   // Another author, with an account of their own whose profile has this id; their calls are made with
   // callAs(). The answer is the account's e-mail address (what an invitation names).
   QString addAuthor(const QString& profileId);

@@ -92,11 +92,7 @@ Uuid ownTeam(PlanningFixture& f, const char* name, const std::vector<Seat>& seat
   for (const Seat& seat : seats) {
     const QString who = Uuid::mint().toString();
     const QString email = backing.addAuthor(who);
-    EXPECT_TRUE(backing.callAs(who, QStringLiteral("author"), QStringLiteral("updateProfile"),
-                               args(CallArguments()
-                                        .add("authorId", Uuid::parse(who))
-                                        .add("penName", QString::fromLatin1(seat.penName))
-                                        .add("isPublic", false))));
+    EXPECT_TRUE(backing.setPenName(QString::fromLatin1(seat.penName), who));
     const auto invited = backing.call(QStringLiteral("team"), QStringLiteral("inviteMember"),
                                       args(CallArguments().add("teamId", teamId).add("identifier", email).add(
                                           "role", TeamMemberRole::member)));
@@ -107,17 +103,6 @@ Uuid ownTeam(PlanningFixture& f, const char* name, const std::vector<Seat>& seat
     }
   }
   return teamId;
-}
-
-// The author's own name, as the server shows them to their team.
-void namePlanner(PlanningFixture& f, const char* penName) {
-  LocalBacking& backing = LocalBacking::of(f.server);
-  EXPECT_TRUE(backing.call(QStringLiteral("author"), QStringLiteral("updateProfile"),
-                           parseJson(CallArguments()
-                                         .add("authorId", Uuid::parse(backing.authorId()))
-                                         .add("penName", QString::fromLatin1(penName))
-                                         .add("isPublic", false)
-                                         .encode())));
 }
 
 TEST(TaskTeamFields, TeamChoicesAndMembersFollowOwnershipAndAcceptedMemberships) {
@@ -157,7 +142,7 @@ TEST(TaskTeamFields, TeamChoicesAndMembersFollowOwnershipAndAcceptedMemberships)
 
 TEST(TaskTeamFields, ANewTeamClearsTheAssigneeAndUnknownValuesShowUnselectedButStay) {
   PlanningFixture f;
-  namePlanner(f, "Owner Ada");
+  ASSERT_TRUE(LocalBacking::of(f.server).setPenName(QStringLiteral("Owner Ada")));
   ownTeam(f, "Harbour Writers", {{"Accepted Ama", true}, {"Invited Ivo", false}});
   ownTeam(f, "Lantern Circle");
   const Task task = [] {
