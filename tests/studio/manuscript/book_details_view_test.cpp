@@ -1,5 +1,6 @@
-// The page of a book tab and its sharing section, offscreen over the server double.
+// The page of a book tab and its sharing section, offscreen over the local server.
 
+#include "client/protocol/call_arguments.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/components/snack_bar_host.h"
@@ -7,6 +8,7 @@
 #include "studio/theme/theme.h"
 #include "platform/text/number_text.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <nlohmann/json.hpp>
 
@@ -54,13 +56,43 @@ QByteArray listOf(const std::vector<BookCollaborator>& list) {
   return dumpJson(out);
 }
 
+// The book's page over the local server, which keeps its collaborators.
 struct DetailsFixture : ManuscriptFixture {
-  std::vector<BookCollaborator> collaborators;
   std::unique_ptr<BookDetailsView> view;
 
   DetailsFixture() {
-    server.handle("collaborator", "getCollaboratorsForBook",
-                  [this](const FakeServer::Call&) { return Reply::json(listOf(collaborators)); });
+    for (const char* method : {"getCollaboratorsForBook", "inviteCollaborator", "updateRole"})
+      backing().route(QStringLiteral("collaborator"), QString::fromLatin1(method), {});
+  }
+  qvtest::LocalBacking& backing() { return qvtest::LocalBacking::of(server); }
+  // An author of their own account, named `penName`, invited to the book with `role` and, when `accepted`,
+  // joined; their e-mail address.
+  QString share(const char* penName, BookCollaboratorRole role, bool accepted) {
+    const QString who = Uuid::mint().toString();
+    const QString email = backing().addAuthor(who);
+    EXPECT_TRUE(backing().setPenName(QString::fromLatin1(penName), who));
+    const auto invited = backing().call(QStringLiteral("collaborator"), QStringLiteral("inviteCollaborator"),
+                                        parseJson(CallArguments().add("bookId", kBookId).add("identifier", email).add("role", role).encode()));
+    EXPECT_TRUE(invited) << penName;
+    if (invited && accepted) {
+      EXPECT_TRUE(backing().callAs(who, QStringLiteral("collaborator"), QStringLiteral("acceptInvite"),
+                                   parseJson(CallArguments().addJson("collaboratorId", invited->at("id")).encode())));
+    }
+    return email;
+  }
+  // The book's collaborators as the server holds them.
+  std::vector<BookCollaborator> stored() {
+    std::vector<BookCollaborator> out;
+    if (const auto answer = backing().call(QStringLiteral("collaborator"), QStringLiteral("getCollaboratorsForBook"),
+                                           parseJson(CallArguments().add("bookId", kBookId).encode())))
+      for (const Json& json : *answer) out.push_back(fromJson<BookCollaborator>(json));
+    return out;
+  }
+  // Lists that hold what the local server never sends (an owner's own row, an invitation to an address
+  // without an account, a row with neither profile nor address), answered as given.
+  void serveAsGiven(const std::vector<BookCollaborator>& list) {
+    const QByteArray body = listOf(list);
+    server.handle("collaborator", "getCollaboratorsForBook", [body](const FakeServer::Call&) { return Reply::json(body); });
   }
   BookDetailsView& show(const Book& book) {
     view = std::make_unique<BookDetailsView>(ref(), book);
@@ -151,7 +183,7 @@ TEST(BookDetailsView, SharingListsEveryoneButTheOwner) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DetailsFixture f;
-    f.collaborators = c.list;
+    f.serveAsGiven(c.list);
     f.show(plainBook());
     EXPECT_TRUE(pumpUntil([&] { return f.sharing()->texts() == c.texts; })) << f.sharing()->texts().join("|").toStdString();
   }
@@ -162,9 +194,20 @@ TEST(BookDetailsView, SharingListsEveryoneButTheOwner) {
   EXPECT_TRUE(pumpUntil([&] { return failing.sharing()->texts() == QStringList{"Could not load collaborators."}; }));
 }
 
+TEST(BookDetailsView, SharingNamesWhoTheServerHoldsByTheirProfiles) {
+  DetailsFixture f;
+  f.share("Mira Quell", BookCollaboratorRole::editor, true);
+  f.share("Tobin Marsh", BookCollaboratorRole::coAuthor, false);
+  f.show(plainBook());
+  EXPECT_TRUE(pumpUntil([&] {
+    return f.sharing()->texts() ==
+           QStringList{"Mira Quell / Editor \u00B7 Accepted", "Tobin Marsh / Invited \u2014 awaiting response"};
+  })) << f.sharing()->texts().join("|").toStdString();
+}
+
 TEST(BookDetailsView, ChoosingTheSameRoleSendsNothingAndAFailedChangeIsShown) {
   DetailsFixture f;
-  f.collaborators = {collaborator(BookCollaboratorRole::editor, "Mira Quell", std::nullopt, true)};
+  f.share("Mira Quell", BookCollaboratorRole::editor, true);
   f.show(plainBook());
   ASSERT_TRUE(pumpUntil([&] { return f.view->findChild<CollaboratorRow*>() != nullptr; }));
   CollaboratorRow* row = f.view->findChild<CollaboratorRow*>();
@@ -179,6 +222,14 @@ TEST(BookDetailsView, ChoosingTheSameRoleSendsNothingAndAFailedChangeIsShown) {
   EXPECT_TRUE(pumpUntil([&] {
     return SnackBarHost::of(f.view.get())->currentText() == "Error updating role: Internal server error";
   })) << SnackBarHost::of(f.view.get())->currentText().toStdString();
+  ASSERT_EQ(f.stored().size(), 1u);
+  EXPECT_EQ(f.stored()[0].role, BookCollaboratorRole::editor) << "the failed change stored nothing";
+
+  row = f.view->findChild<CollaboratorRow*>();
+  ASSERT_NE(row, nullptr);
+  row->chooseRole(BookCollaboratorRole::viewer);
+  ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("collaborator", "updateRole").size() == 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return f.stored()[0].role == BookCollaboratorRole::viewer; }));
 }
 
 TEST(BookDetailsView, TheInviteSendsTheTrimmedEntryAndKeepsItWhenTheCallFails) {
@@ -195,23 +246,27 @@ TEST(BookDetailsView, TheInviteSendsTheTrimmedEntryAndKeepsItWhenTheCallFails) {
   EXPECT_TRUE(invite->errorLabel()->isVisibleTo(invite));
   EXPECT_FALSE(invite->isSubmitting());
 
+  const QString email = f.backing().addAuthor(Uuid::mint().toString());
   f.server.expect("collaborator", "inviteCollaborator", Reply::statusOnly(500));
-  invite->identifierField()->setText("  pen@example.test ");
+  invite->identifierField()->setText("  " + email + " ");
   invite->sendButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return !f.server.callsOf("collaborator", "inviteCollaborator").isEmpty(); }));
   ASSERT_TRUE(pumpUntil([&] { return !invite->isSubmitting(); }));
   EXPECT_EQ(f.dialog(), invite);  // still open, entry kept
-  EXPECT_EQ(invite->identifierField()->text(), "  pen@example.test ");
+  EXPECT_EQ(invite->identifierField()->text(), "  " + email + " ");
   EXPECT_EQ(SnackBarHost::of(f.view.get())->currentText(), "Internal server error");
   const QByteArray sent = f.server.callsOf("collaborator", "inviteCollaborator")[0].raw;
-  EXPECT_TRUE(sent.contains("\"identifier\":\"pen@example.test\"")) << sent.toStdString();
+  EXPECT_TRUE(sent.contains("\"identifier\":\"" + email.toUtf8() + "\"")) << sent.toStdString();
   EXPECT_TRUE(sent.contains("\"role\":\"editor\""));
+  EXPECT_TRUE(f.stored().empty());
 
-  f.server.expect("collaborator", "inviteCollaborator",
-                  Reply::json(dumpJson(toJson(collaborator(BookCollaboratorRole::editor, std::nullopt,
-                                                           "pen@example.test", false)))));
   invite->sendButton()->click();
   EXPECT_TRUE(pumpUntil([&] { return f.dialog() == nullptr; }));
+  const std::vector<BookCollaborator> stored = f.stored();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].inviteEmail, email);
+  EXPECT_EQ(stored[0].role, BookCollaboratorRole::editor);
+  EXPECT_FALSE(stored[0].acceptedAt);
 }
 
 class RecordingCovers : public ProseCoverWorkflow {
