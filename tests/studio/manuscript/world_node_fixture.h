@@ -8,7 +8,9 @@
 #include "studio/manuscript/manuscript_editor_features.h"
 #include "studio/manuscript/world_node_mention_scanner.h"
 #include "studio/world_building/world_node_sources.h"
+#include "server/local/store.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 namespace qv::test {
 
@@ -65,10 +67,33 @@ struct WorldFixture : EditorFixture {
     extraOverrides.push_back(manuscriptEditorSeamsOverride());
     restart();
     tree.editElsewhere(kSceneId.toString(), stored);
-    server.handle(QStringLiteral("worldNodeMention"), QStringLiteral("syncMentions"),
-                  [](const auto&) { return qvtest::FakeServer::Reply::json("null"); });
-    server.handle(QStringLiteral("worldNodeMention"), QStringLiteral("getMentionedWorldNodes"),
-                  [](const auto&) { return qvtest::FakeServer::Reply::json("[]"); });
+    // The local server keeps the scene's mentions, of the nodes the studio's world shows.
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+    backing.route(QStringLiteral("worldNodeMention"), QStringLiteral("syncMentions"), {},
+                  [this](Json&) { mirrorWorld(); });
+    backing.route(QStringLiteral("worldNodeMention"), QStringLiteral("getMentionedWorldNodes"), {});
+  }
+
+  // The nodes of the studio's world, made on the server through its own call where it lacks them.
+  void mirrorWorld() {
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+    for (const WorldNode& node : world->list.value_or(std::vector<WorldNode>{})) {
+      if (backing.store().record(QStringLiteral("WorldNode"), node.id.toString())) continue;
+      Json args = Json::object();
+      args["node"] = toJson(node);
+      EXPECT_TRUE(backing.call(QStringLiteral("world"), QStringLiteral("createNode"), args)) << node.name.toStdString();
+    }
+  }
+  // The names of the nodes the server holds as mentioned in the scene.
+  QStringList storedMentions() {
+    Json args = Json::object();
+    args["sceneId"] = kSceneId.toString().toStdString();
+    QStringList out;
+    if (const auto answer = qvtest::LocalBacking::of(server).call(QStringLiteral("worldNodeMention"),
+                                                                  QStringLiteral("getMentionedWorldNodes"), args))
+      for (const Json& node : *answer) out << jsonToQString(node.at("name").get<std::string>());
+    out.sort();
+    return out;
   }
 
   // Reports and saves still on their way would end after the server and the client are gone.

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 const char* const kMary = "10000000-0000-4000-8000-000000000001";
 const char* const kAlBo = "10000000-0000-4000-8000-000000000002";
 const char* const kKeep = "10000000-0000-4000-8000-000000000003";
-const char* const kKarenina = "10000000-0000-4000-8000-000000000004";
+const char* const kVellacourt = "10000000-0000-4000-8000-000000000004";
 const char* const kAnna = "10000000-0000-4000-8000-000000000005";
 const char* const kAnn = "10000000-0000-4000-8000-000000000006";
 const char* const kFolder = "10000000-0000-4000-8000-000000000007";
@@ -53,9 +53,9 @@ TEST(WorldNodeMatchingTest, FindsNamesWordsAndTags) {
        "The Red Keep. The keep, so red.\n",
        {{0, 12, {kKeep}, "The Red Keep"}, {18, 4, {kKeep}, "keep"}, {27, 3, {kKeep}, "red"}}},
       {"the longer name claims first; an equal span names both nodes in arrival order",
-       {worldNode(kAnna, QStringLiteral("Anna")), worldNode(kKarenina, QStringLiteral("Anna Karenina"))},
-       "Anna Karenina met Anna.\n",
-       {{0, 13, {kKarenina}, "Anna Karenina"}, {18, 4, {kKarenina, kAnna}, "Anna"}}},
+       {worldNode(kAnna, QStringLiteral("Anna")), worldNode(kVellacourt, QStringLiteral("Anna Vellacourt"))},
+       "Anna Vellacourt met Anna.\n",
+       {{0, 15, {kVellacourt}, "Anna Vellacourt"}, {20, 4, {kVellacourt, kAnna}, "Anna"}}},
       {"no letter, digit or underscore may touch a match; case is ignored and kept",
        {worldNode(kAnn, QStringLiteral("Ann"))},
        "Annual (Ann) Ann, ann_x 2Ann ann\n",
@@ -107,7 +107,7 @@ class WorldNodeScanTest : public ::testing::Test {};
 TEST_F(WorldNodeScanTest, MarksAfterThePauseAndReportsEachMention) {
   WorldFixture f(storedText(QStringLiteral("Mary Anne met Anna.")));
   f.world->list = std::vector<WorldNode>{worldNode(kMary, QStringLiteral("Mary Anne")),
-                                         worldNode(kKarenina, QStringLiteral("Anna Karenina")),
+                                         worldNode(kVellacourt, QStringLiteral("Anna Vellacourt")),
                                          worldNode(kAnna, QStringLiteral("Anna"))};
   DocumentEditor& e = f.openReady();
   const int revision = e.state().revision();
@@ -117,7 +117,7 @@ TEST_F(WorldNodeScanTest, MarksAfterThePauseAndReportsEachMention) {
   EXPECT_FALSE(WorldFixture::content(e).contains(QStringLiteral("worldNode")));
   f.clock.advance(1ms);
   ASSERT_TRUE(pumpUntil([&] { return f.reports().size() == 1; })) << f.reports().size();
-  const QString both = encodeWorldNodeIds({fixedId(kKarenina), fixedId(kAnna)});
+  const QString both = encodeWorldNodeIds({fixedId(kVellacourt), fixedId(kAnna)});
   Json expected = Json::array();
   expected.push_back({{"insert", "Mary Anne"}, {"attributes", {{"worldNode", kMary}}}});
   expected.push_back({{"insert", " met "}});
@@ -133,7 +133,7 @@ TEST_F(WorldNodeScanTest, MarksAfterThePauseAndReportsEachMention) {
   const Json& mentions = report.at("mentions");
   ASSERT_EQ(mentions.size(), 3u) << "one mention per match and node";
   const std::vector<std::tuple<const char*, int, int, const char*>> rows{
-      {kMary, 0, 9, "Mary Anne"}, {kKarenina, 14, 4, "Anna"}, {kAnna, 14, 4, "Anna"}};
+      {kMary, 0, 9, "Mary Anne"}, {kVellacourt, 14, 4, "Anna"}, {kAnna, 14, 4, "Anna"}};
   for (size_t i = 0; i < rows.size(); ++i) {
     const auto& [id, offset, length, text] = rows[i];
     EXPECT_EQ(mentions[i].at("worldNodeId"), id) << i;
@@ -144,6 +144,8 @@ TEST_F(WorldNodeScanTest, MarksAfterThePauseAndReportsEachMention) {
     EXPECT_EQ(mentions[i].at("matchedText"), text) << i;
     EXPECT_EQ(mentions[i].at("updatedAt"), mentions[0].at("updatedAt")) << "one time for the whole report";
   }
+  ASSERT_TRUE(WorldFixture::reportsDone(e));
+  EXPECT_EQ(f.storedMentions(), (QStringList{"Anna", "Anna Vellacourt", "Mary Anne"}));
 }
 
 TEST_F(WorldNodeScanTest, LinkedNodesReloadOnlyWhenTheSetChangedAndTheReportArrived) {
