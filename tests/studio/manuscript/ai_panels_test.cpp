@@ -1,6 +1,7 @@
 // The AI Assist and AI Chat writing panels beside a scene editor: to the server's AI over the server
 // double, or to a loopback fake of a local model server.
 
+#include "client/protocol/definitions/world_node_mention.h"
 #include "platform/richtext/document_text.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/components/snack_bar_host.h"
@@ -11,6 +12,7 @@
 #include "studio/services/text_clipboard.h"
 #include "studio/writing_tools/ai_chat_panel.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 #include "tests/studio/services/fake_local_model.h"
 #include "tests/support/static_api_keys.h"
 
@@ -58,7 +60,7 @@ struct AiFixture : EditorFixture {
   FakeLocalModel local;
   std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
   std::optional<UserApiKeyStatus> ollama;  // set: the tools run on a local model the server cannot reach
-  std::vector<WorldNode> linked;
+  std::vector<WorldNode> linked;  // set through link()
   QStringList serverReplies;  // in order; an empty text answers with a failure
   int replyDelayMs = 0;
   DocumentEditor* editor = nullptr;
@@ -81,14 +83,38 @@ struct AiFixture : EditorFixture {
       reply.delayMs = replyDelayMs;
       return reply;
     };
-    server.handle("userApiKeys", "getToolPreferences", [](const FakeServer::Call&) { return Reply::json("[]"); });
+    // The model behind the server's relay stays the double's; the author's tool choices and the scene's
+    // linked nodes are the local server's.
     server.handle("aiGenerate", "generate", answer);
     server.handle("aiChat", "chat", answer);
-    server.handle("worldNodeMention", "getMentionedWorldNodes", [this](const FakeServer::Call&) {
-      Json list = Json::array();
-      for (const WorldNode& n : linked) list.push_back(toJson(n));
-      return Reply::json(dumpJson(list));
-    });
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+    backing.route(QStringLiteral("userApiKeys"), QStringLiteral("getToolPreferences"), {});
+    backing.route(QStringLiteral("worldNodeMention"), QStringLiteral("getMentionedWorldNodes"), {});
+  }
+  // The nodes the scene's text names, made on the local server and reported as the scene's mentions
+  // through its own calls.
+  void link(std::vector<WorldNode> nodes) {
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+    Json mentions = Json::array();
+    for (const WorldNode& node : nodes) {
+      Json args = Json::object();
+      args["node"] = toJson(node);
+      EXPECT_TRUE(backing.call(QStringLiteral("world"), QStringLiteral("createNode"), args)) << node.name.toStdString();
+      WorldNodeMention mention;
+      mention.worldNodeId = node.id;
+      mention.sceneId = kSceneId;
+      mention.projectId = kProjectId;
+      mention.charOffset = 0;
+      mention.charLength = node.name.size();
+      mention.matchedText = node.name;
+      mention.updatedAt = node.createdAt;
+      mentions.push_back(toJson(mention));
+    }
+    Json args = Json::object();
+    args["sceneId"] = kSceneId.toString().toStdString();
+    args["mentions"] = mentions;
+    EXPECT_TRUE(backing.call(QStringLiteral("worldNodeMention"), QStringLiteral("syncMentions"), args));
+    linked = std::move(nodes);
   }
   void useLocalModel() {
     UserApiKeyStatus s{};
@@ -236,8 +262,8 @@ TEST(AiAssistPanel, InsertsAfterTheSelectionOrReplacesItAndFiresTheEvent) {
 
 TEST(AiAssistPanel, RunsOnALocalModelWithTheStoryBibleWhenTheServerCannotReachIt) {
   AiFixture f;
-  f.linked = {worldNode("Mira Vell", WorldNodeType::character, "A lighthouse keeper"),
-              worldNode("Stores", WorldNodeType::folder)};
+  f.link({worldNode("Mira Vell", WorldNodeType::character, "A lighthouse keeper"),
+              worldNode("Stores", WorldNodeType::folder)});
   f.useLocalModel();
   f.local.reply = FakeLocalModel::completion(QStringLiteral("\n The lamp guttered. \n"));
   auto* panel = new AiAssistPanel(f.ref(), kSceneId, f.open(), f.window.get());
@@ -331,7 +357,7 @@ TEST(AiChatPanel, SendsTheLastTwentyMessagesAndKeepsAFailedMessage) {
 
 TEST(AiChatPanel, DropsAReplyThatArrivesAfterTheConversationWasClearedOrHandedOver) {
   ChatFixture f;
-  f.linked = {worldNode("Mira Vell", WorldNodeType::character)};
+  f.link({worldNode("Mira Vell", WorldNodeType::character)});
   f.show();
   f.replyDelayMs = 150;
   f.say("Hello?");
@@ -353,8 +379,8 @@ TEST(AiChatPanel, DropsAReplyThatArrivesAfterTheConversationWasClearedOrHandedOv
 
 TEST(AiChatPanel, SwitchesPersonasWithTheirOwnConversations) {
   ChatFixture f;
-  f.linked = {worldNode("Mira Vell", WorldNodeType::character, "Keeps the light"),
-              worldNode("Saltmarsh", WorldNodeType::location)};
+  f.link({worldNode("Mira Vell", WorldNodeType::character, "Keeps the light"),
+              worldNode("Saltmarsh", WorldNodeType::location)});
   f.show();
   ASSERT_TRUE(pumpUntil([&] { return f.panel->chipLabels() == QStringList{"Assistant", "Mira Vell", "More\u2026"}; }))
       << f.panel->chipLabels().join(",").toStdString();
@@ -383,7 +409,7 @@ TEST(AiChatPanel, SwitchesPersonasWithTheirOwnConversations) {
 
 TEST(AiChatPanel, TalksToALocalModelWithThePersonaProfile) {
   ChatFixture f;
-  f.linked = {worldNode("Mira Vell", WorldNodeType::character, "Keeps the light")};
+  f.link({worldNode("Mira Vell", WorldNodeType::character, "Keeps the light")});
   f.useLocalModel();
   f.local.reply = FakeLocalModel::completion(QStringLiteral(" I fear nothing. "));
   f.show();
