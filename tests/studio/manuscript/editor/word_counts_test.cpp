@@ -6,6 +6,7 @@
 #include "studio/manuscript/document_editor.h"
 #include "studio/writing_tools/goals_panel.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QLabel>
 #include <QTest>
@@ -29,7 +30,6 @@ Project countedProject() {
 }
 
 struct CountsFixture : ManuscriptFixture {
-  std::int64_t serverWords = 3;
   bool serverUp = true;
   QWidget window;
   TopWindowBar* bar = nullptr;
@@ -38,18 +38,16 @@ struct CountsFixture : ManuscriptFixture {
 
   CountsFixture() : ManuscriptFixture(countedProject()) {
     tree.editElsewhere(kSceneId.toString(), QStringLiteral(R"([{"insert":"One two three\n"}])"));
-    // The server's total is the word count of the scene's last save.
-    server.handle(QStringLiteral("projects"), QStringLiteral("saveSceneContent"), [this](const auto& call) {
-      if (!serverUp) return qvtest::FakeServer::Reply::dropped();
-      const Json args = parseJson(call.raw);
-      serverWords = args.at("wordCount").template get<std::int64_t>();
-      tree.editElsewhere(kSceneId.toString(), jsonToQString(args.at("content").template get<std::string>()));
-      return qvtest::FakeServer::Reply::json("null");
-    });
-    server.handle(QStringLiteral("projects"), QStringLiteral("getProjectWordCount"), [this](const auto&) {
-      if (!serverUp) return qvtest::FakeServer::Reply::dropped();
-      return qvtest::FakeServer::Reply::json(QByteArray(R"({"p":[)") + QByteArray::number(serverWords) + ",0]}");
-    });
+    // The local server keeps the saves and counts the project's words; the double only drops the calls
+    // while the server is down.
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+    for (const char* method : {"saveSceneContent", "getProjectWordCount"}) {
+      backing.route(QStringLiteral("projects"), QString::fromLatin1(method),
+                    [this](const qvtest::FakeServer::Call&) -> std::optional<qvtest::FakeServer::Reply> {
+                      if (!serverUp) return qvtest::FakeServer::Reply::dropped();
+                      return std::nullopt;
+                    });
+    }
     loadProject();
     auto* column = new QVBoxLayout(&window);
     bar = new TopWindowBar(ref(), {}, &window);
@@ -66,6 +64,14 @@ struct CountsFixture : ManuscriptFixture {
     window.resize(1400, 800);
     window.show();
     EXPECT_TRUE(pumpUntil([&] { return editor->state().isLoaded(kSceneId); }));
+  }
+
+  // The project's word count as the local server answers it.
+  std::int64_t serverWords() {
+    Json args = Json::object();
+    args["projectId"] = kProjectId.toString().toStdString();
+    const auto answer = qvtest::LocalBacking::of(server).call(QStringLiteral("projects"), QStringLiteral("getProjectWordCount"), args);
+    return answer ? answer->at("p").at(0).get<std::int64_t>() : -1;
   }
 
   static Chapter chapterOf() { return (*(*(*countedProject().books)[0].drafts)[0].chapters)[0]; }
@@ -115,7 +121,7 @@ TEST(WordCounts, StatusBarTitleBarAndChapterStatsAgreeWhileTheAuthorTypes) {
 
   // The autosave sends the text; the server's fresh total takes over from the live count.
   f.clock.advance(2s);
-  ASSERT_TRUE(pumpUntil([&] { return f.serverWords == 5 && !f.editor->state().isDirty(kSceneId); }));
+  ASSERT_TRUE(pumpUntil([&] { return f.serverWords() == 5 && !f.editor->state().isDirty(kSceneId); }));
   EXPECT_TRUE(f.agreeOn(5));
   EXPECT_EQ(f.editor->saveStateLabel()->text(), QStringLiteral("All changes saved"));
   f.typeAtEnd(QStringLiteral(" seven"));
@@ -126,7 +132,7 @@ TEST(WordCounts, StatusBarTitleBarAndChapterStatsAgreeWhileTheAuthorTypes) {
   f.goOffline();
   f.clock.advance(2s);
   ASSERT_TRUE(pumpUntil([&] { return !f.editor->state().isDirty(kSceneId) && !f.editor->state().isSaving(kSceneId); }));
-  EXPECT_EQ(f.serverWords, 5);
+  EXPECT_EQ(f.serverWords(), 5);
   EXPECT_TRUE(f.agreeOn(6));
   f.typeAtEnd(QStringLiteral(" eight nine"));
   EXPECT_TRUE(f.agreeOn(8));
