@@ -3,6 +3,7 @@
 #include "studio/frame/title_bar/refresh_button.h"
 #include "studio/providers/discussion_provider.h"
 #include "tests/studio/frame/title_bar/frame_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QTest>
 
@@ -18,7 +19,9 @@ namespace {
 
 TEST(RefreshButton, ReloadsTheFeedTheVotesTheOwnPostsAndBothQueues) {
   FrameFixture f;
-  f.server.handle("discussion", "getPosts", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
+  LocalBacking::of(f.server).actAs(QString::fromLatin1(kMeId));
+  for (const char* method : {"getPosts", "getMyVotes", "getMyPosts", "getPendingPosts", "getPendingComments"})
+    LocalBacking::of(f.server).route(QStringLiteral("discussion"), QString::fromLatin1(method), {});
   f.signIn(profileNamed(kMeId, "Me"));
   std::set<std::string> reloaded;
   std::vector<state::Subscription> subscriptions;

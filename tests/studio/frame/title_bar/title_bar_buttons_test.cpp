@@ -1,3 +1,6 @@
+#include "client/protocol/definitions/app_notification.h"
+#include "client/protocol/definitions/event_component.h"
+#include "platform/json/json.h"
 #include "studio/frame/notifications/notification_panel.h"
 #include "studio/frame/title_bar/notification_bell.h"
 #include "studio/frame/title_bar/refresh_button.h"
@@ -6,6 +9,7 @@
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/notification_provider.h"
 #include "tests/studio/frame/title_bar/frame_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QLabel>
 #include <QTest>
@@ -19,23 +23,41 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// `unread` unread notifications and one read one, as the server lists them.
-QByteArray notificationListJson(int unread) {
-  QStringList items;
-  for (int i = 0; i <= unread; ++i) {
-    items << QStringLiteral(R"({"id":"d0000000-0000-4000-8000-%1","authorId":"%2","component":"task","title":"n",)"
-                            R"("isRead":%3,"createdAt":"2026-01-01T00:00:00.000Z"})")
-                 .arg(i, 12, 10, QLatin1Char('0'))
-                 .arg(QString::fromLatin1(kMeId), i == unread ? QStringLiteral("true") : QStringLiteral("false"));
+// The author's notifications on the local server, in place of those it held, each made by its own call:
+// one per (title, component, read) in order, so the newest is the last.
+struct Notice {
+  const char* title;
+  EventComponent component;
+  bool read;
+};
+void serveNotifications(FrameFixture& f, const std::vector<Notice>& notes) {
+  LocalBacking& backing = LocalBacking::of(f.server);
+  backing.actAs(QString::fromLatin1(kMeId));
+  backing.removeKind(QStringLiteral("AppNotification"));
+  for (const Notice& note : notes) {
+    AppNotification n;
+    n.authorId = Uuid::parse(QString::fromLatin1(kMeId));
+    n.component = note.component;
+    n.title = QString::fromLatin1(note.title);
+    n.isRead = note.read;
+    n.createdAt = Timestamp::fromMillis(1'767'225'600'000);
+    Json args = Json::object();
+    args["notification"] = toJson(n);
+    EXPECT_TRUE(backing.call(QStringLiteral("notifications"), QStringLiteral("createNotification"), args)) << note.title;
   }
-  return ("[" + items.join(',') + "]").toUtf8();
+  backing.route(QStringLiteral("notifications"), QStringLiteral("getNotifications"), {});
+}
+
+// `unread` unread notifications and one read one.
+void serveUnread(FrameFixture& f, int unread) {
+  std::vector<Notice> notes{{"n", EventComponent::task, true}};
+  notes.insert(notes.end(), std::size_t(unread), Notice{"n", EventComponent::task, false});
+  serveNotifications(f, notes);
 }
 
 struct BellFixture : FrameFixture {
-  int unread = 0;
   BellFixture() {
-    server.handle("notifications", "getNotifications",
-                  [this](const FakeServer::Call&) { return FakeServer::Reply::json(notificationListJson(unread)); });
+    serveUnread(*this, 0);
     signIn(profileNamed(kMeId, "Me"));
   }
   TitleBarServices services() {
@@ -52,15 +74,17 @@ struct BellFixture : FrameFixture {
 
 }  // namespace
 
-TEST(NotificationBell, BadgeReadsTheUnreadCountUpTo99) {
+// The badge counts the unread ones of the list the server sends, its newest 20 (the badge's own "99+"
+// is the texts' test's).
+TEST(NotificationBell, BadgeCountsTheUnreadOfTheListTheServerSends) {
   BellFixture f;
   NotificationBell bell(f.container.ref(), f.services());
   const struct {
     int unread;
     QString badge;
-  } cases[] = {{0, QString()}, {7, "7"}, {99, "99"}, {100, "99+"}, {250, "99+"}, {0, QString()}, {3, "3"}};
+  } cases[] = {{0, QString()}, {7, "7"}, {19, "19"}, {20, "20"}, {45, "20"}, {0, QString()}, {3, "3"}};
   for (const auto& c : cases) {
-    f.unread = c.unread;
+    serveUnread(f, c.unread);
     f.container.invalidate(notificationsProvider);
     ASSERT_TRUE(pumpUntil([&] { return bell.badgeText() == c.badge; })) << c.unread << " gave " << bell.badgeText().toStdString();
   }
@@ -110,14 +134,7 @@ TEST(NotificationBell, TogglesThePanelAndATapOutsideClosesIt) {
 // keeps it, and a switch asked for elsewhere (the search, a command) closes it too.
 TEST(NotificationBell, APanelThatSwitchesTheSectionCloses) {
   FrameFixture f;
-  f.server.handle("notifications", "getNotifications", [](const FakeServer::Call&) {
-    const auto item = [](const char* id, const char* component, const char* title) {
-      return QByteArray(R"({"id":"d0000000-0000-4000-8000-00000000000)") + id + R"(","authorId":")" + kMeId +
-             R"(","component":")" + component + R"(","title":")" + title + R"(","isRead":true,"createdAt":"2026-01-01T00:00:00.000Z"})";
-    };
-    return FakeServer::Reply::json("[" + item("1", "book", "Book saved") + "," + item("2", "collaboration", "Team news") +
-                                   "]");
-  });
+  serveNotifications(f, {{"Team news", EventComponent::collaboration, true}, {"Book saved", EventComponent::book, true}});
   f.signIn(profileNamed(kMeId, "Me"));
   TitleBarServices services;
   services.notificationPanel = [&f](QWidget* parent, std::function<void()>) -> QWidget* {

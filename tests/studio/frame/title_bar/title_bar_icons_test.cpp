@@ -13,6 +13,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/theme.h"
 #include "tests/studio/frame/title_bar/frame_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 #include "tests/support/required_asset.h"
 
 #include <QDir>
@@ -109,8 +110,8 @@ TEST(TitleBarIcons, RailItemsFollowTheCollapsedLook) {
 TEST(TitleBarIcons, TheNotificationPanelIsClippedToItsRoundedCorners) {
   FrameFixture f;
   f.signIn(profileNamed(kMeId, "Me"));
-  f.server.handle("notifications", "getNotifications",
-                  [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
+  qvtest::LocalBacking::of(f.server).actAs(QString::fromLatin1(kMeId));
+  qvtest::LocalBacking::of(f.server).route(QStringLiteral("notifications"), QStringLiteral("getNotifications"), {});
   NotificationPanel panel(f.container.ref(), nullptr);
   panel.resize(360, 300);
   panel.show();
