@@ -64,25 +64,33 @@ using namespace qv;
 using qvbench::FixedKey;
 
 template <class T>
-T run(QCoro::Task<T> task) {
+struct Settled {
   std::optional<T> out;
   std::exception_ptr error;
   bool done = false;
+};
+
+// Keeps the task's outcome in a slot it shares with its waiter, and ends the waiter's loop if it is still there.
+template <class T>
+QCoro::Task<> settleInto(QCoro::Task<T> task, std::shared_ptr<Settled<T>> slot, QPointer<QEventLoop> loop) {
+  try {
+    slot->out.emplace(co_await std::move(task));
+  } catch (...) {
+    slot->error = std::current_exception();
+  }
+  slot->done = true;
+  if (loop) loop->quit();
+}
+
+template <class T>
+T run(QCoro::Task<T> task) {
+  auto slot = std::make_shared<Settled<T>>();
   // A blocking loop: a polling one would spin and take the CPU the server and the network threads need.
   QEventLoop loop;
-  auto settle = [&](QCoro::Task<T> t) -> QCoro::Task<> {
-    try {
-      out.emplace(co_await std::move(t));
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-  };
-  auto waiting = settle(std::move(task));
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  return std::move(*out);
+  auto waiting = settleInto(std::move(task), slot, QPointer<QEventLoop>(&loop));
+  if (!slot->done) loop.exec();
+  if (slot->error) std::rethrow_exception(slot->error);
+  return std::move(*slot->out);
 }
 
 

@@ -396,7 +396,7 @@ TEST(SignInHashing, RegistrationsResetsAndPasswordChangesLeaveOtherCallsAnswered
            const QString email = QStringLiteral("new%1@example.test").arg(i);
            const Uuid request = await(bare.emailIdp.startRegistration(email));
            const QString token = await(bare.emailIdp.verifyRegistrationCode(request, codes[email]));
-           out.push_back([&bare, token, next]() -> QCoro::Task<void> { co_await bare.emailIdp.finishRegistration(token, next); });
+           out.push_back([&bare, token, next] { return ended(bare.emailIdp.finishRegistration(token, next)); });
          }
          return out;
        }},

@@ -171,8 +171,15 @@ TEST(CrashSafety, KilledAgainAndAgainDuringWritesTheServerKeepsEveryAnsweredWrit
     sceneId = made.drafts->front().chapters->front().scenes->front().id;
   }
 
-  std::set<QString> answered;
-  QString lastText, inFlightText;
+  // What the writers and the rounds share, held by each writer's coroutine as well.
+  struct Writes {
+    std::set<QString> answered;
+    QString lastText, inFlightText;
+    bool killed = false;
+    int running = 0;
+    int answeredNow = 0;
+  };
+  const auto kept = std::make_shared<Writes>();
   QElapsedTimer took;
   took.start();
   for (int round = 0; round < kRounds; ++round) {
@@ -186,60 +193,60 @@ TEST(CrashSafety, KilledAgainAndAgainDuringWritesTheServerKeepsEveryAnsweredWrit
     // What the rounds before were answered is all there.
     std::set<QString> titles;
     for (const Chapter& c : await(client.projects.getChaptersAndScenesForDraft(draftId))) titles.insert(c.title);
-    for (const QString& title : answered) ASSERT_TRUE(titles.count(title)) << title.toStdString();
+    for (const QString& title : kept->answered) ASSERT_TRUE(titles.count(title)) << title.toStdString();
     const QString stored = await(client.projects.getSceneContent(sceneId)).value_or(QString());
-    if (!lastText.isEmpty()) {
-      EXPECT_TRUE(stored == lastText || stored == inFlightText) << stored.toStdString();
+    if (!kept->lastText.isEmpty()) {
+      EXPECT_TRUE(stored == kept->lastText || stored == kept->inFlightText) << stored.toStdString();
     }
     // What is on disk now is what the next round's text must keep or replace: a write that was on its way
     // at the kill may have landed.
-    lastText = stored;
+    kept->lastText = stored;
 
     // Writers keep a write each on its way; the program is killed once some of them are answered.
-    bool killed = false;
-    int running = kLanes;
-    int answeredNow = 0;
-    auto chapters = [&](int lane) -> QCoro::Task<> {
-      for (int i = 0; !killed; ++i) {
+    kept->killed = false;
+    kept->running = kLanes;
+    kept->answeredNow = 0;
+    auto chapters = [](std::shared_ptr<Writes> w, Client* client, Uuid draftId, int round, int lane) -> QCoro::Task<> {
+      for (int i = 0; !w->killed; ++i) {
         NewChapterRequest chapter;
         chapter.draftId = draftId;
         chapter.title = QStringLiteral("Round %1 lane %2 write %3").arg(round).arg(lane).arg(i);
         chapter.skipInitialScene = true;
         try {
-          const Chapter made = co_await client.projects.createChapter(chapter);
-          if (killed) break;
-          answered.insert(made.title);
-          ++answeredNow;
+          const Chapter made = co_await client->projects.createChapter(chapter);
+          if (w->killed) break;
+          w->answered.insert(made.title);
+          ++w->answeredNow;
         } catch (const std::exception&) {
           break;
         }
       }
-      --running;
+      --w->running;
     };
-    auto texts = [&]() -> QCoro::Task<> {
-      for (int i = 0; !killed; ++i) {
+    auto texts = [](std::shared_ptr<Writes> w, Client* client, Uuid sceneId, int round) -> QCoro::Task<> {
+      for (int i = 0; !w->killed; ++i) {
         const QString text = QStringLiteral(R"([{"insert":"Round %1 text %2\n"}])").arg(round).arg(i);
-        inFlightText = text;
+        w->inFlightText = text;
         try {
-          co_await client.projects.saveSceneContent(sceneId, text, 4, 0, 16);
-          if (killed) break;
-          lastText = text;
+          co_await client->projects.saveSceneContent(sceneId, text, 4, 0, 16);
+          if (w->killed) break;
+          w->lastText = text;
         } catch (const std::exception&) {
           break;
         }
       }
-      --running;
+      --w->running;
     };
     std::vector<QCoro::Task<>> writers;
-    for (int lane = 1; lane < kLanes; ++lane) writers.push_back(chapters(lane));
-    writers.push_back(texts());
+    for (int lane = 1; lane < kLanes; ++lane) writers.push_back(chapters(kept, &client, draftId, round, lane));
+    writers.push_back(texts(kept, &client, sceneId, round));
     const int killAt = 1 + int(random.bounded(12));
-    ASSERT_TRUE(pumpUntil([&] { return answeredNow >= killAt; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(pumpUntil([&] { return kept->answeredNow >= killAt; }, std::chrono::seconds(20)));
     ::kill(pid_t(program.process.processId()), SIGKILL);
     // Nothing answered after the kill counts: the answer may have been on its way before it.
-    killed = true;
+    kept->killed = true;
     ASSERT_TRUE(program.process.waitForFinished(10000));
-    ASSERT_TRUE(pumpUntil([&] { return running == 0; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(pumpUntil([&] { return kept->running == 0; }, std::chrono::seconds(20)));
     server::Store store(database);
     ASSERT_EQ(store.integrityCheck(), "ok");
   }
@@ -250,9 +257,9 @@ TEST(CrashSafety, KilledAgainAndAgainDuringWritesTheServerKeepsEveryAnsweredWrit
   client.setKeyProvider(&key);
   std::set<QString> titles;
   for (const Chapter& c : await(client.projects.getChaptersAndScenesForDraft(draftId))) titles.insert(c.title);
-  for (const QString& title : answered) EXPECT_TRUE(titles.count(title)) << title.toStdString();
-  EXPECT_GE(answered.size(), std::size_t(kRounds));
-  std::printf("%d kills, %zu answered writes kept, %.1f s\n", kRounds, answered.size(), took.elapsed() / 1000.0);
+  for (const QString& title : kept->answered) EXPECT_TRUE(titles.count(title)) << title.toStdString();
+  EXPECT_GE(kept->answered.size(), std::size_t(kRounds));
+  std::printf("%d kills, %zu answered writes kept, %.1f s\n", kRounds, kept->answered.size(), took.elapsed() / 1000.0);
 }
 
 }  // namespace

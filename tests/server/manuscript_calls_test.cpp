@@ -125,39 +125,42 @@ TEST_P(ManuscriptCalls, AReadAfterAnAnsweredSaveFindsItWhileOtherCallsOverlap) {
   const Draft& draft = book.draft;
   const Uuid first = book.ids[0], second = book.ids[1], third = book.ids[2];
 
-  constexpr int kSaves = 30;
-  const auto textOf = [](int i) { return QStringLiteral(R"([{"insert":"Tide %1\n"}])").arg(i); };
-  QStringList mismatches;
-  std::set<QString> saved;
-  QString onItsWay;  // committed perhaps, but not answered yet
-  bool writing = true;
-  int browsed = 0;
-  auto write = [&]() -> QCoro::Task<> {
-    for (int i = 0; i < kSaves; ++i) {
+  // What the two studios' calls share, held by both coroutines.
+  struct Overlap {
+    QStringList mismatches;
+    std::set<QString> saved;
+    QString onItsWay;  // committed perhaps, but not answered yet
+    bool writing = true;
+    int browsed = 0;
+  };
+  const auto overlap = std::make_shared<Overlap>();
+  auto write = [](std::shared_ptr<Overlap> o, Client* writes, Client* checks, Uuid first, Uuid second) -> QCoro::Task<> {
+    const auto textOf = [](int i) { return QStringLiteral(R"([{"insert":"Tide %1\n"}])").arg(i); };
+    for (int i = 0; i < 30; ++i) {
       const Uuid scene = i % 2 ? second : first;
-      onItsWay = textOf(i);
-      co_await writer->client->projects.saveSceneContent(scene, textOf(i), 2, 1, 8);
-      saved.insert(textOf(i));
-      const auto seen = co_await checker->client->projects.getSceneContent(scene);
-      if (seen != textOf(i)) mismatches << QStringLiteral("save %1 read back as %2").arg(i).arg(seen.value_or(QStringLiteral("nothing")));
+      o->onItsWay = textOf(i);
+      co_await writes->projects.saveSceneContent(scene, textOf(i), 2, 1, 8);
+      o->saved.insert(textOf(i));
+      const auto seen = co_await checks->projects.getSceneContent(scene);
+      if (seen != textOf(i)) o->mismatches << QStringLiteral("save %1 read back as %2").arg(i).arg(seen.value_or(QStringLiteral("nothing")));
     }
-    writing = false;
+    o->writing = false;
   };
-  auto browse = [&]() -> QCoro::Task<> {
-    while (writing) {
-      const auto chapters = co_await browser->client->projects.getChaptersAndScenesForDraft(draft.id);
-      if (chapters.size() != 1 || chapters.front().scenes->size() != 3) mismatches << QStringLiteral("the tree changed shape");
-      const auto text = co_await browser->client->projects.getSceneContent(first);
-      if (text && !saved.count(*text) && *text != onItsWay) mismatches << QStringLiteral("read an unsaved ") + *text;
-      co_await browser->client->projects.saveSceneContent(third, QStringLiteral(R"([{"insert":"Gulls\n"}])"), 3, 1, 6);
-      ++browsed;
+  auto browse = [](std::shared_ptr<Overlap> o, Client* browses, Uuid draftId, Uuid first, Uuid third) -> QCoro::Task<> {
+    while (o->writing) {
+      const auto chapters = co_await browses->projects.getChaptersAndScenesForDraft(draftId);
+      if (chapters.size() != 1 || chapters.front().scenes->size() != 3) o->mismatches << QStringLiteral("the tree changed shape");
+      const auto text = co_await browses->projects.getSceneContent(first);
+      if (text && !o->saved.count(*text) && *text != o->onItsWay) o->mismatches << QStringLiteral("read an unsaved ") + *text;
+      co_await browses->projects.saveSceneContent(third, QStringLiteral(R"([{"insert":"Gulls\n"}])"), 3, 1, 6);
+      ++o->browsed;
     }
   };
-  auto browsing = browse();
-  await(write(), std::chrono::seconds(60));
+  auto browsing = browse(overlap, browser->client.get(), draft.id, first, third);
+  await(write(overlap, writer->client.get(), checker->client.get(), first, second), std::chrono::seconds(60));
   ASSERT_TRUE(pumpUntil([&] { return browsing.isReady(); }, std::chrono::seconds(20)));
-  EXPECT_EQ(mismatches, QStringList{});
-  EXPECT_GT(browsed, 0);
+  EXPECT_EQ(overlap->mismatches, QStringList{});
+  EXPECT_GT(overlap->browsed, 0);
   // Every scene's last count, summed once.
   EXPECT_EQ(await(checker->client->projects.getChaptersAndScenesForDraft(draft.id)).front().wordCount, 7);
 }
@@ -237,9 +240,16 @@ TEST_P(ManuscriptCalls, ManyStudiosAtOnceKeepEveryAnsweredWrite) {
     }
   }
 
-  QStringList failures;
-  // The studios' list stays as it is while they run.
-  auto run = [&studios, &failures](int index) -> QCoro::Task<> {
+  // What the running studios share, kept alive by each of them; the list stays as it is while they run.
+  struct Shared {
+    std::vector<Studio> studios;
+    QStringList failures;
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->studios = std::move(studios);
+  auto run = [](std::shared_ptr<Shared> shared, int index) -> QCoro::Task<> {
+    std::vector<Studio>& studios = shared->studios;
+    QStringList& failures = shared->failures;
     Studio& studio = studios[std::size_t(index)];
     EndpointProjects& projects = studio.session->client->projects;
     for (int round = 0; round < kRounds; ++round) {
@@ -270,10 +280,12 @@ TEST_P(ManuscriptCalls, ManyStudiosAtOnceKeepEveryAnsweredWrite) {
     studio.done = true;
   };
   std::vector<QCoro::Task<>> running;
-  for (std::size_t i = 0; i < studios.size(); ++i) running.push_back(run(int(i)));
-  ASSERT_TRUE(pumpUntil([&] { return std::all_of(studios.begin(), studios.end(), [](const Studio& s) { return s.done; }); },
-                        std::chrono::seconds(120)));
-  EXPECT_EQ(failures, QStringList{});
+  for (std::size_t i = 0; i < shared->studios.size(); ++i) running.push_back(run(shared, int(i)));
+  ASSERT_TRUE(pumpUntil([&] {
+    return std::all_of(shared->studios.begin(), shared->studios.end(), [](const Studio& s) { return s.done; });
+  }, std::chrono::seconds(120)));
+  EXPECT_EQ(shared->failures, QStringList{});
+  studios = std::move(shared->studios);
 
   while (server.store().settle()) {
   }

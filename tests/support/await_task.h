@@ -130,6 +130,23 @@ T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::mi
   if constexpr (!std::is_void_v<T>) return std::move(*outcome->value);
 }
 
+// Starts a task and keeps its outcome (done, error, value) in a shared slot, for a test that goes on while
+// the task runs (a dialog's show() that the test then answers). The slot outlives the test's frame if the
+// task does.
+template <class T>
+std::shared_ptr<detail::Outcome<T>> startTask(QCoro::Task<T> task) {
+  auto outcome = std::make_shared<detail::Outcome<T>>();
+  detail::settle(std::move(task), outcome);
+  return outcome;
+}
+
+// The end of a task, its value dropped: what a lambda that must answer a QCoro::Task<void> returns
+// without being a coroutine itself.
+template <class T>
+QCoro::Task<void> ended(QCoro::Task<T> task) {
+  co_await std::move(task);
+}
+
 // A task that finishes at once with value: a stand-in for a load or a question in a test.
 template <class T>
 QCoro::Task<T> readyTask(T value) {

@@ -12,8 +12,9 @@ over to be shown; the coroutines that take one guard it with a QPointer before t
 keeps its captures in the lambda object, which may be gone when it resumes, so such a
 lambda captures nothing and passes what it needs as parameters of a coroutine it calls. (One that only
 co_returns runs to its end before it returns.) The rules on records and widgets hold in studio/ and
-app/, the one on lambdas everywhere but tests/ and bench/; a test awaits what it starts while its
-fixture lives.
+app/, since a test awaits what it starts while its fixture lives; the one on lambdas holds everywhere,
+tests/ and bench/ too: a test's lambda may be gone (a temporary, an entry of a table, a seam the
+container dropped) while the coroutine it started is still suspended.
 
 Whatever its type, a parameter taken by reference or pointer (a `const QString&` title, an entry of a
 list, a record) must not be used once the coroutine has suspended: by then the caller may have freed
@@ -516,11 +517,10 @@ def check_text(source, rel, records, studio_rules=None):
     for offset in awaiting_branches(text):
         yield f"{rel}:{text.count(chr(10), 0, offset) + 1}: both branches of one conditional expression co_await; " \
               f"await a named task on its own"
-    if studio_rules or not rel.startswith(("tests/", "bench/")):
-        for offset, captures in capturing_coroutine_lambdas(text):
-            line = text.count("\n", 0, offset) + 1
-            yield f"{rel}:{line}: coroutine lambda captures {' '.join(captures.split())}; the captures end with " \
-                  f"the lambda object: pass them as parameters of a lambda without captures"
+    for offset, captures in capturing_coroutine_lambdas(text):
+        line = text.count("\n", 0, offset) + 1
+        yield f"{rel}:{line}: coroutine lambda captures {' '.join(captures.split())}; the captures end with " \
+              f"the lambda object: pass them as parameters of a lambda without captures"
 
 
 # Cases the scan must tell apart, checked on every run so a change to the patterns cannot quietly
@@ -605,11 +605,22 @@ SAMPLE_LINES = [1, 2, 4, 5, 14, 15, 16, 17, 18, 19, 23, 40, 57, 62, 68]
 SAMPLE_RECORDS = {"Scene", "WorldNode"}
 
 
+# A test's capturing lambda that awaits is named as anywhere else; one that only hands on a task is not.
+TEST_SAMPLE = """\
+auto run = [&]() -> QCoro::Task<void> { result = co_await show(window); };
+auto plain = [&] { return ended(show(window)); };
+"""
+TEST_SAMPLE_LINES = [1]
+
+
 def self_test():
-    lines = sorted(int(p.split(":")[1]) for p in check_text(SAMPLE, "sample.cpp", SAMPLE_RECORDS, studio_rules=True))
-    if lines != SAMPLE_LINES:
-        print(f"check_coroutine_refs.py misreads its sample: reports lines {lines}, expected {SAMPLE_LINES}")
-        return False
+    for sample, rel, expected in ((SAMPLE, "sample.cpp", SAMPLE_LINES),
+                                  (TEST_SAMPLE, "tests/studio/sample_test.cpp", TEST_SAMPLE_LINES)):
+        lines = sorted(int(p.split(":")[1]) for p in check_text(sample, rel, SAMPLE_RECORDS,
+                                                                studio_rules=rel == "sample.cpp" or None))
+        if lines != expected:
+            print(f"check_coroutine_refs.py misreads its sample {rel}: reports lines {lines}, expected {expected}")
+            return False
     return True
 
 

@@ -128,9 +128,11 @@ TEST(StudioStart, TheWindowsSplashShowsOnlyWhileTheCacheIsOpening) {
   }
   HeldGate gate;
   StudioWindow::Options options = windowOptions(clock, prefs);
-  options.openCache = [&gate]() -> QCoro::Task<CacheStore> {
-    co_await gate.passage();
-    co_return co_await CacheStore::open();
+  options.openCache = [&gate] {
+    return [](HeldGate::Passage passage) -> QCoro::Task<CacheStore> {
+      co_await passage;
+      co_return co_await CacheStore::open();
+    }(gate.passage());
   };
   StudioWindow window(options);
   EXPECT_EQ(window.bootstrap(), nullptr);

@@ -277,7 +277,7 @@ TEST_F(OperationQueueStore, AQueueThatCannotBeReadIsKeptAndReadAgainLater) {
     for (const auto& [name, attempt] : std::vector<std::pair<const char*, std::function<QCoro::Task<void>()>>>{
              {"enqueue", [&] { return queue.enqueue(b); }},
              {"remove", [&] { return queue.remove(a.id); }},
-             {"load", [&]() -> QCoro::Task<void> { co_await queue.load(); }}}) {
+             {"load", [&] { return qvtest::ended(queue.load()); }}}) {
       SCOPED_TRACE(name);
       try {
         await(attempt());

@@ -168,13 +168,15 @@ TEST(ScreenplayImports, AFinalDraftFileGoesThroughTheReviewWithTheAuthorsChoices
   ImportFixture f;
   int reviews = 0;
   f.extraOverrides.push_back(screenplayFdxReviewProvider.overrideWithValue(
-      [&reviews](Theme, QWidget*, ScreenplayFdxImport onImport,
-                  QString xml) -> QCoro::Task<std::optional<ScreenplayDocument>> {
+      [&reviews](Theme, QWidget*, ScreenplayFdxImport onImport, QString xml) {
         ++reviews;
-        std::map<QString, QString> chosen;
-        chosen[QStringLiteral("p3")] = QStringLiteral("action");
-        std::optional<ScreenplayDocument> imported = co_await onImport(xml, chosen);
-        co_return imported;
+        // The review itself keeps only its parameters across the import.
+        return [](ScreenplayFdxImport import, QString text) -> QCoro::Task<std::optional<ScreenplayDocument>> {
+          std::map<QString, QString> chosen;
+          chosen[QStringLiteral("p3")] = QStringLiteral("action");
+          std::optional<ScreenplayDocument> imported = co_await import(text, chosen);
+          co_return imported;
+        }(std::move(onImport), std::move(xml));
       }));
   f.restart();
   f.pick("Pilot.fdx", QByteArray("<FinalDraft>\xff</FinalDraft>"));

@@ -453,11 +453,7 @@ TEST(ScreenplayTitlePageDialog, SaveReturnsTrimmedTextsAndCancelNothing) {
   const ScreenplayTitlePageData initial{QStringLiteral(" Ferry "), QStringLiteral("Ada Quill"), std::nullopt,
                                         QStringLiteral("May"), std::nullopt};
 
-  std::optional<std::optional<ScreenplayTitlePageData>> result;
-  const auto run = [&]() -> QCoro::Task<void> {
-    result = co_await ScreenplayTitlePageDialog::show(Theme::classic(), &window, initial);
-  };
-  auto task = run();
+  auto saved = qvtest::startTask(ScreenplayTitlePageDialog::show(Theme::classic(), &window, initial));
   ASSERT_TRUE(pumpUntil([&] { return qobject_cast<ScreenplayTitlePageDialog*>(DialogHost::of(&window)->topDialog()); }));
   auto* dialog = qobject_cast<ScreenplayTitlePageDialog*>(DialogHost::of(&window)->topDialog());
   const QStringList names{"title-page-title", "title-page-credit", "title-page-contact", "title-page-date",
@@ -471,17 +467,16 @@ TEST(ScreenplayTitlePageDialog, SaveReturnsTrimmedTextsAndCancelNothing) {
   for (const QString& name : names) dialog->field(name)->setText(QStringLiteral("  "));
   dialog->field("title-page-revision")->setText(QStringLiteral(" Pink draft "));
   dialog->findChild<QPushButton*>("title-page-save")->click();
-  ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
-  EXPECT_EQ(*result, (ScreenplayTitlePageData{QString(), QString(), QString(), QString(), QStringLiteral("Pink draft")}));
+  ASSERT_TRUE(pumpUntil([&] { return saved->done; }));
+  EXPECT_EQ(*saved->value, (ScreenplayTitlePageData{QString(), QString(), QString(), QString(), QStringLiteral("Pink draft")}));
 
-  result.reset();
-  auto cancelled = run();
+  auto cancelled = qvtest::startTask(ScreenplayTitlePageDialog::show(Theme::classic(), &window, initial));
   ASSERT_TRUE(pumpUntil([&] { return qobject_cast<ScreenplayTitlePageDialog*>(DialogHost::of(&window)->topDialog()); }));
   dialog = qobject_cast<ScreenplayTitlePageDialog*>(DialogHost::of(&window)->topDialog());
   for (QPushButton* button : dialog->findChildren<QPushButton*>())
     if (button->text() == "Cancel") button->click();
-  ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
-  EXPECT_EQ(*result, std::nullopt);
+  ASSERT_TRUE(pumpUntil([&] { return cancelled->done; }));
+  EXPECT_EQ(*cancelled->value, std::nullopt);
 }
 
 TEST(ScreenplayTitlePageDialog, KeepsTheEntriesItDoesNotShowUnlessThePageIsCleared) {
@@ -500,21 +495,18 @@ TEST(ScreenplayTitlePageDialog, KeepsTheEntriesItDoesNotShowUnlessThePageIsClear
                         {"every field cleared", QString(), QString(), false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::optional<std::optional<ScreenplayTitlePageData>> result;
-    const auto run = [&]() -> QCoro::Task<void> {
-      result = co_await ScreenplayTitlePageDialog::show(Theme::classic(), &window, initial);
-    };
-    auto task = run();
+    auto shown = qvtest::startTask(ScreenplayTitlePageDialog::show(Theme::classic(), &window, initial));
     ASSERT_TRUE(pumpUntil([&] { return qobject_cast<ScreenplayTitlePageDialog*>(DialogHost::of(&window)->topDialog()); }));
     auto* dialog = qobject_cast<ScreenplayTitlePageDialog*>(DialogHost::of(&window)->topDialog());
     dialog->field("title-page-title")->setText(c.title);
     dialog->field("title-page-credit")->setText(c.credit);
     dialog->findChild<QPushButton*>("title-page-save")->click();
-    ASSERT_TRUE(pumpUntil([&] { return result.has_value() && result->has_value(); }));
-    EXPECT_EQ((*result)->title, c.title);
-    EXPECT_EQ((*result)->otherFields.empty(), !c.kept);
+    ASSERT_TRUE(pumpUntil([&] { return shown->done && shown->value && shown->value->has_value(); }));
+    const ScreenplayTitlePageData& result = **shown->value;
+    EXPECT_EQ(result.title, c.title);
+    EXPECT_EQ(result.otherFields.empty(), !c.kept);
     if (c.kept) {
-      EXPECT_EQ((*result)->otherFields, initial.otherFields);
+      EXPECT_EQ(result.otherFields, initial.otherFields);
     }
   }
 }

@@ -352,23 +352,29 @@ TEST(ScreenplayWorkspace, TheInstalledPanelsShowTheScriptAndFollowItsChanges) {
 
 // The export dialog stands in as a recorder: what document it was handed, and what became of a save.
 struct ExportRecorder {
-  std::optional<ScreenplayDocument> handed;
-  std::optional<QString> saveFailure;
-  bool saved = false;
-  int opened = 0;
+  struct Seen {
+    std::optional<ScreenplayDocument> handed;
+    std::optional<QString> saveFailure;
+    bool saved = false;
+    int opened = 0;
+  };
+  // Shared with the save it awaits, which may outlast the opener that started it.
+  std::shared_ptr<Seen> seen = std::make_shared<Seen>();
 
   ScreenplayExportOpener opener() {
-    return [this](QWidget*, state::SharedRef, ScreenplayDocument document,
-                  std::function<QCoro::Task<void>(QString, QString)> saveExport) -> QCoro::Task<void> {
-      handed = document;
-      ++opened;
-      try {
-        // The dialog's payload of a script with text; a blank script still reaches the save.
-        co_await saveExport(QStringLiteral("INT. HARBOUR - NIGHT\n"), QStringLiteral("fountain"));
-        saved = true;
-      } catch (const std::exception& e) {
-        saveFailure = QString::fromUtf8(e.what());
-      }
+    return [seen = seen](QWidget*, state::SharedRef, ScreenplayDocument document,
+                         std::function<QCoro::Task<void>(QString, QString)> saveExport) {
+      seen->handed = document;
+      ++seen->opened;
+      return [](std::shared_ptr<Seen> out, std::function<QCoro::Task<void>(QString, QString)> save) -> QCoro::Task<void> {
+        try {
+          // The dialog's payload of a script with text; a blank script still reaches the save.
+          co_await save(QStringLiteral("INT. HARBOUR - NIGHT\n"), QStringLiteral("fountain"));
+          out->saved = true;
+        } catch (const std::exception& e) {
+          out->saveFailure = QString::fromUtf8(e.what());
+        }
+      }(seen, std::move(saveExport));
     };
   }
 };
@@ -386,9 +392,9 @@ TEST(ScreenplayWorkspace, ExportIsMadeOfTheScriptAsWrittenAndAScriptWithoutTextI
 
   // Nothing written yet: the save is refused with a reason, never written as an empty file.
   exportEntry->click();
-  ASSERT_TRUE(pumpUntil([&] { return recorder.opened == 1 && (recorder.saveFailure || recorder.saved); }));
-  EXPECT_FALSE(recorder.saved);
-  EXPECT_EQ(recorder.saveFailure, QStringLiteral("This screenplay has no text yet, so there is nothing to export."));
+  ASSERT_TRUE(pumpUntil([&] { return recorder.seen->opened == 1 && (recorder.seen->saveFailure || recorder.seen->saved); }));
+  EXPECT_FALSE(recorder.seen->saved);
+  EXPECT_EQ(recorder.seen->saveFailure, QStringLiteral("This screenplay has no text yet, so there is nothing to export."));
 
   ScriptEditorController& c = f.controller();
   c.insertBlockAt(0, ScriptElementType::sceneHeading);
@@ -399,14 +405,14 @@ TEST(ScreenplayWorkspace, ExportIsMadeOfTheScriptAsWrittenAndAScriptWithoutTextI
   c.replaceText(c.document().blocks()[2].id(), QStringLiteral("The tide waits for nobody."));
   w.scriptChanged();
 
-  recorder.saveFailure.reset();
+  recorder.seen->saveFailure.reset();
   EXPECT_EQ(f.calls("saveBlocks"), 0);
   exportEntry->click();
-  ASSERT_TRUE(pumpUntil([&] { return recorder.opened == 2 && recorder.handed->blocks; }));
+  ASSERT_TRUE(pumpUntil([&] { return recorder.seen->opened == 2 && recorder.seen->handed->blocks; }));
   // What the server exports itself (FDX, PDF) is the stored script: the unsaved one goes out at once.
   EXPECT_TRUE(pumpUntil([&] { return f.calls("saveBlocks") == 1; }));
   EXPECT_EQ(f.sent("saveBlocks")["blocks"].size(), 3u);
-  const std::vector<ScreenplayBlock>& blocks = *recorder.handed->blocks;
+  const std::vector<ScreenplayBlock>& blocks = *recorder.seen->handed->blocks;
   ASSERT_EQ(blocks.size(), 3u);
   const char* const types[] = {"sceneHeading", "character", "dialogue"};
   const char* const texts[] = {"INT. HARBOUR OFFICE - NIGHT", "MARGIT", "The tide waits for nobody."};
@@ -415,7 +421,7 @@ TEST(ScreenplayWorkspace, ExportIsMadeOfTheScriptAsWrittenAndAScriptWithoutTextI
     EXPECT_EQ(blocks[i].text, QString::fromUtf8(texts[i]));
     EXPECT_EQ(blocks[i].sortOrder, std::int64_t(i));
   }
-  EXPECT_EQ(recorder.handed->title, QStringLiteral("Harbour Lights"));
+  EXPECT_EQ(recorder.seen->handed->title, QStringLiteral("Harbour Lights"));
 }
 
 }  // namespace

@@ -178,25 +178,23 @@ TEST(LocalLlmService, GivesUpOnASilentServerAfterItsTimeOut) {
   EXPECT_EQ(LocalLlmService::kListTimeout, std::chrono::seconds(10));
   EXPECT_EQ(LocalLlmService::kGenerateTimeout, std::chrono::seconds(120));
   for (const auto& c : cases) {
-    std::optional<QString> failure;
-    bool done = false;
-    auto run = [&]() -> QCoro::Task<void> {
-      try {
-        if (c.list) co_await LocalLlmService::listModels(AiPlatform::ollama, silent.baseUrl(), std::nullopt, &clock);
-        else co_await LocalLlmService::generateText(silent.baseUrl(), 10, "m", "p", &clock);
-      } catch (const Error& e) {
-        failure = e.message();
-      }
-      done = true;
-    };
-    QCoro::Task<void> task = run();
     const std::size_t before = silent.sockets.size();
+    const auto outcome =
+        c.list ? qvtest::startTask(qvtest::ended(
+                     LocalLlmService::listModels(AiPlatform::ollama, silent.baseUrl(), std::nullopt, &clock)))
+               : qvtest::startTask(qvtest::ended(LocalLlmService::generateText(silent.baseUrl(), 10, "m", "p", &clock)));
     ASSERT_TRUE(qvtest::pumpUntil([&] { return silent.sockets.size() > before; }));
     clock.advance(c.timeout - std::chrono::seconds(1));
     qvtest::flushEvents();
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(outcome->done);
     clock.advance(std::chrono::seconds(1));
-    ASSERT_TRUE(qvtest::pumpUntil([&] { return done; }));
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return outcome->done; }));
+    std::optional<QString> failure;
+    try {
+      if (outcome->error) std::rethrow_exception(outcome->error);
+    } catch (const Error& e) {
+      failure = e.message();
+    }
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->contains(QString::number(c.timeout.count()) + " seconds")) << failure->toStdString();
   }

@@ -126,11 +126,11 @@ TEST(WorldNodeStore, OnlineFailuresAreLoggedAndPassedOnNeverQueued) {
   const WorldNode node = worldNode("Mirela");
   const Case cases[] = {
       {"createNode", "log Error creating world node: ",
-       [&](state::SharedRef r) -> QCoro::Task<void> { co_await WorldBuilderActions::createNode(r, node); }},
+       [&](state::SharedRef r) { return qvtest::ended(WorldBuilderActions::createNode(r, node)); }},
       {"updateNode", "log Error updating world node: ",
-       [&](state::SharedRef r) -> QCoro::Task<void> { co_await WorldBuilderActions::updateNode(r, node); }},
+       [&](state::SharedRef r) { return qvtest::ended(WorldBuilderActions::updateNode(r, node)); }},
       {"deleteNode", "log Error deleting world node: ",
-       [&](state::SharedRef r) -> QCoro::Task<void> { co_await WorldBuilderActions::deleteNode(r, node); }},
+       [&](state::SharedRef r) { return qvtest::ended(WorldBuilderActions::deleteNode(r, node)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
