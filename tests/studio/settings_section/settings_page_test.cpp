@@ -1,4 +1,4 @@
-// The Settings page against the server double: its cards and their two-column layout, the switches
+// The Settings page against the local server: its cards and their two-column layout, the switches
 // that show the profile's values, the auto-save delay, the offline cache and the accent colours.
 
 #include "studio/settings_section/settings_section.h"
@@ -8,7 +8,9 @@
 #include "studio/settings_section/api_keys_settings_card.h"
 #include "studio/settings_section/settings_accent_theme.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "server/local/store.h"
 #include "tests/studio/settings_section/settings_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 #include "tests/support/qstring_print.h"
 
 #include <QLabel>
@@ -23,11 +25,35 @@ using namespace qv;
 struct PageWorld : SettingsWorld {
   SettingsSection* page = nullptr;
   explicit PageWorld(bool signedIn = true) : SettingsWorld(signedIn) {
-    server.handle("userApiKeys", "listKeys", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
-    server.handle("author", "setAiEnabled", [this](const FakeServer::Call& call) {
-      if (profile) profile->aiEnabled = parseJson(call.raw)["enabled"].get<bool>();
-      return FakeServer::Reply::json("null");
-    });
+    LocalBacking& backing = LocalBacking::of(server);
+    backing.actAs(QString::fromLatin1(kAuthorId));
+    backing.route(QStringLiteral("userApiKeys"), QStringLiteral("listKeys"), {});
+    // The switches write to the local server; the profile the page loads again shows what it stored.
+    const auto stored = [this](int status) {
+      if (status == 200) takeStoredSwitches();
+    };
+    backing.route(QStringLiteral("author"), QStringLiteral("setAiEnabled"), {}, {}, stored);
+    backing.route(QStringLiteral("quest"), QStringLiteral("setQuestsEnabled"), {}, {}, stored);
+    if (profile) {
+      Json on = Json::object();
+      on["enabled"] = true;
+      EXPECT_TRUE(backing.call(QStringLiteral("quest"), QStringLiteral("setQuestsEnabled"), on));
+      on["authorId"] = kAuthorId;
+      EXPECT_TRUE(backing.call(QStringLiteral("author"), QStringLiteral("setAiEnabled"), on));
+      takeStoredSwitches();
+    }
+  }
+  // The AI and quest switches of the profile as the server holds it.
+  void takeStoredSwitches() {
+    const auto row = LocalBacking::of(server).store().record(QStringLiteral("AuthorProfile"), QString::fromLatin1(kAuthorId));
+    if (!profile || !row) return;
+    const AuthorProfile held = fromJson<AuthorProfile>(row->json());
+    profile->aiEnabled = held.aiEnabled;
+    profile->questsEnabled = held.questsEnabled;
+  }
+  bool storedAiEnabled() {
+    const auto row = LocalBacking::of(server).store().record(QStringLiteral("AuthorProfile"), QString::fromLatin1(kAuthorId));
+    return row && fromJson<AuthorProfile>(row->json()).aiEnabled;
   }
   void open() {
     if (profile) awaitProfile();
@@ -105,6 +131,7 @@ TEST(SettingsPage, TheAiSwitchWaitsForTheProfileAndTakesTheKeysCardAway) {
   ASSERT_TRUE(pumpUntil([&] { return !w.page->savingAi(); }));
   EXPECT_EQ(w.lastArgs("author", "setAiEnabled")["enabled"], false);
   EXPECT_EQ(w.lastArgs("author", "setAiEnabled")["authorId"], kAuthorId);
+  EXPECT_FALSE(w.storedAiEnabled());
   ASSERT_TRUE(pumpUntil([&] { return !w.page->aiSwitch()->isOn(); })) << "the reloaded profile turns it off";
   EXPECT_FALSE(w.page->card("AI API Keys"));
   EXPECT_EQ(w.page->findChildren<ApiKeysSettingsCard*>().size(), 0);
@@ -117,6 +144,7 @@ TEST(SettingsPage, TheAiSwitchWaitsForTheProfileAndTakesTheKeysCardAway) {
   w.page->aiSwitch()->click();
   ASSERT_TRUE(pumpUntil([&] { return w.snack().startsWith("Failed to update AI setting: "); })) << w.snack().toStdString();
   EXPECT_TRUE(w.page->aiSwitch()->isOn());
+  EXPECT_TRUE(w.storedAiEnabled());
   EXPECT_FALSE(w.page->savingAi());
 }
 
@@ -140,6 +168,7 @@ TEST(SettingsPage, QuestSwitchWritesThenReloadsAndReportsAFailure) {
   EXPECT_TRUE(w.page->questSwitch()->isHidden()) << "a ring stands in its place";
   ASSERT_TRUE(pumpUntil([&] { return !w.page->savingQuests(); }));
   EXPECT_EQ(w.lastArgs("quest", "setQuestsEnabled")["enabled"], false);
+  EXPECT_FALSE(w.profile->questsEnabled) << "the server stored it off, and the page loads that";
   EXPECT_GT(w.profileLoads, loads);
   w.server.expect("quest", "setQuestsEnabled", FakeServer::Reply::statusOnly(500, "nope"));
   w.page->questSwitch()->click();
