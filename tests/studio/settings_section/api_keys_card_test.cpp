@@ -8,6 +8,7 @@
 #include "studio/settings_section/settings_accent_theme.h"
 #include "tests/studio/services/fake_local_model.h"
 #include "tests/studio/settings_section/settings_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 #include "tests/support/qstring_print.h"
 
 #include <QCheckBox>
@@ -318,6 +319,12 @@ TEST(ApiKeysCard, AListThatCannotLoadIsTold) {
 
 TEST(ApiKeysNotifier, AFailedCallReachesTheCallerAndAFailedReloadShowsAsTheListsError) {
   KeysWorld w;
+  // The local server keeps the keys here; the double only fails the calls named below.
+  LocalBacking& backing = LocalBacking::of(w.server);
+  backing.actAs(QString::fromLatin1(kAuthorId));
+  for (const char* method : {"listKeys", "saveKey", "setEnabled"})
+    backing.route(QStringLiteral("userApiKeys"), QString::fromLatin1(method), {});
+  w.ref().invalidate(apiKeysProvider);
   auto& keys = w.ref().notifier(apiKeysProvider);
   ASSERT_TRUE(await(w.ref().future(apiKeysProvider)).empty());
   w.server.expect("userApiKeys", "saveKey", FakeServer::Reply::statusOnly(500, "vault offline"));
@@ -326,7 +333,7 @@ TEST(ApiKeysNotifier, AFailedCallReachesTheCallerAndAFailedReloadShowsAsTheLists
   EXPECT_FALSE(w.ref().read(apiKeysProvider).hasError()) << "the list is as it was";
 
   w.server.expect("userApiKeys", "listKeys", FakeServer::Reply::statusOnly(500, "list down"));
-  const UserApiKeyStatus saved = await(keys.save(AiPlatform::openAi, QStringLiteral("sk-abcd")));
+  const UserApiKeyStatus saved = await(keys.save(AiPlatform::openAi, QStringLiteral("sk-proj-harbour-key-abcd")));
   EXPECT_EQ(saved.keyHint, QStringLiteral("abcd")) << "the save counts as done";
   EXPECT_TRUE(w.ref().read(apiKeysProvider).hasError());
   EXPECT_FALSE(w.ref().read(apiKeysProvider).isLoading());
@@ -334,6 +341,13 @@ TEST(ApiKeysNotifier, AFailedCallReachesTheCallerAndAFailedReloadShowsAsTheLists
   ASSERT_TRUE(w.ref().read(apiKeysProvider).hasValue());
   EXPECT_FALSE(w.ref().read(apiKeysProvider).hasError());
   EXPECT_EQ(w.ref().read(apiKeysProvider).value->size(), 1u);
+  const auto held = backing.call(QStringLiteral("userApiKeys"), QStringLiteral("listKeys"), Json::object());
+  ASSERT_TRUE(held && held->size() == 1u);
+  const UserApiKeyStatus stored = fromJson<UserApiKeyStatus>(held->at(0));
+  EXPECT_EQ(stored.platform, AiPlatform::openAi);
+  EXPECT_EQ(stored.keyHint, QStringLiteral("abcd")) << "the second key, not the refused first";
+  EXPECT_FALSE(stored.isEnabled);
+  EXPECT_EQ(held->at(0).dump().find("harbour-key"), std::string::npos) << "the key itself never comes back";
 }
 
 }  // namespace
