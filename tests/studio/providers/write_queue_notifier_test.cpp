@@ -394,7 +394,6 @@ TEST(WriteQueue, ABookQueuedForAnotherProjectIsCreatedInThatProject) {
 TEST(WriteQueue, ATimelineReplaysWithItsLanesAndTheirIdsAreMapped) {
   ManuscriptFixture f;
   const Uuid timelineTemp = Uuid::mint(), laneTemp = Uuid::mint(), eventTemp = Uuid::mint();
-  const Uuid timelineReal = Uuid::mint(), laneReal = Uuid::mint(), eventReal = Uuid::mint();
   Timeline timeline{};
   timeline.id = timelineTemp;
   timeline.projectId = kProjectId;
@@ -420,17 +419,10 @@ TEST(WriteQueue, ATimelineReplaysWithItsLanesAndTheirIdsAreMapped) {
   withChildren.lanes = std::vector<TimelineLane>{lane};
   withChildren.events = std::vector<TimelineEvent>{event};
 
-  Timeline createdTimeline = timeline;
-  createdTimeline.id = timelineReal;
-  TimelineLane createdLane = lane;
-  createdLane.id = laneReal;
-  createdLane.timelineId = timelineReal;
-  TimelineEvent createdEvent = event;
-  createdEvent.id = eventReal;
-  f.server.expect("timeline", "createTimeline", FakeServer::Reply::json(dumpJson(toJson(createdTimeline))));
-  f.server.expect("timeline", "createTimelineLane", FakeServer::Reply::json(dumpJson(toJson(createdLane))));
-  f.server.expect("timeline", "createTimelineEvent", FakeServer::Reply::json(dumpJson(toJson(createdEvent))));
-  f.server.expect("timeline", "updateTimelineLane", FakeServer::Reply::json(dumpJson(toJson(createdLane))));
+  // The local server takes the replay.
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+  for (const char* method : {"createTimeline", "createTimelineLane", "createTimelineEvent", "updateTimelineLane"})
+    backing.route(QStringLiteral("timeline"), QString::fromLatin1(method), {});
 
   f.goOffline();
   f.queue();
@@ -446,14 +438,30 @@ TEST(WriteQueue, ATimelineReplaysWithItsLanesAndTheirIdsAreMapped) {
   ASSERT_TRUE(f.settled());
   ASSERT_FALSE(f.queueState().lastError.has_value()) << f.queueState().lastError->toStdString();
 
+  // The server holds the timeline with its lane and its event on that lane, each under the id it answered.
+  Json args = Json::object();
+  args["projectId"] = kProjectId.toString().toStdString();
+  const auto held = backing.call(QStringLiteral("timeline"), QStringLiteral("getTimelinesForProject"), args);
+  ASSERT_TRUE(held && held->size() == 1u);
+  const Timeline stored = fromJson<Timeline>(held->at(0));
+  EXPECT_EQ(stored.name, "Ages");
+  ASSERT_TRUE(stored.lanes && stored.lanes->size() == 1u);
+  ASSERT_TRUE(stored.events && stored.events->size() == 1u);
+  const TimelineLane& heldLane = stored.lanes->front();
+  const TimelineEvent& heldEvent = stored.events->front();
+  EXPECT_EQ(heldLane.name, "North");
+  EXPECT_EQ(heldEvent.title, "Flood");
+  EXPECT_EQ(heldEvent.laneId, heldLane.id);
+  EXPECT_EQ(heldEvent.timelineId, stored.id);
+
   const Json laneSent = parseJson(f.server.callsOf("timeline", "createTimelineLane")[0].raw);
-  EXPECT_EQ(laneSent["lane"]["timelineId"], timelineReal.toString().toStdString());
+  EXPECT_EQ(laneSent["lane"]["timelineId"], stored.id.toString().toStdString());
   const Json eventSent = parseJson(f.server.callsOf("timeline", "createTimelineEvent")[0].raw);
-  EXPECT_EQ(eventSent["event"]["timelineId"], timelineReal.toString().toStdString());
-  EXPECT_EQ(eventSent["event"]["laneId"], laneReal.toString().toStdString());
+  EXPECT_EQ(eventSent["event"]["timelineId"], stored.id.toString().toStdString());
+  EXPECT_EQ(eventSent["event"]["laneId"], heldLane.id.toString().toStdString());
   EXPECT_NE(eventSent["event"]["id"], eventTemp.toString().toStdString());
   const Json updateSent = parseJson(f.server.callsOf("timeline", "updateTimelineLane")[0].raw);
-  EXPECT_EQ(updateSent["lane"]["id"], laneReal.toString().toStdString());
+  EXPECT_EQ(updateSent["lane"]["id"], heldLane.id.toString().toStdString());
 }
 
 TEST(WriteQueue, AScreenplaySaveCarriesItsTokenAndStopsWhenTheServerRefusesIt) {
