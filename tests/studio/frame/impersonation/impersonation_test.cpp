@@ -11,9 +11,11 @@
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
+#include "server/local/store.h"
 #include "tests/support/await_task.h"
 #include "tests/support/picture_host.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -58,11 +60,29 @@ class ImpersonationTest : public ::testing::Test {
   QWidget window;
 
   void SetUp() override {
+    // The local server keeps the log of who viewed whom; its author is support staff, as whoever runs the
+    // server made them.
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+    auto row = backing.store().record(QStringLiteral("AuthorProfile"), backing.authorId());
+    ASSERT_TRUE(row);
+    Json body = row->json();
+    body["isSupportStaff"] = true;
+    row->body = QString::fromUtf8(dumpJson(body));
+    backing.store().put(*row);
+    backing.route(QStringLiteral("admin"), QStringLiteral("logImpersonationStart"), {});
     window.resize(900, 700);
     qvtest::await(container.future(initialLoadProvider));
   }
   std::shared_ptr<state::Ref> ref() { return container.ref().shared_from_this(); }
   const std::optional<AuthorProfile>& viewed() { return container.ref().read(impersonatedProfileProvider); }
+  // The descriptions of the server's activity log of its author, oldest first.
+  QStringList loggedViews() {
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+    QStringList out;
+    for (const auto& row : backing.store().ofOwner(QStringLiteral("ActivityLog"), backing.authorId()))
+      out << jsonToQString(row.json().value("description", std::string()));
+    return out;
+  }
   void waitForProjectReload(int before) {
     qvtest::await(container.future(initialLoadProvider));
     EXPECT_EQ(projectLoads, before + 1);
@@ -72,7 +92,7 @@ class ImpersonationTest : public ::testing::Test {
 TEST_F(ImpersonationTest, StartTellsTheServerButGoesAheadWhenThatFails) {
   for (const int status : {200, 500}) {
     SCOPED_TRACE(status);
-    server.expect("admin", "logImpersonationStart", Reply::json("null", status));
+    if (status != 200) server.expect("admin", "logImpersonationStart", Reply::statusOnly(status));
     const AuthorProfile target = authorWithLogin(QStringLiteral("Mara"));
     const int before = projectLoads;
     const int calls = int(server.callsOf("admin", "logImpersonationStart").size());
@@ -81,6 +101,7 @@ TEST_F(ImpersonationTest, StartTellsTheServerButGoesAheadWhenThatFails) {
     const auto logged = server.callsOf("admin", "logImpersonationStart");
     ASSERT_EQ(int(logged.size()), calls + 1);
     EXPECT_TRUE(logged.back().raw.contains(target.id.toString().toUtf8()));
+    EXPECT_EQ(loggedViews().contains("Started viewing author " + target.id.toString()), status == 200);
     ASSERT_TRUE(viewed());
     EXPECT_EQ(viewed()->id, target.id);
     // The profile in use is the viewed author's, and the current project reloads for them.
@@ -90,7 +111,6 @@ TEST_F(ImpersonationTest, StartTellsTheServerButGoesAheadWhenThatFails) {
 }
 
 TEST_F(ImpersonationTest, StopReturnsToTheSignedInAuthorWithoutTellingTheServer) {
-  server.expect("admin", "logImpersonationStart", Reply::json("null"));
   qvtest::await(startImpersonation(ref(), authorWithLogin(QStringLiteral("Mara"))));
   qvtest::await(container.future(initialLoadProvider));
   const int before = projectLoads;
@@ -102,7 +122,6 @@ TEST_F(ImpersonationTest, StopReturnsToTheSignedInAuthorWithoutTellingTheServer)
 }
 
 TEST_F(ImpersonationTest, BannerNamesTheViewedAuthorAndExitEndsIt) {
-  server.expect("admin", "logImpersonationStart", Reply::json("null"));
   ImpersonationBanner banner(container.ref(), &window);
   EXPECT_TRUE(banner.isHidden());
 
@@ -135,7 +154,6 @@ TEST_F(ImpersonationTest, BannerNamesTheViewedAuthorAndExitEndsIt) {
 }
 
 TEST_F(ImpersonationTest, BannerCutsALongSentenceWithAnEllipsis) {
-  server.expect("admin", "logImpersonationStart", Reply::json("null"));
   ImpersonationBanner banner(container.ref(), &window);
   banner.resize(300, 32);
   qvtest::await(startImpersonation(ref(), authorWithLogin(QString(60, QChar('W')))));
@@ -153,7 +171,6 @@ TEST_F(ImpersonationTest, DialogSearchesAfterThePauseAndPickingAnAuthorImpersona
   const AuthorProfile mara = authorWithLogin(QStringLiteral("Mara"));
   server.expect("admin", "searchAuthors",
                 Reply::json("[" + dumpJson(toJson(nameless)) + "," + dumpJson(toJson(mara)) + "]"));
-  server.expect("admin", "logImpersonationStart", Reply::json("null"));
 
   auto* dialog = new ImpersonateAuthorDialog(container.ref());
   QPointer<ImpersonateAuthorDialog> guard(dialog);
