@@ -7,6 +7,7 @@
 #include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/definitions/project.h"
 #include "platform/async/fake_clock.h"
+#include "platform/json/json.h"
 #include "platform/prefs/memory_preferences.h"
 #include "platform/state/clock_provider.h"
 #include "platform/state/container.h"
@@ -18,6 +19,7 @@
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/team_provider.h"
 #include "tests/studio/collaboration_panels/collaboration_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 namespace qvtest {
 
@@ -75,6 +77,32 @@ struct FrameFixture {
     activated << project.name;
     if (failActivation) throw qv::Error(QStringLiteral("server said no"));
     co_return;
+  }
+
+  // The author of `profileId` on the local server with one project, "Rope Walk", whose chapter holds the
+  // scenes "Opening" and "Telescope"; the search bar's queries are the server's to answer.
+  void serveSearchableProject(const char* profileId) {
+    LocalBacking& backing = LocalBacking::of(server);
+    backing.actAs(QString::fromLatin1(profileId));
+    auto record = [](const char* id, const char* key, const char* text) {
+      qv::Json json = qv::Json::object();
+      json["id"] = id;
+      json[key] = text;
+      json["createdAt"] = "2026-01-01T00:00:00.000Z";
+      return json;
+    };
+    qv::Json opening = record("5ce00000-0000-4000-8000-000000000001", "title", "Opening");
+    qv::Json telescope = record("5ce00000-0000-4000-8000-000000000002", "title", "Telescope");
+    qv::Json chapter = record("c4a00000-0000-4000-8000-000000000001", "title", "Beginnings");
+    chapter["scenes"] = qv::Json::array({opening, telescope});
+    qv::Json draft = record("d4a00000-0000-4000-8000-000000000001", "name", "First draft");
+    draft["chapters"] = qv::Json::array({chapter});
+    qv::Json book = record("b00c0000-0000-4000-8000-000000000001", "title", "The Ledger");
+    book["drafts"] = qv::Json::array({draft});
+    qv::Json project = record("90000000-0000-4000-8000-000000000001", "name", "Rope Walk");
+    project["books"] = qv::Json::array({book});
+    backing.putProjectTree(project);
+    backing.route(QStringLiteral("search"), QStringLiteral("search"), {});
   }
 
   void signIn(const qv::AuthorProfile& profile) {

@@ -277,17 +277,15 @@ TEST(SearchBar, ChoosingAHitAsksForItsSectionAndWorldNode) {
 TEST(SearchBar, TypingSendsTheQueryToTheServerAfterThePause) {
   FrameFixture f;
   f.signIn(profileNamed(kMeId, "Me"));
-  f.server.expect("search", "search",
-                  FakeServer::Reply::json(QStringLiteral(R"([{"id":"%1","resultType":"scene","title":"Opening","sectionHint":"manuscript"}])")
-                                              .arg(QString::fromLatin1(kP1))
-                                              .toUtf8()));
+  f.serveSearchableProject(kMeId);
   SearchBar bar(f.container.ref());
   bar._open();
-  QTest::keyClicks(bar.field(), "op");
+  QTest::keyClicks(bar.field(), "tel");
   EXPECT_TRUE(f.server.calls().isEmpty());
   f.clock.advance(350ms);
   ASSERT_TRUE(pumpUntil([&] { return bar.controller().results().size() == 1; }));
+  EXPECT_EQ(bar.controller().results()[0].title, "Telescope");
   const auto calls = f.server.callsOf("search", "search");
   ASSERT_EQ(calls.size(), 1);
-  EXPECT_TRUE(calls[0].raw.contains(R"("query":"op")"));
+  EXPECT_TRUE(calls[0].raw.contains(R"("query":"tel")"));
 }

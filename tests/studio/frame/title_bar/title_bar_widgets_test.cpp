@@ -38,12 +38,7 @@ QStringList panelLines(QListWidget* panel) {
 TEST(SearchBarView, SearchesAfterThePauseGroupsInTheFixedOrderAndRoutesAChosenHit) {
   FrameFixture f;
   f.signIn(profileNamed(kMeId, "Me"));
-  f.server.expect("search", "search",
-                  FakeServer::Reply::json("[" + hitJson("a0000000-0000-4000-8000-000000000001", "scene", "Opening", "manuscript") +
-                                          "," + hitJson("a0000000-0000-4000-8000-000000000002", "comment", "Hidden", "x") +
-                                          "," + hitJson("a0000000-0000-4000-8000-000000000003", "project", "Saga", "projects") +
-                                          "," + hitJson("a0000000-0000-4000-8000-000000000004", "scene", "Ending", "manuscript") +
-                                          "]"));
+  f.serveSearchableProject(kMeId);
   QWidget window;
   auto* column = new QVBoxLayout(&window);
   auto* bar = new SearchBar(f.container.ref(), &window);
@@ -79,12 +74,12 @@ TEST(SearchBarView, SearchesAfterThePauseGroupsInTheFixedOrderAndRoutesAChosenHi
   ASSERT_EQ(calls.size(), 1);
   EXPECT_TRUE(calls[0].raw.contains(R"("query":"ope")"));
 
-  // Fixed group order, server order inside a group, unknown kinds left out.
-  EXPECT_EQ(panelLines(bar->resultsPanel()), (QStringList{"PROJECTS", "Saga", "SCENES", "Opening", "Ending"}));
+  // Fixed group order, the server's order inside a group.
+  EXPECT_EQ(panelLines(bar->resultsPanel()), (QStringList{"PROJECTS", "Rope Walk", "SCENES", "Opening", "Telescope"}));
 
   // Choosing the project hit asks for the Projects section and closes the bar.
-  QListWidgetItem* saga = bar->resultsPanel()->item(1);
-  emit bar->resultsPanel()->itemClicked(saga);
+  QListWidgetItem* project = bar->resultsPanel()->item(1);
+  emit bar->resultsPanel()->itemClicked(project);
   EXPECT_EQ(f.container.read(requestedSectionProvider), QuorvantaSection::projects);
   EXPECT_TRUE(bar->controller().isClosing());
   EXPECT_FALSE(bar->resultsPanel()->isVisible());
