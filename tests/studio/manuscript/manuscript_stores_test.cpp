@@ -8,6 +8,7 @@
 #include "studio/providers/project_update_rules.h"
 #include "studio/providers/scene_revision_actions.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 #include "client/protocol/definitions/project_entity_update.h"
 
 #include <gtest/gtest.h>
@@ -74,8 +75,8 @@ Reply replyOf(const R& record) {
   return Reply::json(dumpJson(toJson(record)));
 }
 
-// Every list the stores keep, answered with empty lists; their reloads, the events and the debug
-// lines are written into one log in the order they happen.
+// Every list the stores keep, answered by the local server (empty at first); their reloads, the events
+// and the debug lines are written into one log in the order they happen.
 struct StoreRecorder {
   QStringList log;
   std::vector<state::Subscription> subs;
@@ -95,7 +96,7 @@ struct StoreRecorder {
              {"creativeReview", "listThreads"},
              {"creativeReview", "listRevisions"},
              {"sceneRevisions", "getRevisionsForScene"}})
-      f.server.handle(endpoint, method, [](const FakeServer::Call&) { return Reply::json("[]"); });
+      qvtest::LocalBacking::of(f.server).route(endpoint, method, {});
     watch(f, "comments", sceneCommentsProvider(kSceneId));
     watch(f, "sceneTags", sceneTagsProvider(kSceneId));
     watch(f, "projectTags", projectTagsProvider(kProjectId));
@@ -384,7 +385,7 @@ TEST(ManuscriptStores, NullSceneTagsNeedNoCallAndEqualTargetsShareOneList) {
   EXPECT_TRUE(tags.empty());
   EXPECT_TRUE(f.server.callsOf("sceneTags", "getTagsForScene").isEmpty());
 
-  f.server.handle("creativeReview", "listThreads", [](const FakeServer::Call&) { return Reply::json("[]"); });
+  qvtest::LocalBacking::of(f.server).route(QStringLiteral("creativeReview"), QStringLiteral("listThreads"), {});
   const CreativeTarget first = target();
   const CreativeTarget second = target();  // built separately
   EXPECT_TRUE(first == second);
@@ -417,8 +418,8 @@ TEST(ManuscriptStores, NullSceneTagsNeedNoCallAndEqualTargetsShareOneList) {
 
 TEST(ManuscriptStores, ABookUpdateRefreshesItsMatterPagesAndSignInDropsEveryList) {
   ManuscriptFixture f;
-  f.server.handle("frontMatter", "getPagesForBook", [](const FakeServer::Call&) { return Reply::json("[]"); });
-  f.server.handle("comment", "getCommentsForScene", [](const FakeServer::Call&) { return Reply::json("[]"); });
+  qvtest::LocalBacking::of(f.server).route(QStringLiteral("frontMatter"), QStringLiteral("getPagesForBook"), {});
+  qvtest::LocalBacking::of(f.server).route(QStringLiteral("comment"), QStringLiteral("getCommentsForScene"), {});
   await(f.ref().future(frontMatterPagesProvider(kBookId)));
   await(f.ref().future(sceneCommentsProvider(kSceneId)));
   EXPECT_FALSE(updateTargetRefresh(UpdateTarget::frontMatterPages) == nullptr);
@@ -439,15 +440,10 @@ TEST(SceneRevisionActions, CreateSendsAManualSnapshotFiresAndRefreshesAndAFailur
   ManuscriptFixture f;
   f.loadProject();
   StoreRecorder recorder(f);
-  SceneRevision stored{};
-  stored.sceneId = kSceneId;
-  stored.title = QStringLiteral("Before the storm");
-  stored.wordCount = 3;
-  stored.createdAt = Timestamp::fromMillis(5);
-  f.server.expect("sceneRevisions", "createRevision", replyOf(stored));
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+  backing.route(QStringLiteral("sceneRevisions"), QStringLiteral("createRevision"), {});
   const SceneRevision made = await(SceneRevisionActions::createRevision(
       f.ref(), QStringLiteral("[{\"insert\":\"Rain at dusk\\n\"}]"), kSceneId, "Before the storm", 3));
-  EXPECT_EQ(made.id, stored.id);
   EXPECT_EQ(recorder.log.join(" | ").toStdString(), "event Saved scene snapshot \"Before the storm\" | reload snapshots");
   const auto calls = f.server.callsOf("sceneRevisions", "createRevision");
   ASSERT_EQ(calls.size(), 1);
@@ -457,7 +453,16 @@ TEST(SceneRevisionActions, CreateSendsAManualSnapshotFiresAndRefreshesAndAFailur
   EXPECT_EQ(sent["title"], "Before the storm");
   EXPECT_EQ(sent["sceneId"], kSceneId.toString().toStdString());
   EXPECT_EQ(sent["content"], "[{\"insert\":\"Rain at dusk\\n\"}]");
-  EXPECT_NE(sent["id"], stored.id.toString().toStdString());  // a fresh id of its own
+  EXPECT_EQ(sent["id"], made.id.toString().toStdString()) << "the snapshot the server answered";
+  // The server holds it, as the reloaded list shows it.
+  ASSERT_TRUE(qvtest::pumpUntil([&] {
+    const auto& listed = f.c().read(sceneRevisionsProvider(kSceneId));
+    return !listed.isLoading() && listed.hasData() && listed.value->size() == 1u;
+  }));
+  const auto& snapshots = f.c().read(sceneRevisionsProvider(kSceneId));
+  EXPECT_EQ(snapshots.value->front().id, made.id);
+  EXPECT_EQ(snapshots.value->front().title, "Before the storm");
+  EXPECT_EQ(snapshots.value->front().kind, SceneRevisionKind::manual);
 
   recorder.log.clear();
   f.server.expect("sceneRevisions", "createRevision", Reply::statusOnly(500));
