@@ -11,6 +11,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <utility>
 
 namespace qvtest {
 
@@ -20,6 +21,7 @@ struct ProjectTreeServer::State {
   LocalBacking* backing = nullptr;
   QString projectId;
   std::map<QString, int> failures;
+  std::map<QString, int> slow;  // method -> milliseconds the next answer is held back
   int created = 0;
   bool reachable = true;
 };
@@ -65,7 +67,11 @@ ProjectTreeServer::ProjectTreeServer(FakeServer& server, const Json& project) : 
       // The current project of whichever author the test signed in as.
       rewrite = [backing = m_state->backing](Json& args) { args["profileId"] = backing->authorId().toStdString(); };
     }
-    m_state->backing->route(endpoint, method, gate, rewrite, seen);
+    auto delay = [weak, method] {
+      auto state = weak.lock();
+      return state ? std::exchange(state->slow[method], 0) : 0;
+    };
+    m_state->backing->route(endpoint, method, gate, rewrite, seen, delay);
   };
   for (const char* method : kProjectCalls) on(QStringLiteral("projects"), QString::fromLatin1(method));
   for (const char* method : kPartCalls) on(QStringLiteral("bookPart"), QString::fromLatin1(method));
@@ -114,6 +120,8 @@ void ProjectTreeServer::editElsewhere(const QString& sceneId, const QString& con
 }
 
 void ProjectTreeServer::setReachable(bool reachable) { m_state->reachable = reachable; }
+
+void ProjectTreeServer::slowNext(const QString& method, int delayMs) { m_state->slow[method] = delayMs; }
 
 void ProjectTreeServer::failMethod(const QString& method, int times) { m_state->failures[method] = times; }
 

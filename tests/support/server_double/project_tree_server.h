@@ -34,6 +34,8 @@ class ProjectTreeServer {
   void setReachable(bool reachable);
   // Calls that fail with a 500 until cleared, by method name.
   void failMethod(const QString& method, int times = 1);
+  // The server's answer to the next call of the method is held back this long, as a slow network would.
+  void slowNext(const QString& method, int delayMs);
   int created() const;  // records made by create calls
 
   // Chapters and scenes as "chapter title[scene title: text, ...]" lines, draft by draft, from any

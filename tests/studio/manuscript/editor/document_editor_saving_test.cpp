@@ -351,12 +351,8 @@ TEST_F(DocumentEditorSavingTest, QuittingFlushesEveryDirtySceneAndWaitsForTheSav
 TEST_F(DocumentEditorSavingTest, AnEditDuringASaveIsSavedNextAndNeverTwoSavesAtOnce) {
   EditorFixture f;
   DocumentEditor& e = f.openScene();
-  f.server.expect(QStringLiteral("projects"), QStringLiteral("saveSceneContent"), [] {
-    qvtest::FakeServer::Reply slow = qvtest::FakeServer::Reply::json(R"("2026-03-01T10:00:00.000000Z")");
-    // Long enough that a loaded machine still sees the first save in flight after the pause below.
-    slow.delayMs = 1000;
-    return slow;
-  }());
+  // Long enough that a loaded machine still sees the first save in flight after the pause below.
+  f.tree.slowNext(QStringLiteral("saveSceneContent"), 1000);
   EditorFixture::type(e, kSceneId, QStringLiteral(" first"));
   e.state().saveFocusedSceneNow();
   ASSERT_TRUE(e.state().isSaving(kSceneId));
@@ -370,13 +366,10 @@ TEST_F(DocumentEditorSavingTest, AnEditDuringASaveIsSavedNextAndNeverTwoSavesAtO
   EXPECT_EQ(f.lastSavedContent(), storedText(QStringLiteral("One two three first second")));
   EXPECT_EQ(f.lastSaveArgs().at("wordCountDiff"), 1);
   EXPECT_FALSE(e.state().isDirty(kSceneId));
+  EXPECT_EQ(f.tree.contents().at(kSceneId.toString()), storedText(QStringLiteral("One two three first second")));
 
   // An edit during a save with no save falling due keeps the scene dirty until its own timer.
-  f.server.expect(QStringLiteral("projects"), QStringLiteral("saveSceneContent"), [] {
-    qvtest::FakeServer::Reply slow = qvtest::FakeServer::Reply::json("null");
-    slow.delayMs = 300;
-    return slow;
-  }());
+  f.tree.slowNext(QStringLiteral("saveSceneContent"), 300);
   EditorFixture::type(e, kSceneId, QStringLiteral(" third"));
   e.state().saveFocusedSceneNow();
   EditorFixture::type(e, kSceneId, QStringLiteral(" fourth"));
