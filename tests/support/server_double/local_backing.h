@@ -39,8 +39,8 @@ class LocalBacking : public QObject {
   void actAs(const QString& profileId);
 
   // Gives the author (or, with `profileId`, an author addAuthor() made) this pen name through the server's
-  // own profile call, so the server stamps and shows it as it would for an author who chose it. False when
-  // the server refused it.
+  // own profile call, so the server stamps and shows it as it would for an author who chose it (the call
+  // sets the whole public profile: no picture, bio or website, not public). False when the server refused it.
   bool setPenName(const QString& penName, const QString& profileId = {});
 
   // Another author, with an account of their own whose profile has this id; their calls are made with
