@@ -153,7 +153,7 @@ QCoro::Task<Scene> pick(bool local, Uuid id) {
 """,
     "tests/studio/notes/actions_test.cpp": """\
 QCoro::Task<void> drive(NoteEditor& editor, Scene& scene);
-auto step = [&](NoteEditor& e) -> QCoro::Task<void> { co_await e.save(); };
+auto step = [&](NoteEditor& e) { return ended(e.save()); };
 """,
 }
 
@@ -229,6 +229,12 @@ QCoro::Task<void> watch(QCoro::Task<void> save, QString* outcome) {
 }
 """, "tests/studio/notes/planted_test.cpp:1"),
     "Ref& in a test": ("QCoro::Task<void> save(state::Ref& ref);\n", "tests/studio/notes/planted.cpp:1"),
+    "a test's lambda capturing by reference that awaits": (
+        "auto run = [&]() -> QCoro::Task<void> {\n  result = co_await dialog.show();\n};\n",
+        "tests/studio/notes/planted_test.cpp:1"),
+    "a benchmark's lambda capturing by reference that awaits": (
+        "auto settle = [&](QCoro::Task<int> t) -> QCoro::Task<> {\n  out = co_await std::move(t);\n};\n",
+        "bench/planted.cpp:1"),
 }
 
 
