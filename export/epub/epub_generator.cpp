@@ -91,6 +91,17 @@ QString sceneXhtml(const std::optional<QString>& content, std::vector<QString>* 
   return out;
 }
 
+// The notes of a chapter or a matter page as EPUB 3 marks them, each linked back to its reference.
+QString notesSection(const std::vector<QString>& footnotes) {
+  QString section = QStringLiteral(R"(<section epub:type="endnotes" class="footnotes"><hr/>)");
+  for (std::size_t n = 1; n <= footnotes.size(); ++n) {
+    section += QStringLiteral(R"(<aside epub:type="footnote" id="fn%1"><p class="fn-item"><a href="#fnref%1">%1.</a> )")
+                   .arg(n) +
+               esc(footnotes[n - 1]) + QStringLiteral("</p></aside>");
+  }
+  return section + QStringLiteral("</section>");
+}
+
 // The first words of the first paragraph's opening run in small capitals.
 QString withRunIn(const QString& html, std::int64_t count) {
   if (count <= 0) return html;
@@ -156,15 +167,7 @@ QString chapterDocument(const Chapter& chapter, const QString& label, const Epub
     }
     pieces << (html.isEmpty() ? kEmptyParagraph : html);
   }
-  if (!footnotes.empty()) {
-    QString section = QStringLiteral(R"(<section epub:type="endnotes" class="footnotes"><hr/>)");
-    for (std::size_t n = 1; n <= footnotes.size(); ++n) {
-      section += QStringLiteral(R"(<aside epub:type="footnote" id="fn%1"><p class="fn-item"><a href="#fnref%1">%1.</a> )")
-                     .arg(n) +
-                 esc(footnotes[n - 1]) + QStringLiteral("</p></aside>");
-    }
-    pieces << section + QStringLiteral("</section>");
-  }
+  if (!footnotes.empty()) pieces << notesSection(footnotes);
   return xhtmlDocument(kXhtmlOpen, label, indented(pieces));
 }
 
@@ -178,7 +181,11 @@ QString partDocument(const BookPart& part, const QString& label) {
 QString matterDocument(const FrontMatterPage& page) {
   const QString title =
       present(page.title) ? *page.title : QString::fromUtf8(enumName(page.pageType).data(), qsizetype(enumName(page.pageType).size()));
-  return xhtmlDocument(kXhtmlOnlyOpen, title, indented({sceneXhtml(page.content, nullptr)}));
+  std::vector<QString> footnotes;
+  QStringList pieces{sceneXhtml(page.content, &footnotes)};
+  if (footnotes.empty()) return xhtmlDocument(kXhtmlOnlyOpen, title, indented(pieces));
+  pieces << notesSection(footnotes);
+  return xhtmlDocument(kXhtmlOpen, title, indented(pieces));
 }
 
 QString matterLabel(const FrontMatterPage& page) {

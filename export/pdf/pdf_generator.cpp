@@ -155,10 +155,30 @@ ProsePdfResult layOut(Job& job) {
   if (present(job.authorName)) title.push_back(centred(QStringLiteral("by ") + *job.authorName, PdfFace::regular, 14, 32));
   flow.centredPage(PdfPageRole::title, PdfMargins{}, title);
 
+  // The notes of a chapter or a matter page, numbered, under a short rule at its end.
+  const auto addNotes = [&](const QStringList& footnotes) {
+    if (footnotes.isEmpty()) return;
+    flow.add(PdfBlock::space(20));
+    PdfBlock rule;
+    rule.kind = PdfBlock::Kind::rule;
+    rule.heightPt = 16;
+    rule.ruleEndInsetPt = 200;
+    rule.ruleWidthPt = 0.5;
+    flow.add(rule);
+    flow.add(PdfBlock::paragraph({PdfSpan{QStringLiteral("Notes"), PdfFace::heading, 12}}, Qt::AlignLeft));
+    flow.add(PdfBlock::space(6));
+    for (qsizetype n = 0; n < footnotes.size(); ++n) {
+      flow.add(PdfBlock::paragraph(
+          {PdfSpan{QString::number(n + 1) + QStringLiteral(". ") + footnotes[n], PdfFace::regular, 10}},
+          Qt::AlignLeft, 3));
+    }
+  };
   const BookMatterPageSections matter = splitBookMatterPages(job.bookMatterPages);
   const auto matterSection = [&](const FrontMatterPage& matterPage, PdfPageRole role) {
     flow.beginSection(role, margins);
-    for (const PdfBlock& block : PdfRichText::blocks(matterPage.content, matterStyle, nullptr)) flow.add(block);
+    QStringList footnotes;
+    for (const PdfBlock& block : PdfRichText::blocks(matterPage.content, matterStyle, &footnotes)) flow.add(block);
+    addNotes(footnotes);
   };
   // A book printed on facing pages (mirrored margins) opens its front matter, its parts and its
   // chapters on right-hand pages, so odd numbers fall on the right as a printer expects.
@@ -231,22 +251,7 @@ ProsePdfResult layOut(Job& job) {
         if (i == 0) style.dropCapLines = dropCapLines;
         for (const PdfBlock& block : PdfRichText::blocks(content, style, &footnotes)) flow.add(block);
       }
-      if (!footnotes.isEmpty()) {
-        flow.add(PdfBlock::space(20));
-        PdfBlock rule;
-        rule.kind = PdfBlock::Kind::rule;
-        rule.heightPt = 16;
-        rule.ruleEndInsetPt = 200;
-        rule.ruleWidthPt = 0.5;
-        flow.add(rule);
-        flow.add(PdfBlock::paragraph({PdfSpan{QStringLiteral("Notes"), PdfFace::heading, 12}}, Qt::AlignLeft));
-        flow.add(PdfBlock::space(6));
-        for (qsizetype n = 0; n < footnotes.size(); ++n) {
-          flow.add(PdfBlock::paragraph(
-              {PdfSpan{QString::number(n + 1) + QStringLiteral(". ") + footnotes[n], PdfFace::regular, 10}},
-              Qt::AlignLeft, 3));
-        }
-      }
+      addNotes(footnotes);
     } catch (const PdfUndrawableCharacter& e) {
       const char32_t code = e.code();
       throw Error(QStringLiteral("The character \u201C%1\u201D (U+%2) in the chapter \u201C%3\u201D cannot be drawn "

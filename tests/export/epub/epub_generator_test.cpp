@@ -317,14 +317,21 @@ TEST(EpubGeneratorTest, EmptyTitlesAreNamedByTheirPlaceInTheContents) {
   EXPECT_TRUE(package.text("OEBPS/part_01.xhtml").contains("<title>Part 1</title>"));
 }
 
-TEST(EpubGeneratorTest, MatterPagesHoldTheirContentWithoutFootnotes) {
+TEST(EpubGeneratorTest, MatterPagesHoldTheirContentAndTheirFootnotes) {
   EpubBook book;
   book.pages = {test::matterPage(FrontMatterPageType::epigraph, {},
-                                 test::delta({{"Quoted", R"({"footnote":"Source."})"}, {"\n"}}), 0)};
-  const QString page = book.package().text("OEBPS/front_matter_0.xhtml");
-  EXPECT_EQ(bodyLines(page), QStringList({"<p>Quoted</p>"}));
+                                 test::delta({{"Quoted", R"({"footnote":"Source."})"}, {"\n"}}), 0),
+                test::matterPage(FrontMatterPageType::dedication, QStringLiteral("For Ilse"),
+                                 test::delta({{"For Ilse\n"}}), 1)};
+  const test::Package package = book.package();
+  const QString page = package.text("OEBPS/front_matter_0.xhtml");
+  EXPECT_EQ(bodyLines(page),
+            QStringList({R"(<p>Quoted<sup class="fn"><a epub:type="noteref" href="#fn1" id="fnref1">1</a></sup></p>)",
+                         R"(<section epub:type="endnotes" class="footnotes"><hr/><aside epub:type="footnote" id="fn1"><p class="fn-item"><a href="#fnref1">1.</a> Source.</p></aside></section>)"}));
   EXPECT_TRUE(page.contains("<title>epigraph</title>"));
-  EXPECT_TRUE(page.contains(R"(<html xmlns="http://www.w3.org/1999/xhtml">)"));
+  EXPECT_TRUE(page.contains(R"(xmlns:epub="http://www.idpf.org/2007/ops")"));
+  // A page without notes needs no EPUB vocabulary.
+  EXPECT_TRUE(package.text("OEBPS/front_matter_1.xhtml").contains(R"(<html xmlns="http://www.w3.org/1999/xhtml">)"));
 }
 
 TEST(EpubGeneratorTest, EqualInputsAndTimeGiveEqualBytes) {

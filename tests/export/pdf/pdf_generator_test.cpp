@@ -222,6 +222,20 @@ TEST(PdfGeneratorTest, FootnotesOfAllScenesAreListedUnderTheChapter) {
   EXPECT_TRUE(file.pageText(3).simplified().contains("Notes 1. First again."));
 }
 
+TEST(PdfGeneratorTest, AMatterPagesFootnotesAreListedUnderIt) {
+  QV_REQUIRE_PDF_TOOLS();
+  ProseBookInput in;
+  in.format.textAlign = FormatTextAlign::left;
+  in.pages = {matterPage(FrontMatterPageType::acknowledgements, QStringLiteral("Thanks"),
+                         delta({{"To the lighthouse keepers", R"({"footnote":"Of Fennel Quay."})"}, {".\n"}}), 0)};
+  in.addChapter("Tides", {delta({{"Ferry.\n"}})});
+  const PdfFile file(pdfOf(in).bytes);
+  const QString all = file.text().simplified();
+  const qsizetype reference = all.indexOf("To the lighthouse keepers1.");
+  EXPECT_GE(reference, 0) << all.toStdString();
+  EXPECT_GT(all.indexOf("Notes 1. Of Fennel Quay."), reference) << all.toStdString();
+}
+
 TEST(PdfGeneratorTest, NoncharactersAnywhereAreDroppedAndTheRestIsWritten) {
   QV_REQUIRE_PDF_TOOLS();
   const QString ffff = QString(QChar(0xFFFF)), fffe = QString(QChar(0xFFFE)), fdd0 = QString(QChar(0xFDD0));
