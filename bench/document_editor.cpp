@@ -94,15 +94,16 @@ BENCHMARK(BM_KeystrokeInLastSceneOfChapter)->Unit(benchmark::kMillisecond);
 // about once a second during a burst: the scene's document stored and handed to the keeper, whose
 // worker thread writes it (waited for outside the timing).
 void BM_KeepTypedScene(benchmark::State& state) {
-  qvbench::targetMs(state, 8);
+  // A long chapter's scene: 60,000 words.
+  qvbench::targetMs(state, 2);
   QTemporaryDir dir;
   const qv::CacheStore cache(dir.path());
   const qv::Uuid sceneId = qv::Uuid::mint();
   const std::shared_ptr<qv::SceneTextKeeper> keeper = qv::SceneTextKeeper::of(sceneId);
-  qv::Delta doc = formattedScene(20000);
+  qv::Delta doc = formattedScene(60000);
   int at = 5;
   for (auto _ : state) {
-    keeper->keep(cache, {qv::writeQuillDocument(doc), 20000, 1, 0});
+    keeper->keep(cache, {qv::writeQuillDocument(doc), 60000, 1, 0});
     state.PauseTiming();
     while (qv::SceneTextKeeper::busy(sceneId)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     doc = doc.compose(qv::Delta().retain(at++).insert(QStringLiteral("x")));
