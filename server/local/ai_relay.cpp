@@ -737,8 +737,9 @@ void AiRelay::fetch(QNetworkRequest request, std::optional<QByteArray> body, int
 }
 
 void AiRelay::fetch(QNetworkRequest request, std::optional<QByteArray> body, int timeoutMs, qint64 mostBytes,
+                    QPointer<QObject> connection, bool watched,
                     std::function<void(int status, QByteArray body, QString failure)> done) {
-  fetch(std::move(request), std::move(body), timeoutMs, mostBytes, Asker{}, std::move(done));
+  fetch(std::move(request), std::move(body), timeoutMs, mostBytes, Asker{std::move(connection), watched}, std::move(done));
 }
 
 QUrl AiRelay::serviceUrl(const QString& baseUrl, const QString& path) { return ai_relay::chatUrlOf(baseUrl, path); }

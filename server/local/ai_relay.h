@@ -106,9 +106,10 @@ class AiRelay : public QObject {
   static std::optional<QString> editorAnswer(const QString& modelText, const QString& excerpt);
 
   // One request; `done` gets the status (0 without an answer), the body and, on failure, why. A redirect is
-  // reported, not followed; an answer longer than `mostBytes` is cut off unread. Nobody's connection is
-  // watched: the request runs to its answer or its time-out.
+  // reported, not followed; an answer longer than `mostBytes` is cut off unread. Once `connection` (the
+  // studio's, when given) is gone the request is abandoned; without one it runs to its answer or time-out.
   void fetch(QNetworkRequest request, std::optional<QByteArray> body, int timeoutMs, qint64 mostBytes,
+             QPointer<QObject> connection, bool watched,
              std::function<void(int status, QByteArray body, QString failure)> done);
   // The address of `path` ("/v1/...") on a model server whose base address an author saved.
   static QUrl serviceUrl(const QString& baseUrl, const QString& path);

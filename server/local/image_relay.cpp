@@ -370,7 +370,7 @@ std::vector<QString> ImageRelay::picturesOf(const QByteArray& answer, int most) 
 }
 
 bool ImageRelay::take(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
-                      std::function<void(HttpReply)>& answer) {
+                      std::function<void(HttpReply)>& answer, QObject* connection) {
   using namespace image_relay;
   if (endpoint != kIllustration && endpoint != kCoverArt) return false;
   Json args;
@@ -402,14 +402,17 @@ bool ImageRelay::take(const QString& endpoint, const QByteArray& body, const QBy
                [](Target, std::function<void(HttpReply)> done) { done({200, "null"}); });
     return true;
   }
+  const QPointer<QObject> asker(connection);
+  const bool watched = connection != nullptr;
   targetThen(toolKey, platform, authorization, std::move(answer),
-             [this, args = std::move(args), method, authorization](Target target, std::function<void(HttpReply)> done) mutable {
+             [this, args = std::move(args), method, authorization, asker, watched](Target target,
+                                                                                  std::function<void(HttpReply)> done) mutable {
                Json ask = args;
                ask["method"] = "prepare";
                ask["call"] = method.toStdString();
                m_call(kInternalEndpoint, dumpJson(ask), authorization,
-                      [this, target = std::move(target), args = std::move(args), method, authorization,
-                       done = std::move(done)](HttpReply reply) mutable {
+                      [this, target = std::move(target), args = std::move(args), method, authorization, asker,
+                       watched, done = std::move(done)](HttpReply reply) mutable {
                         if (reply.status != 200) return done(std::move(reply));
                         Json prepared;
                         try {
@@ -422,7 +425,8 @@ bool ImageRelay::take(const QString& endpoint, const QByteArray& body, const QBy
                         keepAsk["call"] = method.toStdString();
                         keepAsk["request"] = std::move(args);
                         keepAsk["prepared"] = std::move(prepared);
-                        generate(std::move(target), std::move(keepAsk), authorization, std::move(done));
+                        generate(std::move(target), std::move(keepAsk), authorization, asker, watched,
+                                 std::move(done));
                       });
              });
   return true;
@@ -480,7 +484,8 @@ void ImageRelay::targetThen(const QString& toolKey, std::optional<Json> platform
          });
 }
 
-void ImageRelay::generate(Target target, Json keepAsk, const QByteArray& authorization, std::function<void(HttpReply)> answer) {
+void ImageRelay::generate(Target target, Json keepAsk, const QByteArray& authorization, QPointer<QObject> connection,
+                          bool watched, std::function<void(HttpReply)> answer) {
   using namespace image_relay;
   const Json& prepared = keepAsk["prepared"];
   const int count = int(std::clamp<qint64>(prepared.value("count", qint64(1)), 1, kMostCandidates));
@@ -497,6 +502,7 @@ void ImageRelay::generate(Target target, Json keepAsk, const QByteArray& authori
   keepAsk["provider"] = target.provider.toStdString();
   keepAsk["model"] = target.model.isEmpty() ? std::string("default") : target.model.toStdString();
   m_text.fetch(std::move(request), dumpJson(body), m_options.answerTimeoutMs, m_options.mostAnswerBytes,
+               std::move(connection), watched,
                [this, count, keepAsk = std::move(keepAsk), authorization, answer = std::move(answer)](
                    int, QByteArray reply, QString failure) mutable {
                  if (!failure.isEmpty()) return answer(failed(failure));

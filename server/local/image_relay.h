@@ -12,6 +12,7 @@
 #include "platform/json/json_fwd.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -53,8 +54,10 @@ class ImageRelay : public QObject {
   // one is there.
   static bool serves(const QString& endpoint, const QString& method);
   // Takes such a call and answers it later; false leaves the call, and `answer`, to the routes.
+  // Once `connection` (the one the call came on, when given) is gone, the image model's request is
+  // abandoned.
   bool take(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
-            std::function<void(HttpReply)>& answer);
+            std::function<void(HttpReply)>& answer, QObject* connection = nullptr);
 
   // The prompt the image model is given for a cover from the author's choices (the call's arguments).
   static QString coverPrompt(const Json& args);
@@ -77,7 +80,8 @@ class ImageRelay : public QObject {
   // Finds the model server for the call, then runs `then` with it, or answers why there is none.
   void targetThen(const QString& toolKey, std::optional<Json> platform, const QByteArray& authorization,
                   std::function<void(HttpReply)> answer, std::function<void(Target, std::function<void(HttpReply)>)> then);
-  void generate(Target target, Json prepared, const QByteArray& authorization, std::function<void(HttpReply)> answer);
+  void generate(Target target, Json prepared, const QByteArray& authorization, QPointer<QObject> connection,
+                bool watched, std::function<void(HttpReply)> answer);
 
   ImageOptions m_options;
   AiRelay& m_text;

@@ -277,7 +277,7 @@ void LocalServer::handle(const HttpRequest& request, std::function<void(HttpRepl
     } catch (const CallError& e) {
       return answer({e.status(), e.body()});
     }
-    if (m_images->take(last, request.body, request.authorization, answer)) return;
+    if (m_images->take(last, request.body, request.authorization, answer, request.connection)) return;
   }
   callThen(last, request.body, request.authorization, std::move(answer), request.peer.toString());
 }

@@ -87,7 +87,11 @@ std::optional<QString> aiAssistCheck(const QString& modeKey, const std::optional
 
 AiAssistPanel::AiAssistPanel(state::Ref& ref, std::optional<Uuid> sceneId,
                              std::shared_ptr<const DocumentEditorRef> editorRef, QWidget* parent)
-    : QWidget(parent), m_ref(ref.shared_from_this()), m_sceneId(sceneId), m_editorRef(std::move(editorRef)) {
+    : QWidget(parent),
+      m_ref(ref.shared_from_this()),
+      m_calls(std::make_unique<CallGroup>()),
+      m_sceneId(sceneId),
+      m_editorRef(std::move(editorRef)) {
   const Theme& theme = themeOf(m_ref);
   using namespace ai_assist_panel;
   setObjectName(QStringLiteral("aiAssistPanel"));
@@ -300,8 +304,12 @@ QCoro::Task<void> AiAssistPanel::_generate(QPointer<AiAssistPanel> self) {
       reply = co_await LocalLlmService::generateText(status->baseUrl.value_or(QString()), kLocalMaxTokens,
                                                      status->model.value_or(QString()), prompt, ref->read(clockProvider));
     } else {
-      reply = co_await ref->read(serverClientProvider)->aiGenerate.generate(modeKey, request, sceneText, sceneId, tone,
-                                                                         platform);
+      Client& client = *ref->read(serverClientProvider);
+      QCoro::Task<QString> call = [&] {
+        Client::CallScope scope(client, *self->m_calls);
+        return client.aiGenerate.generate(modeKey, request, sceneText, sceneId, tone, platform);
+      }();
+      reply = co_await std::move(call);
     }
   } catch (...) {
     failure = describeException(std::current_exception());

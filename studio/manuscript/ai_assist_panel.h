@@ -26,6 +26,7 @@ class QToolButton;
 
 namespace qv {
 
+class CallGroup;
 class DocumentEditorRef;
 class DocumentEditorState;
 namespace state {
@@ -87,6 +88,8 @@ class AiAssistPanel : public QWidget {
   static QCoro::Task<void> _copy(QPointer<AiAssistPanel> self, QString text);
 
   std::shared_ptr<state::Ref> m_ref;
+  // The panel's server calls: dropped with it, so a closed panel leaves no model working for it.
+  std::unique_ptr<CallGroup> m_calls;
   std::optional<Uuid> m_sceneId;
   std::shared_ptr<const DocumentEditorRef> m_editorRef;
   QString m_modeKey = QStringLiteral("continue");

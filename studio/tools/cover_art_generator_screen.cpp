@@ -1,5 +1,7 @@
 #include "studio/tools/cover_art_generator_screen.h"
 
+#include "client/protocol/client.h"
+
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
@@ -223,7 +225,7 @@ QByteArray CoverArtGeneratorScreen::pngBytes(const QString& base64) {
 }
 
 CoverArtGeneratorScreen::CoverArtGeneratorScreen(state::SharedRef ref, std::function<void()> onBack, QWidget* parent)
-    : QWidget(parent), m_ref(std::move(ref)), m_onBack(std::move(onBack)) {
+    : QWidget(parent), m_ref(std::move(ref)), m_onBack(std::move(onBack)), m_calls(std::make_unique<CallGroup>()) {
   setObjectName(QStringLiteral("coverArtGeneratorScreen"));
   buildControls();
   m_body = toolPanes(themeOf(m_ref), this, m_controls, &m_divider, QStringLiteral("coverArtBody"));
@@ -807,9 +809,13 @@ QCoro::Task<void> CoverArtGeneratorScreen::_generate(QPointer<CoverArtGeneratorS
         profile.hasValue() ? std::optional<QString>(profile.value->penName) : std::nullopt;
     const std::optional<AiPlatform> platform =
         effectivePlatformForTool(currentApiKeys(*ref), currentToolPlatformPrefs(*ref), kToolKey, true);
-    EndpointCoverArtGenerator& covers = actions::clientOf(*ref).coverArtGenerator;
-    QCoro::Task<QString> front =
-        covers.generateCoverArt(genre, mood, artStyle, palette, subject, imageSize, bookTitle, penName, std::nullopt, platform);
+    Client& client = actions::clientOf(*ref);
+    EndpointCoverArtGenerator& covers = client.coverArtGenerator;
+    QCoro::Task<QString> front = [&] {
+      Client::CallScope scope(client, *self->m_calls);
+      return covers.generateCoverArt(genre, mood, artStyle, palette, subject, imageSize, bookTitle, penName,
+                                     std::nullopt, platform);
+    }();
     const auto [image, prompt] = readReply(co_await std::move(front));
     if (!self) co_return;
     self->m_frontImage = image;
@@ -818,8 +824,11 @@ QCoro::Task<void> CoverArtGeneratorScreen::_generate(QPointer<CoverArtGeneratorS
     self->render();
     if (wantBack) {
       try {
-        QCoro::Task<QString> back =
-            covers.generateCoverArt(genre, mood, artStyle, palette, subject, imageSize, bookTitle, penName, true, platform);
+        QCoro::Task<QString> back = [&] {
+          Client::CallScope scope(client, *self->m_calls);
+          return covers.generateCoverArt(genre, mood, artStyle, palette, subject, imageSize, bookTitle, penName, true,
+                                         platform);
+        }();
         const auto [backImage, backPrompt] = readReply(co_await std::move(back));
         if (!self) co_return;
         self->m_backImage = backImage;

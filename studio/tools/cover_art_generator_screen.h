@@ -35,6 +35,7 @@ class QVBoxLayout;
 
 namespace qv {
 
+class CallGroup;
 struct Theme;
 namespace state {
 class ProviderWatcher;
@@ -156,6 +157,8 @@ class CoverArtGeneratorScreen : public QWidget {
 
   state::SharedRef m_ref;
   std::function<void()> m_onBack;
+  // The screen's picture calls: dropped with it, so a closed screen leaves no model working for it.
+  std::unique_ptr<CallGroup> m_calls;
 
   QString m_genre = QStringLiteral("Fantasy");
   QString m_mood = QStringLiteral("Epic");

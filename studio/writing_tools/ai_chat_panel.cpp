@@ -89,7 +89,7 @@ QString AiChatPanel::_personaFor(const WorldNode& node) {
 }
 
 AiChatPanel::AiChatPanel(state::Ref& ref, std::optional<Uuid> sceneId, QWidget* parent)
-    : QWidget(parent), m_ref(ref.shared_from_this()), m_sceneId(sceneId) {
+    : QWidget(parent), m_ref(ref.shared_from_this()), m_calls(std::make_unique<CallGroup>()), m_sceneId(sceneId) {
   const Theme& theme = themeOf(m_ref);
   using namespace ai_chat_panel;
   setObjectName(QStringLiteral("aiChatPanel"));
@@ -376,8 +376,12 @@ QCoro::Task<void> AiChatPanel::_send(QPointer<AiChatPanel> self) {
     } else {
       std::vector<AiChatMessage> messages;
       for (const ChatMsg& m : history) messages.push_back({m.role, m.content});
-      reply = co_await ref->read(serverClientProvider)
-                  ->aiChat.chat(messages, sceneId, persona ? std::optional<Uuid>(persona->id) : std::nullopt, platform);
+      Client& client = *ref->read(serverClientProvider);
+      QCoro::Task<QString> call = [&] {
+        Client::CallScope scope(client, *self->m_calls);
+        return client.aiChat.chat(messages, sceneId, persona ? std::optional<Uuid>(persona->id) : std::nullopt, platform);
+      }();
+      reply = co_await std::move(call);
     }
   } catch (...) {
     failure = describeException(std::current_exception());

@@ -31,6 +31,7 @@ class QVBoxLayout;
 
 namespace qv {
 
+class CallGroup;
 class TimerHandle;
 namespace state {
 class ProviderWatcher;
@@ -86,6 +87,8 @@ class AiChatPanel : public QWidget {
   static QCoro::Task<void> _pick(QPointer<AiChatPanel> self);
 
   std::shared_ptr<state::Ref> m_ref;
+  // The panel's server calls: dropped with it, so a closed panel leaves no model working for it.
+  std::unique_ptr<CallGroup> m_calls;
   std::optional<Uuid> m_sceneId;
   std::unique_ptr<state::ProviderWatcher> m_watcher;
   std::vector<ChatMsg> m_messages;

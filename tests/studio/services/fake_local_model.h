@@ -36,7 +36,7 @@ class FakeLocalModel {
   int status = 200;
   QByteArray mimeType = "application/json";
   QByteArray reply = completion(QStringLiteral("A gull cried."));
-  // Chat completions are read and never answered.
+  // Chat completions and image generations are read and never answered.
   bool hang = false;
   // The answer of both model lists ("/api/tags" and "/v1/models").
   int listStatus = 200;
@@ -58,16 +58,20 @@ class FakeLocalModel {
         return QHttpServerResponse(QByteArray("application/json"), listReply, QHttpServerResponse::StatusCode(listStatus));
       });
     }
-    m_server.route("/v1/images/generations", QHttpServerRequest::Method::Post, [this](const QHttpServerRequest& request) {
-      keep(request);
-      if (!imageReply.isEmpty() || imageStatus != 200) {
-        return QHttpServerResponse(QByteArray("application/json"), imageReply, QHttpServerResponse::StatusCode(imageStatus));
-      }
-      const QJsonObject asked = QJsonDocument::fromJson(request.body()).object();
-      return QHttpServerResponse(QByteArray("application/json"),
-                                 images(std::max(1, asked.value(QStringLiteral("n")).toInt(1)),
-                                        asked.value(QStringLiteral("size")).toString()));
-    });
+    m_server.route("/v1/images/generations", QHttpServerRequest::Method::Post,
+                   [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+                     keep(request);
+                     if (hang) return;
+                     if (!imageReply.isEmpty() || imageStatus != 200) {
+                       responder.write(imageReply, QByteArray("application/json"),
+                                       QHttpServerResponder::StatusCode(imageStatus));
+                       return;
+                     }
+                     const QJsonObject asked = QJsonDocument::fromJson(request.body()).object();
+                     responder.write(images(std::max(1, asked.value(QStringLiteral("n")).toInt(1)),
+                                            asked.value(QStringLiteral("size")).toString()),
+                                     QByteArray("application/json"));
+                   });
     m_tcp->listen(QHostAddress::LocalHost);
     m_port = m_tcp->serverPort();
     m_server.bind(m_tcp);  // which takes it

@@ -256,6 +256,23 @@ TEST_F(AiOnTheServersModel, TheChatShowsTheModelsAnswerAndKeepsTheQuestionWhenTh
   EXPECT_EQ(panel->messages().size(), 3u);
 }
 
+TEST_F(AiOnTheServersModel, AChatPanelClosedWhileTheModelWorksDropsTheServersRequest) {
+  currentProject();
+  const std::vector<Scene> scenes = scenesOfProject(loadedProject());
+  ASSERT_EQ(scenes.size(), 1u);
+  model->hang = true;
+  QPointer<AiChatPanel> panel = new AiChatPanel(ref(), scenes.front().id, window.get());
+  panel->show();
+  panel->inputField()->setPlainText(QStringLiteral("Where does the ferry put in?"));
+  panel->sendButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return chatCalls().size() == 1u; }));
+  const int closed = model->closedConnections();
+  delete panel.data();
+  // Well before the server's own time-out for the model ends the request.
+  ASSERT_TRUE(pumpUntil([&] { return model->closedConnections() > closed; }, std::chrono::milliseconds(2000)));
+  EXPECT_EQ(chatCalls().size(), 1u);
+}
+
 TEST_F(AiOnTheServersModel, TheNameGeneratorListsTheModelsNamesAndSaysSoWhenTheModelIsDown) {
   model->reply = FakeLocalModel::completion(QStringLiteral("1. Oriel Vantry\n2. Caddo Ferne\n3. Maelis Dunmore\n"));
   auto* screen = new NameGeneratorScreen(state::SharedRef(ref()), [] {}, window.get());

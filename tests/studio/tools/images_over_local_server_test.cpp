@@ -229,5 +229,24 @@ TEST_F(NoImageModel, EachPictureToolSaysItIsNotAvailableBeforeTheFormIsFilled) {
   EXPECT_EQ(imageCalls(), 0u);
 }
 
+TEST_F(ImagesOnTheServersModel, ACoverArtScreenClosedWhileTheModelPaintsDropsTheServersRequest) {
+  currentProject();
+  loadedProject();
+  painter.hang = true;
+  QPointer<CoverArtGeneratorScreen> screen = new CoverArtGeneratorScreen(state::SharedRef(ref()), [] {}, window.get());
+  screen->resize(window->size());
+  screen->show();
+  ASSERT_TRUE(pumpUntil([&] { return screen->books().size() == 1; }));
+  QTest::keyClicks(screen->subjectField(), QStringLiteral("a lantern on the tide"));
+  screen->selectBook(screen->books().front().id);
+  screen->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return imageCalls() == 1u; }));
+  const int closed = painter.closedConnections();
+  delete screen.data();
+  // Well before the server's own time-out for the model ends the request.
+  ASSERT_TRUE(pumpUntil([&] { return painter.closedConnections() > closed; }, std::chrono::milliseconds(2000)));
+  EXPECT_EQ(imageCalls(), 1u);
+}
+
 }  // namespace
 }  // namespace qvtest
