@@ -372,6 +372,25 @@ void AiRelay::destinationOf(const QUrl& url, std::function<void(Destination)> do
              });
 }
 
+void AiRelay::ownServerThen(const Json& found, const QString& path, std::function<void(HttpReply)> answer,
+                            std::function<void(Target, std::function<void(HttpReply)>)> then) {
+  using namespace ai_relay;
+  Target target;
+  target.url = chatUrlOf(textOf(found, "baseUrl"), path);
+  target.model = textOf(found, "model");
+  target.apiKey = textOf(found, "apiKey");
+  target.provider = textOf(found, "label");
+  if (!target.apiKey.isEmpty() && !keepsKeyPrivate(target.url)) return answer(badRequest(kKeyOverPlainHttp));
+  const QUrl given = target.url;
+  destinationOf(given, [target = std::move(target), answer = std::move(answer), then = std::move(then)](Destination to) mutable {
+    if (!to.refusal.isEmpty()) return answer(badRequest(to.refusal));
+    target.url = to.url;
+    target.hostHeader = to.hostHeader;
+    target.peerName = to.peerName;
+    then(std::move(target), std::move(answer));
+  });
+}
+
 void AiRelay::withTarget(const QString& toolKey, const QString& what, const Json& args, const QByteArray& authorization,
                          std::function<void(HttpReply)> answer,
                          std::function<void(Target, std::function<void(HttpReply)>)> then) {
@@ -404,19 +423,7 @@ void AiRelay::withTarget(const QString& toolKey, const QString& what, const Json
              return then(std::move(target), std::move(answer));
            }
            if (found.is_object() && found.contains("baseUrl")) {
-             target.url = chatUrlOf(textOf(found, "baseUrl"), QStringLiteral("/v1/chat/completions"));
-             target.model = textOf(found, "model");
-             target.apiKey = textOf(found, "apiKey");
-             if (!target.apiKey.isEmpty() && !keepsKeyPrivate(target.url)) return answer(badRequest(kKeyOverPlainHttp));
-             const QUrl given = target.url;
-             return destinationOf(given, [target = std::move(target), answer = std::move(answer),
-                                          then = std::move(then)](Destination to) mutable {
-               if (!to.refusal.isEmpty()) return answer(badRequest(to.refusal));
-               target.url = to.url;
-               target.hostHeader = to.hostHeader;
-               target.peerName = to.peerName;
-               then(std::move(target), std::move(answer));
-             });
+             return ownServerThen(found, QStringLiteral("/v1/chat/completions"), std::move(answer), std::move(then));
            }
            if (!configured()) return answer(badRequest(what + QStringLiteral(" is not available on this server")));
            target.url = m_options.endpoint;

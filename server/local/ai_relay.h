@@ -118,17 +118,25 @@ class AiRelay : public QObject {
   // Aims the request at the address a Destination was checked at.
   static void aim(QNetworkRequest& request, const QByteArray& hostHeader, const QString& peerName);
 
- private:
+  // A model server a call goes to, checked and aimed.
   struct Target {
     QUrl url;
     QString model;
     QString apiKey;
+    QString provider;  // the connection's label, for the records that say how a result was made
     QByteArray hostHeader;
     QString peerName;
     // How many requests it takes at once for one call: a model server on someone's own computer works on
     // one at a time, so a second one would wait and could time out behind the first.
     int atOnce = 1;
   };
+  // The author's own model server that the routes' look-up answered (`found`, with its "baseUrl"), at
+  // `path` ("/v1/..."): its key kept off plain http to another computer and its address checked and
+  // pinned; `then` with it, else `answer` with why not.
+  void ownServerThen(const Json& found, const QString& path, std::function<void(HttpReply)> answer,
+                     std::function<void(Target, std::function<void(HttpReply)>)> then);
+
+ private:
   // The connection a call came on: once it is gone nobody waits for the answer.
   struct Asker {
     QPointer<QObject> connection;

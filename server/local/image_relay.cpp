@@ -453,22 +453,8 @@ void ImageRelay::targetThen(const QString& toolKey, std::optional<Json> platform
            }
            Target target;
            if (found.is_object() && found.contains("baseUrl")) {
-             target.url = AiRelay::serviceUrl(textOf(found, "baseUrl"), QStringLiteral("/v1/images/generations"));
-             target.model = textOf(found, "model");
-             target.apiKey = textOf(found, "apiKey");
-             target.provider = textOf(found, "label");
-             if (!target.apiKey.isEmpty()) {
-               if (const auto refusal = AiRelay::keyRefusal(target.url)) return answer(badRequest(*refusal));
-             }
-             const QUrl given = target.url;
-             return m_text.destinationOf(given, [target = std::move(target), answer = std::move(answer),
-                                                 then = std::move(then)](AiRelay::Destination to) mutable {
-               if (!to.refusal.isEmpty()) return answer(badRequest(to.refusal));
-               target.url = to.url;
-               target.hostHeader = to.hostHeader;
-               target.peerName = to.peerName;
-               then(std::move(target), std::move(answer));
-             });
+             return m_text.ownServerThen(found, QStringLiteral("/v1/images/generations"), std::move(answer),
+                                         std::move(then));
            }
            if (!configured()) return answer(badRequest(unavailableText()));
            target.url = m_options.endpoint;

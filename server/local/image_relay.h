@@ -7,6 +7,7 @@
 // (prompt, model, platform, time), with a log entry of each request. Without any image model the calls
 // answer that image generation is not available on this server, and the studio can ask that beforehand.
 
+#include "server/local/ai_relay.h"
 #include "server/local/http_front.h"
 
 #include "platform/json/json_fwd.h"
@@ -22,7 +23,6 @@
 
 namespace qv::server {
 
-class AiRelay;
 class Router;
 
 struct ImageOptions {
@@ -69,14 +69,7 @@ class ImageRelay : public QObject {
   static std::vector<QString> picturesOf(const QByteArray& answer, int most);
 
  private:
-  struct Target {
-    QUrl url;
-    QString model;
-    QString apiKey;
-    QString provider;
-    QByteArray hostHeader;
-    QString peerName;
-  };
+  using Target = AiRelay::Target;
   // Finds the model server for the call, then runs `then` with it, or answers why there is none.
   void targetThen(const QString& toolKey, std::optional<Json> platform, const QByteArray& authorization,
                   std::function<void(HttpReply)> answer, std::function<void(Target, std::function<void(HttpReply)>)> then);
