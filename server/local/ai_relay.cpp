@@ -237,8 +237,7 @@ Json AiRelay::analysisMergeMessages(const QString& title, const std::vector<Json
   return messages;
 }
 
-std::optional<QString> AiRelay::editorAnswer(const QString& modelText, const QString& excerpt) {
-  using namespace ai_relay;
+std::optional<Json> AiRelay::objectIn(const QString& modelText) {
   const qsizetype first = modelText.indexOf(u'{');
   const qsizetype last = modelText.lastIndexOf(u'}');
   if (first < 0 || last < first) return std::nullopt;
@@ -249,6 +248,14 @@ std::optional<QString> AiRelay::editorAnswer(const QString& modelText, const QSt
     return std::nullopt;
   }
   if (!doc.is_object()) return std::nullopt;
+  return doc;
+}
+
+std::optional<QString> AiRelay::editorAnswer(const QString& modelText, const QString& excerpt) {
+  using namespace ai_relay;
+  const std::optional<Json> object = objectIn(modelText);
+  if (!object) return std::nullopt;
+  const Json& doc = *object;
   const auto summary = doc.find("summary");
   const auto suggestions = doc.find("suggestions");
   const bool hasSummary = summary != doc.end() && summary->is_string();
@@ -391,16 +398,16 @@ void AiRelay::ownServerThen(const Json& found, const QString& path, std::functio
   });
 }
 
-void AiRelay::withTarget(const QString& toolKey, const QString& what, const Json& args, const QByteArray& authorization,
-                         std::function<void(HttpReply)> answer,
-                         std::function<void(Target, std::function<void(HttpReply)>)> then) {
+void AiRelay::lookUp(const QString& toolKey, std::optional<Json> platform, const QByteArray& authorization,
+                     std::function<void(HttpReply)> answer,
+                     std::function<void(Json, std::function<void(HttpReply)>)> then) {
   using namespace ai_relay;
   Json ask = Json::object();
   ask["method"] = "targetFor";
   ask["toolKey"] = toolKey.toStdString();
-  if (const auto it = args.find("platform"); it != args.end()) ask["platform"] = *it;
+  if (platform) ask["platform"] = *platform;
   m_call(kInternalEndpoint, dumpJson(ask), authorization,
-         [this, what, answer = std::move(answer), then = std::move(then)](HttpReply reply) mutable {
+         [answer = std::move(answer), then = std::move(then)](HttpReply reply) mutable {
            if (reply.status != 200) return answer(std::move(reply));
            Json found;
            try {
@@ -408,6 +415,18 @@ void AiRelay::withTarget(const QString& toolKey, const QString& what, const Json
            } catch (const std::exception&) {
              return answer({500, {}});
            }
+           then(std::move(found), std::move(answer));
+         });
+}
+
+void AiRelay::withTarget(const QString& toolKey, const QString& what, const Json& args, const QByteArray& authorization,
+                         std::function<void(HttpReply)> answer,
+                         std::function<void(Target, std::function<void(HttpReply)>)> then) {
+  using namespace ai_relay;
+  std::optional<Json> platform;
+  if (const auto it = args.find("platform"); it != args.end()) platform = *it;
+  lookUp(toolKey, std::move(platform), authorization, std::move(answer),
+         [this, what, then = std::move(then)](Json found, std::function<void(HttpReply)> answer) mutable {
            Target target;
            if (found.is_object() && found.contains("hosted")) {
              // The author's key of a hosted platform, at the address the server's operator set for it.

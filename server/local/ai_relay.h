@@ -135,6 +135,13 @@ class AiRelay : public QObject {
   // pinned; `then` with it, else `answer` with why not.
   void ownServerThen(const Json& found, const QString& path, std::function<void(HttpReply)> answer,
                      std::function<void(Target, std::function<void(HttpReply)>)> then);
+  // Asks the routes which model server the caller's tool goes to (the platform named, else the one chosen
+  // for `toolKey`; the look-up checks the caller's session): `then` with their answer as it came (an
+  // object, or null for the server's own), else `answer` with the refusal.
+  void lookUp(const QString& toolKey, std::optional<Json> platform, const QByteArray& authorization,
+              std::function<void(HttpReply)> answer, std::function<void(Json, std::function<void(HttpReply)>)> then);
+  // The first JSON object a model wrote in its text (between its first "{" and its last "}"), or none.
+  static std::optional<Json> objectIn(const QString& modelText);
 
  private:
   // The connection a call came on: once it is gone nobody waits for the answer.

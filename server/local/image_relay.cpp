@@ -436,21 +436,10 @@ void ImageRelay::targetThen(const QString& toolKey, std::optional<Json> platform
                             std::function<void(HttpReply)> answer,
                             std::function<void(Target, std::function<void(HttpReply)>)> then) {
   using namespace image_relay;
-  Json ask = Json::object();
-  ask["method"] = "targetFor";
-  ask["toolKey"] = toolKey.toStdString();
-  if (platform) ask["platform"] = *platform;
-  // The same lookup as the text calls: it checks the caller's session, and finds the author's model server
-  // for the platform named (or chosen for the tool).
-  m_call(AiRelay::kInternalEndpoint, dumpJson(ask), authorization,
-         [this, answer = std::move(answer), then = std::move(then)](HttpReply reply) mutable {
-           if (reply.status != 200) return answer(std::move(reply));
-           Json found;
-           try {
-             found = parseJson(reply.body);
-           } catch (const std::exception&) {
-             return answer({500, {}});
-           }
+  // The same look-up as the text calls: the author's model server for the platform named (or chosen for
+  // the tool).
+  m_text.lookUp(toolKey, std::move(platform), authorization, std::move(answer),
+         [this, then = std::move(then)](Json found, std::function<void(HttpReply)> answer) mutable {
            Target target;
            if (found.is_object() && found.contains("baseUrl")) {
              return m_text.ownServerThen(found, QStringLiteral("/v1/images/generations"), std::move(answer),

@@ -112,16 +112,9 @@ QStringList ManuscriptAnalysis::parts(const QString& text, int mostWords) {
 
 std::optional<Json> ManuscriptAnalysis::reportOf(const QString& modelText) {
   using namespace manuscript_analysis;
-  const qsizetype first = modelText.indexOf(u'{');
-  const qsizetype last = modelText.lastIndexOf(u'}');
-  if (first < 0 || last < first) return std::nullopt;
-  Json doc;
-  try {
-    doc = parseJson(modelText.mid(first, last - first + 1).toUtf8());
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (!doc.is_object()) return std::nullopt;
+  const std::optional<Json> object = AiRelay::objectIn(modelText);
+  if (!object) return std::nullopt;
+  const Json& doc = *object;
   bool wrongKind = false;
   Json out = Json::object();
   out["summary"] = cut(optionalText(doc, "summary", wrongKind).value_or(QString()), kMostSummary).toStdString();
