@@ -1,5 +1,7 @@
 #include "studio/illustrations/batch_illustration_dialog.h"
 
+#include "client/protocol/client.h"
+
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/illustrations/illustration_candidate_views.h"
@@ -8,6 +10,7 @@
 #include "studio/providers/action_support.h"
 #include "studio/providers/illustration_actions.h"
 #include "studio/providers/illustration_providers.h"
+#include "studio/providers/server_client_provider.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -80,6 +83,7 @@ BatchIllustrationDialog::BatchIllustrationDialog(state::SharedRef ref, Uuid proj
                                             QuorvantaDialog::actionButton(QStringLiteral("Generate all"), [] {})},
                       640, parent),
       m_ref(std::move(ref)),
+      m_calls(std::make_unique<CallGroup>()),
       m_projectId(projectId),
       m_pages(std::move(pages)) {
   setObjectName(QStringLiteral("batchIllustrationDialog"));
@@ -269,8 +273,12 @@ QCoro::Task<void> BatchIllustrationDialog::generatePageRun(QPointer<BatchIllustr
   self->m_errors.erase(key);
   self->render();
   try {
-    IllustrationGenerationResult result = co_await IllustrationGenerationActions::generate(
-        ref, self->m_projectId, prompt, page.aspectRatio, 1, self->m_sheetIds, self->m_bibleIds, self->m_referenceIds);
+    QCoro::Task<IllustrationGenerationResult> generated = [&] {
+      Client::CallScope scope(*ref->read(serverClientProvider), *self->m_calls);
+      return IllustrationGenerationActions::generate(ref, self->m_projectId, prompt, page.aspectRatio, 1,
+                                                     self->m_sheetIds, self->m_bibleIds, self->m_referenceIds);
+    }();
+    IllustrationGenerationResult result = co_await std::move(generated);
     if (!open(self)) co_return;
     // A result without an asset keeps an earlier candidate.
     if (!result.assets.empty()) self->m_candidates[key] = result.assets.front();

@@ -29,6 +29,7 @@ class QPushButton;
 
 namespace qv {
 
+class CallGroup;
 class IllustrationImages;
 class PageRow;
 class ReferenceChipRow;
@@ -132,6 +133,8 @@ class BatchIllustrationDialog : public QuorvantaDialog {
   void render();
 
   state::SharedRef m_ref;
+  // The dialog's picture calls: dropped with it, so a closed dialog leaves no model working for it.
+  std::unique_ptr<CallGroup> m_calls;
   Uuid m_projectId;
   std::vector<BatchIllustrationPage> m_pages;
   // By page id text.

@@ -1,5 +1,7 @@
 #include "studio/illustrations/illustration_generation_dialog.h"
 
+#include "client/protocol/client.h"
+
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/illustrations/illustration_candidate_views.h"
@@ -8,6 +10,7 @@
 #include "studio/providers/action_support.h"
 #include "studio/providers/illustration_actions.h"
 #include "studio/providers/illustration_providers.h"
+#include "studio/providers/server_client_provider.h"
 #include "studio/providers/theme_provider.h"
 
 #include <QComboBox>
@@ -55,6 +58,7 @@ IllustrationGenerationDialog::IllustrationGenerationDialog(state::SharedRef ref,
                                             QuorvantaDialog::actionButton(QStringLiteral("Generate"), [] {})},
                       560, parent),
       m_ref(std::move(ref)),
+      m_calls(std::make_unique<CallGroup>()),
       m_projectId(projectId),
       m_referenceAssets(std::move(referenceAssets)),
       m_aspectRatio(std::move(initialAspectRatio)) {
@@ -293,10 +297,12 @@ QCoro::Task<void> IllustrationGenerationDialog::generateRun(QPointer<Illustratio
   }
   self->m_candidates.clear();
   if (!begin(self)) co_return;
-  co_await settle(self, self->m_projectId,
-                  IllustrationGenerationActions::generate(ref, self->m_projectId, prompt, self->m_aspectRatio,
-                                                          self->m_count, self->m_sheetIds, self->m_bibleIds,
-                                                          self->m_referenceIds),
+  QCoro::Task<IllustrationGenerationResult> generated = [&] {
+    Client::CallScope scope(*ref->read(serverClientProvider), *self->m_calls);
+    return IllustrationGenerationActions::generate(ref, self->m_projectId, prompt, self->m_aspectRatio, self->m_count,
+                                                   self->m_sheetIds, self->m_bibleIds, self->m_referenceIds);
+  }();
+  co_await settle(self, self->m_projectId, std::move(generated),
                   +[](IllustrationGenerationDialog& d, const Uuid&, IllustrationGenerationResult result) {
                     d.m_candidates = std::move(result.assets);
                     d.m_cost = result.totalCostEstimateUsd;
@@ -307,7 +313,11 @@ QCoro::Task<void> IllustrationGenerationDialog::variantRun(QPointer<Illustration
                                                            state::SharedRef ref, IllustrationAsset asset) {
   if (!begin(self)) co_return;
   // The whole list is replaced; the cost line stays as it was.
-  co_await settle(self, asset.id, IllustrationGenerationActions::variant(ref, asset.id, self->m_projectId),
+  QCoro::Task<IllustrationGenerationResult> varied = [&] {
+    Client::CallScope scope(*ref->read(serverClientProvider), *self->m_calls);
+    return IllustrationGenerationActions::variant(ref, asset.id, self->m_projectId);
+  }();
+  co_await settle(self, asset.id, std::move(varied),
                   +[](IllustrationGenerationDialog& d, const Uuid&, IllustrationGenerationResult result) {
                     d.m_candidates = std::move(result.assets);
                   });

@@ -30,6 +30,7 @@ class QStackedWidget;
 namespace qv {
 
 class CandidateGrid;
+class CallGroup;
 class IllustrationImages;
 class ReferenceChipRow;
 namespace state {
@@ -98,6 +99,8 @@ class IllustrationGenerationDialog : public QuorvantaDialog {
   void render();
 
   state::SharedRef m_ref;
+  // The dialog's picture calls: dropped with it, so a closed dialog leaves no model working for it.
+  std::unique_ptr<CallGroup> m_calls;
   Uuid m_projectId;
   std::vector<IllustrationAsset> m_referenceAssets;
   QString m_aspectRatio;

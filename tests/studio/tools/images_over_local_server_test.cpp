@@ -229,6 +229,23 @@ TEST_F(NoImageModel, EachPictureToolSaysItIsNotAvailableBeforeTheFormIsFilled) {
   EXPECT_EQ(imageCalls(), 0u);
 }
 
+TEST_F(ImagesOnTheServersModel, AnIllustrationDialogClosedWhileTheModelPaintsDropsTheServersRequest) {
+  const Project project = currentProject();
+  IllustrationImages images(std::make_shared<HttpGetService>());
+  painter.hang = true;
+  QPointer<IllustrationGenerationDialog> dialog =
+      new IllustrationGenerationDialog(state::SharedRef(ref()), project.id, {}, QStringLiteral("portrait"), &images);
+  dialog->QWidget::show();
+  QTest::keyClicks(dialog->promptField(), QStringLiteral("A heron asleep on the lock gate"));
+  dialog->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return imageCalls() == 1u; }));
+  const int closed = painter.closedConnections();
+  delete dialog.data();
+  // Well before the server's own time-out for the model ends the request.
+  ASSERT_TRUE(pumpUntil([&] { return painter.closedConnections() > closed; }, std::chrono::milliseconds(2000)));
+  EXPECT_EQ(imageCalls(), 1u);
+}
+
 TEST_F(ImagesOnTheServersModel, ACoverArtScreenClosedWhileTheModelPaintsDropsTheServersRequest) {
   currentProject();
   loadedProject();
