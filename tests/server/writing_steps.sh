@@ -21,32 +21,39 @@ main_window() {
 }
 # palette <text>: runs the command palette's first entry for <text>.
 palette() {
+  local shown
+  shown=$(log_count "Command palette shown")
   xdotool key ctrl+space
-  sleep 0.5
+  wait_for "the command palette did not open" logged_more "Command palette shown" "$shown"
   xdotool type --delay 20 "$1"
-  sleep 0.5
   xdotool key Return
 }
 
-# create_by_palette <entry> <title> <method> <submit…>: runs the palette's entry, types the title into
-# the form it opens and submits it with the given xdotool command, until the server has answered the
-# method. On a busy machine the form may open after the first letters were typed: the form is then
-# closed and the whole step taken again (at most three times).
+# create_by_palette <entry> <title> <method> <submit…>: runs the palette's entry, waits for the form it
+# opens, types the title into it and submits it with the given xdotool command, until the server has
+# answered the method; a form that did not send is closed and the whole step taken again (at most three
+# times).
 create_by_palette() {
   local entry=$1 title=$2 method=$3 before attempt until_when
   shift 3
   before=$(calls "$method")
+  local dialogs closed
   for attempt in 1 2 3; do
+    dialogs=$(log_count "Dialog shown")
     palette "$entry"
-    sleep 1
+    wait_for "the form of \"$entry\" did not open" logged_more "Dialog shown" "$dialogs"
     xdotool type --delay 20 "$title"
+    closed=$(log_count "Dialog closed")
     xdotool "$@"
     until_when=$((SECONDS + 15))
     until call_made "$method" $((before + 1)) || ((SECONDS >= until_when)); do sleep 0.2; done
-    call_made "$method" $((before + 1)) && return 0
+    if call_made "$method" $((before + 1)); then
+      # The form closes once its item is made; the next step starts on the page again.
+      wait_for "the form of \"$entry\" did not close" logged_more "Dialog closed" "$closed"
+      return 0
+    fi
     xdotool key Escape
-    sleep 0.5
-    xdotool key Escape
+    wait_for "the form of \"$entry\" did not close" logged_more "Dialog closed" "$closed"
   done
   fail "$method was not answered after three tries of \"$entry\""
 }
@@ -66,16 +73,15 @@ open_new_chapter() {
   create_by_palette "New Chapter" "The Tide Bell" projects.createChapter key Return
 
   # The palette's search finds the chapter and opens it in the workspace.
-  local searched
-  searched=$(calls search.search)
+  local shown answered
+  shown=$(log_count "Command palette shown")
+  answered=$(log_count "Command palette search answered")
   xdotool key ctrl+space
-  sleep 0.5
+  wait_for "the command palette did not open" logged_more "Command palette shown" "$shown"
   xdotool type --delay 20 "Tide Bell"
-  wait_for "the palette did not search" call_made search.search $((searched + 1))
-  sleep 1
+  wait_for "the palette's search did not answer" logged_more "Command palette search answered" "$answered"
   xdotool key Return
   wait_for "the chapter did not load" call_made projects.getSceneContent 1
-  sleep 1
   # The first scene's page lies below the chapter heading. On a busy machine the page may take the
   # click only after its first keys went elsewhere: a probe letter that reaches the server shows the
   # editor has the keys, and is taken back before the author's words.

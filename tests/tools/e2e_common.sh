@@ -48,6 +48,10 @@ wait_for() {
 # QT_MESSAGE_PATTERN puts one in front).
 log_start=0
 logged() { tail -n +$((log_start + 1)) "$work/studio.log" 2>/dev/null | grep -qE "^([a-z]+: )?$1\$"; }
+# log_count <line>: how often the studio printed the line since it was last started; logged_more <line>
+# <count>: more often than that.
+log_count() { tail -n +$((log_start + 1)) "$work/studio.log" 2>/dev/null | grep -cE "^([a-z]+: )?$1\$" || true; }
+logged_more() { [ "$(log_count "$1")" -gt "$2" ]; }
 
 # A fresh home for the studio's cache and preferences (kept across restarts within one run); no keyring
 # runs here, so the sign-in stays in memory for each start.

@@ -44,6 +44,8 @@ void DialogHost::push(OverlayDialog* dialog) {
   relayout();
   dialog->setFocus();
   if (QWidget* first = dialog->nextInFocusChain(); first && dialog->isAncestorOf(first)) first->setFocus();
+  // Runs that drive the built studio from outside wait for these lines, as for "Home page shown".
+  qInfo("Dialog shown");
 }
 
 OverlayDialog* DialogHost::topDialog() const {
@@ -61,6 +63,7 @@ int DialogHost::openCount() const {
 
 void DialogHost::onFinished(OverlayDialog* dialog) {
   std::erase_if(m_dialogs, [dialog](const QPointer<OverlayDialog>& d) { return !d || d == dialog; });
+  qInfo("Dialog closed");
   if (OverlayDialog* top = topDialog()) {
     top->show();
     relayout();

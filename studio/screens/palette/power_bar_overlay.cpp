@@ -300,6 +300,8 @@ void PowerBarOverlay::_execute(int row) {
 
 QCoro::Task<void> showPowerBar(QWidget* home, PowerBarServices services) {
   auto* overlay = new PowerBarOverlay(home, std::move(services));
+  // Runs that drive the built studio from outside wait for these lines, as for "Home page shown".
+  qInfo("Command palette shown");
   co_await qCoro(overlay, &PowerBarOverlay::closed);
 }
 

@@ -63,6 +63,8 @@ QCoro::Task<void> PowerBarOverlayState::_runSearch(PowerBarOverlayState* self, s
   if (reply && self->m_query == text) {
     self->m_contentHits = std::move(*reply);
     self->rebuild(text);
+    // Runs that drive the built studio from outside wait for this line before they choose a hit.
+    qInfo("Command palette search answered");
   }
   self->m_searching = false;
   self->notify();
