@@ -229,6 +229,19 @@ QCoro::Task<> clientLoop(Client* client, Uuid draftId, std::vector<Uuid> scenes,
   if (--tally->left == 0 && loop) loop->quit();
 }
 
+// The figures of a run of every client's calls: CPU per call of the server's thread and of the whole
+// program (steadier than the rates on shared cores), calls a second and the 99th percentile of a call.
+void reportCalls(benchmark::State& state, World& world, int callsPerClient, double cpuBefore, double allBefore,
+                 std::vector<double>& times) {
+  const double allAfter = World::processCpuMicros();
+  const double calls = double(state.iterations() * callsPerClient * qint64(world.clients.size()));
+  state.counters["server_us_per_call"] = (world.serverCpuMicros() - cpuBefore) / calls;
+  state.counters["all_us_per_call"] = (allAfter - allBefore) / calls;
+  state.counters["calls_per_s"] = benchmark::Counter(calls, benchmark::Counter::kIsRate);
+  std::sort(times.begin(), times.end());
+  state.counters["p99_ms"] = times.empty() ? 0 : times[std::size_t(double(times.size() - 1) * 0.99)];
+}
+
 void MixedLoad(benchmark::State& state) {
   qvbench::targetAtLeast(state, "calls_per_s", 2000);
   qvbench::targetBelow(state, "p99_ms", 20);
@@ -252,14 +265,7 @@ void MixedLoad(benchmark::State& state) {
     }
     if (tally->left > 0) loop.exec();
   }
-  const double allAfter = World::processCpuMicros();
-  state.counters["server_us_per_call"] =
-      (world.serverCpuMicros() - cpuBefore) / double(state.iterations() * kCallsPerClient * qint64(world.clients.size()));
-  state.counters["all_us_per_call"] = (allAfter - allBefore) / double(state.iterations() * kCallsPerClient * qint64(world.clients.size()));
-  state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations() * kCallsPerClient * qint64(world.clients.size())),
-                                                     benchmark::Counter::kIsRate);
-  std::sort(times.begin(), times.end());
-  state.counters["p99_ms"] = times.empty() ? 0 : times[std::size_t(double(times.size() - 1) * 0.99)];
+  reportCalls(state, world, kCallsPerClient, cpuBefore, allBefore, times);
 }
 BENCHMARK(MixedLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -290,14 +296,7 @@ void CheapCalls(benchmark::State& state) {
     for (auto& client : world.clients) running.push_back(profileLoop(client.get(), profile, kCallsPerClient, tally, &loop));
     if (tally->left > 0) loop.exec();
   }
-  const double allAfter = World::processCpuMicros();
-  state.counters["server_us_per_call"] =
-      (world.serverCpuMicros() - cpuBefore) / double(state.iterations() * kCallsPerClient * qint64(world.clients.size()));
-  state.counters["all_us_per_call"] = (allAfter - allBefore) / double(state.iterations() * kCallsPerClient * qint64(world.clients.size()));
-  state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations() * kCallsPerClient * qint64(world.clients.size())),
-                                                     benchmark::Counter::kIsRate);
-  std::sort(times.begin(), times.end());
-  state.counters["p99_ms"] = times.empty() ? 0 : times[std::size_t(double(times.size() - 1) * 0.99)];
+  reportCalls(state, world, kCallsPerClient, cpuBefore, allBefore, times);
 }
 BENCHMARK(CheapCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -327,14 +326,7 @@ void LoadAndSave(benchmark::State& state) {
     }
     if (tally->left > 0) loop.exec();
   }
-  const double allAfter = World::processCpuMicros();
-  state.counters["server_us_per_call"] =
-      (world.serverCpuMicros() - cpuBefore) / double(state.iterations() * kCallsPerClient * qint64(world.clients.size()));
-  state.counters["all_us_per_call"] = (allAfter - allBefore) / double(state.iterations() * kCallsPerClient * qint64(world.clients.size()));
-  state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations() * kCallsPerClient * qint64(world.clients.size())),
-                                                     benchmark::Counter::kIsRate);
-  std::sort(times.begin(), times.end());
-  state.counters["p99_ms"] = times.empty() ? 0 : times[std::size_t(double(times.size() - 1) * 0.99)];
+  reportCalls(state, world, kCallsPerClient, cpuBefore, allBefore, times);
 }
 BENCHMARK(LoadAndSave)->ArgName("signInEvery")->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
