@@ -146,6 +146,14 @@ bool isStatusError(QNetworkReply::NetworkError error) {
   }
 }
 
+// Aborted from the event loop: the caller resumes (with CallCancelledError) only after whatever
+// cancelled, often a closing screen, has finished.
+void abortLater(const QPointer<QNetworkReply>& reply) {
+  if (!reply) return;
+  QMetaObject::invokeMethod(
+      reply.data(), [reply] { if (reply && !reply->isFinished()) reply->abort(); }, Qt::QueuedConnection);
+}
+
 // How far a reply has come; shared with the reply's handlers, which may run after the call is over.
 struct ReplyProgress {
   bool headArrived = false, requestSent = false, timedOut = false, bodyTimedOut = false, tooLarge = false;
@@ -174,14 +182,18 @@ void CallGroup::cancel() {
   // The calls under way keep the old state and see it cancelled; new ones start afresh.
   const std::shared_ptr<State> dropped = std::exchange(m_state, std::make_shared<State>());
   dropped->cancelled = true;
-  // Aborted from the event loop: the caller resumes (with CallCancelledError) only after whatever
-  // cancelled, often a closing screen, has finished.
-  for (const QPointer<QNetworkReply>& reply : std::exchange(dropped->replies, {})) {
-    if (!reply) continue;
-    QMetaObject::invokeMethod(
-        reply.data(), [reply] { if (reply && !reply->isFinished()) reply->abort(); }, Qt::QueuedConnection);
-  }
+  for (const QPointer<QNetworkReply>& reply : std::exchange(dropped->replies, {})) abortLater(reply);
 }
+
+void CallGroup::Member::add(QNetworkReply* reply) const {
+  if (!m_state || !reply) return;
+  const QPointer<QNetworkReply> guard(reply);
+  if (m_state->cancelled) return abortLater(guard);
+  std::erase_if(m_state->replies, [](const QPointer<QNetworkReply>& r) { return r.isNull(); });
+  m_state->replies.push_back(guard);
+}
+
+bool CallGroup::Member::cancelled() const { return m_state && m_state->cancelled; }
 
 Client::CallScope::CallScope(Client& client, CallGroup& group)
     : m_client(client), m_previous(std::exchange(client.m_group, group.m_state)) {}

@@ -30,6 +30,7 @@
 #include <vector>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace qv {
 
@@ -63,6 +64,24 @@ class CallGroup {
   void cancel();
   // What the group's calls share; the client's own.
   struct State;
+
+  // A share of the group for a request that no Client sends (the studio's own request to a model
+  // server): taken when the request starts and passed along by value, it drops the request with the
+  // calls of the group under way then.
+  class Member {
+   public:
+    // Of no group: nothing drops the request.
+    Member() = default;
+    // `reply` is aborted from the event loop when the group drops its calls, or at once when it has.
+    void add(QNetworkReply* reply) const;
+    bool cancelled() const;
+
+   private:
+    friend class CallGroup;
+    explicit Member(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    std::shared_ptr<State> m_state;
+  };
+  Member member() const { return Member(m_state); }
 
  private:
   friend class Client;

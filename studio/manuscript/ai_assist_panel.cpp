@@ -299,10 +299,12 @@ QCoro::Task<void> AiAssistPanel::_generate(QPointer<AiAssistPanel> self) {
     if (isClientExecutedPlatform(statuses, platform)) {
       const std::optional<UserApiKeyStatus> status = statusForPlatform(statuses, *platform);
       const std::vector<WorldNode> nodes = co_await ref->future(linkedWorldNodesProvider(std::optional<Uuid>(sceneId)));
+      if (!self) co_return;  // closed meanwhile: nothing is asked
       const QString prompt =
           AiPrompts::buildGeneratePrompt(modeKey, request, sceneText, AiPrompts::buildBibleBlock(nodes), tone);
       reply = co_await LocalLlmService::generateText(status->baseUrl.value_or(QString()), kLocalMaxTokens,
-                                                     status->model.value_or(QString()), prompt, ref->read(clockProvider));
+                                                     status->model.value_or(QString()), prompt, ref->read(clockProvider),
+                                                     self->m_calls.get());
     } else {
       Client& client = *ref->read(serverClientProvider);
       QCoro::Task<QString> call = [&] {

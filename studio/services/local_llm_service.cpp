@@ -1,5 +1,7 @@
 #include "studio/services/local_llm_service.h"
 
+#include "client/protocol/client.h"
+#include "client/protocol/remote_call_exception.h"
 #include "platform/async/clock.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
@@ -72,10 +74,12 @@ struct Answer {
   QString text;
 };
 
+CallGroup::Member memberOf(const CallGroup* calls) { return calls ? calls->member() : CallGroup::Member(); }
+
 // One request (a POST with a body, else a GET) and its whole answer within `timeout`; fails without an
-// HTTP answer, on a time-out and on a reply over kMaxReplyBytes.
+// HTTP answer, on a time-out, on a reply over kMaxReplyBytes and when `calls` drops it.
 QCoro::Task<Answer> send(QUrl url, std::map<QByteArray, QByteArray> headers, std::optional<QByteArray> body,
-                         std::chrono::seconds timeout, Clock* clock) {
+                         std::chrono::seconds timeout, Clock* clock, CallGroup::Member calls) {
   // This coroutine goes on inside the reply's finished signal (an abort sends it at once), so the
   // manager, and the reply with it, are deleted from the event loop, never inside that signal.
   struct DeleteLater {
@@ -87,6 +91,7 @@ QCoro::Task<Answer> send(QUrl url, std::map<QByteArray, QByteArray> headers, std
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   QNetworkReply* raw = body ? network->post(request, *body) : network->get(request);
   const QPointer<QNetworkReply> guard(raw);
+  calls.add(raw);
   auto timedOut = std::make_shared<bool>(false);
   auto tooLarge = std::make_shared<bool>(false);
   // The abort waits for the event loop: done in the clock's callback, this coroutine would go on, and
@@ -108,6 +113,7 @@ QCoro::Task<Answer> send(QUrl url, std::map<QByteArray, QByteArray> headers, std
   });
   co_await raw;
   timer.reset();
+  if (calls.cancelled()) throw CallCancelledError(QStringLiteral("The call was cancelled"));
   if (*timedOut)
     throw Error(QStringLiteral("The local model server did not answer within %1 seconds").arg(qint64(timeout.count())));
   if (*tooLarge) throw Error(QStringLiteral("The local model's reply is too large"));
@@ -143,12 +149,13 @@ QString LocalLlmService::decodeBody(const QByteArray& body, const QByteArray& co
 }
 
 QCoro::Task<QString> LocalLlmService::generateText(QString baseUrl, int maxTokens, QString model, QString prompt,
-                                                   Clock* clock) {
+                                                   Clock* clock, const CallGroup* calls) {
   const QUrl url = local_llm_service::serverUrl(baseUrl, QStringLiteral("/v1/chat/completions"));
   std::map<QByteArray, QByteArray> headers;
   headers[QByteArrayLiteral("Content-Type")] = QByteArrayLiteral("application/json");
   const local_llm_service::Answer answer = co_await local_llm_service::send(
-      url, std::move(headers), local_llm_service::requestBody(model, maxTokens, prompt), kGenerateTimeout, clock);
+      url, std::move(headers), local_llm_service::requestBody(model, maxTokens, prompt), kGenerateTimeout, clock,
+      local_llm_service::memberOf(calls));
   if (answer.status != 200)
     throw Error(QStringLiteral("Local model error ") + QString::number(answer.status) + QStringLiteral(": ") + answer.text);
   const Json doc = parseJson(answer.text.toUtf8());
@@ -170,7 +177,7 @@ std::map<QByteArray, QByteArray> LocalLlmService::_authHeaders(const std::option
 }
 
 QCoro::Task<QStringList> LocalLlmService::listModels(AiPlatform platform, QString baseUrl, std::optional<QString> apiKey,
-                                                     Clock* clock) {
+                                                     Clock* clock, const CallGroup* calls) {
   const bool ollama = platform == AiPlatform::ollama;
   const QUrl url = local_llm_service::serverUrl(baseUrl, ollama ? QStringLiteral("/api/tags") : QStringLiteral("/v1/models"));
   const std::map<QByteArray, QByteArray> headers = _authHeaders(apiKey);
@@ -178,7 +185,8 @@ QCoro::Task<QStringList> LocalLlmService::listModels(AiPlatform platform, QStrin
     throw ArgumentError(QStringLiteral(
         "The API key is not sent over plain http:// to another computer: use an https:// address, or leave the key "
         "empty"));
-  const local_llm_service::Answer answer = co_await local_llm_service::send(url, headers, std::nullopt, kListTimeout, clock);
+  const local_llm_service::Answer answer = co_await local_llm_service::send(url, headers, std::nullopt, kListTimeout, clock,
+                                                                           local_llm_service::memberOf(calls));
   if (answer.status != 200)
     throw Error(QStringLiteral("HTTP ") + QString::number(answer.status) + QStringLiteral(": ") + answer.text);
   const Json doc = parseJson(answer.text.toUtf8());
@@ -199,10 +207,11 @@ QCoro::Task<QStringList> LocalLlmService::listModels(AiPlatform platform, QStrin
 }
 
 QCoro::Task<LocalLlmConnection> LocalLlmService::connect(AiPlatform platform, QString baseUrl,
-                                                         std::optional<QString> apiKey, Clock* clock) {
+                                                         std::optional<QString> apiKey, Clock* clock,
+                                                         const CallGroup* calls) {
   LocalLlmConnection result;
   try {
-    result.models = co_await listModels(platform, std::move(baseUrl), std::move(apiKey), clock);
+    result.models = co_await listModels(platform, std::move(baseUrl), std::move(apiKey), clock, calls);
     result.ok = true;
   } catch (const Error& e) {
     result.error = e.message();

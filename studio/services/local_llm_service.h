@@ -2,7 +2,9 @@
 
 // The studio's own client for local language-model servers (Ollama, LM Studio) that speak the
 // OpenAI-compatible chat-completions interface: used when an AI tool runs on such a server that the
-// Quorvanta server cannot reach. Every call makes one HTTP request and keeps nothing.
+// Quorvanta server cannot reach. Every call makes one HTTP request and keeps nothing. A call given the
+// asking tool's CallGroup is one of its calls: dropped with them (when the tool closes or the author
+// cancels), its request is aborted and the call fails with CallCancelledError.
 
 #ifndef Q_MOC_RUN
 #include "client/protocol/definitions/ai_platform.h"
@@ -19,6 +21,7 @@
 
 namespace qv {
 
+class CallGroup;
 class Clock;
 
 // What testing a local model server's address found.
@@ -42,7 +45,7 @@ class LocalLlmService {
   // content, unchanged. A status other than 200 fails with "Local model error <status>: <body>"; no
   // answer within kGenerateTimeout fails with a time-out. Never sends an Authorization header.
   static QCoro::Task<QString> generateText(QString baseUrl, int maxTokens, QString model, QString prompt,
-                                           Clock* clock);
+                                           Clock* clock, const CallGroup* calls = nullptr);
 
   // No header for an absent or blank key, else "Authorization: Bearer <trimmed key>".
   static std::map<QByteArray, QByteArray> _authHeaders(const std::optional<QString>& apiKey);
@@ -52,10 +55,11 @@ class LocalLlmService {
   // kListTimeout with a time-out. A key is never sent in the clear: with a key, a plain http:// address
   // that is not this computer is refused before anything is sent.
   static QCoro::Task<QStringList> listModels(AiPlatform platform, QString baseUrl, std::optional<QString> apiKey,
-                                             Clock* clock);
-  // listModels as a result that never throws: ok with the models, or the failure's text.
+                                             Clock* clock, const CallGroup* calls = nullptr);
+  // listModels as a result that never throws: ok with the models, or the failure's text (a dropped
+  // call too, though its asker has mostly gone).
   static QCoro::Task<LocalLlmConnection> connect(AiPlatform platform, QString baseUrl, std::optional<QString> apiKey,
-                                                 Clock* clock);
+                                                 Clock* clock, const CallGroup* calls = nullptr);
 
   // A response body as text: the charset of its Content-Type; JSON without one as UTF-8; anything
   // else (or an unknown charset) as Latin-1. Bytes invalid in that charset throw.

@@ -383,7 +383,7 @@ QCoro::Task<void> AiEditorScreen::run(QPointer<AiEditorScreen> self, QString exc
       const QString prompt = AiPrompts::buildEditorPrompt(excerpt, focus, genre, QString());
       const QString reply = co_await LocalLlmService::generateText(status->baseUrl.value_or(QString()), kLocalMaxTokens,
                                                                    status->model.value_or(QString()), prompt,
-                                                                   ref->read(clockProvider));
+                                                                   ref->read(clockProvider), self->m_calls.get());
       jsonText = AiPrompts::extractJsonObject(reply);
     } else {
       Client& client = actions::clientOf(*ref);

@@ -503,7 +503,7 @@ QCoro::Task<void> NameGeneratorScreen::_generate(QPointer<NameGeneratorScreen> s
       const QString prompt = AiPrompts::buildNamePrompt(nameType, genre, setting, gender, count);
       const QString reply = co_await LocalLlmService::generateText(status->baseUrl.value_or(QString()), kLocalMaxTokens,
                                                                    status->model.value_or(QString()), prompt,
-                                                                   ref->read(clockProvider));
+                                                                   ref->read(clockProvider), self->m_calls.get());
       entries = AiPrompts::parseNames(reply);
       try {
         co_await client.nameGenerator.recordHistory(nameType, genre, setting, gender, count,

@@ -366,13 +366,15 @@ QCoro::Task<void> AiChatPanel::_send(QPointer<AiChatPanel> self) {
     if (isClientExecutedPlatform(statuses, platform)) {
       const std::optional<UserApiKeyStatus> status = statusForPlatform(statuses, *platform);
       const std::vector<WorldNode> nodes = co_await ref->future(linkedWorldNodesProvider(std::optional<Uuid>(sceneId)));
+      if (!self) co_return;  // closed meanwhile: nothing is asked
       std::vector<AiPromptMessage> messages;
       for (const ChatMsg& m : history) messages.push_back({m.content, m.role});
       const QString prompt = AiPrompts::buildChatPrompt(
           messages, AiPrompts::buildBibleBlock(nodes), persona ? std::optional<QString>(persona->name) : std::nullopt,
           persona ? std::optional<QString>(_personaFor(*persona)) : std::nullopt);
       reply = co_await LocalLlmService::generateText(status->baseUrl.value_or(QString()), kLocalMaxTokens,
-                                                     status->model.value_or(QString()), prompt, ref->read(clockProvider));
+                                                     status->model.value_or(QString()), prompt, ref->read(clockProvider),
+                                                     self->m_calls.get());
     } else {
       std::vector<AiChatMessage> messages;
       for (const ChatMsg& m : history) messages.push_back({m.role, m.content});

@@ -1,5 +1,7 @@
 // The client for local model servers, against a loopback fake.
 
+#include "client/protocol/client.h"
+#include "client/protocol/remote_call_exception.h"
 #include "platform/async/fake_clock.h"
 #include "platform/core/errors.h"
 #include "studio/services/local_llm_service.h"
@@ -198,6 +200,57 @@ TEST(LocalLlmService, GivesUpOnASilentServerAfterItsTimeOut) {
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->contains(QString::number(c.timeout.count()) + " seconds")) << failure->toStdString();
   }
+}
+
+TEST(LocalLlmService, ACallOfAToolThatDropsItClosesTheConnectionAndFailsAsCancelled) {
+  FakeLocalModel model;
+  FakeClock clock;
+  const struct {
+    const char* name;
+    std::function<void(std::optional<CallGroup>&)> drop;
+  } drops[] = {{"cancelled", [](std::optional<CallGroup>& g) { g->cancel(); }},
+               {"gone", [](std::optional<CallGroup>& g) { g.reset(); }}};
+  for (const auto& d : drops) {
+    model.hang = true;
+    std::optional<CallGroup> group(std::in_place);
+    const std::size_t before = model.requests.size();
+    const auto outcome = qvtest::startTask(LocalLlmService::generateText(model.baseUrl(), 10, "m", "p", &clock, &*group));
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return model.requests.size() > before; })) << d.name;
+    const int closed = model.closedConnections();
+    d.drop(group);
+    // Long before any time-out: the clock never moves.
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return outcome->done; })) << d.name;
+    EXPECT_THROW(std::rethrow_exception(outcome->error), CallCancelledError) << d.name;
+    EXPECT_TRUE(qvtest::pumpUntil([&] { return model.closedConnections() > closed; })) << d.name;
+
+    // A group that cancelled takes new calls, which run to their answer.
+    if (group) {
+      model.hang = false;
+      model.reply = FakeLocalModel::completion(QStringLiteral("The bell rang."));
+      EXPECT_EQ(await(LocalLlmService::generateText(model.baseUrl(), 10, "m", "p", &clock, &*group)), "The bell rang.");
+    }
+  }
+}
+
+TEST(LocalLlmService, RefusesAReplyLargerThanItsBound) {
+  FakeLocalModel model;
+  FakeClock clock;
+  model.mimeType = "text/plain";
+  model.status = 500;  // quoted in the failure whatever it holds
+  const auto failure = [&] {
+    try {
+      await(LocalLlmService::generateText(model.baseUrl(), 10, "m", "p", &clock), std::chrono::seconds(30));
+    } catch (const Error& e) {
+      return e.message();
+    }
+    return QString();
+  };
+  model.reply = QByteArray(LocalLlmService::kMaxReplyBytes + 1, 'x');
+  EXPECT_EQ(failure(), "The local model's reply is too large");
+  model.reply = QByteArray(1024 * 1024, 'y');
+  const QString read = failure();
+  EXPECT_TRUE(read.startsWith("Local model error 500: yyy")) << read.left(80).toStdString();
+  EXPECT_EQ(read.size(), QStringLiteral("Local model error 500: ").size() + 1024 * 1024);
 }
 
 }  // namespace

@@ -372,6 +372,84 @@ TEST_F(AiOnTheAuthorsModel, AConnectionSavedInSettingsIsCheckedByTheServerAndThe
   EXPECT_EQ(names->results(), (QStringList{"Tamsin Reeve", "Holt Marrow"}));
 }
 
+// Each tool that asks the author's model itself (a model server the Quorvanta server cannot reach), closed
+// while the model works: the studio closes its connection to the model at once, long before the
+// request's own time-out.
+TEST_F(AiOnTheAuthorsModel, AToolClosedWhileTheStudioWaitsForTheAuthorsModelClosesItsConnection) {
+  currentProject();
+  const Project project = loadedProject();
+  const Uuid sceneId = scenesOfProject(project).front().id;
+  ASSERT_TRUE(await(ProjectActions::saveSceneContent(ref().shared_from_this(), sceneId,
+                                                     QStringLiteral(R"([{"insert":"The tide came in.\n"}])"), 4, 17, 18)));
+  const UserApiKeyStatus saved = await(client().userApiKeys.saveLocalConnection(
+      AiPlatform::ollama, modelBase, QStringLiteral("quay-writer"), std::nullopt, false, true, std::nullopt));
+  ASSERT_EQ(saved.isValid, std::optional<bool>(true));
+  ASSERT_FALSE(saved.serverReachable);
+  container->invalidate(apiKeysProvider);
+  ASSERT_EQ(await(ref().future(apiKeysProvider)).size(), 1u);
+
+  DocumentEditorConfig config;
+  config.sceneId = sceneId;
+  config.chapter = (*(*(*project.books)[0].drafts)[0].chapters)[0];
+  config.tabKey = QStringLiteral("scene:") + sceneId.toString();
+  auto editor = std::make_unique<DocumentEditor>(ref(), config, window.get());
+  editor->resize(700, 600);
+  editor->show();
+  ASSERT_TRUE(pumpUntil([&] { return editor->state().isLoaded(sceneId); }));
+
+  const struct {
+    const char* name;
+    std::function<QWidget*()> ask;  // opens the tool and asks the model
+  } tools[] = {
+      {"AI editor",
+       [&]() -> QWidget* {
+         auto* screen = new AiEditorScreen(state::SharedRef(ref()), [] {}, window.get());
+         screen->show();
+         QTest::keyClicks(screen->excerptField(), QStringLiteral("Oriel waited by the bollard."));
+         screen->analyzeButton()->click();
+         return screen;
+       }},
+      {"name generator",
+       [&]() -> QWidget* {
+         auto* screen = new NameGeneratorScreen(state::SharedRef(ref()), [] {}, window.get());
+         screen->show();
+         screen->generateButton()->click();
+         return screen;
+       }},
+      {"AI assist",
+       [&]() -> QWidget* {
+         auto* panel = new AiAssistPanel(ref(), sceneId, std::make_shared<DirectEditorRef>(&editor->state()), window.get());
+         panel->show();
+         editor->state().controllerFor(sceneId)->setSelection({0, 8});
+         panel->selectMode(QStringLiteral("expand"));
+         panel->generateButton()->click();
+         return panel;
+       }},
+      {"AI chat",
+       [&]() -> QWidget* {
+         auto* panel = new AiChatPanel(ref(), sceneId, window.get());
+         panel->show();
+         panel->inputField()->setPlainText(QStringLiteral("Where does the ferry put in?"));
+         panel->sendButton()->click();
+         return panel;
+       }},
+  };
+  model->hang = true;
+  for (const auto& tool : tools) {
+    const std::size_t asked = model->requests.size();
+    QPointer<QWidget> widget = tool.ask();
+    ASSERT_TRUE(pumpUntil([&] { return model->requests.size() == asked + 1; })) << tool.name;
+    EXPECT_EQ(model->requests.back().path, "/v1/chat/completions") << tool.name;
+    EXPECT_EQ(parseJson(model->requests.back().body)["model"], "quay-writer") << tool.name;
+    const int closed = model->closedConnections();
+    delete widget.data();
+    EXPECT_TRUE(pumpUntil([&] { return model->closedConnections() > closed; }, std::chrono::milliseconds(2000))) << tool.name;
+    flushEvents();
+    EXPECT_EQ(model->requests.size(), asked + 1) << tool.name;
+  }
+  editor.reset();
+}
+
 // No model of the server's own, and the hosted platform OpenAI reached at the stub.
 class AiOnAHostedPlatform : public ModelStub, public StudioOverLocalServer {
  protected:
