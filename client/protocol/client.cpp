@@ -31,7 +31,6 @@ Clock& processClock() {
   return clock;
 }
 
-constexpr std::chrono::seconds kReplyHeadLimit{120};
 constexpr qint64 kReplyReadBuffer = 1024 * 1024;
 
 bool isLoopbackHost(const QString& host) {
@@ -144,6 +143,13 @@ bool isStatusError(QNetworkReply::NetworkError error) {
     default:
       return false;
   }
+}
+
+// A time limit as a message says it: in whole minutes when it is some, else in seconds.
+QString limitText(std::chrono::milliseconds limit) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
+  if (seconds.count() >= 120 && seconds.count() % 60 == 0) return QStringLiteral("%1 minutes").arg(qint64(seconds.count() / 60));
+  return QStringLiteral("%1 seconds").arg(qint64(seconds.count()));
 }
 
 // Aborted from the event loop: the caller resumes (with CallCancelledError) only after whatever
@@ -265,6 +271,17 @@ MethodStreamManager& Client::streams() {
   return *m_streams;
 }
 
+bool Client::runsLong(QStringView endpoint, QStringView method) {
+  // The server answers these when a model has finished: a book's critique is one model call per part
+  // of the book and more to merge them, a picture one call that an image model may take minutes for.
+  static const std::pair<QStringView, QStringView> kLong[] = {{u"manuscriptAnalysis", u"analyzeBook"},
+                                                             {u"illustration", u"generate"},
+                                                             {u"illustration", u"variant"},
+                                                             {u"coverArtGenerator", u"generateCoverArt"}};
+  return std::any_of(std::begin(kLong), std::end(kLong),
+                     [&](const auto& call) { return call.first == endpoint && call.second == method; });
+}
+
 QCoro::Task<QByteArray> Client::callRaw(QString endpoint, QString method, CallArguments arguments,
                                         bool authenticated) {
   // The key provider is not the client's and may answer after the client has gone.
@@ -272,6 +289,8 @@ QCoro::Task<QByteArray> Client::callRaw(QString endpoint, QString method, CallAr
   // Taken before the first suspension, while the caller's scope is still open.
   const std::shared_ptr<CallGroup::State> group = m_group;
   const QByteArray body = arguments.encode(method);
+  const std::chrono::milliseconds headTime =
+      runsLong(endpoint, method) ? m_replyLimits.longHeadTime : m_replyLimits.headTime;
   for (int attempt = 0;; ++attempt) {
     throwIfCancelled(group);
     std::optional<QString> authorization;
@@ -283,7 +302,7 @@ QCoro::Task<QByteArray> Client::callRaw(QString endpoint, QString method, CallAr
     Reply reply;
     std::exception_ptr unreached;
     try {
-      reply = co_await send(endpoint, body, authorization, group);
+      reply = co_await send(endpoint, body, authorization, group, headTime);
     } catch (const RemoteCallException& e) {
       if (e.statusCode() != -1) throw;
       unreached = std::current_exception();
@@ -324,7 +343,7 @@ void Client::noteAnswer(bool answered) {
 }
 
 QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::optional<QString> authorization,
-                                        std::shared_ptr<CallGroup::State> group) {
+                                        std::shared_ptr<CallGroup::State> group, std::chrono::milliseconds headTime) {
   QNetworkRequest request(QUrl(m_apiUrl + endpoint));
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
   request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
@@ -361,7 +380,7 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
   raw->setReadBufferSize(kReplyReadBuffer);
   QMetaObject::invokeMethod(
       raw, [guard] { guard->setReadBufferSize(kReplyReadBuffer); }, Qt::QueuedConnection);
-  pending.headTimer = clock->singleShot(kReplyHeadLimit, [progress, guard] {
+  pending.headTimer = clock->singleShot(headTime, [progress, guard] {
     if (!guard) return;
     progress->timedOut = true;
     guard->abort();
@@ -421,13 +440,11 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
     if (!progress->requestSent) {
       throw RemoteCallException(QStringLiteral("Connection timed out"), -1);
     }
-    throw CallTimeoutError(
-        QStringLiteral("The server did not answer within %1 seconds").arg(qint64(kReplyHeadLimit.count())));
+    throw CallTimeoutError(QStringLiteral("The server did not answer within %1").arg(limitText(headTime)));
   }
   if (progress->tooLarge) throw ReplyTooLargeError(QStringLiteral("Reply too large"));
   if (progress->bodyTimedOut) {
-    throw CallTimeoutError(QStringLiteral("The server's reply did not finish within %1 seconds")
-                               .arg(qint64(std::chrono::duration_cast<std::chrono::seconds>(bodyTime).count())));
+    throw CallTimeoutError(QStringLiteral("The server's reply did not finish within %1").arg(limitText(bodyTime)));
   }
   const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const QNetworkReply::NetworkError error = raw->error();

@@ -44,10 +44,16 @@ class EndpointLookupError : public Error {
   using Error::Error;
 };
 
-// Bounds on one reply body: calls fail with ReplyTooLargeError past the size and with
-// CallTimeoutError when the body has not ended within the time after the head came.
+// Bounds on one reply: calls fail with ReplyTooLargeError past the size, and with CallTimeoutError when
+// the head has not come within its time after the request or the body has not ended within the time
+// after the head came.
 struct ReplyLimits {
   qint64 maxBodyBytes = 64ll * 1024 * 1024;
+  // The server answers most calls at once.
+  std::chrono::milliseconds headTime{std::chrono::seconds(120)};
+  // A call that it answers only after a model's long work (Client::runsLong): a whole book read in
+  // parts by a model on the author's own computer, a picture drawn there.
+  std::chrono::milliseconds longHeadTime{std::chrono::minutes(30)};
   std::chrono::milliseconds bodyTime{std::chrono::minutes(5)};
 };
 
@@ -146,6 +152,10 @@ class Client : public QObject {
   // come after the server has read the request: a test that times a call out waits for it.
   int requestsSent() const { return *m_requestsSent; }
 
+  // Whether the server answers this call only after long work, so that its reply head may take
+  // ReplyLimits::longHeadTime.
+  static bool runsLong(QStringView endpoint, QStringView method);
+
   // The shared websocket of the method streams, made on first use.
   MethodStreamManager& streams();
 
@@ -230,7 +240,7 @@ class Client : public QObject {
     QByteArray body;
   };
   QCoro::Task<Reply> send(QString endpoint, QByteArray body, std::optional<QString> authorization,
-                          std::shared_ptr<CallGroup::State> group);
+                          std::shared_ptr<CallGroup::State> group, std::chrono::milliseconds headTime);
 
  public:
   // The failure a call raises for an answer that is not a success: the server's record as its exception

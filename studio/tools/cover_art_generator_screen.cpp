@@ -1,6 +1,7 @@
 #include "studio/tools/cover_art_generator_screen.h"
 
 #include "client/protocol/client.h"
+#include "client/protocol/remote_call_exception.h"
 
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
@@ -461,6 +462,7 @@ void CoverArtGeneratorScreen::render() {
   layoutToolPanes(m_controls, m_divider, m_body, narrow(), m_showControls, kControlsWidth);
   auto* column = static_cast<QVBoxLayout*>(m_body->layout());
   clearLayout(column);
+  m_cancelGeneration = nullptr;
   if (m_showHistory) renderHistory(column);
   else renderOutput(column);
 }
@@ -500,6 +502,9 @@ void CoverArtGeneratorScreen::renderOutput(QVBoxLayout* column) {
     bar->setTextVisible(false);
     bar->setFixedSize(200, 4);
     column->addWidget(bar, 0, Qt::AlignHCenter);
+    m_cancelGeneration = flatButton(QStringLiteral("Cancel"), m_body, [this] { cancelGeneration(); });
+    m_cancelGeneration->setObjectName(QStringLiteral("cancelGenerationButton"));
+    column->addWidget(m_cancelGeneration, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return;
   }
@@ -776,6 +781,13 @@ void CoverArtGeneratorScreen::generate() {
   startUserAction(this, QStringLiteral("generating the cover"), _generate(this));
 }
 
+void CoverArtGeneratorScreen::cancelGeneration() {
+  if (!m_generating) return;
+  // The request ends with CallCancelledError from the event loop; _generate then shows what is left.
+  if (m_cancelGeneration) m_cancelGeneration->setEnabled(false);
+  m_calls->cancel();
+}
+
 namespace cover_art_generator_screen {
 namespace {
 
@@ -840,6 +852,8 @@ QCoro::Task<void> CoverArtGeneratorScreen::_generate(QPointer<CoverArtGeneratorS
     }
     actions::fireEvent<CoverArtGeneratedEvent>(*ref, genre, artStyle, bookTitle, self->m_backImage.has_value());
     posted = true;
+  } catch (const CallCancelledError&) {
+    // The author cancelled before the front cover came: nothing to show, nothing failed.
   } catch (...) {
     failure = toolFailureText(std::current_exception());
   }

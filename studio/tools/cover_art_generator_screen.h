@@ -106,6 +106,8 @@ class CoverArtGeneratorScreen : public QWidget {
   QWidget* body() const { return m_body; }
   QWidget* controls() const { return m_controls; }
   QPushButton* generateButton() const { return m_generate; }
+  // Shown under the loading view while a generation runs, else null.
+  QPushButton* cancelButton() const { return m_cancelGeneration; }
   QPlainTextEdit* subjectField() const { return m_subject; }
   QComboBox* bookBox() const { return m_bookBox; }
 
@@ -119,6 +121,9 @@ class CoverArtGeneratorScreen : public QWidget {
   void selectBook(std::optional<Uuid> bookId);
   void setGenerateBackCover(bool on);
   void generate();
+  // Drops the generation under way: a front cover not yet made is not shown, nor reported as failed;
+  // a back cover not yet made is left out.
+  void cancelGeneration();
   void openHistory();
   void closeHistory();
   void showControlsView();
@@ -192,6 +197,7 @@ class CoverArtGeneratorScreen : public QWidget {
   QComboBox* m_bookBox = nullptr;
   QCheckBox* m_backCheck = nullptr;
   QPushButton* m_generate = nullptr;
+  QPushButton* m_cancelGeneration = nullptr;
   QLabel* m_unavailableNote = nullptr;
   QPushButton* m_viewResult = nullptr;
   bool m_wasNarrow = false;

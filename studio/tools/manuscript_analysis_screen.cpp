@@ -1,6 +1,7 @@
 #include "studio/tools/manuscript_analysis_screen.h"
 
 #include "client/protocol/client.h"
+#include "client/protocol/remote_call_exception.h"
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
@@ -268,9 +269,13 @@ void ManuscriptAnalysisScreen::renderBody() {
   using namespace manuscript_analysis_screen;
   auto* column = static_cast<QVBoxLayout*>(m_body->layout());
   clearLayout(column);
+  m_cancelButton = nullptr;
   if (m_analyzing) {
+    m_cancelButton = flatButton(QStringLiteral("Cancel"), m_body, [this] { cancelAnalysis(); });
+    m_cancelButton->setObjectName(QStringLiteral("cancelAnalysisButton"));
     addCentredMessage(column, m_body, {}, theme.softInk,
-                      {QStringLiteral("Reading your manuscript\u2026"), QStringLiteral("This can take up to a minute for a full book.")});
+                      {QStringLiteral("Reading your manuscript\u2026"), QStringLiteral("This can take up to a minute for a full book.")},
+                      m_cancelButton);
     return;
   }
   if (m_error) {
@@ -325,6 +330,13 @@ void ManuscriptAnalysisScreen::_analyze() {
   startUserAction(this, QStringLiteral("analyzing the book"), run(this, *book));
 }
 
+void ManuscriptAnalysisScreen::cancelAnalysis() {
+  if (!m_analyzing) return;
+  // The call ends with CallCancelledError from the event loop, and run() then shows the idle body.
+  if (m_cancelButton) m_cancelButton->setEnabled(false);
+  m_calls->cancel();
+}
+
 QCoro::Task<void> ManuscriptAnalysisScreen::run(QPointer<ManuscriptAnalysisScreen> self, Uuid bookId) {
   using namespace manuscript_analysis_screen;
   state::SharedRef ref = self->m_ref;
@@ -339,6 +351,8 @@ QCoro::Task<void> ManuscriptAnalysisScreen::run(QPointer<ManuscriptAnalysisScree
       return client.manuscriptAnalysis.analyzeBook(bookId, platform);
     }();
     reply = co_await std::move(analysis);
+  } catch (const CallCancelledError&) {
+    // The author cancelled: neither a report nor a failure.
   } catch (...) {
     failure = toolFailureText(std::current_exception());
   }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Manuscript analysis: the author picks a book of the current project and the server critiques the
-// whole of it; the reply is repaired, read leniently and shown as cards.
+// whole of it; the reply is repaired, read leniently and shown as cards. A critique can take many
+// minutes on a model of the author's own, so the author may cancel it while it runs.
 
 #ifndef Q_MOC_RUN
 #include "client/protocol/definitions/book.h"
@@ -63,12 +64,16 @@ class ManuscriptAnalysisScreen : public QWidget {
   const std::optional<AnalysisReport>& report() const { return m_report; }
   QComboBox* bookBox() const { return m_bookBox; }
   QPushButton* analyzeButton() const { return m_analyzeButton; }
+  // Shown in the body while an analysis runs, else null.
+  QPushButton* cancelButton() const { return m_cancelButton; }
   QWidget* body() const { return m_body; }
   // The controls' line in place of the book row ("Create a book …"), or "" while the row shows.
   QString controlsMessage() const { return m_controlsMessage; }
 
   void chooseBook(const Uuid& bookId);
   void _analyze();
+  // Drops the analysis under way (the server stops its work); nothing is shown of it.
+  void cancelAnalysis();
 
  private:
   static QCoro::Task<void> run(QPointer<ManuscriptAnalysisScreen> self, Uuid bookId);
@@ -92,6 +97,7 @@ class ManuscriptAnalysisScreen : public QWidget {
   QVBoxLayout* m_controlsColumn = nullptr;
   QComboBox* m_bookBox = nullptr;
   QPushButton* m_analyzeButton = nullptr;
+  QPushButton* m_cancelButton = nullptr;
   QWidget* m_body = nullptr;
 };
 

@@ -170,6 +170,46 @@ TEST_F(AiOnTheServersModel, ManuscriptAnalysisCritiquesTheStoredBookAndClosingTh
   EXPECT_EQ(chatCalls().size(), 2u);
 }
 
+TEST_F(AiOnTheServersModel, AnAnalysisTheAuthorCancelsIsDroppedByTheServerAndTheNextOneRuns) {
+  currentProject();
+  const Uuid sceneId = scenesOfProject(loadedProject()).front().id;
+  ASSERT_TRUE(await(ProjectActions::saveSceneContent(ref().shared_from_this(), sceneId,
+                                                     QStringLiteral(R"([{"insert":"The dredger worked all night.\n"}])"),
+                                                     5, 30, 35)));
+  model->hang = true;
+  auto* screen = new ManuscriptAnalysisScreen(state::SharedRef(ref()), [] {}, window.get());
+  screen->resize(window->size());
+  screen->show();
+  ASSERT_TRUE(pumpUntil([&] { return screen->analyzeButton() && screen->analyzeButton()->isEnabled(); }))
+      << screen->controlsMessage().toStdString();
+  EXPECT_EQ(screen->cancelButton(), nullptr);
+  screen->analyzeButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return chatCalls().size() == 1u; }));
+  ASSERT_NE(screen->cancelButton(), nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return screen->cancelButton()->isVisible(); }));
+  EXPECT_TRUE(shownTexts(screen->body()).contains(QStringLiteral("Reading your manuscript\u2026")));
+  const int closed = model->closedConnections();
+  screen->cancelButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isAnalyzing(); }));
+  EXPECT_FALSE(screen->error()) << screen->error()->toStdString();
+  EXPECT_FALSE(screen->report().has_value());
+  EXPECT_EQ(screen->cancelButton(), nullptr);
+  EXPECT_TRUE(screen->analyzeButton()->isEnabled());
+  ASSERT_TRUE(pumpUntil([&] { return shownTexts(screen->body()).contains(QStringLiteral("Pick a book and run an analysis")); }))
+      << shownTexts(screen->body()).join(u'|').toStdString();
+  // The server stops waiting for the model, well before its own time-out for it (5 s).
+  ASSERT_TRUE(pumpUntil([&] { return model->closedConnections() > closed; }, std::chrono::milliseconds(2000)));
+
+  model->hang = false;
+  model->reply = FakeLocalModel::completion(QStringLiteral(R"({"summary": "A night of work, well told."})"));
+  screen->analyzeButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isAnalyzing(); }));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  ASSERT_TRUE(screen->report().has_value());
+  EXPECT_EQ(screen->report()->summary, "A night of work, well told.");
+  EXPECT_EQ(chatCalls().size(), 2u);
+}
+
 TEST_F(AiOnTheServersModel, AssistRewritesTheSelectionAndTheServerKeepsTheNewSceneText) {
   currentProject();
   const Project project = loadedProject();

@@ -265,5 +265,41 @@ TEST_F(ImagesOnTheServersModel, ACoverArtScreenClosedWhileTheModelPaintsDropsThe
   EXPECT_EQ(imageCalls(), 1u);
 }
 
+TEST_F(ImagesOnTheServersModel, ACoverCancelledWhileTheModelPaintsIsDroppedByTheServerAndNothingFailed) {
+  currentProject();
+  loadedProject();
+  painter.hang = true;
+  auto* screen = new CoverArtGeneratorScreen(state::SharedRef(ref()), [] {}, window.get());
+  screen->resize(window->size());
+  screen->show();
+  ASSERT_TRUE(pumpUntil([&] { return screen->books().size() == 1; }));
+  QTest::keyClicks(screen->subjectField(), QStringLiteral("a lantern on the tide"));
+  EXPECT_EQ(screen->cancelButton(), nullptr);
+  screen->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return imageCalls() == 1u; }));
+  ASSERT_NE(screen->cancelButton(), nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return screen->cancelButton()->isVisible(); }));
+  keepScreenshot(screen, QStringLiteral("cover-art-painting"));
+  const int closed = painter.closedConnections();
+  screen->cancelButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isGenerating(); }));
+  EXPECT_FALSE(screen->error()) << screen->error()->toStdString();
+  EXPECT_FALSE(screen->frontImageBase64());
+  EXPECT_TRUE(screen->generateButton()->isEnabled());
+  EXPECT_EQ(screen->cancelButton(), nullptr);
+  keepScreenshot(screen, QStringLiteral("cover-art-cancelled"));
+  // The server stops waiting for the picture, well before its own time-out for the model (5 s).
+  ASSERT_TRUE(pumpUntil([&] { return painter.closedConnections() > closed; }, std::chrono::milliseconds(2000)));
+  EXPECT_TRUE(await(client().coverArtGenerator.getHistory()).empty());
+
+  // The next cover is made as usual.
+  painter.hang = false;
+  screen->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isGenerating(); }));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  EXPECT_TRUE(screen->frontImageBase64());
+  EXPECT_EQ(imageCalls(), 2u);
+}
+
 }  // namespace
 }  // namespace qvtest

@@ -347,6 +347,58 @@ TEST(RemoteCallFailures, AReplyHeadLaterThan120SecondsIsATimeout) {
   EXPECT_THROW(await(std::move(task)), CallTimeoutError);
 }
 
+TEST(RemoteCallFailures, OnlyCallsKnownToRunLongWaitTheLongLimitAndCancellingStillEndsThem) {
+  const struct {
+    const char* endpoint;
+    const char* method;
+    bool runsLong;
+  } calls[] = {{"manuscriptAnalysis", "analyzeBook", true},  {"illustration", "generate", true},
+               {"illustration", "variant", true},           {"coverArtGenerator", "generateCoverArt", true},
+               {"aiEditor", "analyzeText", false},          {"aiGenerate", "generate", false},
+               {"illustration", "approveAsset", false},     {"manuscriptAnalysis", "analyzeText", false}};
+  for (const auto& c : calls)
+    EXPECT_EQ(Client::runsLong(QString::fromLatin1(c.endpoint), QString::fromLatin1(c.method)), c.runsLong)
+        << c.endpoint << "." << c.method;
+
+  FakeServer server;
+  FakeClock clock;
+  Client client(server.apiUrl().toString(), &clock);
+  const ReplyLimits limits = client.replyLimits();
+  EXPECT_EQ(limits.headTime, std::chrono::seconds(120));
+  EXPECT_EQ(limits.longHeadTime, std::chrono::minutes(30));
+  server.expect("manuscriptAnalysis", "analyzeBook", Reply::hanging());
+  const auto outcome = startTask(client.callRaw("manuscriptAnalysis", "analyzeBook", {}, true));
+  ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 1 && client.requestsSent() >= 1; }));
+  clock.advance(limits.headTime);
+  flushEvents();
+  EXPECT_FALSE(outcome->done) << "ended at the limit of the other calls";
+  clock.advance(limits.longHeadTime - limits.headTime - std::chrono::seconds(1));
+  flushEvents();
+  EXPECT_FALSE(outcome->done);
+  clock.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(pumpUntil([&] { return outcome->done; }));
+  ASSERT_TRUE(outcome->error);
+  try {
+    std::rethrow_exception(outcome->error);
+  } catch (const CallTimeoutError& e) {
+    EXPECT_EQ(e.message(), "The server did not answer within 30 minutes");
+  } catch (...) {
+    ADD_FAILURE() << "not a time-out";
+  }
+
+  // The author cancels long before the limit.
+  server.expect("manuscriptAnalysis", "analyzeBook", Reply::hanging());
+  CallGroup group;
+  std::optional<QCoro::Task<QByteArray>> analysis;
+  {
+    Client::CallScope scope(client, group);
+    analysis.emplace(client.callRaw("manuscriptAnalysis", "analyzeBook", {}, true));
+  }
+  ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 2; }));
+  group.cancel();
+  EXPECT_THROW(await(std::move(*analysis)), CallCancelledError);
+}
+
 TEST(RemoteCallFailures, RedirectsAreNotFollowed) {
   FakeServer server;
   Client client(server.apiUrl().toString());
