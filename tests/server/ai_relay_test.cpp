@@ -272,6 +272,13 @@ TEST_F(AuthorsOwnPlatforms, KeysAreSealedAtRestShownMaskedAndUsedForTheAuthorsCa
   EXPECT_EQ(chats.front().authorization, "Bearer " + kLocalKey.toUtf8());
   EXPECT_EQ(parseJson(chats.front().raw)["model"], "tern-7b");
   EXPECT_TRUE(shared.calls().isEmpty());
+  // A model that fails quoting what it was sent (prompt, key and all): the author reads that it failed.
+  own.handle(QStringLiteral("v1/chat/completions"), QString(), [](const FakeServer::Call& c) {
+    return FakeServer::Reply::statusOnly(500, c.raw + " " + c.authorization.value_or(QByteArray()));
+  });
+  EXPECT_EQ(failureOf(ada->client->aiChat.chat({{QStringLiteral("user"), QStringLiteral("Which pier is the night ferry's?")}},
+                                               std::nullopt, std::nullopt, AiPlatform::ollama)),
+            "Bad request: The AI server did not answer: HTTP 500");
 
   // A hosted platform's key is kept, but this server has no use for it and says so in every check.
   const UserApiKeyStatus hosted = await(ada->client->userApiKeys.saveKey(AiPlatform::openAi, QStringLiteral("  ") + kHostedKey));
@@ -313,6 +320,10 @@ TEST_F(AuthorsOwnPlatforms, KeysAreSealedAtRestShownMaskedAndUsedForTheAuthorsCa
   }
   EXPECT_FALSE(log.join(u'\n').contains(kLocalKey)) << log.join(u'\n').toStdString();
   EXPECT_FALSE(log.join(u'\n').contains(kHostedKey));
+  // Nor what the author asked, nor what the model answered.
+  for (const QString& text : {QStringLiteral("Where is the ferry?"), QStringLiteral("The ferry is late."),
+                              QStringLiteral("Which pier is the night ferry's?")})
+    EXPECT_FALSE(log.join(u'\n').contains(text)) << text.toStdString();
 
   // Another author sees none of it and cannot use it.
   auto bo = signUp(QStringLiteral("bo@example.test"));
