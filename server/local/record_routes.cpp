@@ -99,6 +99,54 @@ Json recordArgument(const CallContext& ctx, const char* key, const QString& kind
   return record;
 }
 
+// The most visual traits one character sheet keeps: far more than anyone describes a character by.
+constexpr std::size_t kMostSheetTraits = 200;
+
+// A trait as the sheet keeps it: checked against its wire form, with an id, naming the sheet it is
+// part of, and without the copy of a sheet a trait may carry (the sheet holds it already).
+Json sheetTrait(const Json& sent, const QString& sheetId) {
+  if (!sent.is_object()) throw CallError::badRequest(QStringLiteral("Invalid traits: each trait must be a record"));
+  Json trait = sent;
+  trait.erase("characterSheet");
+  if (field(trait, "id").isEmpty()) trait["id"] = Uuid::mint().toStdString();
+  trait["characterSheetId"] = sheetId.toStdString();
+  if (const auto at = trait.find("createdAt"); at == trait.end() || at->is_null()) trait["createdAt"] = serverNow().toIsoStd();
+  try {
+    Protocol::instance().deserializeNamed("VisualTrait", trait);
+  } catch (const std::exception& e) {
+    throw CallError::badRequest(QStringLiteral("Invalid traits: %1").arg(QString::fromUtf8(e.what())));
+  }
+  return trait;
+}
+
+// The traits a saved character sheet keeps, inside the stored sheet (its "traits" list), so that every
+// read of the sheet gives them back: those sent beside the sheet, else those the sheet itself carries,
+// else, when the call names none, the ones it kept before.
+void keepSheetTraits(const CallContext& ctx, Json& sheet, const std::optional<StoredRecord>& before) {
+  const Json& beside = ctx.value("traits");
+  const QString sheetId = field(sheet, "id");
+  const Json* sent = nullptr;
+  if (!beside.is_null()) {
+    if (!beside.is_array()) throw CallError::badRequest(QStringLiteral("Invalid traits: expected a list"));
+    sent = &beside;
+  } else if (const auto own = sheet.find("traits"); own != sheet.end() && !own->is_null()) {
+    sent = &*own;
+  }
+  if (!sent) {
+    sheet.erase("traits");
+    if (!before) return;
+    const Json kept = before->json();
+    if (const auto it = kept.find("traits"); it != kept.end() && it->is_array()) sheet["traits"] = *it;
+    return;
+  }
+  if (sent->size() > kMostSheetTraits) {
+    throw CallError::badRequest(QStringLiteral("A character sheet keeps at most %1 traits").arg(kMostSheetTraits));
+  }
+  Json traits = Json::array();
+  for (const Json& trait : *sent) traits.push_back(sheetTrait(trait, sheetId));
+  sheet["traits"] = std::move(traits);
+}
+
 // Kinds stored by other routes that hang under a kind of the table, and go when their parent goes.
 const std::vector<std::pair<const char*, const char*>>& ownedElsewhere() {
   static const std::vector<std::pair<const char*, const char*>> all{
@@ -504,17 +552,21 @@ void installRecordRoutes(Router& r) {
   r.on(IL, QStringLiteral("listStyleBibles"), listBy(QStringLiteral("StyleBible"), "projectId"));
   r.on(IL, QStringLiteral("deleteCharacterSheet"), remove(QStringLiteral("CharacterSheet"), "sheetId", false));
   r.on(IL, QStringLiteral("deleteStyleBible"), remove(QStringLiteral("StyleBible"), "bibleId", false));
-  for (const auto& [method, kind, arg] : {std::tuple{"saveCharacterSheet", "CharacterSheet", "sheet"},
-                                          std::tuple{"saveStyleBible", "StyleBible", "bible"}}) {
-    const QString k = QString::fromLatin1(kind);
-    const char* argKey = arg;
-    r.on(IL, QString::fromLatin1(method), [k, argKey](CallContext& ctx) {
-      Json record = recordArgument(ctx, argKey, k);
-      if (field(record, "projectId") != ctx.uuid("projectId")) throw CallError::badRequest(QStringLiteral("The record is of another project"));
-      return ctx.store.record(k, field(record, "id")) ? storeUpdate(ctx, k, std::move(record))
-                                                      : storeNew(ctx, k, std::move(record));
-    });
-  }
+  r.on(IL, QStringLiteral("saveCharacterSheet"), [](CallContext& ctx) {
+    const QString kind = QStringLiteral("CharacterSheet");
+    Json record = recordArgument(ctx, "sheet", kind);
+    if (field(record, "projectId") != ctx.uuid("projectId")) throw CallError::badRequest(QStringLiteral("The record is of another project"));
+    const std::optional<StoredRecord> before = ctx.store.record(kind, field(record, "id"));
+    keepSheetTraits(ctx, record, before);
+    return before ? storeUpdate(ctx, kind, std::move(record)) : storeNew(ctx, kind, std::move(record));
+  });
+  r.on(IL, QStringLiteral("saveStyleBible"), [](CallContext& ctx) {
+    const QString kind = QStringLiteral("StyleBible");
+    Json record = recordArgument(ctx, "bible", kind);
+    if (field(record, "projectId") != ctx.uuid("projectId")) throw CallError::badRequest(QStringLiteral("The record is of another project"));
+    return ctx.store.record(kind, field(record, "id")) ? storeUpdate(ctx, kind, std::move(record))
+                                                       : storeNew(ctx, kind, std::move(record));
+  });
 
   const QString SP = QStringLiteral("screenplay");
   r.on(SP, QStringLiteral("listSeasons"), listBy(QStringLiteral("ScreenplaySeason"), "projectId"));

@@ -14,6 +14,7 @@
 #include "client/protocol/definitions/cover_art_generator_history.h"
 #include "client/protocol/definitions/illustration_asset.h"
 #include "client/protocol/definitions/illustration_generation_history.h"
+#include "client/protocol/definitions/visual_trait.h"
 #include "client/protocol/definitions/illustration_generation_result.h"
 #include "client/protocol/definitions/illustration_provenance.h"
 #include "client/protocol/definitions/style_bible.h"
@@ -131,6 +132,25 @@ TEST_F(ImageCalls, ACoverComesFromTheImageModelAndIsKeptInTheAuthorsHistory) {
   EXPECT_TRUE(await(bo->client->coverArtGenerator.getHistory()).empty());
 }
 
+TEST_F(ImageCalls, TheCoverHistoryKeepsOnlyTheNewestCovers) {
+  // Each entry holds a whole picture: the history keeps the newest few, another author's untouched.
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  auto bo = signUp(QStringLiteral("bo@example.test"));
+  await(cover(*bo));
+  const int made = server::ImageRelay::kCoverArtHistoryKept + 2;
+  for (int i = 1; i <= made; ++i) {
+    await(ada->client->coverArtGenerator.generateCoverArt(
+        QStringLiteral("Steampunk"), QStringLiteral("Hopeful"), QStringLiteral("Watercolor"), QStringLiteral("Earthy"),
+        QStringLiteral("lighthouse %1").arg(i), QStringLiteral("Square"), std::nullopt, std::nullopt, std::nullopt,
+        std::nullopt));
+  }
+  const std::vector<CoverArtGeneratorHistory> history = await(ada->client->coverArtGenerator.getHistory());
+  ASSERT_EQ(int(history.size()), server::ImageRelay::kCoverArtHistoryKept);
+  EXPECT_EQ(history.front().mainSubject, QStringLiteral("lighthouse %1").arg(made)) << "newest first";
+  EXPECT_EQ(history.back().mainSubject, QStringLiteral("lighthouse 3")) << "the two oldest went";
+  EXPECT_EQ(await(bo->client->coverArtGenerator.getHistory()).size(), 1u);
+}
+
 TEST_F(ImageCalls, IllustrationsAreDraftUploadsOfTheProjectWithHowTheyWereMade) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
@@ -139,7 +159,13 @@ TEST_F(ImageCalls, IllustrationsAreDraftUploadsOfTheProjectWithHowTheyWereMade) 
   sheet.name = QStringLiteral("Wren Halloway");
   sheet.notes = QStringLiteral("a ferry pilot with a green scarf");
   sheet.createdAt = Timestamp::fromMillis(1);
-  const CharacterSheet savedSheet = await(ada->client->illustration.saveCharacterSheet(project.id, sheet, {}));
+  VisualTrait boots;
+  boots.characterSheetId = sheet.id;
+  boots.kind = QStringLiteral("appearance");
+  boots.key = QStringLiteral("boots");
+  boots.value = QStringLiteral("salt-stained");
+  boots.createdAt = Timestamp::fromMillis(1);
+  const CharacterSheet savedSheet = await(ada->client->illustration.saveCharacterSheet(project.id, sheet, {boots}));
   StyleBible bible;
   bible.projectId = project.id;
   bible.name = QStringLiteral("Harbour ink");
@@ -155,7 +181,8 @@ TEST_F(ImageCalls, IllustrationsAreDraftUploadsOfTheProjectWithHowTheyWereMade) 
   EXPECT_EQ(sent["n"], 2);
   EXPECT_EQ(sent["size"], "1536x1024");
   const QString prompt = jsonToQString(sent["prompt"].get<std::string>());
-  for (const char* part : {"A ferry crossing a foggy bay", "Wren Halloway", "green scarf", "loose ink and wash"}) {
+  for (const char* part :
+       {"A ferry crossing a foggy bay", "Wren Halloway", "green scarf", "boots: salt-stained", "loose ink and wash"}) {
     EXPECT_TRUE(prompt.contains(QLatin1String(part))) << part << " missing from " << prompt.toStdString();
   }
 

@@ -5,6 +5,7 @@
 
 #include "client/protocol/remote_call_exception.h"
 #include "client/protocol/screenplay_revision_token.h"
+#include "client/protocol/definitions/character_sheet.h"
 #include "client/protocol/definitions/creative_review_thread.h"
 #include "client/protocol/definitions/creative_revision.h"
 #include "client/protocol/definitions/creative_target.h"
@@ -20,6 +21,7 @@
 #include "client/protocol/definitions/plot_thread_cell.h"
 #include "client/protocol/definitions/search_result.h"
 #include "client/protocol/definitions/user_notification_preference.h"
+#include "client/protocol/definitions/visual_trait.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -268,6 +270,83 @@ namespace {
 using namespace qv;
 
 class VisualCalls : public LocalServerTest {};
+
+TEST_F(VisualCalls, ACharacterSheetKeepsTheTraitsSentBesideItAndGivesThemBackOnEveryRead) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+  Client& c = *ada->client;
+  CharacterSheet sheet;
+  sheet.projectId = project.id;
+  sheet.name = QStringLiteral("Wren Halloway");
+  sheet.createdAt = kThen;
+  const auto trait = [&](const char* kind, const char* key, const char* value) {
+    VisualTrait t;
+    t.characterSheetId = Uuid::mint();  // whatever sheet a trait names, it is kept with the one it is sent with
+    t.kind = QString::fromLatin1(kind);
+    t.key = QString::fromLatin1(key);
+    t.value = QString::fromLatin1(value);
+    t.createdAt = kThen;
+    return t;
+  };
+  const auto shown = [](const std::optional<std::vector<VisualTrait>>& traits) {
+    QStringList out;
+    for (const VisualTrait& t : traits.value_or(std::vector<VisualTrait>{})) out << t.kind + u'/' + t.key + u'=' + t.value;
+    return out;
+  };
+  const QStringList both{QStringLiteral("appearance/scarf=green wool"), QStringLiteral("build/height=tall")};
+
+  const CharacterSheet saved = await(c.illustration.saveCharacterSheet(
+      project.id, sheet, {trait("appearance", "scarf", "green wool"), trait("build", "height", "tall")}));
+  EXPECT_EQ(shown(saved.traits), both);
+  for (const VisualTrait& t : saved.traits.value_or(std::vector<VisualTrait>{})) EXPECT_EQ(t.characterSheetId, sheet.id);
+  std::vector<CharacterSheet> listed = await(c.illustration.listCharacterSheets(project.id));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(shown(listed.front().traits), both) << "read back as saved";
+
+  // Saved again with one trait edited and one removed, as the editor sends it: the list is replaced.
+  VisualTrait edited = listed.front().traits->front();
+  edited.value = QStringLiteral("red silk");
+  EXPECT_EQ(shown(await(c.illustration.saveCharacterSheet(project.id, listed.front(), {edited})).traits),
+            QStringList{QStringLiteral("appearance/scarf=red silk")});
+  listed = await(c.illustration.listCharacterSheets(project.id));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(shown(listed.front().traits), QStringList{QStringLiteral("appearance/scarf=red silk")});
+  EXPECT_EQ(listed.front().traits->front().id, edited.id) << "a kept trait keeps its id";
+
+  // A call naming no traits at all (an older studio's) leaves the kept ones; an empty list clears them.
+  const QByteArray authorization = "Bearer " + ada->keys->current()->token.toUtf8();
+  CharacterSheet renamed = listed.front();
+  renamed.name = QStringLiteral("Wren Halloway the Elder");
+  renamed.traits.reset();
+  Json bare = Json::object();
+  bare["method"] = "saveCharacterSheet";
+  bare["projectId"] = project.id.toStdString();
+  bare["sheet"] = toJson(renamed);
+  ASSERT_EQ(server.call(QStringLiteral("illustration"), dumpJson(bare), authorization).status, 200);
+  listed = await(c.illustration.listCharacterSheets(project.id));
+  EXPECT_EQ(listed.front().name, QStringLiteral("Wren Halloway the Elder"));
+  EXPECT_EQ(shown(listed.front().traits), QStringList{QStringLiteral("appearance/scarf=red silk")});
+  await(c.illustration.saveCharacterSheet(project.id, listed.front(), {}));
+  EXPECT_TRUE(shown(await(c.illustration.listCharacterSheets(project.id)).front().traits).isEmpty());
+
+  // Traits are read with care: a list of something else, or far too many, is refused and changes nothing.
+  struct Refused {
+    const char* what;
+    Json traits;
+  };
+  Json many = Json::array();
+  for (int i = 0; i < 201; ++i) many.push_back(toJson(trait("look", "mark", "freckle")));
+  const std::vector<Refused> refused{{"not a list", Json("scarf")},
+                                     {"a list of texts", Json::array({"scarf"})},
+                                     {"a trait without its value", Json::array({Json{{"kind", "look"}, {"key", "eyes"}}})},
+                                     {"more traits than a sheet keeps", many}};
+  for (const Refused& r : refused) {
+    Json call = bare;
+    call["traits"] = r.traits;
+    EXPECT_EQ(server.call(QStringLiteral("illustration"), dumpJson(call), authorization).status, 400) << r.what;
+  }
+  EXPECT_TRUE(shown(await(c.illustration.listCharacterSheets(project.id)).front().traits).isEmpty());
+}
 
 TEST_F(VisualCalls, AScreenplaySaveOnAStaleVersionIsRefusedAsChangedElsewhere) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
