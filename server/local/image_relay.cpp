@@ -21,6 +21,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QNetworkRequest>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <stdexcept>
@@ -211,6 +212,20 @@ QSize sizeOfPicture(const QByteArray& bytes) {
   return QImageReader(&buffer).size();
 }
 
+// Lets the author's covers beyond the newest ImageRelay::kCoverArtHistoryKept go. Only their ids are
+// read: each entry holds a whole picture.
+void dropOldCovers(Store& store, const QString& author) {
+  const QString kind = kindOf<CoverArtGeneratorHistory>();
+  QSqlQuery rows = store.run(QStringLiteral("SELECT id FROM records WHERE kind = ? AND owner = ? ORDER BY sort, seq"),
+                             {kind, author});
+  QStringList older;
+  for (int n = 0; rows.next(); ++n) {
+    if (n >= ImageRelay::kCoverArtHistoryKept) older << rows.value(0).toString();
+  }
+  rows.finish();
+  for (const QString& id : older) store.remove(kind, id);
+}
+
 // Keeps what the image model made: a cover in the author's history, illustrations as draft assets of
 // the project with how they were made, and a log entry of the request.
 Json keep(CallContext& ctx) {
@@ -245,8 +260,14 @@ Json keep(CallContext& ctx) {
     entry.prompt = prompt;
     entry.imageBase64 = QString::fromLatin1(bytes.toBase64());
     entry.createdAt = now;
-    // Newest first.
-    ctx.store.put(storedOf(entry, me, QString(), me, -now.millis()));
+    // Newest first (before every kept entry, one made in the same millisecond too), and no more than
+    // the history keeps.
+    qint64 sort = -now.millis();
+    const auto first = ctx.store.firstRow(QStringLiteral("SELECT MIN(sort) FROM records WHERE kind = ? AND owner = ?"),
+                                          {kindOf<CoverArtGeneratorHistory>(), me});
+    if (first && !first->empty() && !first->front().isNull()) sort = std::min(sort, first->front().toLongLong() - 1);
+    ctx.store.put(storedOf(entry, me, QString(), me, sort));
+    dropOldCovers(ctx.store, me);
     Json answer = Json::object();
     answer["imageBase64"] = entry.imageBase64.toStdString();
     answer["prompt"] = prompt.toStdString();

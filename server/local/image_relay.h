@@ -43,6 +43,9 @@ class ImageRelay : public QObject {
   static inline const QString kInternalEndpoint = QStringLiteral("illustration/relay");
   // What a call answers when no image model can be used.
   static QString unavailableText();
+  // How many past covers an author's cover-art history keeps, newest first: each entry holds a whole
+  // picture, so a new cover lets the oldest beyond these go.
+  static constexpr int kCoverArtHistoryKept = 20;
 
   using Call = std::function<void(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
                                   std::function<void(HttpReply)> answer)>;
