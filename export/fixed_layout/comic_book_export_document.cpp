@@ -153,6 +153,10 @@ NormalizedCrop exportedCrop(const ComicBookExportElement& element) {
   return {x, y, std::clamp(finiteOr(element.cropWidth, 1), 0.01, 1 - x), std::clamp(finiteOr(element.cropHeight, 1), 0.01, 1 - y)};
 }
 
+bool isArtPlaceholder(const ComicBookExportElement& element) {
+  return element.type == ComicBookExportElementType::artwork && (!element.assetId || element.assetId->trimmed().isEmpty());
+}
+
 bool everyPlacedPictureDescribed(const ComicBookExportDocument& document) {
   QHash<QString, const ComicBookExportAsset*> assets;
   for (const ComicBookExportAsset& asset : document.assets) assets.insert(asset.id, &asset);

@@ -99,6 +99,11 @@ struct ComicBookExportPage {
 // size within 0.01 and what is left of the picture; a value that is not a number counts as unset.
 NormalizedCrop exportedCrop(const ComicBookExportElement& element);
 
+// Whether the element is artwork still to be drawn: a frame that names no picture (no asset id, or a
+// blank one, as a laid-out page leaves its art). Such a frame prints nothing; a picture named but not
+// at hand is another matter.
+bool isArtPlaceholder(const ComicBookExportElement& element);
+
 struct ComicBookExportAsset {
   QString id;
   std::int64_t pixelWidth = 0;   // as recorded on the asset

@@ -147,7 +147,12 @@ struct Run {
 
   void checkArtwork(const ComicBookExportPage& page, const ComicBookExportElement& element,
                     const ComicBookExportPanel* panel) {
-    const ComicBookExportAsset* asset = element.assetId ? assets.value(*element.assetId) : nullptr;
+    if (isArtPlaceholder(element)) {
+      // The frame waits for its picture: the page prints without it, its panel and lettering as they are.
+      warning("Artwork placeholder has no picture yet: it is left out of the book.", page.id);
+      return;
+    }
+    const ComicBookExportAsset* asset = assets.value(*element.assetId);
     if (!asset) {
       error("Artwork asset is missing.", page.id);
       return;

@@ -102,8 +102,10 @@ ComicBookExportDocument PictureBookEpubGenerator::_toExportDocument(const Pictur
       for (const PictureBookPageElement& element : inReadingOrder(page.elements)) {
         if (element.type != QLatin1String("image") && element.type != QLatin1String("text")) continue;
         ComicBookExportElement mapped = _element(element);
+        // Neither a text block still reading its placeholder nor a frame still waiting for its picture is printed.
         if (mapped.type == ComicBookExportElementType::text && isPictureBookTextPlaceholder(mapped.text.value_or(QString())))
           continue;
+        if (isArtPlaceholder(mapped)) continue;
         mapped.readingOrder = std::int64_t(exported.elements.size());
         exported.elements.push_back(std::move(mapped));
       }

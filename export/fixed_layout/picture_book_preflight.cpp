@@ -64,7 +64,23 @@ struct Run {
   // The elements of the current page the outputs show.
   int shown = 0;
 
+  // An illustration frame that names no picture yet (as a laid-out page leaves its art). A payload
+  // that cannot be read is no such frame: it names a picture that is lost.
+  static bool isArtPlaceholder(const PictureBookPageElement& element) {
+    if (element.type != QLatin1String("image")) return false;
+    Json payload;
+    try {
+      payload = parseJson(element.payloadJson.toUtf8());
+    } catch (const std::exception&) {
+      return false;
+    }
+    if (!payload.is_object()) return false;
+    const auto id = payload.find("assetId");
+    return id == payload.end() || id->is_null() || (id->is_string() && QString::fromStdString(id->get<std::string>()).trimmed().isEmpty());
+  }
+
   static bool isPlaceholder(const PictureBookPageElement& element) {
+    if (isArtPlaceholder(element)) return true;
     if (element.type != QLatin1String("text")) return false;
     const Json payload = payloadOf(element.payloadJson);
     const auto delta = payload.find("delta");
@@ -103,6 +119,11 @@ struct Run {
       return;
     }
     if (element.type != QLatin1String("image")) return;
+    if (isArtPlaceholder(element)) {
+      add("art_placeholder", QStringLiteral("This illustration frame has no picture yet: it is left out of the book."), false,
+          element.id);
+      return;
+    }
 
     const Json payload = payloadOf(element.payloadJson);
     const auto idIt = payload.find("assetId");

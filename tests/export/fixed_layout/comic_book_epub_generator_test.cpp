@@ -445,6 +445,26 @@ TEST(ComicBookEpubGeneratorTest, RefusesADocumentWithBlockingFindings) {
   }
 }
 
+TEST(ComicBookEpubGeneratorTest, AnArtPlaceholderLeavesNoPictureButItsPanelAndLetteringStay) {
+  QV_REQUIRE_INSTALLED(test::comicFontsInstalled(), "The Liberation Sans fonts in assets/fonts");
+  ComicBookExportDocument document = test::emptyComic();
+  ComicBookExportPanel frame = test::exportPanel(QStringLiteral("panel-1"), 0, 0.1, 0.1, 0.8, 0.5);
+  ComicBookExportElement art = test::artworkElement(QStringLiteral("art-1"), 0, QString(), 0, 0, 1, 1, frame.id);
+  ComicBookExportElement caption = test::lettering(QStringLiteral("caption-1"), T::caption, 1,
+                                                   QStringLiteral("Dawn on the quay."), 0.05, 0.8, 0.9, 0.15, frame.id);
+  document.pages.front().panels = {frame};
+  document.pages.front().elements = {art, caption};
+  const QByteArray epub = qvtest::await(G::generate(document, test::comicFontLoader(), kModified), std::chrono::seconds(60));
+  const test::Package package = test::openPackage(epub);
+  const QString page = QString::fromUtf8(package.entries.at(QStringLiteral("EPUB/pages/page-0001.xhtml")));
+  EXPECT_TRUE(page.contains(QStringLiteral("id=\"panel-panel-1\""))) << page.toStdString();
+  EXPECT_TRUE(page.contains(QStringLiteral(">Dawn on the quay.</div>"))) << page.toStdString();
+  EXPECT_FALSE(page.contains(QStringLiteral("element-art-1"))) << page.toStdString();
+  EXPECT_FALSE(page.contains(QStringLiteral("<image"))) << page.toStdString();
+  const QString opf = QString::fromUtf8(package.entries.at(QStringLiteral("EPUB/package.opf")));
+  EXPECT_FALSE(opf.contains(QStringLiteral("images/"))) << "no picture is packaged";
+}
+
 TEST(ComicBookEpubGeneratorTest, GeneratesWithTheLetteringFaces) {
   QV_REQUIRE_INSTALLED(test::comicFontsInstalled(), "The Liberation Sans fonts in assets/fonts");
   const QByteArray epub = qvtest::await(G::generate(test::sampleComic(), test::comicFontLoader(), kModified), std::chrono::seconds(60));

@@ -9,6 +9,9 @@
 #include "tests/support/await_task.h"
 #include "tests/support/required_asset.h"
 
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
@@ -58,6 +61,47 @@ TEST(ComicBookPdfGeneratorTest, RefusesBlockingFindingsButDrawsOverWarnings) {
   warned.pages[1].elements.push_back(overflowing);
   const QByteArray pdf = pdfOf(warned);
   EXPECT_TRUE(pdf.startsWith("%PDF-"));
+}
+
+// A panel laid out with its art still to come: the frame holds a placeholder with no picture.
+ComicBookExportDocument pageAwaitingArt() {
+  ComicBookExportDocument document = test::emptyComic();
+  document.bleedPt = 0;
+  ComicBookExportPanel frame = test::exportPanel(QStringLiteral("panel-1"), 0, 0.1, 0.1, 0.8, 0.5);
+  frame.borderWidth = 4;
+  frame.backgroundColor = QStringLiteral("#DDEEFF");
+  ComicBookExportElement art = test::artworkElement(QStringLiteral("art-1"), 0, QString(), 0, 0, 1, 1, frame.id);
+  ComicBookExportElement caption = test::lettering(QStringLiteral("caption-1"), T::caption, 1,
+                                                   QStringLiteral("Dawn on the quay."), 0.05, 0.8, 0.9, 0.15, frame.id);
+  document.pages.front().panels = {frame};
+  document.pages.front().elements = {art, caption};
+  return document;
+}
+
+TEST(ComicBookPdfGeneratorTest, AnArtPlaceholderPrintsNothingButItsPanelAndLetteringDo) {
+  QV_REQUIRE_INSTALLED(test::comicFontsInstalled(), "The Liberation Sans fonts in assets/fonts");
+  const bool tools = !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty() &&
+                     !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+  QV_REQUIRE_INSTALLED(tools, "poppler-utils");
+  const QByteArray pdf = pdfOf(pageAwaitingArt());
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("page.pdf"));
+  ASSERT_TRUE(test::writeFile(file, pdf));
+  const QString text = test::runProcess(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+                                        {file, QStringLiteral("-")})
+                           .output;
+  EXPECT_TRUE(text.contains(QStringLiteral("Dawn on the quay."))) << text.toStdString();
+  test::runProcess(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")),
+                   {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"), QStringLiteral("-png"),
+                    file, dir.filePath(QStringLiteral("page"))});
+  const QImage page(dir.filePath(QStringLiteral("page.png")));
+  ASSERT_EQ(page.size(), QSize(477, 738));
+  // The panel spans 47.7 to 429.3 across and 73.8 to 442.8 down: its ground shows where the art
+  // would go, its border is drawn.
+  for (const QPoint at : {QPoint(238, 200), QPoint(100, 120), QPoint(380, 300)})
+    EXPECT_EQ(page.pixelColor(at).name(), QStringLiteral("#ddeeff")) << at.x() << "," << at.y();
+  EXPECT_LT(test::darkestAround(page, 48, 250), 80) << "the panel's border";
 }
 
 TEST(ComicBookPdfGeneratorTest, ParsesTheLetteringFacesOncePerProcess) {

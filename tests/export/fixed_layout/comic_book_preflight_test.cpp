@@ -151,6 +151,43 @@ TEST(ComicBookPreflightTest, ChecksArtworkSourcesAltTextAndResolution) {
   EXPECT_EQ(messagesOf(ComicBookPreflight::run(document)), QStringList{QStringLiteral("Artwork asset is missing.")});
 }
 
+TEST(ComicBookPreflightTest, AnArtPlaceholderWarnsOnItsPageWhileAPictureNamedButAbsentBlocks) {
+  // A laid-out panel's art frame that names no picture yet prints nothing: a warning on its page, and
+  // none of the checks of a picture (alt text, resolution). A picture named but not at hand still blocks.
+  struct Case {
+    const char* what;
+    std::optional<QString> assetId;
+    S severity;
+    QString message;
+  };
+  const QString placeholder = QStringLiteral("Artwork placeholder has no picture yet: it is left out of the book.");
+  const std::vector<Case> cases{
+      {"no asset id", std::nullopt, S::warning, placeholder},
+      {"an empty asset id, as laid-out pages leave it", QString(), S::warning, placeholder},
+      {"a blank asset id", QStringLiteral("  "), S::warning, placeholder},
+      {"an asset the project does not hold", QStringLiteral("gone"), S::error, QStringLiteral("Artwork asset is missing.")},
+      {"an asset whose upload did not come", QStringLiteral("unloaded"), S::error,
+       QStringLiteral("Artwork source bytes are unavailable.")},
+  };
+  for (const Case& c : cases) {
+    ComicBookExportDocument document = test::emptyComic();
+    document.pages.push_back(ComicBookExportPage{QStringLiteral("page-two"), QStringLiteral("#FFFFFF"), {}, {}});
+    ComicBookExportPanel frame = panel(0);
+    ComicBookExportElement art = test::artworkElement(QStringLiteral("art-1"), 0, QString(), 0, 0, 1, 1, frame.id);
+    art.assetId = c.assetId;
+    ComicBookExportElement words =
+        test::lettering(QStringLiteral("words"), T::caption, 1, QStringLiteral("Dawn."), 0.1, 0.1, 0.5, 0.2, frame.id);
+    document.pages[1].panels = {frame};
+    document.pages[1].elements = {art, words};
+    document.assets = {test::exportAsset(QStringLiteral("unloaded"), std::nullopt, 3000, 4600)};
+    const std::vector<ComicBookIssue> issues = ComicBookPreflight::run(document);
+    ASSERT_EQ(messagesOf(issues), QStringList{c.message}) << c.what;
+    EXPECT_EQ(issues.front().severity, c.severity) << c.what;
+    EXPECT_EQ(issues.front().pageId, std::optional<QString>(QStringLiteral("page-two"))) << c.what;
+    EXPECT_EQ(hasBlockingIssue(ComicBookEpubPreflight::run(document)), c.severity == S::error) << c.what;
+  }
+}
+
 TEST(ComicBookPreflightTest, ResolutionFollowsThePrintedSizeAndTheCrop) {
   // 1000 pixels over a whole 6.625 x 10.25 inch page is 97.6 dpi; half the picture over half the
   // page keeps it; 2000 pixels reach 195.

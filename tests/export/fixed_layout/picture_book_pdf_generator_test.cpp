@@ -229,6 +229,34 @@ TEST(PictureBookPdfGeneratorTest, OnlySixHexadecimalDigitsMakeAColour) {
   }
 }
 
+TEST(PictureBookPdfGeneratorTest, AFrameWaitingForItsArtPrintsNothingAndBlocksNothing) {
+  QV_REQUIRE_INSTALLED(printToolsPresent(), "qpdf and poppler-utils");
+  QV_REQUIRE_INSTALLED(comicFontsInstalled(), "The Liberation Sans fonts in assets/fonts");
+  PictureBookOutputSources sources = printBook(9);
+  // On the first sheet, beside the red picture: a frame laid out for art that has not been made.
+  PictureBookPage& first = sources.spreads[1].pages->front();
+  first.elements->push_back(pictureElement(13, "image", 3, frame(0.6, 0.2, 0.3, 0.2),
+                                           QStringLiteral(R"({"assetId":"","crop":{"x":0,"y":0,"width":1,"height":1}})")));
+  const std::vector<PictureBookPreflightIssue> issues = PictureBookPdfGenerator::preflight(sources);
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_EQ(issues.front().code, QStringLiteral("art_placeholder"));
+  EXPECT_FALSE(issues.front().blocking);
+  EXPECT_EQ(issues.front().pageIndex, 0);
+  const PrintFile pdf(sources, false);
+  const QImage sheet = pdf.page(1);
+  ASSERT_EQ(sheet.size(), QSize(594, 738));
+  // The frame spans 354.6 to 527.4 across and 153 to 297 down: the page's ground shows through.
+  for (const QPoint at : {QPoint(440, 225), QPoint(360, 160), QPoint(520, 290)})
+    EXPECT_EQ(nameAt(sheet, at.x(), at.y()), QStringLiteral("#ddeeff")) << at.x() << "," << at.y();
+  EXPECT_EQ(nameAt(sheet, 1, 1), QStringLiteral("#dc1414")) << "the placed picture still prints";
+  // The e-book is drawn from the same pages: the frame is not among them.
+  const ComicBookExportDocument ebook =
+      PictureBookEpubGenerator::_toExportDocument(sources, sources.document.creator, QStringLiteral("en"));
+  ASSERT_FALSE(ebook.pages.empty());
+  EXPECT_EQ(ebook.pages.front().elements.size(), 3u);
+  for (const ComicBookExportElement& element : ebook.pages.front().elements) EXPECT_NE(element.id, pictureId(13).toString());
+}
+
 TEST(PictureBookPdfGeneratorTest, RefusesABookWithAnUnavailableIllustration) {
   PictureBookOutputSources sources = printBook(9);
   sources.assetBytes.remove(pictureId(2).toString());

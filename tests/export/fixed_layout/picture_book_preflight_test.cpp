@@ -55,6 +55,7 @@ TEST(PictureBookPreflightTest, EachElementFaultGivesItsFindingAndTheRightOnesEnd
   const Finding missing{"missing_asset", "The placed illustration is unavailable."};
   const Finding placeholder{"placeholder_text", "This text block still reads “Type your story here”: it is left out of the book."};
   const Finding blank{"blank_page", "This page is blank: it prints as an empty sheet."};
+  const Finding artToCome{"art_placeholder", "This illustration frame has no picture yet: it is left out of the book."};
 
   struct Case {
     const char* what;
@@ -104,6 +105,16 @@ TEST(PictureBookPreflightTest, EachElementFaultGivesItsFindingAndTheRightOnesEnd
        {missing}},
       {"a payload that is not JSON names no asset",
        onePage(pictureElement(10, "image", 0, whole, QStringLiteral("[1,2")), sharp, png), {missing}},
+      {"a frame laid out for art still to come is left out, and its page reads blank",
+       onePage(pictureElement(10, "image", 0, whole, QStringLiteral(R"({"assetId":"","crop":{},"note":"the otter waves"})")),
+               std::nullopt, std::nullopt),
+       {artToCome, blank}},
+      {"a frame naming no asset at all waits for its art too",
+       onePage(pictureElement(10, "image", 0, whole, QStringLiteral("{}")), sharp, png), {artToCome, blank}},
+      {"an asset id that names nothing the project holds is missing", onePage(pictureElement(10, "image", 0, whole,
+                                                                                             placing(QStringLiteral("gone"))),
+                                                                              sharp, png),
+       {missing}},
       {"a GIF record is unsupported even when its bytes decode",
        onePage(pictureElement(10, "image", 0, whole, placing(kArt)), gif, png),
        {{"corrupt_asset", "otter-river.png is corrupt or unsupported."}}},

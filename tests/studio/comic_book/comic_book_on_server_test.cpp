@@ -2,7 +2,8 @@
 // by Story Assist and accepted becomes panels, balloons, captions and sound effects the server stores,
 // and one undo takes the whole insertion back out; a save that meets a version saved elsewhere is
 // refused, saving pauses, and the author's answer keeps one of the two layouts on the server; an edit
-// made while a save runs is stored after it, also when the studio closes meanwhile.
+// made while a save runs is stored after it, also when the studio closes meanwhile. The art frames such
+// a layout leaves for pictures still to come are named on their page and let the print PDF be made.
 
 #include "tests/studio/project/studio_over_local_server.h"
 
@@ -14,8 +15,13 @@
 #include "studio/comic_book/comic_book_studio_state.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/fixed_layout_export/comic_export_menus.h"
+#include "studio/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/story_assist/story_assist_dialogs.h"
+#include "tests/support/required_asset.h"
 
+#include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -133,6 +139,55 @@ TEST_F(ComicStudioOnServer, AnAcceptedScriptIsStoredAsLetteredPanelsAndOneUndoTa
   EXPECT_FALSE(undo->isEnabled()) << "the insertion took more than one undo step";
   studio->saveButton()->click();
   EXPECT_TRUE(pumpUntil([&] { return storedElements().empty() && storedPanels() == 0; }));
+}
+
+TEST_F(ComicStudioOnServer, ALaidOutPageWaitingForItsArtWarnsOnItsPageAndStillPrints) {
+  QV_REQUIRE_INSTALLED(QFile::exists(qEnvironmentVariable("QV_SOURCE_DIR") +
+                                     QStringLiteral("/assets/fonts/LiberationSans-Regular.ttf")),
+                       "The Liberation Sans fonts in assets/fonts");
+  LoadedComicBookStudio* studio = openComic();
+  ASSERT_NE(studio, nullptr);
+  std::size_t pagesBefore = 0;
+  for (const ComicBookSpread& spread : studio->state().spreads()) pagesBefore += spread.pages.value_or(std::vector<ComicBookPage>{}).size();
+
+  studio->toolButton(QStringLiteral("Story assist"))->click();
+  auto* source = topDialog<StoryAssistSourceDialog>();
+  ASSERT_NE(source, nullptr);
+  source->field()->setPlainText(QStringLiteral("[PAGE 1]\n[PANEL 1]\n// The lamp room at dusk\nCAPTION: The storm came early.\n"));
+  source->findChild<QPushButton*>(QStringLiteral("storyAssistGenerate"))->click();
+  auto* review = topDialog<StoryAssistReviewDialog>();
+  ASSERT_NE(review, nullptr);
+  review->findChild<QPushButton*>(QStringLiteral("accept-all"))->click();
+  studio->saveButton()->click();
+  std::vector<ComicElement> stored;
+  ASSERT_TRUE(pumpUntil([&] { return (stored = storedElements()).size() == 2 && !studio->state().dirty(); }));
+  const auto art = std::find_if(stored.begin(), stored.end(), [](const ComicElement& e) { return e.type == u"artwork"; });
+  ASSERT_NE(art, stored.end());
+  EXPECT_EQ(parseJson(art->payloadJson.toUtf8()).value("assetId", std::string("?")), "") << "the frame names no picture";
+
+  auto* exporter = studio->findChild<ComicBookExportMenu*>();
+  ASSERT_NE(exporter, nullptr);
+  exporter->choose(ComicBookExportFormat::pdf);
+  QWidget* findings = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    findings = DialogHost::of(window.get())->topDialog();
+    return findings && findings->objectName() == QStringLiteral("exportIssuesDialog");
+  }, std::chrono::seconds(60)));
+  const QList<QLabel*> messages = findings->findChildren<QLabel*>(QStringLiteral("exportIssueMessage"));
+  const QList<QLabel*> places = findings->findChildren<QLabel*>(QStringLiteral("exportIssueWhere"));
+  ASSERT_EQ(messages.size(), places.size());
+  QStringList said;
+  for (int i = 0; i < messages.size(); ++i) said << places[i]->text() + QStringLiteral(": ") + messages[i]->text();
+  EXPECT_TRUE(said.contains(QStringLiteral("Page %1: Artwork placeholder has no picture yet: it is left out of the book.")
+                                .arg(pagesBefore + 1)))
+      << said.join(u'|').toStdString();
+  auto* onward = findings->findChild<QPushButton*>(QStringLiteral("exportIssuesOnward"));
+  ASSERT_NE(onward, nullptr) << "nothing blocks: " << said.join(u'|').toStdString();
+  onward->click();
+  FixedLayoutPreviewDialog* preview = nullptr;
+  EXPECT_TRUE(pumpUntil([&] {
+    return (preview = qobject_cast<FixedLayoutPreviewDialog*>(DialogHost::of(window.get())->topDialog())) != nullptr;
+  }, std::chrono::seconds(60))) << studio->state().status().value_or(QString()).toStdString();
 }
 
 TEST_F(ComicStudioOnServer, ASaveMeetingAnotherDevicesVersionPausesAndTheAnswerDecidesWhatIsStored) {
