@@ -148,9 +148,9 @@ std::vector<const T*> bySortOrder(const std::vector<T>& records) {
 
 NormalizedCrop exportedCrop(const ComicBookExportElement& element) {
   const auto finiteOr = [](double value, double fallback) { return std::isfinite(value) ? value : fallback; };
-  const double x = std::clamp(finiteOr(element.cropX, 0), 0.0, 0.99);
-  const double y = std::clamp(finiteOr(element.cropY, 0), 0.0, 0.99);
-  return {x, y, std::clamp(finiteOr(element.cropWidth, 1), 0.01, 1 - x), std::clamp(finiteOr(element.cropHeight, 1), 0.01, 1 - y)};
+  return NormalizedCrop{finiteOr(element.cropX, 0), finiteOr(element.cropY, 0), finiteOr(element.cropWidth, 1),
+                        finiteOr(element.cropHeight, 1)}
+      .clamp();
 }
 
 bool isArtPlaceholder(const ComicBookExportElement& element) {

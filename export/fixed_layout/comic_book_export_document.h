@@ -95,8 +95,9 @@ struct ComicBookExportPage {
   ComicBookSpreadSide spreadSide = ComicBookSpreadSide::unset;
 };
 
-// The crop the writers draw an artwork element with: its corner within 0 to 0.99 first, then its
-// size within 0.01 and what is left of the picture; a value that is not a number counts as unset.
+// The crop the writers draw an artwork element with, clamped as the editor's canvas and the shared
+// placement clamp it (NormalizedCrop::clamp: the size first, then the corner, so that a crop reaching
+// past the picture's edge keeps its size); a value that is not a number counts as unset.
 NormalizedCrop exportedCrop(const ComicBookExportElement& element);
 
 // Whether the element is artwork still to be drawn: a frame that names no picture (no asset id, or a

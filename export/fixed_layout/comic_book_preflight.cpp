@@ -165,13 +165,14 @@ struct Run {
     if (blank(asset->altText)) warning("Artwork needs alt text.", page.id);
     const double ownerWidth = panel ? panel->width : 1;
     const double ownerHeight = panel ? panel->height : 1;
-    const auto cropShare = [](double value) { return std::isfinite(value) ? std::clamp(value, 0.01, 1.0) : 1.0; };
+    // The pixels the shown crop holds, clamped as every renderer clamps it.
+    const NormalizedCrop crop = exportedCrop(element);
     const double printedWidth = ownerWidth * element.width * document.trimWidthPt / 72;
     const double printedHeight = ownerHeight * element.height * document.trimHeightPt / 72;
     double dpi = 0;
     if (printedWidth > 0 && printedHeight > 0) {
-      dpi = std::min(double(asset->pixelWidth) * cropShare(element.cropWidth) / printedWidth,
-                     double(asset->pixelHeight) * cropShare(element.cropHeight) / printedHeight);
+      dpi = std::min(double(asset->pixelWidth) * crop.width / printedWidth,
+                     double(asset->pixelHeight) * crop.height / printedHeight);
     }
     if (dpi < 150) warning("Artwork is below 150 DPI.", page.id);
   }

@@ -89,7 +89,8 @@ Json NormalizedCrop::toJson() const { return normalized_rect::write(*this); }
 
 NormalizedCrop NormalizedCrop::clamp() const { return normalized_rect::clamped(*this); }
 
-QRectF placeFramedPicture(QSizeF pictureSize, const NormalizedCrop& crop, const QRectF& box, FramedPictureFit fit) {
+QRectF placeFramedPicture(QSizeF pictureSize, const NormalizedCrop& given, const QRectF& box, FramedPictureFit fit) {
+  const NormalizedCrop crop = given.clamp();
   if (fit == FramedPictureFit::stretch) {
     const double fullWidth = box.width() / crop.width;
     const double fullHeight = box.height() / crop.height;

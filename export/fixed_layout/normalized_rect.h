@@ -62,9 +62,12 @@ struct NormalizedCrop {
 // the frame with the picture's proportions kept, centred, the frame cutting off what lies beyond.
 enum class FramedPictureFit { stretch, cover };
 
-// Where the whole picture of `pictureSize` goes so that its `crop` (taken as given) fills `box` as
-// `fit` says; the caller clips to the box. The one placement the canvases, the print PDF and the
-// e-book pages draw by. Stretching needs no picture size.
+// Where the whole picture of `pictureSize` goes so that its `crop` fills `box` as `fit` says; the
+// caller clips to the box. The crop is clamped first (NormalizedCrop::clamp: a crop reaching past the
+// picture's edge keeps its size and moves back inside), so a stored crop the editor never wrote is
+// shown alike everywhere: this is the one placement the canvases, the print PDF and the e-book pages
+// draw by, and whoever needs the shown part of the picture takes the same clamp. Stretching needs no
+// picture size.
 QRectF placeFramedPicture(QSizeF pictureSize, const NormalizedCrop& crop, const QRectF& box, FramedPictureFit fit);
 
 }  // namespace qv

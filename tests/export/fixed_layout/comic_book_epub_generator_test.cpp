@@ -374,9 +374,9 @@ TEST(ComicBookEpubGeneratorTest, DrawsEachBalloonShapeSoundEffectAndCrop) {
       "text-align:center;color:#000000;text-shadow:-2px 0 #000000,2px 0 #000000,0 -2px #000000,0 2px #000000,"
       "-2px -2px #000000,2px -2px #000000,-2px 2px #000000,2px 2px #000000\">Zap</div>")));
   EXPECT_TRUE(page.contains(QStringLiteral(
-      "data-crop=\"0.995 0.8 0.01 0.2\" style=\"position:absolute;left:0px;top:0px;width:238.5px;height:369px;"
+      "data-crop=\"0.995 0.8 1 0.5\" style=\"position:absolute;left:0px;top:0px;width:238.5px;height:369px;"
       "box-sizing:border-box;transform:rotate(-12.5deg);overflow:hidden\">\n"
-      "        <svg class=\"artwork-crop\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"990 1600 10 400\" "
+      "        <svg class=\"artwork-crop\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 1000 1000 1000\" "
       "preserveAspectRatio=\"xMidYMid slice\">\n"
       "          <image href=\"../images/art.png\" x=\"0\" y=\"0\" width=\"1000\" height=\"2000\" />\n")))
       << page.toStdString();

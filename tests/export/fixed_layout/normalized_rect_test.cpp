@@ -150,6 +150,14 @@ TEST(FramedPicture, TheCropFillsTheFrameStretchedOrCoveringWithItsProportionsKep
        {-250, -200, 400, 400}},
       {"a picture of the frame's proportions fits exactly either way", {300, 150}, {}, {5, 5, 60, 30}, Fit::cover,
        {5, 5, 60, 30}},
+      // A crop reaching past the picture is clamped first, keeping its size: (0.8, 0, 0.5, 1) shows
+      // the right half.
+      {"a crop past the right edge, stretched", {400, 100}, {0.8, 0, 0.5, 1}, {0, 0, 100, 100}, Fit::stretch,
+       {-100, 0, 200, 100}},
+      {"a crop past the bottom edge, covering", {400, 400}, {0, 0.9, 1, 0.5}, {0, 0, 200, 100}, Fit::cover,
+       {0, -100, 200, 200}},
+      {"a crop of no size, stretched, shows a hundredth of the picture", {100, 100}, {0, 0, 0, -1}, {0, 0, 10, 10},
+       Fit::stretch, {0, 0, 1000, 1000}},
   };
   for (const Case& c : cases) {
     const QRectF placed = placeFramedPicture(c.picture, c.crop, c.box, c.fit);
@@ -161,8 +169,9 @@ TEST(FramedPicture, TheCropFillsTheFrameStretchedOrCoveringWithItsProportionsKep
       // The crop itself always covers the frame with the picture's proportions.
       const double scale = placed.width() / c.picture.width();
       EXPECT_NEAR(placed.height() / c.picture.height(), scale, 1e-9) << c.what;
-      const QRectF crop(placed.x() + c.crop.x * placed.width(), placed.y() + c.crop.y * placed.height(),
-                        c.crop.width * placed.width(), c.crop.height * placed.height());
+      const NormalizedCrop shown = c.crop.clamp();
+      const QRectF crop(placed.x() + shown.x * placed.width(), placed.y() + shown.y * placed.height(),
+                        shown.width * placed.width(), shown.height * placed.height());
       EXPECT_TRUE(crop.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(c.box)) << c.what;
     }
   }

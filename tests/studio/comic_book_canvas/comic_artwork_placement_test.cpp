@@ -2,7 +2,8 @@
 // print PDF (read back through poppler), the e-book preview and the e-book page
 // markup: every one shows the same part of the picture in the same place, its
 // crop covering the frame with the picture's proportions kept, a crop edge
-// inside a pixel included.
+// inside a pixel included, and a stored crop that reaches past the picture
+// brought back inside alike.
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -50,8 +51,11 @@ QByteArray pngOf(const QImage& picture) {
 
 struct Placement {
   const char* name;
-  NormalizedCrop crop;
-  QRectF box;  // in page points, on a 477 x 738 page without bleed
+  NormalizedCrop crop;  // as stored, perhaps reaching past the picture
+  QRectF box;           // in page points, on a 477 x 738 page without bleed
+  // Whether the drawn pixels can tell the spot: a crop narrower than a pixel shows one blended colour
+  // that each renderer may take from either neighbour, so only its placement is compared.
+  bool readPixels = true;
 };
 
 // How many sample points of `box` in `drawn` (offset to where the box lies)
@@ -143,13 +147,25 @@ TEST(ComicArtworkPlacement, CanvasPrintPdfAndEbookShowTheSameCoveringCrop) {
       {"whole picture, frame taller than it", {}, QRectF(100, 220, 120, 300)},
       {"crop edges inside pixels", {0.3, 0.1, 0.5, 0.6}, QRectF(40, 300, 200, 200)},
       {"crop on whole pixels, wide frame", {0.125, 0, 0.75, 1}, QRectF(200, 80, 240, 120)},
+      // Crops the editor never writes, as another client or an old file may hold them: every renderer
+      // keeps the crop's size and moves it back inside the picture, as the canvas has always done.
+      {"crop past the right edge", {0.8, 0.1, 0.5, 0.7}, QRectF(60, 60, 200, 200)},
+      {"crop past the bottom edge", {0.1, 0.7, 0.6, 0.6}, QRectF(60, 300, 240, 160)},
+      {"crop past the left edge", {-0.3, 0, 0.6, 1}, QRectF(100, 100, 150, 250)},
+      {"crop past the top edge", {0.2, -0.4, 0.5, 0.8}, QRectF(80, 400, 260, 180)},
+      {"crop wholly beyond the picture", {1.5, 2, 0.4, 0.5}, QRectF(40, 80, 200, 200)},
+      {"crop larger than the picture", {-0.2, -0.1, 1.6, 1.3}, QRectF(40, 80, 300, 150)},
+      {"crop of zero width", {0.5, 0, 0, 1}, QRectF(60, 60, 120, 120), false},
+      {"crop of negative size", {0.2, 0.3, -0.5, -1}, QRectF(60, 60, 120, 120), false},
   };
   for (const Placement& c : cases) {
     SCOPED_TRACE(c.name);
     const ComicBookExportDocument document = pageWith(c);
 
     int sampled = 0;
-    EXPECT_EQ(misplacedPoints(canvasDrawing(c), QPointF(0, 0), c, &sampled), 0) << "canvas";
+    if (c.readPixels) {
+      EXPECT_EQ(misplacedPoints(canvasDrawing(c), QPointF(0, 0), c, &sampled), 0) << "canvas";
+    }
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -163,7 +179,9 @@ TEST(ComicArtworkPlacement, CanvasPrintPdfAndEbookShowTheSameCoveringCrop) {
                 dir.filePath(QStringLiteral("page.pdf")), dir.filePath(QStringLiteral("page"))});
     const QImage printed(dir.filePath(QStringLiteral("page.png")));
     ASSERT_EQ(printed.size(), QSize(477, 738));
-    EXPECT_EQ(misplacedPoints(printed, c.box.topLeft(), c, &sampled), 0) << "print PDF";
+    if (c.readPixels) {
+      EXPECT_EQ(misplacedPoints(printed, c.box.topLeft(), c, &sampled), 0) << "print PDF";
+    }
 
     const ComicBookEpubAssets images = ComicBookEpubGenerator::_prepareAssets(document.assets);
     const FixedLayoutPagePainter preview(std::make_shared<const ComicBookExportDocument>(document), images);
@@ -172,8 +190,10 @@ TEST(ComicArtworkPlacement, CanvasPrintPdfAndEbookShowTheSameCoveringCrop) {
     QPainter onPage(&ebook);
     preview.paintPage(onPage, document.pages.front());
     onPage.end();
-    EXPECT_EQ(misplacedPoints(ebook, c.box.topLeft(), c, &sampled), 0) << "e-book preview";
-    EXPECT_GT(sampled, 300) << "enough points away from the cells' edges";
+    if (c.readPixels) {
+      EXPECT_EQ(misplacedPoints(ebook, c.box.topLeft(), c, &sampled), 0) << "e-book preview";
+      EXPECT_GT(sampled, 300) << "enough points away from the cells' edges";
+    }
 
     const std::optional<QRectF> markup =
         markupPlacement(ComicBookEpubGenerator::_pageXhtml(document, document.pages.front(), 0, images), c.box.size());
