@@ -35,9 +35,13 @@ std::map<QString, ComicBookExportDocument> epubVariants() {
   rightToLeft.title = QStringLiteral("Night: Part 1/2? & \"more\" <soon>");
   ComicBookExportDocument noCover = test::sampleComic();
   noCover.coverAssetId.reset();
+  // The second page's art frame still waits for its picture.
+  ComicBookExportDocument awaitingArt = test::sampleComic();
+  awaitingArt.pages[1].elements.front().assetId = QString();
   return {{QStringLiteral("sample"), test::sampleComic()},
           {QStringLiteral("rtl"), rightToLeft},
-          {QStringLiteral("nocover"), noCover}};
+          {QStringLiteral("nocover"), noCover},
+          {QStringLiteral("awaiting-art"), awaitingArt}};
 }
 
 TEST(ComicBookValidatorsTest, TheEpubCheckerFindsNothing) {
