@@ -1,7 +1,8 @@
 // The fixed-layout EPUB of a picture book exported through the studio's "Export picture book" menu
 // against the local server in this process, read back: the digital cover is the package's cover
 // image, the author is credited when the book names no creator of its own, and facing pages are
-// paired in the spine.
+// paired in the spine. A page whose illustration frame still waits for its picture is named in the
+// findings and the print PDF is made all the same.
 
 #include "tests/studio/project/studio_over_local_server.h"
 
@@ -17,6 +18,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -140,6 +142,76 @@ TEST_F(PictureBookEpubOnServer, TheExportedBookHasItsCoverItsAuthorAndPairedFaci
       << opf.toStdString();
   // The book itself still names no creator: the credit is the export's.
   EXPECT_FALSE(await(client().pictureBook.getDocument(book.id))->creator.has_value());
+}
+
+TEST_F(PictureBookEpubOnServer, AFrameWaitingForItsArtIsNamedOnItsPageAndTheBookStillPrints) {
+  QV_REQUIRE_INSTALLED(QFile::exists(qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/assets/fonts/LiberationSans-Regular.ttf")),
+                       "The Liberation Sans fonts in assets/fonts");
+  const Project project = currentProject();
+  const Timestamp made = author->clock.now();
+  PictureBookDocument draft{};
+  draft.projectId = project.id;
+  draft.title = QStringLiteral("Moss Counts the Stars Tonight");
+  draft.trimWidthPt = 576;
+  draft.trimHeightPt = 576;
+  draft.createdAt = made;
+  PictureBookDocument book = await(client().pictureBook.createDocument(draft));
+  PictureBookSpread spread{};
+  spread.id = Uuid::mint();
+  spread.documentId = book.id;
+  spread.layout = QStringLiteral("single");
+  spread.createdAt = made;
+  PictureBookPage page = textPage(spread.id, 0, QStringLiteral("Moss looks up."), made);
+  // Laid out with its art still to come, as a story laid out by the assistant leaves it.
+  PictureBookPageElement frame{};
+  frame.id = Uuid::mint();
+  frame.pageId = page.id;
+  frame.type = QStringLiteral("image");
+  frame.sortOrder = 1;
+  frame.geometryJson = QStringLiteral(R"({"x":0.1,"y":0.4,"width":0.8,"height":0.5,"rotationDegrees":0})");
+  frame.payloadJson = QStringLiteral(R"({"assetId":"","crop":{"x":0,"y":0,"width":1,"height":1},"note":"stars"})");
+  frame.createdAt = made;
+  page.elements->push_back(frame);
+  spread.pages = std::vector<PictureBookPage>{page};
+  book = await(client().pictureBook.saveDocumentLayout(book, {spread}));
+
+  QTemporaryDir folder;
+  auto saving = std::make_shared<SaveTo>();
+  saving->path = folder.filePath(QStringLiteral("moss.pdf"));
+  restart({filePickerProvider.overrideWithValue(std::shared_ptr<FilePicker>(saving))});
+  auto* tab = new PictureBookStudio(ref(), book.id, QStringLiteral("pictureBook:") + book.id.toString(), nullptr,
+                                    window.get());
+  tab->resize(1000, 760);
+  tab->show();
+  ASSERT_TRUE(pumpUntil([&] { return tab->loaded() != nullptr; })) << tab->message().toStdString();
+  auto* exporter = tab->loaded()->findChild<PictureBookExportMenu*>();
+  ASSERT_NE(exporter, nullptr);
+  exporter->outputs()->actions().at(0)->trigger();  // "Print PDF"
+  QWidget* findings = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    findings = DialogHost::of(window.get())->topDialog();
+    return findings && findings->objectName() == QStringLiteral("exportIssuesDialog");
+  }, std::chrono::seconds(60))) << tab->loaded()->state().status().value_or(QString()).toStdString();
+  const QList<QLabel*> messages = findings->findChildren<QLabel*>(QStringLiteral("exportIssueMessage"));
+  const QList<QLabel*> places = findings->findChildren<QLabel*>(QStringLiteral("exportIssueWhere"));
+  ASSERT_EQ(messages.size(), places.size());
+  QStringList said;
+  for (int i = 0; i < messages.size(); ++i) said << places[i]->text() + QStringLiteral(": ") + messages[i]->text();
+  EXPECT_EQ(said, QStringList{QStringLiteral("Spread 1 \u00B7 Page 1: This illustration frame has no picture yet: it is "
+                                             "left out of the book.")});
+  auto* onward = findings->findChild<QPushButton*>(QStringLiteral("exportIssuesOnward"));
+  ASSERT_NE(onward, nullptr) << "nothing blocks: " << said.join(u'|').toStdString();
+  onward->click();
+  FixedLayoutPreviewDialog* preview = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    return (preview = qobject_cast<FixedLayoutPreviewDialog*>(DialogHost::of(window.get())->topDialog())) != nullptr;
+  }, std::chrono::seconds(60))) << tab->loaded()->state().status().value_or(QString()).toStdString();
+  ASSERT_NE(preview->exportButton(), nullptr);
+  preview->exportButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return QFile::exists(saving->path); }, std::chrono::seconds(60)));
+  QFile file(saving->path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().startsWith("%PDF-"));
 }
 
 }  // namespace
