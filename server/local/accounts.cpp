@@ -261,7 +261,10 @@ void Accounts::sweep() {
   const qint64 at = now();
   // A session whose refresh token has run out can never be used again.
   m_store.run(QStringLiteral("DELETE FROM sessions WHERE refresh_expires < ?"), {at});
-  m_store.run(QStringLiteral("DELETE FROM account_requests WHERE expires < ?"), {at});
+  // A code typed a little after it ran out is answered "expired", not "invalid": the timer leaves an
+  // expired request for an hour (the next request of anyone still clears it at once).
+  constexpr qint64 kExpiredKept = 60 * 60 * 1000;
+  m_store.run(QStringLiteral("DELETE FROM account_requests WHERE expires < ?"), {at - kExpiredKept});
   m_brake.forgetOld(at);
   m_codesSent.forgetOld(at);
 }
