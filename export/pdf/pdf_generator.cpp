@@ -125,6 +125,38 @@ Qt::Alignment headingAlignment(HeadingAlign align) {
   return Qt::AlignHCenter;
 }
 
+// The characters a PDF cannot hold (Unicode noncharacters, which stand for nothing) are left out where
+// the text is set. They are counted here once per block as the book gives it, not per line or page
+// drawn, with the place of the first one, so the author can be told what is missing and where.
+class LeftOutCharacters {
+ public:
+  void count(const PdfBlock& block, const QString& place) {
+    int dropped = 0;
+    for (const PdfSpan& span : block.spans) withoutNoncharacters(span.text, &dropped);
+    if (block.dropCap) withoutNoncharacters(block.dropCap->capital, &dropped);
+    if (dropped > 0 && m_count == 0) m_firstPlace = place;
+    m_count += dropped;
+  }
+
+  QStringList notes() const {
+    if (m_count == 0) return {};
+    if (m_count == 1)
+      return {QStringLiteral("1 character that cannot be printed was left out, in %1.").arg(m_firstPlace)};
+    return {QStringLiteral("%1 characters that cannot be printed were left out, the first in %2.")
+                .arg(m_count)
+                .arg(m_firstPlace)};
+  }
+
+ private:
+  int m_count = 0;
+  QString m_firstPlace;
+};
+
+// A title as a message names it: in quotation marks, without what cannot be shown.
+QString quoted(const QString& text) {
+  return QStringLiteral("\u201C") + withoutNoncharacters(text) + QStringLiteral("\u201D");
+}
+
 PdfBlock centred(const QString& text, PdfFace face, double sizePt, double spaceAbovePt = 0) {
   PdfBlock block = PdfBlock::paragraph({PdfSpan{text, face, sizePt}}, Qt::AlignHCenter);
   block.spaceAbovePt = spaceAbovePt;
@@ -150,25 +182,38 @@ ProsePdfResult layOut(Job& job) {
     if (!cover.isNull()) flow.coverPage(cover);
   }
 
+  LeftOutCharacters leftOut;
+  // Each block goes to the flow through here, counted under the place it belongs to.
+  QString place;
+  const auto add = [&](const PdfBlock& block) {
+    leftOut.count(block, place);
+    flow.add(block);
+  };
+  const auto centredPage = [&](PdfPageRole role, const PdfMargins& pageMargins, const std::vector<PdfBlock>& blocks) {
+    for (const PdfBlock& block : blocks) leftOut.count(block, place);
+    flow.centredPage(role, pageMargins, blocks);
+  };
+
   std::vector<PdfBlock> title{centred(job.book.title, PdfFace::heading, 28)};
   if (present(job.book.subtitle)) title.push_back(centred(*job.book.subtitle, PdfFace::italic, 16, 12));
   if (present(job.authorName)) title.push_back(centred(QStringLiteral("by ") + *job.authorName, PdfFace::regular, 14, 32));
-  flow.centredPage(PdfPageRole::title, PdfMargins{}, title);
+  place = QStringLiteral("the title page");
+  centredPage(PdfPageRole::title, PdfMargins{}, title);
 
   // The notes of a chapter or a matter page, numbered, under a short rule at its end.
   const auto addNotes = [&](const QStringList& footnotes) {
     if (footnotes.isEmpty()) return;
-    flow.add(PdfBlock::space(20));
+    add(PdfBlock::space(20));
     PdfBlock rule;
     rule.kind = PdfBlock::Kind::rule;
     rule.heightPt = 16;
     rule.ruleEndInsetPt = 200;
     rule.ruleWidthPt = 0.5;
-    flow.add(rule);
-    flow.add(PdfBlock::paragraph({PdfSpan{QStringLiteral("Notes"), PdfFace::heading, 12}}, Qt::AlignLeft));
-    flow.add(PdfBlock::space(6));
+    add(rule);
+    add(PdfBlock::paragraph({PdfSpan{QStringLiteral("Notes"), PdfFace::heading, 12}}, Qt::AlignLeft));
+    add(PdfBlock::space(6));
     for (qsizetype n = 0; n < footnotes.size(); ++n) {
-      flow.add(PdfBlock::paragraph(
+      add(PdfBlock::paragraph(
           {PdfSpan{QString::number(n + 1) + QStringLiteral(". ") + footnotes[n], PdfFace::regular, 10}},
           Qt::AlignLeft, 3));
     }
@@ -176,8 +221,12 @@ ProsePdfResult layOut(Job& job) {
   const BookMatterPageSections matter = splitBookMatterPages(job.bookMatterPages);
   const auto matterSection = [&](const FrontMatterPage& matterPage, PdfPageRole role) {
     flow.beginSection(role, margins);
+    if (present(matterPage.title))
+      place = QStringLiteral("the page ") + quoted(*matterPage.title);
+    else
+      place = role == PdfPageRole::backMatter ? QStringLiteral("the back matter") : QStringLiteral("the front matter");
     QStringList footnotes;
-    for (const PdfBlock& block : PdfRichText::blocks(matterPage.content, matterStyle, &footnotes)) flow.add(block);
+    for (const PdfBlock& block : PdfRichText::blocks(matterPage.content, matterStyle, &footnotes)) add(block);
     addNotes(footnotes);
   };
   // A book printed on facing pages (mirrored margins) opens its front matter, its parts and its
@@ -213,7 +262,8 @@ ProsePdfResult layOut(Job& job) {
         std::vector<PdfBlock> blocks{centred(part->title, PdfFace::heading, 26)};
         if (present(part->subtitle)) blocks.push_back(centred(*part->subtitle, PdfFace::italic, 15, 12));
         if (facingPages) flow.toRightHandPage();
-        flow.centredPage(PdfPageRole::part, margins, blocks);
+        place = QStringLiteral("the part ") + quoted(part->title);
+        centredPage(PdfPageRole::part, margins, blocks);
       }
     }
     previousPart = chapter.partId;
@@ -230,26 +280,27 @@ ProsePdfResult layOut(Job& job) {
     if (facingPages) flow.toRightHandPage();
     try {
       flow.beginSection(PdfPageRole::chapter, margins, header);
+      place = QStringLiteral("the chapter ") + quoted(chapter.title);
       const QString chapterTitle =
           spec.chapterHeadingStyle == ChapterHeadingStyle::plain ? chapter.title : chapter.title.toUpper();
       PdfBlock heading = PdfBlock::paragraph({PdfSpan{chapterTitle, PdfFace::heading, 20}},
                                              headingAlignment(spec.chapterHeadingAlign), 28);
       if (spec.chapterHeadingStyle == ChapterHeadingStyle::uppercase) heading.letterSpacingPt = 1.5;
-      flow.add(heading);
+      add(heading);
 
       QStringList footnotes;
       const std::vector<Scene> scenes = chapter.scenes ? sortedBySortOrder(*chapter.scenes) : std::vector<Scene>();
       for (std::size_t i = 0; i < scenes.size(); ++i) {
         if (i > 0) {
-          flow.add(PdfBlock::space(14));
-          flow.add(sceneBreak);
-          flow.add(PdfBlock::space(14));
+          add(PdfBlock::space(14));
+          add(sceneBreak);
+          add(PdfBlock::space(14));
         }
         const auto text = job.sceneDeltas.find(scenes[i].id);
         const std::optional<QString> content = text == job.sceneDeltas.end() ? std::nullopt : text->second;
         PdfRichTextStyle style = matterStyle;
         if (i == 0) style.dropCapLines = dropCapLines;
-        for (const PdfBlock& block : PdfRichText::blocks(content, style, &footnotes)) flow.add(block);
+        for (const PdfBlock& block : PdfRichText::blocks(content, style, &footnotes)) add(block);
       }
       addNotes(footnotes);
     } catch (const PdfUndrawableCharacter& e) {
@@ -264,7 +315,7 @@ ProsePdfResult layOut(Job& job) {
   for (const FrontMatterPage& matterPage : matter.back) matterSection(matterPage, PdfPageRole::backMatter);
 
   const int pages = canvas.pageCount();
-  return ProsePdfResult{canvas.finish(), pages};
+  return ProsePdfResult{canvas.finish(), pages, leftOut.notes()};
 }
 
 }  // namespace

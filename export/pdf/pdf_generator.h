@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -30,6 +31,9 @@ class FontBytesLoader;
 struct ProsePdfResult {
   QByteArray bytes;            // the PDF file
   int automaticPageCount = 0;  // every page of the document, the cover page included
+  // What the author should know about the file, in the author's words, one sentence each: characters
+  // that cannot be printed (Unicode noncharacters) and were left out, with where the first one was.
+  QStringList notes{};
 };
 
 class PdfGenerator {

@@ -215,6 +215,7 @@ CheckRow* switchLine(const Theme& theme, const QString& name, const QString& tit
 struct Generated {
   std::optional<QByteArray> bytes;
   QString error;
+  QStringList notes{};  // told to the author with the success
 };
 
 }  // namespace
@@ -717,7 +718,9 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
       QCoro::Task<ProsePdfResult> writing =
           PdfGenerator::generateResult(RootBundleFontLoader::shared(), authorName, book, chapters, format, includedPages,
                                        withDigitalCover, parts, ornamentBytes, contents, coverImage);
-      generated.bytes = (co_await std::move(writing)).bytes;
+      ProsePdfResult written = co_await std::move(writing);
+      generated.bytes = std::move(written.bytes);
+      generated.notes = std::move(written.notes);
     } else if (kind == BookExportKind::pdf) {
       ProseInteriorInput input{book,  draft, chapters,      contents,  includedPages,
                                parts, format, ornamentBytes, authorName};
@@ -742,10 +745,12 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
           break;
         case ProsePdfOutput::package:
           generated.bytes = files.packageZip;
+          generated.notes = files.notes;
           fileName = safeTitle + QStringLiteral("-print-package.zip");
           break;
         default:
           generated.bytes = files.interiorPdf;
+          generated.notes = files.notes;
           fileName = safeTitle + QStringLiteral("-interior.pdf");
       }
     } else {
@@ -780,8 +785,13 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
       else if (kind == BookExportKind::epub) AppEvent::fire(*ref, std::make_shared<EpubExportedEvent>(book.title, draft.name));
       else AppEvent::fire(*ref, std::make_shared<PdfExportedEvent>(book.title, draft.name));
       self->closeWith(QVariant(true));
-      if (window)
-        SnackBarHost::showMessage(window, QStringLiteral("Exported \"%1\" successfully.").arg(QFileInfo(path).fileName()));
+      if (window) {
+        // What the file lacks is said with the success, and shown long enough to be read.
+        QString message = QStringLiteral("Exported \"%1\" successfully.").arg(QFileInfo(path).fileName());
+        for (const QString& note : generated.notes) message += u' ' + note;
+        SnackBarHost::showMessage(window, message,
+                                  generated.notes.isEmpty() ? SnackBarHost::kDefaultDuration : std::chrono::seconds(8));
+      }
       co_return;
     }
   } catch (...) {

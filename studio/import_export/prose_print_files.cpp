@@ -26,7 +26,7 @@ QCoro::Task<PrintFiles> PrintFilesExporter::generate(state::SharedRef ref, Prose
         std::move(input.format), std::move(input.frontMatter), false, std::move(input.parts), std::move(input.ornament),
         std::move(input.sceneContent));
     ProsePdfResult interior = co_await std::move(writing);
-    co_return PrintFiles{std::move(interior.bytes), QByteArray(), QByteArray()};
+    co_return PrintFiles{std::move(interior.bytes), QByteArray(), QByteArray(), std::move(interior.notes)};
   }
   if (!composition) throw Error(QStringLiteral("Design a print cover for this book before exporting print files."));
 
@@ -56,7 +56,7 @@ QCoro::Task<PrintFiles> PrintFilesExporter::generate(state::SharedRef ref, Prose
       service.generate(std::move(assets), std::move(*composition), std::move(input), target);
   ProsePrintOutput output = co_await std::move(making);
   co_return PrintFiles{std::move(output.interior.bytes), std::move(output.coverPdf),
-                       output.packageZip.value_or(QByteArray())};
+                       output.packageZip.value_or(QByteArray()), std::move(output.interior.notes)};
 }
 
 const state::Provider<std::shared_ptr<PrintFilesExporter>> printFilesExporterProvider(

@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -29,6 +30,7 @@ struct PrintFiles {
   QByteArray interiorPdf;
   QByteArray coverPdf;  // empty for an interior made without a print cover
   QByteArray packageZip;  // only for the complete package
+  QStringList notes{};    // the interior's notes for the author (characters left out)
 };
 
 class PrintFilesExporter {

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace qv::test {
 namespace {
 
@@ -258,6 +260,57 @@ TEST(PdfGeneratorTest, NoncharactersAnywhereAreDroppedAndTheRestIsWritten) {
   EXPECT_TRUE(chapter.contains(QStringLiteral("harf lamps burned."))) << chapter.toStdString();
   EXPECT_TRUE(chapter.contains(QStringLiteral("1. Old stone."))) << chapter.toStdString();
   EXPECT_TRUE(file.run(QStringLiteral("pdfinfo"), {file.path()}).output.contains(QStringLiteral("Salt Roads")));
+  // Two in the title and author, one in the chapter's title, three in its text, one in its note.
+  EXPECT_EQ(result.notes,
+            QStringList{"7 characters that cannot be printed were left out, the first in the title page."});
+}
+
+// The note names how many characters were left out and the first place that held one; a chapter's
+// title printed again in every running head still counts once.
+TEST(PdfGeneratorTest, TheNoteOnLeftOutCharactersCountsThemOnceAndNamesTheFirstPlace) {
+  QV_REQUIRE_PDF_TOOLS();
+  const QString non = QString(QChar(0xFDD0));
+  const QString longText = sampleParagraphs(40, QStringLiteral("tide"));
+  struct Case {
+    const char* name;
+    std::function<void(ProseBookInput&)> build;
+    QStringList notes;
+  };
+  const std::vector<Case> cases = {
+      {"nothing left out, nothing said",
+       [&](ProseBookInput& in) { in.addChapter(QStringLiteral("Tides"), {delta({{"Plain words.\n"}})}); },
+       {}},
+      {"one character in a chapter's text",
+       [&](ProseBookInput& in) {
+         in.addChapter(QStringLiteral("Tides"), {delta({{"Plain words.\n"}})});
+         in.addChapter(QStringLiteral("Harbour"), {delta({{"Wet" + non + " rope.\n"}})});
+       },
+       {"1 character that cannot be printed was left out, in the chapter \u201CHarbour\u201D."}},
+      {"a chapter title in the running head of many pages counts once, with its scenes' and notes'",
+       [&](ProseBookInput& in) {
+         in.format.runningHeaderEnabled = true;
+         in.format.runningHeaderContent = RunningHeaderContent::chapter;
+         in.addChapter(QStringLiteral("Ebb") + non, {longText, delta({{"Quay", R"({"footnote":"Old\uFDD0 stone."})"}, {"\n"}})});
+         in.addChapter(QStringLiteral("Flood"), {delta({{non + non + "Gulls.\n"}})});
+       },
+       {"4 characters that cannot be printed were left out, the first in the chapter \u201CEbb\u201D."}},
+      {"a front matter page and a part come before the chapters",
+       [&](ProseBookInput& in) {
+         in.pages.push_back(matterPage(FrontMatterPageType::dedication, QStringLiteral("For Ines"),
+                                       delta({{"To the keepers" + non + ".\n"}}), 0));
+         in.parts.push_back(prosePart(QStringLiteral("Shore") + non));
+         in.addChapter(QStringLiteral("Tides"), {delta({{"Words.\n"}})}, in.parts.back().id);
+       },
+       {"2 characters that cannot be printed were left out, the first in the page \u201CFor Ines\u201D."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProseBookInput in;
+    c.build(in);
+    const ProsePdfResult result = pdfOf(in);
+    EXPECT_GT(result.automaticPageCount, 1);
+    EXPECT_EQ(result.notes, c.notes);
+  }
 }
 
 TEST(PdfGeneratorTest, CharactersTheBodyFontLacksComeFromTheFallbackFontsOrRefuseTheExportByName) {

@@ -734,3 +734,35 @@ TEST(PdfExportDialog, UsedArtworkDownloadsOnceEachAndMissingArtworkStopsWithTheP
 }
 
 }  // namespace
+
+// Characters a PDF cannot hold are left out of the manuscript and of the interior; the success says
+// how many and where the first was.
+TEST(PdfExportDialog, ThePdfSaysWhichCharactersWereLeftOutWithItsSuccess) {
+  QV_REQUIRE_PDF_TOOLS();
+  for (const ProsePdfOutput output : {ProsePdfOutput::standard, ProsePdfOutput::interior}) {
+    SCOPED_TRACE(prosePdfOutputLabel(output).toStdString());
+    ExportFixture f;
+    f.tree.editElsewhere(test::kSceneId.toString(),
+                         QStringLiteral(R"([{"insert":"The ferry\uFFFE left at dawn\uFDD0.\n"}])"));
+    f.save->answer = f.out(QStringLiteral("left out.pdf"));
+    qvtest::Pending<void> shown;
+    BookExportDialog* d = f.open(BookExportKind::pdf, shown);
+    ASSERT_TRUE(pumpUntil([&] { return d->draft().has_value() && !d->loadingPages(); }));
+    emit d->outputChoice()->activated(int(output));
+    ASSERT_EQ(d->output(), output);
+    d->exportButton()->click();
+    if (output == ProsePdfOutput::interior) {
+      ProsePrintPreviewDialog* preview = nullptr;
+      ASSERT_TRUE(pumpUntil([&] { return (preview = f.preview()) != nullptr; }, std::chrono::seconds(120)));
+      preview->saveButton()->click();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return shown.done(); }, std::chrono::seconds(120))) << f.snack().toStdString();
+    EXPECT_TRUE(f.snackShows(QStringLiteral("Exported \"left out.pdf\" successfully. 2 characters that cannot be "
+                                            "printed were left out, the first in the chapter \u201CBeginnings\u201D.")))
+        << f.snack().toStdString();
+    QFile written(f.save->answer);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const test::PdfFile pdf(written.readAll());
+    EXPECT_TRUE(pdf.text().simplified().contains(QStringLiteral("The ferry left at dawn."))) << pdf.text().toStdString();
+  }
+}
