@@ -25,6 +25,9 @@ struct _Fmt {
   bool italic = false;
   bool underline = false;
   bool strike = false;
+  QString script;          // "super" or "sub" for raised or lowered text, else empty
+  bool smallCaps = false;  // kept in the letters as typed: the editor has no small capitals
+  bool caps = false;       // written as capitals
   bool skip = false;
   std::int64_t fallbackCount = 1;
   bool fontTable = false;  // inside the font table: its words describe fonts
@@ -34,7 +37,14 @@ struct _Fmt {
   std::int64_t font = -1;  // "\fN" in effect; -1 for the document's default font
 
   bool sameInline(const _Fmt& other) const {
-    return bold == other.bold && italic == other.italic && underline == other.underline && strike == other.strike;
+    return bold == other.bold && italic == other.italic && underline == other.underline && strike == other.strike &&
+           script == other.script && caps == other.caps;
+  }
+
+  // Every character style off, as "\plain" and "\pard" leave them.
+  void clearCharacterStyles() {
+    bold = italic = underline = strike = smallCaps = caps = false;
+    script.clear();
   }
 };
 
@@ -381,6 +391,7 @@ class _RtfParser {
       m_current.font = *number;
     } else if (name == "plain") {
       m_current.font = -1;  // back to the default font, and so to its code page
+      m_current.clearCharacterStyles();
     } else if (name == "cell" || name == "nestcell") {
       flush();
       ++m_cellSeparators;
@@ -398,9 +409,19 @@ class _RtfParser {
       m_current.underline = false;
     } else if (name == "strike" || name == "striked") {
       setStyle(&_Fmt::strike, number);
+    } else if (name == "super" || name == "sub") {
+      flush();
+      m_current.script = QString::fromLatin1(name);
+    } else if (name == "nosupersub") {
+      flush();
+      m_current.script.clear();
+    } else if (name == "scaps") {
+      setStyle(&_Fmt::smallCaps, number);
+    } else if (name == "caps") {
+      setStyle(&_Fmt::caps, number);
     } else if (name == "pard") {
       flush();
-      m_current.bold = m_current.italic = m_current.underline = m_current.strike = false;
+      m_current.clearCharacterStyles();
     } else if (name == "par" || name == "line") {
       lineFeed();
     } else if (name == "page" || name == "sect" || name == "column") {
@@ -488,13 +509,26 @@ class _RtfParser {
       m_ops.push_back({QString(separators, u'\t')});
     }
     if (m_pending && !m_pending->sameInline(m_current)) flush();
-    m_buffer += text;
+    if (m_current.caps) {
+      m_buffer += text.toUpper();
+    } else {
+      // Small capitals keep their letters as typed; the review names each passage whose small
+      // letters would have shown as capitals, as the Word reader does.
+      if (m_current.smallCaps && !m_inSmallCaps && text != text.toUpper()) {
+        m_findings.add(ImportLoss::smallCaps);
+        m_inSmallCaps = true;
+      }
+      m_buffer += text;
+    }
+    if (!m_current.smallCaps || m_current.caps) m_inSmallCaps = false;
     if (!m_pending) m_pending = m_current;
   }
 
   void flush() {
     if (m_buffer.isEmpty()) return;
-    m_ops.push_back({m_buffer, m_pending->bold, m_pending->italic, m_pending->underline, m_pending->strike});
+    ImportOp op{m_buffer, m_pending->bold, m_pending->italic, m_pending->underline, m_pending->strike};
+    op.script = m_pending->script;
+    m_ops.push_back(std::move(op));
     m_buffer.clear();
     m_pending.reset();
   }
@@ -507,6 +541,7 @@ class _RtfParser {
     }
     flush();
     m_ops.push_back({QStringLiteral("\n")});
+    m_inSmallCaps = false;  // a passage ends with its paragraph
   }
 
   // The code page the text of the current font is written in.
@@ -590,6 +625,7 @@ class _RtfParser {
   int m_bytePage = 1252;
   int m_cellSeparators = 0;
   bool m_fallbackEnded = false;
+  bool m_inSmallCaps = false;  // the last text was in small capitals: more of them go on the same passage
   QString m_noteText;
   const RtfLinkedNotes& m_linked;
   std::vector<_Field> m_fields;

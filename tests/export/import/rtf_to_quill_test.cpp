@@ -122,6 +122,48 @@ TEST(RtfToQuill, ScrivenerNotesAnnotationsAndMarks) {
   for (const RtfCase& c : cases) EXPECT_EQ(RtfToQuill::convert(c.rtf), c.delta) << c.name;
 }
 
+// Raised and lowered text become the editor's script attribute, as the Word reader gives it; small
+// capitals keep their letters as typed and the review names each passage whose small letters would
+// have shown as capitals; capitals by format are written as shown.
+TEST(RtfToQuill, RaisedLoweredAndSmallCapitalText) {
+  struct Case {
+    const char* name;
+    QByteArray rtf;
+    QString delta;
+    int smallCapsPassages;
+  };
+  const std::vector<Case> cases = {
+      {"raised and lowered runs end with nosupersub or their group",
+       R"({\rtf1\ansi the 4\super th\nosupersub  of H{\sub 2}O})",
+       R"([{"insert":"the 4"},{"insert":"th","attributes":{"script":"super"}},{"insert":" of H"},{"insert":"2","attributes":{"script":"sub"}},{"insert":"O"},{"insert":"\n"}])",
+       0},
+      {"the later place wins; a raised run keeps its other styles; pard and plain end it",
+       R"({\rtf1 \sub\super\b x\pard y\super\i z\plain w})",
+       R"([{"insert":"x","attributes":{"bold":true,"script":"super"}},{"insert":"y"},{"insert":"z","attributes":{"italic":true,"script":"super"}},{"insert":"w"},{"insert":"\n"}])",
+       0},
+      {"small capitals keep their letters; one passage over split runs counts once",
+       R"({\rtf1 {\scaps Harbour}{\scaps\b  Master} waved})",
+       R"([{"insert":"Harbour"},{"insert":" Master","attributes":{"bold":true}},{"insert":" waved"},{"insert":"\n"}])",
+       1},
+      {"passages apart and in two paragraphs count apiece; scaps0 ends one",
+       R"({\rtf1 \scaps one\scaps0  and {\scaps two}\par{\scaps three}})",
+       R"([{"insert":"one"},{"insert":" and "},{"insert":"two"},{"insert":"\n"},{"insert":"three"},{"insert":"\n"}])",
+       3},
+      {"nothing is lost in small capitals without small letters or under capitals",
+       R"({\rtf1 {\scaps NATO 12} {\caps\scaps loud}\caps0  low})",
+       R"([{"insert":"NATO 12 "},{"insert":"LOUD"},{"insert":" low"},{"insert":"\n"}])",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RtfImport read = RtfToQuill::read(c.rtf);
+    EXPECT_EQ(read.content, c.delta);
+    EXPECT_EQ(read.findings.count(ImportLoss::smallCaps), c.smallCapsPassages);
+  }
+  EXPECT_EQ(RtfToQuill::read(R"({\rtf1 {\scaps Quiet} words})").findings.messages(),
+            QStringList{"1 passage in small capitals was kept in ordinary letters"});
+}
+
 TEST(RtfToQuill, NumbersAndDepthThatCannotBeReadFail) {
   const std::vector<std::pair<const char*, QByteArray>> failing = {
       {"a number past 64 bits", R"({\rtf1 \b99999999999999999999 x})"},
