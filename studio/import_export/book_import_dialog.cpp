@@ -225,7 +225,15 @@ void BookImportDialog::buildConfigureView() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setMaximumHeight(kMaxListHeight);
-  scroll->setMinimumHeight(std::min(kMaxListHeight, list->sizeHint().height()));
+  // Measured as the rows will be drawn (their style sheets' fonts applied). Rows that all fit show no
+  // scroll bar: one shown while the dialog is first laid out would stay over the word counts until
+  // the list is laid out again.
+  list->ensurePolished();
+  for (QWidget* child : list->findChildren<QWidget*>()) child->ensurePolished();
+  rows->invalidate();
+  const int listHeight = list->sizeHint().height();
+  scroll->setMinimumHeight(std::min(kMaxListHeight, listHeight));
+  if (listHeight <= kMaxListHeight) scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   column->addWidget(scroll);
 
   m_findingsView = new ImportFindingsView(theme, m_configure);

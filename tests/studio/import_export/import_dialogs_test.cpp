@@ -16,6 +16,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -343,3 +346,80 @@ TEST(ScrivenerImportDialog, ExtrasAreImportedAndNamedInTheSummary) {
 }
 
 }  // namespace
+
+namespace {
+
+// With QV_SCREENSHOTS set, the window as drawn, for a look at it.
+void keepScreenshot(QWidget* widget, const QString& name) {
+  const QString folder = qEnvironmentVariable("QV_SCREENSHOTS");
+  if (folder.isEmpty()) return;
+  widget->window()->repaint();
+  QPixmap shot = widget->screen() ? widget->screen()->grabWindow(widget->window()->winId()) : QPixmap();
+  if (shot.isNull()) shot = widget->grab();
+  shot.save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+// A Word document of chapters with the given titles, each with `words` words.
+QByteArray chaptersDocument(const QStringList& titles, int words) {
+  QString body;
+  QString text;
+  for (int i = 0; i < words; ++i) text += i ? QStringLiteral(" tide") : QStringLiteral("tide");
+  for (const QString& title : titles) {
+    body += QStringLiteral(R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>%1</w:t></w:r></w:p>)").arg(title);
+    body += QStringLiteral("<w:p><w:r><w:t>%1</w:t></w:r></w:p>").arg(text);
+  }
+  ZipWriter zip;
+  zip.add(QStringLiteral("word/document.xml"),
+          (QStringLiteral(R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)") +
+           body + QStringLiteral("</w:body></w:document>"))
+              .toUtf8());
+  return zip.finish();
+}
+
+}  // namespace
+
+// However long a section's title and however narrow the window, its word count is shown whole at the
+// row's end and the title gives way; a list whose rows all fit shows no scroll bar over the counts.
+TEST(DocxImportDialog, TheReviewShowsEveryWordCountWholeAndElidesTheTitles) {
+  const QString longTitle = QStringLiteral("The Long Night at the Harbour Wall When the Lanterns Went Out One by One and Nobody Came");
+  const QStringList few = {longTitle, QStringLiteral("Short"), longTitle + longTitle};
+  const QStringList many = few + QStringList{QStringLiteral("Four"), QStringLiteral("Five"), QStringLiteral("Six"),
+                                             QStringLiteral("Seven"), QStringLiteral("Eight")};
+  for (const QSize size : {QSize(1280, 800), QSize(560, 900)}) {
+    for (const QStringList& titles : {few, many}) {
+      const bool scrolls = titles.size() > few.size();
+      const QString name = QStringLiteral("import-review-%1x%2-%3").arg(size.width()).arg(size.height()).arg(titles.size());
+      SCOPED_TRACE(name.toStdString());
+      ImportDialogFixture f;
+      f.window.resize(size);
+      f.picker->paths = {f.write("Long titles.docx", chaptersDocument(titles, 12345))};
+      qvtest::Pending<void> shown;
+      auto* d = f.open<DocxImportDialog>(shown);
+      d->chooseButton()->click();
+      ASSERT_TRUE(pumpUntil([&] { return d->phase() == BookImportDialog::Phase::configure; }));
+      auto* scroll = d->findChild<QScrollArea*>(QStringLiteral("importSectionScroll"));
+      ASSERT_TRUE(scroll);
+      const QList<QLabel*> counts = scroll->findChildren<QLabel*>(QStringLiteral("importSectionWords"));
+      ASSERT_EQ(counts.size(), titles.size());
+      // The rows laid out at the window's size; a scroll bar the rows need is shown.
+      QScrollBar* bar = scroll->verticalScrollBar();
+      ASSERT_TRUE(pumpUntil([&] {
+        return counts.front()->isVisible() && counts.front()->width() > 0 && (!scrolls || bar->isVisible());
+      }));
+      keepScreenshot(d, name);
+      EXPECT_EQ(bar->isVisible(), scrolls);
+      const int right = scroll->viewport()->width();
+      for (QLabel* count : counts) {
+        EXPECT_EQ(count->text(), "12.3kw");
+        EXPECT_GE(count->width(), count->fontMetrics().horizontalAdvance(count->text())) << "the count is cut";
+        const int left = count->mapTo(scroll->viewport(), QPoint(0, 0)).x();
+        EXPECT_GE(left, 0);
+        EXPECT_LE(left + count->width(), right) << "the count reaches under the scroll bar";
+      }
+      const QList<QLabel*> shownTitles = scroll->findChildren<QLabel*>(QStringLiteral("importSectionTitle"));
+      ASSERT_EQ(shownTitles.size(), titles.size());
+      EXPECT_LT(shownTitles[2]->width(), shownTitles[2]->fontMetrics().horizontalAdvance(shownTitles[2]->text()))
+          << "the longest title gives way";
+    }
+  }
+}
