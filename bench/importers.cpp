@@ -51,7 +51,8 @@ QByteArray wordDocument() {
            body + QStringLiteral("</w:body></w:document>"))
               .toUtf8());
   zip.add(QStringLiteral("word/styles.xml"),
-          QByteArray(R"(<w:styles xmlns:w="w"><w:style w:styleId="Heading1"><w:name w:val="heading 1"/></w:style>)"
+          QByteArray(R"(<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+                     R"(<w:style w:styleId="Heading1"><w:name w:val="heading 1"/></w:style>)"
                      R"(<w:style w:styleId="Normal"><w:name w:val="Normal"/></w:style></w:styles>)"));
   return zip.finish();
 }
@@ -169,7 +170,8 @@ QByteArray mixedWordDocument(int paragraphs) {
                           R"X(<w:lvl w:ilvl="1"><w:numFmt w:val="lowerLetter"/><w:lvlText w:val="%1.%2)"/></w:lvl></w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num></w:numbering>)X"))
               .toUtf8());
   zip.add(QStringLiteral("word/styles.xml"),
-          QByteArray(R"(<w:styles xmlns:w="w"><w:style w:styleId="Heading1"><w:name w:val="heading 1"/></w:style></w:styles>)"));
+          QByteArray(R"(<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+                     R"(<w:style w:styleId="Heading1"><w:name w:val="heading 1"/></w:style></w:styles>)"));
   return zip.finish();
 }
 

@@ -1,13 +1,13 @@
 #include "export/import/docx_parser.h"
 
 #include "export/import/import_ops.h"
+#include "export/import/xml_pull_reader.h"
 #include "platform/archive/zip_archive.h"
 #include "platform/core/errors.h"
 #include "platform/richtext/document_text.h"
 #include "platform/richtext/html_document.h"
 
 #include <QHash>
-#include <QXmlStreamReader>
 
 #include <functional>
 
@@ -18,15 +18,20 @@ namespace qv {
 namespace docx_parser_detail {
 namespace {
 
-// Namespaces are not resolved: most names are matched by the part after the prefix, a few by the
-// prefixed name exactly as written.
-QStringView localPart(QStringView qualified) {
-  const qsizetype colon = qualified.lastIndexOf(u':');
-  return colon < 0 ? qualified : qualified.mid(colon + 1);
+// WordprocessingML's namespace, as Word writes it and in its strict form. Elements are mostly matched
+// by their local name (the parts of a document mix several namespaces for the same markup); the
+// prefix of an element or attribute is resolved from the declarations in scope, never assumed "w".
+bool isWordNamespace(std::string_view uri) {
+  return uri == "http://schemas.openxmlformats.org/wordprocessingml/2006/main" ||
+         uri == "http://purl.oclc.org/ooxml/wordprocessingml/main";
 }
 
-QStringView attribute(const QXmlStreamReader& xml, const char* qualifiedName) {
-  return xml.attributes().value(QLatin1StringView(qualifiedName));
+// The value of a WordprocessingML attribute ("w:val" as Word writes it); null when the tag has none.
+QString attribute(const XmlPullReader& xml, std::string_view local) { return xml.attribute(local, isWordNamespace); }
+
+// Whether the current tag is WordprocessingML's `local`.
+bool isWord(const XmlPullReader& xml, std::string_view local) {
+  return xml.localName() == local && isWordNamespace(xml.namespaceUri());
 }
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
@@ -51,22 +56,21 @@ std::optional<int> headingLevelOfId(QStringView id) {
 
 QHash<QString, int> readHeadingStyles(const QByteArray& bytes) {
   QHash<QString, int> levels;
-  QXmlStreamReader xml(QString::fromUtf8(bytes));
-  xml.setNamespaceProcessing(false);
+  XmlPullReader xml(bytes);
   while (!xml.atEnd()) {
-    if (xml.readNext() != QXmlStreamReader::StartElement || xml.qualifiedName() != u"w:style") continue;
-    const QString id = attribute(xml, "w:styleId").toString();
+    if (xml.readNext() != XmlPullReader::Token::startElement || !isWord(xml, "style")) continue;
+    const QString id = attribute(xml, "styleId");
     QString name;
     bool haveName = false;
     int depth = 0;
     while (!xml.atEnd()) {
-      const QXmlStreamReader::TokenType token = xml.readNext();
-      if (token == QXmlStreamReader::StartElement) {
-        if (++depth == 1 && !haveName && localPart(xml.qualifiedName()) == u"name") {
+      const XmlPullReader::Token token = xml.readNext();
+      if (token == XmlPullReader::Token::startElement) {
+        if (++depth == 1 && !haveName && xml.localName() == "name") {
           haveName = true;
-          name = attribute(xml, "w:val").toString();
+          name = attribute(xml, "val");
         }
-      } else if (token == QXmlStreamReader::EndElement) {
+      } else if (token == XmlPullReader::Token::endElement) {
         if (depth-- == 0) break;
       }
     }
@@ -144,7 +148,7 @@ QString symbolText(QStringView hex) {
 // contribute nothing.
 class ContentReader {
  public:
-  ContentReader(QXmlStreamReader& xml, const Package& package, bool readNotes, ImportFindings& findings)
+  ContentReader(XmlPullReader& xml, const Package& package, bool readNotes, ImportFindings& findings)
       : m_xml(xml), m_package(package), m_readNotes(readNotes), m_findings(findings) {}
 
   ImportFindings& findings() { return m_findings; }
@@ -183,19 +187,19 @@ class ContentReader {
   // followed by what is anchored in it; empty paragraphs are left out.
   void blocks(std::vector<std::vector<ImportOp>>& out, int depth) {
     while (!m_xml.atEnd()) {
-      const QXmlStreamReader::TokenType token = m_xml.readNext();
-      if (token == QXmlStreamReader::EndElement) return;
-      if (token != QXmlStreamReader::StartElement) continue;
-      const QStringView local = localPart(m_xml.qualifiedName());
+      const XmlPullReader::Token token = m_xml.readNext();
+      if (token == XmlPullReader::Token::endElement) return;
+      if (token != XmlPullReader::Token::startElement) continue;
+      const std::string_view local = m_xml.localName();
       noteGraphic(local);
       if (consumeControlParts(local)) {
         continue;
       } else if (depth > kMaxDepth || isDropped(local)) {
         m_xml.skipCurrentElement();
-      } else if (local == u"p") {
+      } else if (local == "p") {
         Paragraph p = paragraph(depth);
         appendParagraph(out, std::move(p));
-      } else if (local == u"tbl") {
+      } else if (local == "tbl") {
         for (std::vector<ImportOp>& row : table(depth)) out.push_back(std::move(row));
       } else {
         blocks(out, depth + 1);
@@ -206,22 +210,22 @@ class ContentReader {
   // The properties of a content control, and its content when that shows only the control's
   // placeholder ("Click here to enter text"), which is no text of the author's; true when `local`
   // was one of them and has been read.
-  bool consumeControlParts(QStringView local) {
-    if (local == u"sdtContent" && std::exchange(m_placeholderShown, false)) {
+  bool consumeControlParts(std::string_view local) {
+    if (local == "sdtContent" && std::exchange(m_placeholderShown, false)) {
       m_xml.skipCurrentElement();
       return true;
     }
-    if (local != u"sdtPr") return false;
+    if (local != "sdtPr") return false;
     m_placeholderShown = false;
     int depth = 0;
     while (!m_xml.atEnd()) {
-      const QXmlStreamReader::TokenType token = m_xml.readNext();
-      if (token == QXmlStreamReader::EndElement) {
+      const XmlPullReader::Token token = m_xml.readNext();
+      if (token == XmlPullReader::Token::endElement) {
         if (depth-- == 0) break;
-      } else if (token == QXmlStreamReader::StartElement) {
+      } else if (token == XmlPullReader::Token::startElement) {
         ++depth;
-        if (localPart(m_xml.qualifiedName()) == u"showingPlcHdr") {
-          const QStringView value = attribute(m_xml, "w:val");
+        if (m_xml.localName() == "showingPlcHdr") {
+          const QString value = attribute(m_xml, "val");
           m_placeholderShown = toggleOn(value, !value.isNull());
         }
       }
@@ -292,22 +296,22 @@ class ContentReader {
  private:
   // Pictures and charts inside a drawing, a picture or an object: what of them cannot come in. An
   // embedded object's preview picture is the object, not a picture of its own.
-  void noteGraphic(QStringView local) {
-    if (local == u"blip" || local == u"imagedata") {
+  void noteGraphic(std::string_view local) {
+    if (local == "blip" || local == "imagedata") {
       if (m_objectDepth == 0) m_findings.add(ImportLoss::image);
-    } else if (local == u"chart" || local == u"relIds") {
+    } else if (local == "chart" || local == "relIds") {
       m_findings.add(ImportLoss::chart);
     }
   }
 
   // Parts of the markup that hold no text of the document as it reads.
-  static bool isDropped(QStringView local) {
-    static const QStringView dropped[] = {
-        u"pPr", u"rPr", u"del", u"moveFrom", u"instrText", u"delText", u"delInstrText", u"sdtPr", u"sdtEndPr",
-        u"Fallback", u"rPrChange", u"pPrChange", u"sectPr", u"tblPr", u"tblGrid", u"trPr", u"tcPr",
-        u"tblPrEx", u"footnoteRef", u"endnoteRef", u"annotationRef", u"commentReference", u"fldData",
-        u"separator", u"continuationSeparator", u"customXmlPr", u"smartTagPr", u"docPr", u"cNvPr"};
-    for (QStringView d : dropped)
+  static bool isDropped(std::string_view local) {
+    static constexpr std::string_view dropped[] = {
+        "pPr", "rPr", "del", "moveFrom", "instrText", "delText", "delInstrText", "sdtPr", "sdtEndPr",
+        "Fallback", "rPrChange", "pPrChange", "sectPr", "tblPr", "tblGrid", "trPr", "tcPr",
+        "tblPrEx", "footnoteRef", "endnoteRef", "annotationRef", "commentReference", "fldData",
+        "separator", "continuationSeparator", "customXmlPr", "smartTagPr", "docPr", "cNvPr"};
+    for (std::string_view d : dropped)
       if (local == d) return true;
     return false;
   }
@@ -335,15 +339,15 @@ class ContentReader {
   template <typename Sink>
   void tableLevel(int depth, Sink&& sink) {
     while (!m_xml.atEnd()) {
-      const QXmlStreamReader::TokenType token = m_xml.readNext();
-      if (token == QXmlStreamReader::EndElement) return;
-      if (token != QXmlStreamReader::StartElement) continue;
-      const QStringView local = localPart(m_xml.qualifiedName());
+      const XmlPullReader::Token token = m_xml.readNext();
+      if (token == XmlPullReader::Token::endElement) return;
+      if (token != XmlPullReader::Token::startElement) continue;
+      const std::string_view local = m_xml.localName();
       if (consumeControlParts(local)) {
         continue;
       } else if (depth > kMaxDepth || isDropped(local)) {
         m_xml.skipCurrentElement();
-      } else if (local == u"tc") {
+      } else if (local == "tc") {
         std::vector<std::vector<ImportOp>> cellBlocks;
         blocks(cellBlocks, depth + 1);
         std::vector<ImportOp> cell;
@@ -352,7 +356,7 @@ class ContentReader {
           for (ImportOp& op : block) cell.push_back(std::move(op));
         }
         sink(std::move(cell), false);
-      } else if (local == u"tr") {
+      } else if (local == "tr") {
         tableLevel(depth + 1, sink);
         sink({}, true);
       } else {
@@ -365,25 +369,25 @@ class ContentReader {
     bool havePStyle = false;
     int depth = 0;
     while (!m_xml.atEnd()) {
-      const QXmlStreamReader::TokenType token = m_xml.readNext();
-      if (token == QXmlStreamReader::EndElement) {
+      const XmlPullReader::Token token = m_xml.readNext();
+      if (token == XmlPullReader::Token::endElement) {
         if (depth-- == 0) return;
-      } else if (token == QXmlStreamReader::StartElement) {
+      } else if (token == XmlPullReader::Token::startElement) {
         ++depth;
-        const QStringView local = localPart(m_xml.qualifiedName());
-        if (local == u"pPrChange" || local == u"rPr") {
+        const std::string_view local = m_xml.localName();
+        if (local == "pPrChange" || local == "rPr") {
           m_xml.skipCurrentElement();
           --depth;
-        } else if (depth == 1 && local == u"pStyle" && !havePStyle) {
+        } else if (depth == 1 && local == "pStyle" && !havePStyle) {
           havePStyle = true;
-          paragraph.styleId = attribute(m_xml, "w:val").toString();
-        } else if (depth == 1 && local == u"outlineLvl" && !paragraph.haveOutline) {
+          paragraph.styleId = attribute(m_xml, "val");
+        } else if (depth == 1 && local == "outlineLvl" && !paragraph.haveOutline) {
           paragraph.haveOutline = true;
-          paragraph.outline = attribute(m_xml, "w:val").toString();
-        } else if (depth == 2 && local == u"numId") {
-          paragraph.numId = attribute(m_xml, "w:val").toString();
-        } else if (depth == 2 && local == u"ilvl") {
-          paragraph.numLevel = attribute(m_xml, "w:val").toInt();
+          paragraph.outline = attribute(m_xml, "val");
+        } else if (depth == 2 && local == "numId") {
+          paragraph.numId = attribute(m_xml, "val");
+        } else if (depth == 2 && local == "ilvl") {
+          paragraph.numLevel = attribute(m_xml, "val").toInt();
         }
       }
     }
@@ -392,22 +396,22 @@ class ContentReader {
   // Children of a paragraph or of a wrapper inside it.
   void inlineContent(Paragraph& paragraph, int depth, bool paragraphLevel) {
     while (!m_xml.atEnd()) {
-      const QXmlStreamReader::TokenType token = m_xml.readNext();
-      if (token == QXmlStreamReader::EndElement) return;
-      if (token != QXmlStreamReader::StartElement) continue;
-      const QStringView local = localPart(m_xml.qualifiedName());
-      if (paragraphLevel && local == u"pPr" && !paragraph.havePropertiesSeen) {
+      const XmlPullReader::Token token = m_xml.readNext();
+      if (token == XmlPullReader::Token::endElement) return;
+      if (token != XmlPullReader::Token::startElement) continue;
+      const std::string_view local = m_xml.localName();
+      if (paragraphLevel && local == "pPr" && !paragraph.havePropertiesSeen) {
         paragraph.havePropertiesSeen = true;
         paragraphProperties(paragraph);
       } else if (consumeControlParts(local)) {
         continue;
       } else if (depth > kMaxDepth || isDropped(local)) {
         m_xml.skipCurrentElement();
-      } else if (local == u"r") {
+      } else if (local == "r") {
         run(paragraph, depth + 1);
-      } else if (local == u"p") {
+      } else if (local == "p") {
         appendParagraph(paragraph.following, this->paragraph(depth));
-      } else if (local == u"tbl") {
+      } else if (local == "tbl") {
         for (std::vector<ImportOp>& row : table(depth + 1)) paragraph.following.push_back(std::move(row));
       } else {
         inlineContent(paragraph, depth + 1, false);
@@ -426,33 +430,33 @@ class ContentReader {
          seenSmallCaps = false, seenPlace = false;
     int depth = 0;
     while (!m_xml.atEnd()) {
-      const QXmlStreamReader::TokenType token = m_xml.readNext();
-      if (token == QXmlStreamReader::EndElement) {
+      const XmlPullReader::Token token = m_xml.readNext();
+      if (token == XmlPullReader::Token::endElement) {
         if (depth-- == 0) break;
-      } else if (token == QXmlStreamReader::StartElement) {
+      } else if (token == XmlPullReader::Token::startElement) {
         if (++depth != 1) continue;
-        const QStringView local = localPart(m_xml.qualifiedName());
-        const QStringView value = attribute(m_xml, "w:val");
+        const std::string_view local = m_xml.localName();
+        const QString value = attribute(m_xml, "val");
         const bool present = !value.isNull();
-        if (local == u"b" && !seenBold) {
+        if (local == "b" && !seenBold) {
           seenBold = true;
           style.bold = toggleOn(value, present);
-        } else if (local == u"i" && !seenItalic) {
+        } else if (local == "i" && !seenItalic) {
           seenItalic = true;
           style.italic = toggleOn(value, present);
-        } else if (local == u"strike" && !seenStrike) {
+        } else if (local == "strike" && !seenStrike) {
           seenStrike = true;
           style.strike = toggleOn(value, present);
-        } else if (local == u"u" && !seenUnderline) {
+        } else if (local == "u" && !seenUnderline) {
           seenUnderline = true;
           style.underline = !present || (value != u"none" && value != u"0");
-        } else if (local == u"caps" && !seenCaps) {
+        } else if (local == "caps" && !seenCaps) {
           seenCaps = true;
           style.caps = toggleOn(value, present);
-        } else if (local == u"smallCaps" && !seenSmallCaps) {
+        } else if (local == "smallCaps" && !seenSmallCaps) {
           seenSmallCaps = true;
           style.smallCaps = toggleOn(value, present);
-        } else if (local == u"vertAlign" && !seenPlace) {
+        } else if (local == "vertAlign" && !seenPlace) {
           seenPlace = true;
           if (value == u"superscript") style.script = QStringLiteral("super");
           else if (value == u"subscript") style.script = QStringLiteral("sub");
@@ -485,60 +489,59 @@ class ContentReader {
       paragraph.ops.push_back(std::move(op));
     };
     while (!m_xml.atEnd()) {
-      const QXmlStreamReader::TokenType token = m_xml.readNext();
-      if (token == QXmlStreamReader::EndElement) return;
-      if (token != QXmlStreamReader::StartElement) continue;
-      const QStringView qualified = m_xml.qualifiedName();
-      const QStringView local = localPart(qualified);
-      if (local == u"rPr" && !havePropertiesSeen) {
+      const XmlPullReader::Token token = m_xml.readNext();
+      if (token == XmlPullReader::Token::endElement) return;
+      if (token != XmlPullReader::Token::startElement) continue;
+      const std::string_view local = m_xml.localName();
+      if (local == "rPr" && !havePropertiesSeen) {
         havePropertiesSeen = true;
         style = runProperties();
-      } else if (local == u"commentReference") {
+      } else if (local == "commentReference") {
         m_findings.add(ImportLoss::comment);
         m_xml.skipCurrentElement();
       } else if (depth > kMaxDepth || isDropped(local)) {
         m_xml.skipCurrentElement();
-      } else if (local == u"t") {
-        const bool titleText = qualified == u"w:t";
-        const QString text = m_xml.readElementText(QXmlStreamReader::IncludeChildElements);
+      } else if (local == "t") {
+        const bool titleText = isWord(m_xml, "t");
+        const QString text = m_xml.readElementText();
         if (titleText) paragraph.headingText += text;
         add(text);
-      } else if (local == u"br" || local == u"cr") {
+      } else if (local == "br" || local == "cr") {
         paragraph.ops.push_back({QStringLiteral("\n")});
         paragraph.headingText += u' ';
         m_xml.skipCurrentElement();
-      } else if (local == u"tab" || local == u"ptab") {
+      } else if (local == "tab" || local == "ptab") {
         paragraph.ops.push_back({QStringLiteral("\t")});
         paragraph.headingText += u' ';
         m_xml.skipCurrentElement();
-      } else if (local == u"noBreakHyphen") {
+      } else if (local == "noBreakHyphen") {
         paragraph.headingText += u'\u2011';
         add(QStringLiteral("\u2011"));
         m_xml.skipCurrentElement();
-      } else if (local == u"softHyphen") {
+      } else if (local == "softHyphen") {
         add(QStringLiteral("\u00AD"));
         m_xml.skipCurrentElement();
-      } else if (local == u"AlternateContent" || local == u"Choice") {
+      } else if (local == "AlternateContent" || local == "Choice") {
         run(paragraph, depth + 1, style);
-      } else if (local == u"symEx") {
+      } else if (local == "symEx") {
         // A character of a newer kind (an emoji among them) offered before its fallback.
         QString symbol;
-        for (const QXmlStreamAttribute& a : m_xml.attributes())
-          if (localPart(a.qualifiedName()) == u"char") symbol = symbolText(a.value());
+        for (int k = 0; k < m_xml.attributeCount(); ++k)
+          if (m_xml.attributeLocalName(k) == "char") symbol = symbolText(m_xml.attributeValue(k));
         paragraph.headingText += symbol;
         add(symbol);
         m_xml.skipCurrentElement();
-      } else if (local == u"sym") {
-        const QString symbol = symbolText(attribute(m_xml, "w:char"));
+      } else if (local == "sym") {
+        const QString symbol = symbolText(attribute(m_xml, "char"));
         paragraph.headingText += symbol;
         add(symbol);
         m_xml.skipCurrentElement();
-      } else if (local == u"footnoteReference" || local == u"endnoteReference") {
-        const QString id = attribute(m_xml, "w:id").toString();
+      } else if (local == "footnoteReference" || local == "endnoteReference") {
+        const QString id = attribute(m_xml, "id");
         m_xml.skipCurrentElement();
         if (!m_readNotes) continue;
         const QHash<QString, QString>& notes =
-            local == u"footnoteReference" ? m_package.footnotes : m_package.endnotes;
+            local == "footnoteReference" ? m_package.footnotes : m_package.endnotes;
         QString note = notes.value(id);
         if (note.isEmpty()) continue;
         ImportOp mark{QStringLiteral("*")};
@@ -546,7 +549,7 @@ class ContentReader {
         paragraph.ops.push_back(std::move(mark));
       } else {
         // Drawings, pictures, embedded objects and alternate content: only the text boxes they hold.
-        const bool object = local == u"object";
+        const bool object = local == "object";
         if (object) {
           m_findings.add(ImportLoss::embeddedObject);
           ++m_objectDepth;
@@ -559,7 +562,7 @@ class ContentReader {
     }
   }
 
-  QXmlStreamReader& m_xml;
+  XmlPullReader& m_xml;
   const Package& m_package;
   bool m_readNotes;
   ImportFindings& m_findings;
@@ -672,23 +675,23 @@ class BodyWalk {
 
 // Children of the body, or of a content control or custom XML at body level: paragraphs (headings
 // among them), tables, and wrappers read as if they were not there.
-void walkBodyLevel(QXmlStreamReader& xml, ContentReader& reader, BodyWalk& walk, int depth) {
+void walkBodyLevel(XmlPullReader& xml, ContentReader& reader, BodyWalk& walk, int depth) {
   while (!xml.atEnd()) {
-    const QXmlStreamReader::TokenType token = xml.readNext();
-    if (token == QXmlStreamReader::EndElement) return;
-    if (token != QXmlStreamReader::StartElement) continue;
-    const QStringView local = localPart(xml.qualifiedName());
+    const XmlPullReader::Token token = xml.readNext();
+    if (token == XmlPullReader::Token::endElement) return;
+    if (token != XmlPullReader::Token::startElement) continue;
+    const std::string_view local = xml.localName();
     if (reader.consumeControlParts(local)) {
       continue;
-    } else if (local == u"p") {
+    } else if (local == "p") {
       walk.add(reader.paragraph(depth), reader);
-    } else if (local == u"tbl") {
+    } else if (local == "tbl") {
       for (std::vector<ImportOp>& row : reader.table(depth + 1)) walk.addLine(std::move(row));
-    } else if (local == u"altChunk") {
+    } else if (local == "altChunk") {
       // A document embedded whole: its lines where it stands, when it could be read.
       QString id;
-      for (const QXmlStreamAttribute& a : xml.attributes())
-        if (localPart(a.qualifiedName()) == u"id") id = a.value().toString();
+      for (int k = 0; k < xml.attributeCount(); ++k)
+        if (xml.attributeLocalName(k) == "id") id = xml.attributeValue(k);
       xml.skipCurrentElement();
       const auto chunk = reader.package().chunks.constFind(id);
       if (chunk == reader.package().chunks.cend() || !chunk->has_value()) {
@@ -696,8 +699,8 @@ void walkBodyLevel(QXmlStreamReader& xml, ContentReader& reader, BodyWalk& walk,
         continue;
       }
       for (const std::vector<ImportOp>& line : **chunk) walk.addLine(line);
-    } else if (depth < kMaxDepth && (local == u"sdt" || local == u"sdtContent" || local == u"customXml" ||
-                                     local == u"ins" || local == u"moveTo")) {
+    } else if (depth < kMaxDepth && (local == "sdt" || local == "sdtContent" || local == "customXml" ||
+                                     local == "ins" || local == "moveTo")) {
       walkBodyLevel(xml, reader, walk, depth + 1);
     } else {
       xml.skipCurrentElement();
@@ -706,14 +709,13 @@ void walkBodyLevel(QXmlStreamReader& xml, ContentReader& reader, BodyWalk& walk,
 }
 
 std::vector<DocxSection> readBody(const QByteArray& document, const Package& package, ImportFindings& findings) {
-  QXmlStreamReader xml(QString::fromUtf8(document));
-  xml.setNamespaceProcessing(false);
+  XmlPullReader xml(document);
   BodyWalk walk(package);
   ContentReader reader(xml, package, true, findings);
   bool foundBody = false;
   while (!xml.atEnd()) {
-    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-    if (xml.qualifiedName() != u"w:body") continue;
+    if (xml.readNext() != XmlPullReader::Token::startElement) continue;
+    if (!isWord(xml, "body")) continue;
     foundBody = true;
     walkBodyLevel(xml, reader, walk, 1);
     break;
@@ -726,17 +728,16 @@ std::vector<DocxSection> readBody(const QByteArray& document, const Package& pac
 
 // Footnotes or endnotes by id, each as plain text with its paragraphs on lines of their own;
 // separators and unreadable parts give none.
-QHash<QString, QString> readNotes(const QByteArray& bytes, QStringView noteName, ImportFindings& findings) {
+QHash<QString, QString> readNotes(const QByteArray& bytes, std::string_view noteName, ImportFindings& findings) {
   QHash<QString, QString> notes;
   if (bytes.isEmpty()) return notes;
-  QXmlStreamReader xml(QString::fromUtf8(bytes));
-  xml.setNamespaceProcessing(false);
+  XmlPullReader xml(bytes);
   const Package none;
   ContentReader reader(xml, none, false, findings);
   while (!xml.atEnd()) {
-    if (xml.readNext() != QXmlStreamReader::StartElement || localPart(xml.qualifiedName()) != noteName) continue;
-    const QString id = attribute(xml, "w:id").toString();
-    const QStringView type = attribute(xml, "w:type");
+    if (xml.readNext() != XmlPullReader::Token::startElement || xml.localName() != noteName) continue;
+    const QString id = attribute(xml, "id");
+    const QString type = attribute(xml, "type");
     if (!type.isEmpty() && type != u"normal") {
       xml.skipCurrentElement();
       continue;
@@ -760,45 +761,44 @@ QHash<QString, QString> readNotes(const QByteArray& bytes, QStringView noteName,
 Numbering readNumbering(const QByteArray& bytes) {
   Numbering numbering;
   if (bytes.isEmpty()) return numbering;
-  QXmlStreamReader xml(QString::fromUtf8(bytes));
-  xml.setNamespaceProcessing(false);
+  XmlPullReader xml(bytes);
   QString abstractId, numId;
   int level = -1, overrideLevel = -1;
   bool inAbstract = false, inNum = false;
   while (!xml.atEnd()) {
-    const QXmlStreamReader::TokenType token = xml.readNext();
-    const QStringView local = localPart(xml.qualifiedName());
-    if (token == QXmlStreamReader::EndElement) {
-      if (local == u"abstractNum") inAbstract = false;
-      else if (local == u"num") inNum = false;
-      else if (local == u"lvl") level = -1;
-      else if (local == u"lvlOverride") overrideLevel = -1;
+    const XmlPullReader::Token token = xml.readNext();
+    const std::string_view local = xml.localName();
+    if (token == XmlPullReader::Token::endElement) {
+      if (local == "abstractNum") inAbstract = false;
+      else if (local == "num") inNum = false;
+      else if (local == "lvl") level = -1;
+      else if (local == "lvlOverride") overrideLevel = -1;
       continue;
     }
-    if (token != QXmlStreamReader::StartElement) continue;
-    const QStringView value = attribute(xml, "w:val");
-    if (local == u"abstractNum") {
+    if (token != XmlPullReader::Token::startElement) continue;
+    const QString value = attribute(xml, "val");
+    if (local == "abstractNum") {
       inAbstract = true;
-      abstractId = attribute(xml, "w:abstractNumId").toString();
-    } else if (local == u"num") {
+      abstractId = attribute(xml, "abstractNumId");
+    } else if (local == "num") {
       inNum = true;
-      numId = attribute(xml, "w:numId").toString();
-    } else if (inAbstract && local == u"lvl") {
-      level = attribute(xml, "w:ilvl").toInt();
+      numId = attribute(xml, "numId");
+    } else if (inAbstract && local == "lvl") {
+      level = attribute(xml, "ilvl").toInt();
       if (level >= 0 && level < 9) numbering.levels[abstractId][level] = {};
       else level = -1;
     } else if (inAbstract && level >= 0) {
       ListLevel& definition = numbering.levels[abstractId][level];
-      if (local == u"numFmt") definition.format = value.toString();
-      else if (local == u"lvlText") definition.text = value.toString();
-      else if (local == u"start") definition.start = value.toInt();
-      else if (local == u"suff") definition.suffix = value == u"space" ? QStringLiteral(" ")
+      if (local == "numFmt") definition.format = value;
+      else if (local == "lvlText") definition.text = value;
+      else if (local == "start") definition.start = value.toInt();
+      else if (local == "suff") definition.suffix = value == u"space" ? QStringLiteral(" ")
                                                    : value == u"nothing" ? QString() : QStringLiteral("\t");
-    } else if (inNum && local == u"abstractNumId") {
-      numbering.abstractOf.insert(numId, value.toString());
-    } else if (inNum && local == u"lvlOverride") {
-      overrideLevel = attribute(xml, "w:ilvl").toInt();
-    } else if (inNum && overrideLevel >= 0 && overrideLevel < 9 && local == u"startOverride") {
+    } else if (inNum && local == "abstractNumId") {
+      numbering.abstractOf.insert(numId, value);
+    } else if (inNum && local == "lvlOverride") {
+      overrideLevel = attribute(xml, "ilvl").toInt();
+    } else if (inNum && overrideLevel >= 0 && overrideLevel < 9 && local == "startOverride") {
       numbering.startOverrides[numId][overrideLevel] = value.toInt();
     }
   }
@@ -809,22 +809,21 @@ Numbering readNumbering(const QByteArray& bytes) {
 // Paragraph styles that carry a list: style id → list and level.
 QHash<QString, std::pair<QString, int>> readListStyles(const QByteArray& bytes) {
   QHash<QString, std::pair<QString, int>> styles;
-  QXmlStreamReader xml(QString::fromUtf8(bytes));
-  xml.setNamespaceProcessing(false);
+  XmlPullReader xml(bytes);
   QString id;
   bool inStyle = false;
   while (!xml.atEnd()) {
-    const QXmlStreamReader::TokenType token = xml.readNext();
-    if (token == QXmlStreamReader::EndElement && xml.qualifiedName() == u"w:style") inStyle = false;
-    if (token != QXmlStreamReader::StartElement) continue;
-    const QStringView local = localPart(xml.qualifiedName());
-    if (xml.qualifiedName() == u"w:style") {
+    const XmlPullReader::Token token = xml.readNext();
+    if (token == XmlPullReader::Token::endElement && isWord(xml, "style")) inStyle = false;
+    if (token != XmlPullReader::Token::startElement) continue;
+    const std::string_view local = xml.localName();
+    if (isWord(xml, "style")) {
       inStyle = true;
-      id = attribute(xml, "w:styleId").toString();
-    } else if (inStyle && local == u"numId") {
-      styles[id].first = attribute(xml, "w:val").toString();
-    } else if (inStyle && local == u"ilvl") {
-      styles[id].second = attribute(xml, "w:val").toInt();
+      id = attribute(xml, "styleId");
+    } else if (inStyle && local == "numId") {
+      styles[id].first = attribute(xml, "val");
+    } else if (inStyle && local == "ilvl") {
+      styles[id].second = attribute(xml, "val").toInt();
     }
   }
   if (xml.hasError()) return {};
@@ -852,16 +851,13 @@ QString resolvePart(const QString& sourceFolder, QStringView target) {
 // of every internal relationship, in file order; false when the part is not well-formed XML.
 bool forEachRelationship(const QByteArray& bytes, const QString& sourceFolder,
                          const std::function<void(QString id, QString kind, QString target)>& each) {
-  QXmlStreamReader xml(QString::fromUtf8(bytes));
-  xml.setNamespaceProcessing(false);
+  XmlPullReader xml(bytes);
   while (!xml.atEnd()) {
-    if (xml.readNext() != QXmlStreamReader::StartElement || localPart(xml.qualifiedName()) != u"Relationship")
+    if (xml.readNext() != XmlPullReader::Token::startElement || xml.localName() != "Relationship")
       continue;
-    const QXmlStreamAttributes attributes = xml.attributes();
-    if (attributes.value(QStringLiteral("TargetMode")) == u"External") continue;
-    const QStringView type = attributes.value(QStringLiteral("Type"));
-    each(attributes.value(QStringLiteral("Id")).toString(), type.mid(type.lastIndexOf(u'/') + 1).toString(),
-         resolvePart(sourceFolder, attributes.value(QStringLiteral("Target"))));
+    if (xml.attribute("TargetMode") == u"External") continue;
+    const QString type = xml.attribute("Type");
+    each(xml.attribute("Id"), type.mid(type.lastIndexOf(u'/') + 1), resolvePart(sourceFolder, xml.attribute("Target")));
   }
   return !xml.hasError();
 }
@@ -886,21 +882,18 @@ QHash<QString, std::pair<QString, QString>> readRelationshipIds(const QByteArray
 
 // The content type the package declares for a part: its own override, else its extension's default.
 QString contentTypeOf(const QByteArray& types, const QString& part) {
-  QXmlStreamReader xml(QString::fromUtf8(types));
-  xml.setNamespaceProcessing(false);
+  XmlPullReader xml(types);
   const QString extension = part.section(u'.', -1).toLower();
   QString byExtension;
   while (!xml.atEnd()) {
-    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-    const QStringView local = localPart(xml.qualifiedName());
-    const QXmlStreamAttributes attributes = xml.attributes();
-    if (local == u"Override") {
-      QStringView name = attributes.value(QStringLiteral("PartName"));
-      if (name.startsWith(u'/')) name = name.mid(1);
-      if (name.compare(part, Qt::CaseInsensitive) == 0)
-        return attributes.value(QStringLiteral("ContentType")).toString().toLower();
-    } else if (local == u"Default" && attributes.value(QStringLiteral("Extension")).toString().toLower() == extension) {
-      byExtension = attributes.value(QStringLiteral("ContentType")).toString().toLower();
+    if (xml.readNext() != XmlPullReader::Token::startElement) continue;
+    const std::string_view local = xml.localName();
+    if (local == "Override") {
+      const QString written = xml.attribute("PartName");
+      const QStringView name = written.startsWith(u'/') ? QStringView(written).mid(1) : QStringView(written);
+      if (name.compare(part, Qt::CaseInsensitive) == 0) return xml.attribute("ContentType").toLower();
+    } else if (local == "Default" && xml.attribute("Extension").toLower() == extension) {
+      byExtension = xml.attribute("ContentType").toLower();
     }
   }
   return byExtension;
@@ -959,11 +952,10 @@ std::optional<std::vector<std::vector<ImportOp>>> readChunk(const QByteArray& by
 
 // Whether a running head or foot part holds any text.
 bool holdsText(const QByteArray& bytes) {
-  QXmlStreamReader xml(QString::fromUtf8(bytes));
-  xml.setNamespaceProcessing(false);
+  XmlPullReader xml(bytes);
   while (!xml.atEnd()) {
-    if (xml.readNext() != QXmlStreamReader::StartElement || localPart(xml.qualifiedName()) != u"t") continue;
-    if (!trimForCounts(xml.readElementText(QXmlStreamReader::IncludeChildElements)).isEmpty()) return true;
+    if (xml.readNext() != XmlPullReader::Token::startElement || xml.localName() != "t") continue;
+    if (!trimForCounts(xml.readElementText()).isEmpty()) return true;
   }
   return false;
 }
@@ -1034,9 +1026,9 @@ DocxImport DocxParser::read(const QByteArray& bytes) {
     if (const auto numbering = readPart(partOf("numbering", "word/numbering.xml"), kMaxStylesBytes))
       package.numbering = readNumbering(*numbering);
     if (const auto notes = readPart(partOf("footnotes", "word/footnotes.xml"), kMaxStylesBytes))
-      package.footnotes = readNotes(*notes, u"footnote", result.findings);
+      package.footnotes = readNotes(*notes, "footnote", result.findings);
     if (const auto notes = readPart(partOf("endnotes", "word/endnotes.xml"), kMaxStylesBytes))
-      package.endnotes = readNotes(*notes, u"endnote", result.findings);
+      package.endnotes = readNotes(*notes, "endnote", result.findings);
   } catch (const ZipEntryTooLargeError&) {
     throw;
   } catch (const FormatError&) {
