@@ -36,7 +36,8 @@ struct DocxImport {
 // tables, text boxes, content controls, smart tags and field results, tracked insertions and moves
 // accepted), line breaks, bold, italic, underline, strike-through, raised and lowered text; footnotes
 // and endnotes become the editor's footnote marks. Small capitals keep their letters as typed. A
-// table row is one line with its cells separated by a tab.
+// table row is one line with its cells separated by a tab. The Word namespace (as Word writes it, or
+// strict) is found by its URI, whatever prefix a part gives it.
 class DocxParser {
  public:
   // The largest document part read; a larger one is refused rather than inflated.

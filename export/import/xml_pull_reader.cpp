@@ -13,8 +13,10 @@ namespace {
 constexpr std::string_view kXmlUri = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsUri = "http://www.w3.org/2000/xmlns/";
 
-// Deeper nesting than this is no document anyone writes; it is refused before it fills the memory.
+// Deeper nesting, or more namespace declarations in scope, than this is no document anyone writes: it
+// is refused before it fills the memory or makes each look-up of a prefix long.
 constexpr std::size_t kMaxOpenElements = 1000000;
+constexpr std::size_t kMaxBindings = 4096;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -486,6 +488,7 @@ XmlPullReader::Token XmlPullReader::startTag() {
       m_decodedUris.push_back(std::make_unique<std::string>(decoded(it->raw, false, true).toStdString()));
       uri = *m_decodedUris.back();
     }
+    if (m_bindings.size() >= xml_pull_reader::kMaxBindings) return fail("Too many namespace declarations.");
     m_bindings.push_back({declaresDefault ? std::string_view() : it->local, uri});
     it = m_attributes.erase(it);
   }

@@ -42,6 +42,10 @@ QStringList tokensOf(const QByteArray& xml) {
 }
 
 TEST(XmlPullReader, ReadsWhatWellFormedXmlHoldsAndStopsAtWhatIsNot) {
+  QByteArray manyDeclarations = "<a";
+  for (int i = 0; i < 5000; ++i)
+    manyDeclarations += " xmlns:p" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + '"';
+  manyDeclarations += "/>";
   struct Case {
     const char* name;
     QByteArray xml;
@@ -99,6 +103,7 @@ TEST(XmlPullReader, ReadsWhatWellFormedXmlHoldsAndStopsAtWhatIsNot) {
       {"a comment never closed", "<a><!-- x", {"<a>", "!error"}},
       {"CDATA never closed", "<a><![CDATA[x", {"<a>", "!error"}},
       {"a tag cut off", "<a><b c=\"1\"", {"<a>", "!error"}},
+      {"more namespace declarations in scope than any document needs", manyDeclarations, {"!error"}},
   };
   for (const Case& c : cases) EXPECT_EQ(tokensOf(c.xml), c.tokens) << c.name;
 }
