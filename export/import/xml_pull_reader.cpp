@@ -468,8 +468,12 @@ XmlPullReader::Token XmlPullReader::startTag() {
     xml_pull_reader::splitName(attribute.name, attribute.prefix, attribute.local);
     m_attributes.push_back(attribute);
   }
-  // Each attribute once.
-  if (m_attributes.size() > 1) {
+  // Each attribute once: compared pairwise when there are few, sorted when there are many.
+  if (m_attributes.size() > 1 && m_attributes.size() <= 8) {
+    for (std::size_t i = 1; i < m_attributes.size(); ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        if (m_attributes[i].name == m_attributes[j].name) return fail("Attribute redefined.");
+  } else if (m_attributes.size() > 8) {
     std::vector<std::string_view> names;
     names.reserve(m_attributes.size());
     for (const Attribute& a : m_attributes) names.push_back(a.name);

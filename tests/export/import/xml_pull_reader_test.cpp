@@ -95,6 +95,8 @@ TEST(XmlPullReader, ReadsWhatWellFormedXmlHoldsAndStopsAtWhatIsNot) {
       {"']]>' in text", "<a>]]></a>", {"<a>", "!error"}},
       {"'<' in a value", "<a b=\"<\"/>", {"!error"}},
       {"an attribute twice", "<a b=\"1\" b=\"2\"/>", {"!error"}},
+      {"an attribute twice among many",
+       "<a a1=\"\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" a7=\"\" a8=\"\" a9=\"\" a3=\"\"/>", {"!error"}},
       {"a value without quotes", "<a b=1/>", {"!error"}},
       {"attributes without white space between them", "<a b=\"1\"c=\"2\"/>", {"!error"}},
       {"a name that starts with a digit", "<1a/>", {"!error"}},
