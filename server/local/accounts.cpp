@@ -1,5 +1,7 @@
 #include "server/local/accounts.h"
 
+#include "server/local/connector_grants.h"
+
 #include "server/local/call_error.h"
 #include "server/local/store.h"
 
@@ -458,6 +460,9 @@ void Accounts::setPassword(const QString& accountId, const QString& password) {
   const auto [salt, hash] = freshHash(password);
   m_store.run(QStringLiteral("UPDATE accounts SET salt = ?, hash = ?, iterations = ? WHERE id = ?"),
               {salt, hash, m_options.passwordIterations, accountId});
+  // Whoever had the old password may have let a connector in with it: a new one ends connectors' access too.
+  QSqlQuery q = m_store.run(QStringLiteral("SELECT profile_id FROM accounts WHERE id = ?"), {accountId});
+  if (q.next()) ConnectorGrants::revokeAll(m_store, q.value(0).toString());
 }
 
 QString Accounts::startRequest(const QString& kind, const QString& email, const QString& peer) {

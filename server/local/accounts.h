@@ -157,6 +157,8 @@ class Accounts {
   // one counts as a failed sign-in. Every other session of the account ends.
   void changePassword(const Caller& caller, const std::optional<QString>& currentPassword, const QString& newPassword,
                       const QString& peer = {});
+  // Sets the password and ends the access of the connectors the author let in (ConnectorGrants::revokeAll);
+  // the sessions are the callers' to end.
   void setPassword(const QString& accountId, const QString& password);
 
   QString startRegistration(const QString& email, const QString& peer = {});

@@ -212,6 +212,13 @@ std::optional<Caller> ConnectorGrants::callerOf(const Store& store, const QByteA
   return caller;
 }
 
+void ConnectorGrants::revokeAll(Store& store, const QString& profileId) {
+  store.run(QStringLiteral("DELETE FROM connector_tokens WHERE profile_id = ?"), {profileId});
+  store.run(QStringLiteral("UPDATE connector_requests SET status = 'burnt' WHERE profile_id = ? AND status IN"
+                           " ('approved', 'issued')"),
+            {profileId});
+}
+
 void ConnectorGrants::sweep(Store& store, qint64 now) {
   store.run(QStringLiteral("DELETE FROM connector_requests WHERE expires < ?"), {now - kRequestLifetimeMs});
   store.run(QStringLiteral("DELETE FROM connector_tokens WHERE expires < ?"), {now});

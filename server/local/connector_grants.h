@@ -48,6 +48,9 @@ class ConnectorGrants {
 
   // Removes requests and tokens that ran out.
   static void sweep(Store& store, qint64 now);
+  // Ends every connector's access for the author: their tokens, and the codes allowed but not yet traded.
+  // A new password does this, as it ends the author's sessions.
+  static void revokeAll(Store& store, const QString& profileId);
 };
 
 }  // namespace qv::server

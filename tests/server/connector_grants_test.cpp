@@ -262,5 +262,61 @@ TEST_F(ConnectorGrantsTest, ADeniedOrExpiredRequestGivesNoCodeAndABadRequestIsNe
   EXPECT_TRUE(page.body.contains(QStringLiteral("&lt;img")));
 }
 
+// Whoever had the old password may have let a connector in with it. A new password, changed by the author
+// or set through a reset, ends every connector's token and every code allowed but not yet traded, as it
+// ends the other sessions; a connector has to ask the author again.
+TEST_F(ConnectorGrantsTest, ANewPasswordEndsEveryConnectorsAccess) {
+  std::map<QString, QString> codes;
+  server.accounts().setCodeSink([&codes](const QString& email, const QString& code) { codes[email] = code; });
+  const QString email = QStringLiteral("ada.lindqvist@example.test");
+  Client bare(server.apiUrl().toString());
+  Json projects = Json::object();
+  projects["method"] = "getProjectsForAuthor";
+  projects["profile"] = toJson(ada->profile);
+  struct Case {
+    const char* how;
+    std::function<void()> newPassword;
+  };
+  // The change keeps Ada's own session; the reset, last, ends it.
+  const std::vector<Case> cases = {
+      {"changed by the author",
+       [&] {
+         CallArguments args;
+         args.add("newPassword", QStringLiteral("Tide#Lantern82"));
+         args.add("currentPassword", QStringLiteral("Quiet#Harbour7"));
+         await(ada->client->call<void>(QStringLiteral("author"), QStringLiteral("setMyPassword"), args));
+       }},
+      {"reset by e-mail",
+       [&] {
+         const Uuid request = await(bare.emailIdp.startPasswordReset(email));
+         const QString token = await(bare.emailIdp.verifyPasswordResetCode(request, codes[email]));
+         await(bare.emailIdp.finishPasswordReset(token, QStringLiteral("Cinder#Orchard93")));
+       }},
+  };
+  for (const Case& c : cases) {
+    TestConnector traded(server), issued(server), allowed(server);
+    const QString token = jsonToQString(approvedToken(traded, QStringLiteral("workspace:read")).value("access_token", std::string()));
+    ASSERT_EQ(statusOfCall(token, QStringLiteral("projects"), projects), 200) << c.how;
+    // A code handed to the connector's page, not yet traded.
+    const Uuid issuedId = requestIdOf(issued.authorize(QStringLiteral("workspace:read")));
+    await(ada->client->connectorOAuth.approveConsent(issuedId));
+    const QString code = item(answerOf(issued, issuedId), "code");
+    ASSERT_FALSE(code.isEmpty()) << c.how;
+    // Allowed, the page not yet back for its code.
+    const Uuid allowedId = requestIdOf(allowed.authorize(QStringLiteral("workspace:read")));
+    await(ada->client->connectorOAuth.approveConsent(allowedId));
+
+    c.newPassword();
+
+    EXPECT_EQ(statusOfCall(token, QStringLiteral("projects"), projects), 401) << c.how;
+    const Page exchanged = issued.exchange(code);
+    EXPECT_EQ(exchanged.status, 400) << c.how << ": " << exchanged.body.toStdString();
+    EXPECT_TRUE(item(answerOf(allowed, allowedId), "code").isEmpty()) << c.how;
+  }
+  QSqlQuery left = server.store().run(QStringLiteral("SELECT COUNT(*) FROM connector_tokens"));
+  ASSERT_TRUE(left.next());
+  EXPECT_EQ(left.value(0).toInt(), 0);
+}
+
 }  // namespace
 }  // namespace qvtest
