@@ -4,6 +4,7 @@
 // moment loses nothing that was answered.
 
 #include "server/local/accounts.h"
+#include "server/local/backup_folders.h"
 #include "server/local/local_server.h"
 #include "server/local/store.h"
 
@@ -35,6 +36,11 @@ int main(int argc, char** argv) {
   const QCommandLineOption uploadsOption(QStringLiteral("uploads"),
                                          QStringLiteral("The folder for uploaded pictures (default: beside the file)."),
                                          QStringLiteral("folder"));
+  const QCommandLineOption backupsOption(
+      QStringLiteral("backups"),
+      QStringLiteral("The folder the backup schedules write their ZIP archives to, a folder of each author's in it "
+                     "(default: \"backups\" beside the database file)."),
+      QStringLiteral("folder"));
   const QCommandLineOption memoryOption(QStringLiteral("memory"), QStringLiteral("Keep everything in memory only."));
   const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("The port to listen on (default 8080)."),
                                       QStringLiteral("port"), QStringLiteral("8080"));
@@ -115,7 +121,7 @@ int main(int argc, char** argv) {
       QStringLiteral("fonts"),
       QStringLiteral("The folder of the studio's font files, for PDF exports (default: assets/fonts beside the program)."),
       QStringLiteral("folder"));
-  parser.addOptions({fontsOption, dataOption, uploadsOption, memoryOption, portOption, listenOption, firstAuthorOption,
+  parser.addOptions({fontsOption, dataOption, uploadsOption, backupsOption, memoryOption, portOption, listenOption, firstAuthorOption,
                      aiOption, modelOption, contextOption, platformUrlOption, platformModelOption, imageOption,
                      imageModelOption, modelNetworkOption, logOption, certOption, keyOption, questsOption, moderatorOption,
                      administratorOption, privateFetchOption});
@@ -129,6 +135,13 @@ int main(int argc, char** argv) {
                                      QStringLiteral("/quorvanta/local-server.sqlite");
   }
   if (parser.isSet(uploadsOption)) options.uploadsPath = parser.value(uploadsOption);
+  if (parser.isSet(backupsOption)) {
+    options.backups.folder = parser.value(backupsOption);
+  } else if (options.databasePath.startsWith(QStringLiteral("postgresql://"))) {
+    // No file to keep them beside: the user's data folder, where a file database would be.
+    options.backups.folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/quorvanta/backups");
+  }
   bool portOk = false;
   options.port = quint16(parser.value(portOption).toUInt(&portOk));
   if (!portOk) {
@@ -236,6 +249,7 @@ int main(int argc, char** argv) {
     out << "Serving " << server.apiUrl().toString() << " from "
         << (options.databasePath.isEmpty() ? QStringLiteral("memory") : QDir::toNativeSeparators(options.databasePath))
         << '\n';
+    out << "Backups go to " << QDir::toNativeSeparators(server.backups().folders().root()) << '\n';
     out.flush();
     return app.exec();
   } catch (const std::exception& e) {

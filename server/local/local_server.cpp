@@ -47,6 +47,13 @@ namespace {
 // The route of the server's own housekeeping: a "/" in it, so that no address's last segment names it.
 const QString kHousekeeping = QStringLiteral("local/housekeeping");
 
+BackupOptions backupOptionsOf(const LocalServerOptions& options) {
+  BackupOptions out = options.backups;
+  const bool file = !options.databasePath.isEmpty() && !options.databasePath.startsWith(QStringLiteral("postgresql://"));
+  if (out.folder.isEmpty() && file) out.folder = QFileInfo(options.databasePath).absolutePath() + QStringLiteral("/backups");
+  return out;
+}
+
 // A name from a request as the call log shows it: a short plain name as it is, anything else as "?".
 QString loggedName(const QString& name) {
   const bool plain = !name.isEmpty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](QChar c) {
@@ -80,6 +87,11 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
                  std::function<void(HttpReply)> answer) { callThen(endpoint, body, authorization, std::move(answer)); },
           this)),
       m_previews(new LinkPreviews(m_options.linkPreviews, this)),
+      m_backups(new BackupRunner(
+          backupOptionsOf(m_options),
+          [this](const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
+                 std::function<void(HttpReply)> answer) { callThen(endpoint, body, authorization, std::move(answer)); },
+          this)),
       m_hashing(std::make_unique<QThreadPool>()),
       m_housekeeping(new QTimer(this)) {
   if (m_options.hashingThreads > 0) m_hashing->setMaxThreadCount(m_options.hashingThreads);
@@ -107,6 +119,7 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   installImageRoutes(m_router);
   ConnectorGrants::install(m_router, [this] { return apiUrl().toString(); });
   installManuscriptAnalysisRoutes(m_router);
+  m_backups->install(m_router);
   installUnavailableRoutes(m_router);
   m_router.on(kHousekeeping, QStringLiteral("sweep"), [](CallContext& ctx) {
     ctx.accounts.sweep();
@@ -133,6 +146,7 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   m_housekeeping->setInterval(m_options.housekeepingInterval);
   connect(m_housekeeping, &QTimer::timeout, this, &LocalServer::keepHouse);
   m_housekeeping->start();
+  m_backups->start();
 }
 
 void LocalServer::keepHouse() {
@@ -257,6 +271,12 @@ void LocalServer::handle(const HttpRequest& request, std::function<void(HttpRepl
     };
   }
   if (previewLink(last, request, answer)) return;
+  // A backup the author asks for is answered once it has run, while the server answers other calls.
+  if (last == u"backup") {
+    if (const auto parsed = parseCall(request.body); parsed && BackupRunner::takes(last, parsed->method)) {
+      return m_backups->runNow(request.body, request.authorization, std::move(answer));
+    }
+  }
   // AI text calls and checks of model servers wait for another server, outside any transaction; the relay
   // asks the routes for the caller's session before it asks a model anything.
   if (AiRelay::mayTake(last)) {
@@ -310,6 +330,9 @@ bool LocalServer::previewLink(const QString& endpoint, const HttpRequest& reques
 }
 
 LocalServer::~LocalServer() {
+  // A backup under way finishes its file first; nothing of it is answered or stored any more.
+  delete m_backups;
+  m_backups = nullptr;
   // A hash under way finishes first; the calls it was for are not answered any more.
   m_hashing->waitForDone();
   // A write still on its way to the disk is answered while everything its answer uses is here, and so

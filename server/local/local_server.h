@@ -11,6 +11,7 @@
 
 #include "server/local/accounts.h"
 #include "server/local/ai_relay.h"
+#include "server/local/backup_runner.h"
 #include "server/local/image_relay.h"
 #include "server/local/call_context.h"
 #include "server/local/http_front.h"
@@ -48,6 +49,8 @@ struct LocalServerOptions {
   ImageOptions images;
   QuestOptions quests;
   LinkPreviewOptions linkPreviews;
+  // Where backups go; its folder empty: "backups" beside a SQLite file, else a temporary folder.
+  BackupOptions backups;
   // The application's font assets, for the fonts of PDF exports; empty: looked up beside the working
   // folder and the program.
   QString fontsPath;
@@ -81,6 +84,7 @@ class LocalServer : public QObject {
   const HttpFront& front() const { return *m_front; }
   Accounts& accounts() { return *m_accounts; }
   StreamHub& hub() { return *m_hub; }
+  BackupRunner& backups() { return *m_backups; }
   const Router& router() const { return m_router; }
 
   // A stored upload, by its name.
@@ -140,6 +144,7 @@ class LocalServer : public QObject {
   AiRelay* m_ai;
   ImageRelay* m_images;
   LinkPreviews* m_previews;
+  BackupRunner* m_backups;
   Router m_router;
   HttpFront* m_front;
   QString m_uploadsUrl;

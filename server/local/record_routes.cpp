@@ -51,7 +51,6 @@ const std::vector<KindSpec>& kinds() {
       {"ScreenplayBibleEntry", "projectId", "Project"},
       {"ActivityLog", "authorId", ""},
       {"AppNotification", "authorId", ""},
-      {"BackupSchedule", "authorId", ""},
       {"CustomColorScheme", "authorId", ""},
       {"BookFormat", "authorId", ""},
       {"NameGeneratorHistory", "authorId", ""},
@@ -615,10 +614,6 @@ void installRecordRoutes(Router& r) {
                   {QStringLiteral("AppNotification"), ctx.me().profileId});
     return Json();
   });
-
-  const QString BK = QStringLiteral("backup");
-  r.on(BK, QStringLiteral("listSchedules"), listMine(QStringLiteral("BackupSchedule")));
-  r.on(BK, QStringLiteral("deleteSchedule"), remove(QStringLiteral("BackupSchedule"), "scheduleId", false));
 
   const QString CS = QStringLiteral("colorScheme");
   r.on(CS, QStringLiteral("listMySchemes"), listMine(QStringLiteral("CustomColorScheme"), "authorId"));

@@ -1,6 +1,7 @@
-// What one computer cannot do (reach cloud storage, send e-mail, run AI models without
-// one configured) answers with a plain "… is not available on this server"; what has nothing to show
-// here (releases) answers with its empty value.
+// What one computer cannot do answers with a plain "… is not available on this server": it cannot sign in
+// to the cloud storage services (their sign-in needs the services' own client registrations; this server
+// keeps backups in a folder on its own computer instead, see backup_runner.h), send e-mail, or run AI
+// models without one configured. What has nothing to show here (releases) answers with its empty value.
 
 #include "server/local/routes.h"
 
@@ -24,15 +25,10 @@ const Unavailable kUnavailable[] = {
     {"aiGenerate", "generate", "AI writing"},
     {"manuscriptAnalysis", "analyzeBook", "Manuscript analysis"},
     {"nameGenerator", "generateNames", "The name generator"},
-    {"cloudStorage", "startOAuth", "Cloud storage"},
-    {"cloudStorage", "completeOAuth", "Cloud storage"},
-    {"cloudStorage", "disconnect", "Cloud storage"},
-    {"cloudStorage", "listFolders", "Cloud storage"},
-    {"cloudStorage", "createFolder", "Cloud storage"},
-    {"backup", "createSchedule", "Cloud backup"},
-    {"backup", "updateSchedule", "Cloud backup"},
-    {"backup", "runNow", "Cloud backup"},
 };
+
+// Linking Google Drive, Dropbox or OneDrive: the author learns where the backups go instead.
+const char* const kCloudSignIn[] = {"startOAuth", "completeOAuth"};
 
 struct Empty {
   const char* endpoint;
@@ -41,7 +37,6 @@ struct Empty {
 };
 
 const Empty kEmpty[] = {
-    {"cloudStorage", "listConnections", "[]"},
     {"releases", "getLatestRelease", "null"},
     // Pages are read for calls that come over the network (LocalServer::previewLink); one made inside the
     // server has nothing to show.
@@ -56,6 +51,13 @@ void installUnavailableRoutes(Router& router) {
     const QString what = QString::fromLatin1(u.what);
     router.on(QString::fromLatin1(u.endpoint), QString::fromLatin1(u.method),
               [what](CallContext&) -> Json { throw CallError::unavailable(what); });
+  }
+  for (const char* method : kCloudSignIn) {
+    router.on(QStringLiteral("cloudStorage"), QString::fromLatin1(method), [](CallContext&) -> Json {
+      throw CallError::badRequest(
+          QStringLiteral("Linking Google Drive, Dropbox or OneDrive is not available on this server: it keeps backups "
+                         "in a folder on its own computer (\"This server's folder\")"));
+    });
   }
   for (const Empty& e : kEmpty) {
     const Json value = parseJson(QByteArray(e.json));

@@ -45,6 +45,7 @@ QString cloudStorageDisplayName(CloudStorageProvider provider) {
     case CloudStorageProvider::googleDrive: return QStringLiteral("Google Drive");
     case CloudStorageProvider::dropbox: return QStringLiteral("Dropbox");
     case CloudStorageProvider::oneDrive: return QStringLiteral("OneDrive");
+    case CloudStorageProvider::serverFolder: return QStringLiteral("This server's folder");
   }
   return {};
 }

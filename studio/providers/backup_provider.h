@@ -24,7 +24,7 @@ namespace qv {
 
 class Client;
 
-// "Google Drive", "Dropbox", "OneDrive".
+// "Google Drive", "Dropbox", "OneDrive", and "This server's folder" for a folder on the server's computer.
 QString cloudStorageDisplayName(CloudStorageProvider provider);
 
 // How an account is linked: the browser sign-in, which the services layer installs

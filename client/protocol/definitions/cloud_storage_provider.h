@@ -1,13 +1,14 @@
 #pragma once
 
-// The cloud storage services a backup can go to.
+// Where a backup can go: the three cloud storage services, or a folder on the server's own computer
+// (a server that cannot reach those services offers that folder as its one storage).
 
 #include "client/protocol/record.h"
 
 namespace qv {
 
-enum class CloudStorageProvider { googleDrive, dropbox, oneDrive };
+enum class CloudStorageProvider { googleDrive, dropbox, oneDrive, serverFolder };
 
 }  // namespace qv
 
-QV_ENUM(qv::CloudStorageProvider, "CloudStorageProvider", "googleDrive", "dropbox", "oneDrive");
+QV_ENUM(qv::CloudStorageProvider, "CloudStorageProvider", "googleDrive", "dropbox", "oneDrive", "serverFolder");
