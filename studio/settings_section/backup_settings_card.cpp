@@ -36,6 +36,17 @@ constexpr CloudStorageProvider kServices[] = {CloudStorageProvider::googleDrive,
 
 BusyRing* cardSpinner(QWidget* parent) { return new BusyRing(backupMutedColor(), 20, 2.5, parent); }
 
+// A server that keeps backups in a folder on its own computer offers that folder as its one storage, and
+// cannot link the cloud services.
+bool offersOnlyItsFolder(const std::vector<CloudStorageConnectionStatus>& accounts) {
+  return std::any_of(accounts.begin(), accounts.end(),
+                     [](const auto& a) { return a.provider == CloudStorageProvider::serverFolder; });
+}
+
+const QString kOnlyItsFolder = QStringLiteral(
+    "This server keeps backups in a folder on its own computer (\"This server's folder\" above). It cannot link "
+    "Google Drive, Dropbox or OneDrive.");
+
 }  // namespace
 }  // namespace backup_settings_card
 
@@ -75,6 +86,10 @@ BackupSettingsCard::BackupSettingsCard(state::Ref& ref, QWidget* parent)
     m_connectRings[service] = ring;
   }
   column->addWidget(buttons);
+  m_servicesNote = backupPlainLabel(kOnlyItsFolder, backupMutedColor(), m_content);
+  m_servicesNote->setObjectName(QStringLiteral("backupServicesNote"));
+  m_servicesNote->hide();
+  column->addWidget(m_servicesNote);
   column->addWidget(backupDivider());
 
   auto* header = new QHBoxLayout;
@@ -169,6 +184,11 @@ void BackupSettingsCard::renderConnections(const std::vector<CloudStorageConnect
     setBackupTextColor(statusLine, account.isValid ? backupMutedColor() : backupErrorColor());
     texts->addWidget(statusLine);
     line->addLayout(texts, 1);
+    // The server's own folder cannot be unlinked: it is where that server keeps backups.
+    if (account.provider == CloudStorageProvider::serverFolder) {
+      m_accountRows->addWidget(row);
+      continue;
+    }
     auto* unlink =
         new QPushButton(materialIcon(QStringLiteral("link_off"), backupErrorColor(), 16), QStringLiteral("Disconnect"));
     unlink->setObjectName(QStringLiteral("backupDisconnect"));
@@ -182,10 +202,13 @@ void BackupSettingsCard::renderConnections(const std::vector<CloudStorageConnect
 
 void BackupSettingsCard::renderConnectButtons() {
   const Theme& theme = themeOf(m_ref);
+  const bool onlyFolder = offersOnlyItsFolder(m_accounts);
+  m_servicesNote->setVisible(onlyFolder);
   for (CloudStorageProvider service : kServices) {
     QPushButton* button = m_connectButtons[service];
     const bool ringing = m_connecting == service;
-    button->setEnabled(!m_connecting);
+    button->setEnabled(!m_connecting && !onlyFolder);
+    button->setToolTip(onlyFolder ? kOnlyItsFolder : QString());
     button->setIcon(ringing ? QIcon() : materialIcon(QStringLiteral("add_link"), theme.ink, 18));
     if (ringing) button->setIconSize(QSize(18, 18));
     m_connectRings[service]->setVisible(ringing);

@@ -1,7 +1,9 @@
 #pragma once
 
 // The body of the settings page's "Automatic Backups" card: the linked storage accounts with a
-// connect button per service, and the backup schedules with their switches and actions. The page
+// connect button per service, and the backup schedules with their switches and actions. A server that
+// keeps backups in a folder on its own computer lists that folder as its account; the connect buttons
+// then say that it cannot link the cloud services. The page
 // places it with one line, `new BackupSettingsCard(ref)`. The lists live in their providers, so
 // leaving and reopening the page shows them without a new fetch; a sign-in or a run started here
 // goes on if the card is gone, and its message is then dropped.
@@ -77,6 +79,8 @@ class BackupSettingsCard : public QWidget {
   QVBoxLayout* m_accountRows;
   std::map<CloudStorageProvider, QPushButton*> m_connectButtons;
   std::map<CloudStorageProvider, BusyRing*> m_connectRings;
+  // Under the connect buttons, when the server offers only its own folder.
+  QLabel* m_servicesNote;
   QPushButton* m_add;
   BusyRing* m_schedulesSpinner;
   QLabel* m_schedulesNote;
