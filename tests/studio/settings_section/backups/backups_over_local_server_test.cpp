@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace qvtest {
 namespace backups_over_server_test {
@@ -45,8 +46,11 @@ class BackupsOverLocalServer : public StudioOverLocalServer {
 
   void open() {
     restart();
+    // At its own height at the top of the window, as the settings page's column places it.
+    auto* column = new QVBoxLayout(window.get());
     card = new BackupSettingsCard(ref(), window.get());
-    card->setGeometry(20, 20, 900, 700);
+    column->addWidget(card);
+    column->addStretch(1);
     card->show();
   }
   bool shows(const QString& text) const {
@@ -68,10 +72,12 @@ class BackupsOverLocalServer : public StudioOverLocalServer {
 TEST_F(BackupsOverLocalServer, TheAuthorSchedulesABackupBacksUpAtOnceAndFindsTheArchive) {
   currentProject();
   open();
-  ASSERT_TRUE(pumpUntil([&] { return shows(QStringLiteral("This server's folder")); }));
-  // The server's folder is the account; the cloud services cannot be linked here, and the card says so.
-  EXPECT_TRUE(shows(QDir::toNativeSeparators(folderOfAuthor())));
-  EXPECT_TRUE(shows(QStringLiteral("It cannot link Google Drive, Dropbox or OneDrive.")));
+  // The server's folder is the account, with where it is; the cloud services cannot be linked here, and
+  // the card says so.
+  ASSERT_TRUE(pumpUntil([&] {
+    return shows(QStringLiteral("This server's folder")) && shows(QDir::toNativeSeparators(folderOfAuthor())) &&
+           shows(QStringLiteral("It cannot link Google Drive, Dropbox or OneDrive."));
+  }));
   for (auto service : {CloudStorageProvider::googleDrive, CloudStorageProvider::dropbox, CloudStorageProvider::oneDrive})
     EXPECT_FALSE(card->connectButton(service)->isEnabled());
   EXPECT_TRUE(card->findChildren<QPushButton*>(QStringLiteral("backupDisconnect")).isEmpty());
@@ -107,6 +113,7 @@ TEST_F(BackupsOverLocalServer, TheAuthorSchedulesABackupBacksUpAtOnceAndFindsThe
   ASSERT_TRUE(pumpUntil([&] { return picker->useButton()->text() == QStringLiteral("Use \"Nightly\""); }));
   QTest::mouseClick(picker->useButton(), Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return editor->folderText() == QStringLiteral("Nightly"); }));
+  keepScreenshot(editor, QStringLiteral("backup-editor"));
   QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
 
   ASSERT_TRUE(pumpUntil([&] { return card->messageText() == QStringLiteral("Backup schedule created."); }));
