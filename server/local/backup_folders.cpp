@@ -34,13 +34,16 @@ bool liesInside(const QString& path, const QString& folder) {
   if (base.isEmpty()) return false;
   QString probe = QDir::cleanPath(path);
   QString suffix;
-  while (!QFileInfo::exists(probe)) {
+  // A link counts as there even when what it names is not: judged by where it leads (nowhere, here).
+  while (!QFileInfo::exists(probe) && !QFileInfo(probe).isSymLink()) {
     const qsizetype slash = probe.lastIndexOf(u'/');
     if (slash <= 0) return false;
     suffix = probe.mid(slash) + suffix;
     probe = probe.left(slash);
   }
-  const QString real = QFileInfo(probe).canonicalFilePath() + suffix;
+  const QString resolved = QFileInfo(probe).canonicalFilePath();
+  if (resolved.isEmpty()) return false;
+  const QString real = resolved + suffix;
   return real == base || real.startsWith(base + u'/');
 }
 

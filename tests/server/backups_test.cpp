@@ -36,7 +36,6 @@ using namespace qv;
 // Tuesday 4 March 2031, 10:00 UTC.
 constexpr qint64 kTuesdayTen = 1'930'384'800'000;
 constexpr qint64 kMinute = 60'000;
-constexpr qint64 kDay = 24 * 60 * kMinute;
 
 qint64 at(const char* iso) { return Timestamp::parseIso(std::string_view(iso)).millis(); }
 
@@ -221,6 +220,11 @@ TEST_F(BackupsTest, AFolderNameOrPathThatTriesToEscapeIsRefused) {
   EXPECT_THROW(await(ada->client->cloudStorage.createFolder(storage, QStringLiteral("Shortcut"), "x")), RemoteCallException);
   EXPECT_THROW(await(ada->client->backup.createSchedule(scheduleFor(*ada, QStringLiteral("Shortcut")))), RemoteCallException);
   EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/x")));
+  // Nor is one whose folder is not there (yet).
+  ASSERT_TRUE(QFile::link(outside + QStringLiteral("/later"), folderOf(*ada) + QStringLiteral("/Dangling")));
+  EXPECT_THROW(await(ada->client->cloudStorage.createFolder(storage, QStringLiteral("Dangling"), "x")), RemoteCallException);
+  EXPECT_THROW(await(ada->client->cloudStorage.createFolder(storage, std::nullopt, "Dangling")), RemoteCallException);
+  EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/later")));
   EXPECT_EQ(QDir(folderOf(*wren)).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Private"});
 }
 
@@ -242,8 +246,9 @@ TEST_F(BackupsTest, ASchedulesTimesFolderAndHistoryAreTheServers) {
   const BackupRun run = await(ada->client->backup.runNow(created.id));
   EXPECT_EQ(run.status, BackupRunStatus::success) << run.errorMessage.value_or(QString()).toStdString();
 
-  // Paused a day later: the run and the creation stay, the next time follows the new cadence.
-  *now += kDay;
+  // Paused an hour later (before its time tonight): the run and the creation stay, the next time follows
+  // the new cadence.
+  *now += 60 * kMinute;
   BackupSchedule weekly = created;
   weekly.isActive = false;
   weekly.frequency = BackupFrequency::weekly;
@@ -256,7 +261,7 @@ TEST_F(BackupsTest, ASchedulesTimesFolderAndHistoryAreTheServers) {
   EXPECT_EQ(updated.nextRunAt.millis(), at("2031-03-10T07:05:00Z")) << "next Monday";
   EXPECT_EQ(updated.lastRunStatus, BackupRunStatus::success);
   EXPECT_EQ(updated.createdAt, created.createdAt);
-  EXPECT_EQ(updated.updatedAt->millis(), kTuesdayTen + kDay);
+  EXPECT_EQ(updated.updatedAt->millis(), kTuesdayTen + 60 * kMinute);
 
   // Deleted with its history; the file stays.
   await(ada->client->backup.deleteSchedule(created.id));
