@@ -15,6 +15,7 @@ namespace {
 using qvtest::FakeServer;
 using Reply = FakeServer::Reply;
 
+// Faults only: failed map writes.
 struct Dialogs {
   // The local server answers the dialogs' writes; the double only refuses them while `fail` is set.
   Dialogs() {

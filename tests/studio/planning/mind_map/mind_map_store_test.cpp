@@ -53,6 +53,7 @@ std::vector<MindMap> cachedMaps(ManuscriptFixture& f) {
 }
 
 // The local server behind the double answers the mind-map calls; the project's maps are made through it.
+// Faults only: a failed map save.
 qvtest::LocalBacking& serveMindMaps(ManuscriptFixture& f, const std::vector<MindMap>& maps = {}) {
   qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
   backing.ensureProject(kProjectId.toString());

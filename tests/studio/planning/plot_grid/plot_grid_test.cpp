@@ -144,7 +144,8 @@ TEST(PlotGridModel, TheLaterCellWinsAndRowsShareTheirTallestCell) {
   EXPECT_EQ(plot_grid::deleteThreadMessage("A-plot"), "\"A-plot\" and its notes will be permanently removed.");
 }
 
-// The grid in a shown window over the server double's project and plot threads.
+// The grid in a shown window over the project and plot threads the local server keeps (PlotServer).
+// Faults only: the double fails the thread list or a cell save on request and records the wire.
 struct GridFixture : ManuscriptFixture {
   qvtest::PlotServer threads{server, kProjectId.toString()};
   QWidget window;

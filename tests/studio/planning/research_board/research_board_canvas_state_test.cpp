@@ -237,6 +237,9 @@ TEST(BoardOperations, WhatMatchesASearch) {
 }
 
 // ---- link previews, against the server double ----
+// The double answers the cards: the local server reads pages of the open internet only, and an address
+// on this computer carries a port, which the board's address pattern leaves out. Otherwise faults only:
+// slow, failed, empty and hostile replies.
 
 using qvtest::FakeServer;
 using Reply = FakeServer::Reply;

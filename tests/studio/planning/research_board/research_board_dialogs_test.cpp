@@ -15,6 +15,7 @@ namespace {
 using qvtest::FakeServer;
 using Reply = FakeServer::Reply;
 
+// Faults only: failed board writes.
 struct Dialogs {
   // The local server answers the dialogs' writes; the double only refuses them while `fail` is set.
   Dialogs() {

@@ -28,6 +28,7 @@ ResearchBoard board(const char* name, Uuid id = kBoardId) {
   return b;
 }
 
+// Faults only: failed writes and a delete answered false.
 struct BoardStore : ManuscriptFixture {
   QStringList events;
   AppEventSubscription subscription = appEventBus().subscribe([this](const AppEventPtr& e) { events << e->text(); });

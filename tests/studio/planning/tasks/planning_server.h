@@ -4,6 +4,7 @@
 // server (LocalBacking): its ids, stamps, orders and access checks. The double adds only what the server
 // cannot do on request: failures on demand, an update that answers nothing, a slow answer, and a switch that
 // drops every call as a dead network would. Records are seeded through the server's own create calls.
+// Faults only: failures, an empty update answer, slow answers and a dead network.
 
 #include "client/protocol/record.h"
 #include "client/protocol/record_codec.h"

@@ -23,7 +23,8 @@ using Reply = FakeServer::Reply;
 
 using qvtest::route_json::body;
 
-// The editor over the server double, with its dialogs answering what the test sets.
+// The editor over the timelines the local server keeps, with its dialogs answering what the test sets.
+// Faults only: failed saves and deletes, and slow settings saves.
 struct EditorFixture : EntityDialogFixture {
   std::optional<TimelineSettingsResult> settingsAnswer;
   std::optional<TimelineLaneResult> laneAnswer;

@@ -16,6 +16,7 @@ namespace {
 
 using qvtest::FakeServer;
 using Reply = FakeServer::Reply;
+// The local server keeps the timelines (serveTimelines). Faults only: failed lane deletes and timeline saves.
 
 // Every event text and every debug line, in order.
 struct Log {

@@ -20,6 +20,7 @@ using qvtest::EntityDialogFixture;
 using qvtest::FakeServer;
 using qvtest::start;
 using Reply = FakeServer::Reply;
+// The local server answers the nodes (world_fixture.h). Faults only: a failed node save.
 
 TEST(WorldNodeTypeStyle, EveryTypeHasOneRowWithALabelAnIconAndAnOpaqueColour) {
   std::set<WorldNodeType> seen;

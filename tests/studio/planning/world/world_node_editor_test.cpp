@@ -28,6 +28,7 @@ using qvtest::FakeServer;
 using Reply = FakeServer::Reply;
 using namespace std::chrono_literals;
 
+// Faults only: failed and slow node saves.
 struct EditorFixture : ManuscriptFixture {
   WorldNode hero = [] {
     WorldNode n = worldNode("Mirela");

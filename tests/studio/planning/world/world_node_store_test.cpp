@@ -14,6 +14,8 @@ namespace {
 
 using qvtest::FakeServer;
 using Reply = FakeServer::Reply;
+// The local server answers the nodes and templates (world_fixture.h). Faults only: failed loads and writes,
+// a delete turned down.
 
 QStringList names(const std::vector<WorldNode>& nodes) {
   QStringList out;

@@ -69,6 +69,8 @@ TEST(WorldNodeTemplates, ANewFieldNeverTakesANameAnotherFieldHolds) {
 
 // The template manager over the local server: the project's own two location templates after the
 // server's built-in ones.
+// Faults only: a delete the double turns down (the server turns down only its built-in templates, which
+// offer no delete).
 struct ManagerFixture : EntityDialogFixture {
   std::vector<WorldNodeTemplate> own{
       nodeTemplate("Village", WorldNodeType::location),
