@@ -56,6 +56,7 @@ class RecordingClipboard : public TextClipboard {
 };
 
 
+// The double answers only for the model behind the server's relay (its text, failures and slow replies).
 struct AiFixture : EditorFixture {
   FakeLocalModel local;
   std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();

@@ -57,6 +57,7 @@ QByteArray listOf(const std::vector<BookCollaborator>& list) {
 }
 
 // The book's page over the local server, which keeps its collaborators.
+// Faults only: failed calls, and lists the local server never sends (serveAsGiven).
 struct DetailsFixture : ManuscriptFixture {
   std::unique_ptr<BookDetailsView> view;
 

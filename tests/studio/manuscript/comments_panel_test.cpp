@@ -49,7 +49,7 @@ SceneComment replyTo(const SceneComment& parent, const char* body, std::int64_t 
 }
 
 // A scene editor with the panel beside it over the local server, which keeps the comments; the double
-// only fails the writes on request.
+// only fails the writes on request. Faults only: failed writes and a failed list.
 struct CommentsFixture : EditorFixture {
   bool failWrites = false;
   DocumentEditor* editor = nullptr;

@@ -1,5 +1,6 @@
 // The online stores of comments, scene tags, matter pages and creative review, and the scene
-// snapshot actions, over the server double.
+// snapshot actions, over the local server behind the double. Faults only: failed calls and deletes
+// answered false.
 
 #include "client/protocol/remote_call_exception.h"
 #include "studio/events/app_event_bus.h"
@@ -68,11 +69,6 @@ SceneTag tag() {
   t.name = QStringLiteral("Flashback");
   t.createdAt = Timestamp::fromMillis(1);
   return t;
-}
-
-template <class R>
-Reply replyOf(const R& record) {
-  return Reply::json(dumpJson(toJson(record)));
 }
 
 // Every list the stores keep, answered by the local server (empty at first); their reloads, the events
@@ -153,106 +149,206 @@ QCoro::Task<void> dropResult(QCoro::Task<T> task) {
 }
 
 TEST(ManuscriptStores, WritesCallTheServerThenRefreshTheirListsFireAndLogFailures) {
+  using qvtest::LocalBacking;
   struct Case {
     const char* name;
     const char* endpoint;
     const char* method;
-    Reply reply;
+    // A reply the local server never gives (a failure, or a delete answered false); none: the local server
+    // behind the double answers.
+    std::optional<Reply> scripted;
     std::function<QCoro::Task<void>(state::Ref&)> run;
     QStringList expected;  // the log in order; a failure ends with "throws <error>"
     QStringList bodyHas{};  // fragments of the request body
+    std::function<void(LocalBacking&)> seed{};    // what the server holds before the write
+    std::function<void(LocalBacking&)> stored{};  // checks what it holds after
   };
   const Reply fails = Reply::statusOnly(500);
   const QString sceneText = "\"sceneId\":\"" + kSceneId.toString() + "\"";
+  const char* pageId = "90000000-0000-4000-8000-000000000001";
+  const QString project = kProjectId.toString();
+  const auto seedComment = [project](LocalBacking& b) {
+    b.putRecordUnder(QStringLiteral("SceneComment"), project, kSceneId.toString(), toJson(comment()));
+  };
+  const auto seedTag = [project](LocalBacking& b) {
+    b.putRecordUnder(QStringLiteral("SceneTag"), project, project, toJson(tag()));
+  };
+  const auto seedPage = [project, pageId](LocalBacking& b) {
+    b.putRecordUnder(QStringLiteral("FrontMatterPage"), project, kBookId.toString(),
+                     toJson(page(BookMatterPlacement::back, 0, 1, pageId)));
+  };
+  const auto seedThread = [project](LocalBacking& b) {
+    b.putRecordUnder(QStringLiteral("CreativeReviewThread"), project, kBookId.toString(),
+                     toJson(CreativeReviewThread{kCommentId, target(), kProfileId, {}, {}, "Slow start", {},
+                                                 Timestamp::fromMillis(1)}));
+  };
+  const auto listed = [](LocalBacking& b, const char* endpoint, const char* method, Json args) {
+    return b.call(QString::fromLatin1(endpoint), QString::fromLatin1(method), std::move(args)).value_or(Json::array());
+  };
+  const auto comments = [listed](LocalBacking& b) {
+    return listed(b, "comment", "getCommentsForScene", Json{{"sceneId", kSceneId.toString().toStdString()}});
+  };
+  const auto sceneTags = [listed](LocalBacking& b) {
+    return listed(b, "sceneTags", "getTagsForScene", Json{{"sceneId", kSceneId.toString().toStdString()}});
+  };
+  const auto pages = [listed](LocalBacking& b) {
+    return listed(b, "frontMatter", "getPagesForBook", Json{{"bookId", kBookId.toString().toStdString()}});
+  };
+  const auto threads = [listed](LocalBacking& b) {
+    return listed(b, "creativeReview", "listThreads", Json{{"target", toJson(target())}});
+  };
+  const auto bodies = [](const Json& list) {
+    QStringList out;
+    for (const Json& item : list) out << QString::fromStdString(item.value("body", std::string()));
+    return out;
+  };
   const std::vector<Case> cases = {
-      {"create comment", "comment", "createComment", replyOf(comment()),
+      {"create comment", "comment", "createComment", std::nullopt,
        [](state::Ref& r) { return dropResult(CommentActions::createComment(r, kSceneId, 4, 6, "quiet", "Why?")); },
        {"reload comments", "event Added a comment"},
        {"\"authorProfileId\":\"" + kProfileId.toString() + "\"", "\"anchorIndex\":4", "\"anchorLength\":6",
-        "\"anchorQuote\":\"quiet\"", "\"body\":\"Why?\"", sceneText}},
+        "\"anchorQuote\":\"quiet\"", "\"body\":\"Why?\"", sceneText},
+       {},
+       [=](LocalBacking& b) {
+         const Json stored = comments(b);
+         ASSERT_EQ(bodies(stored), QStringList{"Why?"});
+         EXPECT_EQ(stored[0]["anchorQuote"], "quiet");
+         EXPECT_EQ(stored[0]["anchorIndex"], 4);
+       }},
       {"create comment fails", "comment", "createComment", fails,
        [](state::Ref& r) { return dropResult(CommentActions::createComment(r, kSceneId, 0, 1, "q", "b")); },
        {"log Error creating comment: Internal server error\n<no stack>", "throws remote Internal server error"}},
-      {"reply", "comment", "replyToComment", replyOf(comment()),
+      {"reply", "comment", "replyToComment", std::nullopt,
        [](state::Ref& r) { return dropResult(CommentActions::reply(r, kCommentId, "Agreed", kSceneId)); },
        {"reload comments", "event Added a comment"},
-       {"\"parentId\":\"" + kCommentId.toString() + "\"", "\"authorProfileId\":\"" + kProfileId.toString() + "\""}},
-      {"delete comment answered true", "comment", "deleteComment", Reply::json("true"),
+       {"\"parentId\":\"" + kCommentId.toString() + "\"", "\"authorProfileId\":\"" + kProfileId.toString() + "\""},
+       seedComment,
+       [=](LocalBacking& b) {
+         const Json stored = comments(b);
+         ASSERT_EQ(bodies(stored), (QStringList{"Tighten this.", "Agreed"}));
+         EXPECT_EQ(stored[1]["parentId"], kCommentId.toString().toStdString());
+       }},
+      {"delete comment", "comment", "deleteComment", std::nullopt,
        [](state::Ref& r) { return dropResult(CommentActions::deleteComment(r, comment())); },
        {"reload comments", "event Deleted a comment"},
-       {"\"commentId\":\"" + kCommentId.toString() + "\""}},
+       {"\"commentId\":\"" + kCommentId.toString() + "\""},
+       seedComment,
+       [=](LocalBacking& b) { EXPECT_TRUE(comments(b).empty()); }},
       {"delete comment answered false", "comment", "deleteComment", Reply::json("false"),
        [](state::Ref& r) { return dropResult(CommentActions::deleteComment(r, comment())); },
        {}},
       {"delete comment fails", "comment", "deleteComment", fails,
        [](state::Ref& r) { return dropResult(CommentActions::deleteComment(r, comment())); },
        {"log Error deleting comment: Internal server error\n<no stack>", "throws remote Internal server error"}},
-      {"resolve", "comment", "resolveComment", replyOf(comment()),
+      {"resolve", "comment", "resolveComment", std::nullopt,
        [](state::Ref& r) { return dropResult(CommentActions::resolve(r, comment())); },
-       {"reload comments", "event Resolved a comment"}},
-      {"unresolve fires nothing", "comment", "unresolveComment", replyOf(comment()),
+       {"reload comments", "event Resolved a comment"},
+       {},
+       seedComment,
+       [=](LocalBacking& b) {
+         const Json stored = comments(b);
+         ASSERT_EQ(stored.size(), 1u);
+         EXPECT_TRUE(stored[0].contains("resolvedAt") && stored[0]["resolvedAt"].is_string());
+       }},
+      {"unresolve fires nothing", "comment", "unresolveComment", std::nullopt,
        [](state::Ref& r) { return dropResult(CommentActions::unresolve(r, comment())); },
-       {"reload comments"}},
+       {"reload comments"},
+       {},
+       [project](LocalBacking& b) {
+         SceneComment resolved = comment();
+         resolved.resolvedAt = Timestamp::fromMillis(1'700'000'100'000);
+         b.putRecordUnder(QStringLiteral("SceneComment"), project, kSceneId.toString(), toJson(resolved));
+       },
+       [=](LocalBacking& b) {
+         const Json stored = comments(b);
+         ASSERT_EQ(stored.size(), 1u);
+         EXPECT_FALSE(stored[0].contains("resolvedAt") && stored[0]["resolvedAt"].is_string());
+       }},
       {"unresolve fails", "comment", "unresolveComment", fails,
        [](state::Ref& r) { return dropResult(CommentActions::unresolve(r, comment())); },
        {"log Error unresolving comment: Internal server error\n<no stack>", "throws remote Internal server error"}},
-      {"add tag", "sceneTags", "linkTagToScene",
-       Reply::json("{\"id\":\"" + Uuid::mint().toString().toUtf8() + "\",\"sceneId\":\"" + kSceneId.toString().toUtf8() +
-                   "\",\"tagId\":\"" + kTagId.toString().toUtf8() + "\",\"createdAt\":\"2026-01-01T00:00:00.000Z\"}"),
+      {"add tag", "sceneTags", "linkTagToScene", std::nullopt,
        [](state::Ref& r) { return SceneTagActions::addTagToScene(r, kSceneId, kTagId); },
        {"reload sceneTags", "reload initialLoad"},
-       {sceneText, "\"tagId\":\"" + kTagId.toString() + "\""}},
+       {sceneText, "\"tagId\":\"" + kTagId.toString() + "\""},
+       seedTag,
+       [=](LocalBacking& b) {
+         const Json stored = sceneTags(b);
+         ASSERT_EQ(stored.size(), 1u);
+         EXPECT_EQ(stored[0]["id"], kTagId.toString().toStdString());
+       }},
       {"add tag fails without a log line", "sceneTags", "linkTagToScene", fails,
        [](state::Ref& r) { return SceneTagActions::addTagToScene(r, kSceneId, kTagId); },
        {"throws remote Internal server error"}},
-      {"remove tag answered false still refreshes", "sceneTags", "unlinkTagFromScene", Reply::json("false"),
+      {"remove a tag the scene never had still refreshes", "sceneTags", "unlinkTagFromScene", std::nullopt,
        [](state::Ref& r) { return SceneTagActions::removeTagFromScene(r, kSceneId, kTagId); },
-       {"reload sceneTags", "reload initialLoad"}},
-      {"create page", "frontMatter", "createPage",
-       replyOf(page(BookMatterPlacement::front, 0, 1, "90000000-0000-4000-8000-000000000001", "For R.")),
-       [](state::Ref& r) {
-         return dropResult(FrontMatterActions::createPage(
-             r, page(BookMatterPlacement::front, 0, 1, "90000000-0000-4000-8000-000000000001"), "Salt Road"));
+       {"reload sceneTags", "reload initialLoad"},
+       {},
+       seedTag,
+       [=](LocalBacking& b) { EXPECT_TRUE(sceneTags(b).empty()); }},
+      {"create page", "frontMatter", "createPage", std::nullopt,
+       [pageId](state::Ref& r) {
+         return dropResult(FrontMatterActions::createPage(r, page(BookMatterPlacement::front, 0, 1, pageId, "For R."),
+                                                          "Salt Road"));
        },
-       {"reload pages", "event Created front matter page \"For R.\" in \"Salt Road\""}},
+       {"reload pages", "event Created front matter page \"For R.\" in \"Salt Road\""},
+       {},
+       {},
+       [=](LocalBacking& b) {
+         const Json stored = pages(b);
+         ASSERT_EQ(stored.size(), 1u);
+         EXPECT_EQ(stored[0]["title"], "For R.");
+         EXPECT_EQ(stored[0]["placement"], "front");
+       }},
       {"update page fails", "frontMatter", "updatePage", fails,
-       [](state::Ref& r) {
-         return dropResult(FrontMatterActions::updatePage(
-             r, page(BookMatterPlacement::front, 0, 1, "90000000-0000-4000-8000-000000000001"), "Salt Road"));
+       [pageId](state::Ref& r) {
+         return dropResult(
+             FrontMatterActions::updatePage(r, page(BookMatterPlacement::front, 0, 1, pageId), "Salt Road"));
        },
        {"log Error updating front matter page: Internal server error, <no stack>",
         "throws remote Internal server error"}},
-      {"delete untitled page names its type", "frontMatter", "deletePage", Reply::json("true"),
-       [](state::Ref& r) {
-         return dropResult(FrontMatterActions::deletePage(
-             r, page(BookMatterPlacement::back, 0, 1, "90000000-0000-4000-8000-000000000001"), "Salt Road"));
+      {"delete untitled page names its type", "frontMatter", "deletePage", std::nullopt,
+       [pageId](state::Ref& r) {
+         return dropResult(
+             FrontMatterActions::deletePage(r, page(BookMatterPlacement::back, 0, 1, pageId), "Salt Road"));
        },
        {"reload pages", "event Deleted front matter page \"dedication\" from \"Salt Road\""},
-       {"\"pageId\":\"90000000-0000-4000-8000-000000000001\""}},
+       {"\"pageId\":\"90000000-0000-4000-8000-000000000001\""},
+       seedPage,
+       [=](LocalBacking& b) { EXPECT_TRUE(pages(b).empty()); }},
       {"delete page answered false", "frontMatter", "deletePage", Reply::json("false"),
-       [](state::Ref& r) {
-         return dropResult(FrontMatterActions::deletePage(
-             r, page(BookMatterPlacement::back, 0, 1, "90000000-0000-4000-8000-000000000001"), "Salt Road"));
+       [pageId](state::Ref& r) {
+         return dropResult(
+             FrontMatterActions::deletePage(r, page(BookMatterPlacement::back, 0, 1, pageId), "Salt Road"));
        },
-       {}},
-      {"create thread", "creativeReview", "createThread",
-       replyOf(CreativeReviewThread{Uuid::mint(), target(), kProfileId, {}, {}, "x", {}, Timestamp::fromMillis(1)}),
+       {},
+       {},
+       seedPage,
+       [=](LocalBacking& b) { EXPECT_EQ(pages(b).size(), 1u); }},
+      {"create thread", "creativeReview", "createThread", std::nullopt,
        [](state::Ref& r) { return dropResult(CreativeReviewActions::createThread(r, "Slow start", target())); },
        {"reload threads"},
-       {"\"draft\":{", "\"body\":\"Slow start\"", "\"authorProfileId\":\"" + kProfileId.toString() + "\""}},
+       {"\"draft\":{", "\"body\":\"Slow start\"", "\"authorProfileId\":\"" + kProfileId.toString() + "\""},
+       {},
+       [=](LocalBacking& b) { EXPECT_EQ(bodies(threads(b)), QStringList{"Slow start"}); }},
       {"create thread fails without a log line", "creativeReview", "createThread", fails,
        [](state::Ref& r) { return dropResult(CreativeReviewActions::createThread(r, "Slow start", target())); },
        {"throws remote Internal server error"}},
-      {"resolve thread", "creativeReview", "resolve",
-       replyOf(CreativeReviewThread{Uuid::mint(), target(), kProfileId, {}, {}, "x", {}, Timestamp::fromMillis(1)}),
+      {"reopen thread", "creativeReview", "resolve", std::nullopt,
        [](state::Ref& r) { return dropResult(CreativeReviewActions::resolve(r, false, target(), kCommentId)); },
        {"reload threads"},
-       {"\"threadId\":\"" + kCommentId.toString() + "\"", "\"resolved\":false"}},
+       {"\"threadId\":\"" + kCommentId.toString() + "\"", "\"resolved\":false"},
+       seedThread,
+       [=](LocalBacking& b) {
+         const Json stored = threads(b);
+         ASSERT_EQ(stored.size(), 1u);
+         EXPECT_FALSE(stored[0].contains("resolvedAt") && stored[0]["resolvedAt"].is_string());
+       }},
       {"create revision fails", "creativeReview", "createRevision", fails,
        [](state::Ref& r) { return dropResult(CreativeReviewActions::createRevision(r, "{}", target(), "Act one")); },
        {"log Error creating creative revision: Internal server error\n<no stack>",
         "throws remote Internal server error"}},
-      {"delete snapshot", "sceneRevisions", "deleteRevision", Reply::json("false"),
+      {"delete snapshot answered false", "sceneRevisions", "deleteRevision", Reply::json("false"),
        [](state::Ref& r) { return SceneRevisionActions::deleteRevision(r, kCommentId, kSceneId, "Before the storm"); },
        {"event Deleted scene snapshot \"Before the storm\"", "reload snapshots"}},
       {"delete snapshot fails", "sceneRevisions", "deleteRevision", fails,
@@ -262,9 +358,15 @@ TEST(ManuscriptStores, WritesCallTheServerThenRefreshTheirListsFireAndLogFailure
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ManuscriptFixture f;
+    LocalBacking& backing = LocalBacking::of(f.server);
+    backing.actAs(kProfileId.toString());
+    if (c.seed) c.seed(backing);
     f.loadProject();
     StoreRecorder recorder(f);
-    f.server.expect(c.endpoint, c.method, c.reply);
+    if (c.scripted)
+      f.server.expect(c.endpoint, c.method, *c.scripted);
+    else
+      backing.route(QString::fromLatin1(c.endpoint), QString::fromLatin1(c.method), {});
     const auto failure = failureOf(c.run(f.ref()));
     QStringList log = recorder.log;
     if (failure) log << "throws " + *failure;
@@ -274,6 +376,7 @@ TEST(ManuscriptStores, WritesCallTheServerThenRefreshTheirListsFireAndLogFailure
     for (const QString& fragment : c.bodyHas)
       EXPECT_TRUE(calls[0].raw.contains(fragment.toUtf8())) << fragment.toStdString() << " in "
                                                              << calls[0].raw.toStdString();
+    if (c.stored) c.stored(backing);
   }
 }
 
@@ -305,22 +408,33 @@ TEST(ManuscriptStores, CreateAndLinkTagRefreshesTheProjectTagsEvenWhenTheLinkFai
     SCOPED_TRACE(linkFails ? "link fails" : "link succeeds");
     ManuscriptFixture f;
     f.loadProject();
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+    backing.actAs(kProfileId.toString());
     StoreRecorder recorder(f);
-    f.server.expect("sceneTags", "createTag", replyOf(tag()));
-    f.server.expect("sceneTags", "linkTagToScene",
-                    linkFails ? Reply::statusOnly(500)
-                              : Reply::json("{\"id\":\"" + Uuid::mint().toString().toUtf8() + "\",\"sceneId\":\"" +
-                                            kSceneId.toString().toUtf8() + "\",\"tagId\":\"" +
-                                            kTagId.toString().toUtf8() + "\",\"createdAt\":\"2026-01-01T00:00:00.000Z\"}"));
+    backing.route(QStringLiteral("sceneTags"), QStringLiteral("createTag"), {});
+    if (linkFails)
+      f.server.expect("sceneTags", "linkTagToScene", Reply::statusOnly(500));
+    else
+      backing.route(QStringLiteral("sceneTags"), QStringLiteral("linkTagToScene"), {});
     const auto failure = failureOf(SceneTagActions::createAndLinkTag(f.ref(), kProjectId, kSceneId, " Flashback "));
     EXPECT_EQ(failure.has_value(), linkFails);
     const auto created = f.server.callsOf("sceneTags", "createTag");
     ASSERT_EQ(created.size(), 1);
     EXPECT_TRUE(created[0].raw.contains("\"name\":\" Flashback \""));  // the name as given
     EXPECT_TRUE(created[0].raw.contains(("\"projectId\":\"" + kProjectId.toString()).toUtf8()));
+    const Json tags = backing.call(QStringLiteral("sceneTags"), QStringLiteral("getAllTags"),
+                                   Json{{"projectId", kProjectId.toString().toStdString()}})
+                          .value_or(Json::array());
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0]["name"], " Flashback ");
+    const std::string tagId = tags[0]["id"].get<std::string>();
     const auto linked = f.server.callsOf("sceneTags", "linkTagToScene");
     ASSERT_EQ(linked.size(), 1);
-    EXPECT_TRUE(linked[0].raw.contains(("\"tagId\":\"" + kTagId.toString()).toUtf8()));  // the server's tag
+    EXPECT_TRUE(linked[0].raw.contains(("\"tagId\":\"" + tagId).c_str()));  // the server's tag
+    const Json onScene = backing.call(QStringLiteral("sceneTags"), QStringLiteral("getTagsForScene"),
+                                      Json{{"sceneId", kSceneId.toString().toStdString()}})
+                             .value_or(Json::array());
+    EXPECT_EQ(onScene.size(), linkFails ? 0u : 1u);
     EXPECT_TRUE(recorder.log.contains("reload projectTags"));
     EXPECT_EQ(recorder.log.contains("reload sceneTags"), !linkFails);
     EXPECT_EQ(recorder.log.contains("reload initialLoad"), !linkFails);
@@ -361,9 +475,10 @@ TEST(ManuscriptStores, BookSectionsSplitTheOrderedPagesAndAreEmptyWhenTheListFai
                                         page(P::front, 2, 1, "00000000-0000-4000-8000-00000000000b"),
                                         page(P::front, 1, 1, "00000000-0000-4000-8000-00000000000c")};
   pages[1].isEnabled = false;  // disabled pages stay listed
-  Json list = Json::array();
-  for (const FrontMatterPage& p : pages) list.push_back(toJson(p));
-  f.server.expect("frontMatter", "getPagesForBook", Reply::json(dumpJson(list)));
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+  for (const FrontMatterPage& p : pages)
+    backing.putRecordUnder(QStringLiteral("FrontMatterPage"), kProjectId.toString(), kBookId.toString(), toJson(p));
+  backing.route(QStringLiteral("frontMatter"), QStringLiteral("getPagesForBook"), {});
   auto sub = f.c().listen(bookMatterSectionsProvider(kBookId), [](const auto*, const auto&) {});
   ASSERT_TRUE(qvtest::pumpUntil([&] { return f.c().read(bookMatterSectionsProvider(kBookId)).front.size() == 2; }));
   const BookMatterSections& sections = f.c().read(bookMatterSectionsProvider(kBookId));
@@ -409,11 +524,17 @@ TEST(ManuscriptStores, NullSceneTagsNeedNoCallAndEqualTargetsShareOneList) {
   }
 
   // A write through a separately built target refreshes the one list.
-  f.server.expect("creativeReview", "reply",
-                  replyOf(CreativeReviewThread{Uuid::mint(), target(), kProfileId, {}, {}, "x", {}, Timestamp::fromMillis(1)}));
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+  backing.putRecordUnder(QStringLiteral("CreativeReviewThread"), kProjectId.toString(), kBookId.toString(),
+                         toJson(CreativeReviewThread{kCommentId, target(), kProfileId, {}, {}, "Slow start", {},
+                                                     Timestamp::fromMillis(1)}));
+  backing.route(QStringLiteral("creativeReview"), QStringLiteral("reply"), {});
   await(CreativeReviewActions::reply(f.ref(), "Yes", kCommentId, second));
-  await(f.ref().future(creativeThreadsProvider(first)));
+  const auto& again = await(f.ref().future(creativeThreadsProvider(first)));
   EXPECT_EQ(f.server.callsOf("creativeReview", "listThreads").size(), 2);
+  ASSERT_EQ(again.size(), 2u) << "the thread and the reply the server stored";
+  EXPECT_EQ(again[1].body, "Yes");
+  EXPECT_EQ(again[1].parentId, kCommentId);
 }
 
 TEST(ManuscriptStores, ABookUpdateRefreshesItsMatterPagesAndSignInDropsEveryList) {

@@ -35,7 +35,8 @@ SceneRevision snapshot(const char* title, std::int64_t words, std::optional<QStr
   return r;
 }
 
-// The panel over the local server, which keeps the scene's snapshots.
+// The panel over the local server, which keeps the scene's snapshots. Faults only: a failed list and a
+// failed snapshot.
 struct PanelFixture : EditorFixture {
   DocumentEditor* editor = nullptr;
   std::unique_ptr<QWidget> window;

@@ -1,7 +1,8 @@
 #pragma once
 
 // A manuscript editor with a scripted world: the project's nodes, templates and link visibility come
-// from a fake the test changes, and the mention reports reach the server double.
+// from a fake the test changes, and the mention reports reach the local server behind the double.
+// Faults only: a failed report and slow ones.
 
 #include "platform/json/json.h"
 #include "platform/richtext/delta_json.h"
@@ -68,10 +69,16 @@ struct WorldFixture : EditorFixture {
     restart();
     tree.editElsewhere(kSceneId.toString(), stored);
     // The local server keeps the scene's mentions, of the nodes the studio's world shows.
-    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
-    backing.route(QStringLiteral("worldNodeMention"), QStringLiteral("syncMentions"), {},
-                  [this](Json&) { mirrorWorld(); });
-    backing.route(QStringLiteral("worldNodeMention"), QStringLiteral("getMentionedWorldNodes"), {});
+    serveMentions();
+    qvtest::LocalBacking::of(server).route(QStringLiteral("worldNodeMention"), QStringLiteral("getMentionedWorldNodes"), {});
+  }
+
+  // The local server takes the scene's mention reports (again, after a fault the test injected), its
+  // answers held back `delayMs`.
+  void serveMentions(int delayMs = 0) {
+    qvtest::LocalBacking::of(server).route(
+        QStringLiteral("worldNodeMention"), QStringLiteral("syncMentions"), {}, [this](Json&) { mirrorWorld(); }, {},
+        [delayMs] { return delayMs; });
   }
 
   // The nodes of the studio's world, made on the server through its own call where it lacks them.

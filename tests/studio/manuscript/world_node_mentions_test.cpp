@@ -185,8 +185,7 @@ TEST_F(WorldNodeScanTest, LinkedNodesReloadOnlyWhenTheSetChangedAndTheReportArri
   ASSERT_TRUE(WorldFixture::reportsDone(e));
   flushEvents();
   ASSERT_TRUE(pumpUntil([&] { return !f.c().read(linkedWorldNodesProvider(OptionalId(kSceneId))).isLoading(); }));
-  f.server.handle(QStringLiteral("worldNodeMention"), QStringLiteral("syncMentions"),
-                  [](const auto&) { return qvtest::FakeServer::Reply::json("null"); });
+  f.serveMentions();
   EditorFixture::type(e, kSceneId, QStringLiteral(" Bye."));
   ASSERT_TRUE(pass(5));
   ASSERT_TRUE(WorldFixture::reportsDone(e));
@@ -194,6 +193,7 @@ TEST_F(WorldNodeScanTest, LinkedNodesReloadOnlyWhenTheSetChangedAndTheReportArri
   ASSERT_TRUE(pumpUntil([&] { return !f.c().read(linkedWorldNodesProvider(OptionalId(kSceneId))).isLoading(); }));
   EXPECT_EQ(f.linkedReloads(), 3);
   EXPECT_EQ(f.lastReport().at("mentions").size(), 1u);
+  EXPECT_EQ(f.storedMentions().size(), 1) << "the report after the failed one stored the mention";
   EXPECT_TRUE(EditorFixture::settled(e));
 }
 
@@ -251,11 +251,7 @@ TEST_F(WorldNodeScanTest, NewNodesRescanLoadedScenes) {
 TEST_F(WorldNodeScanTest, OneReportInFlightAndOnlyTheNewestWaits) {
   WorldFixture f(storedText(QStringLiteral("Ann and Mary Anne.")));
   f.world->list = std::vector<WorldNode>{worldNode(kAnn, QStringLiteral("Ann")), worldNode(kMary, QStringLiteral("Mary Anne"))};
-  f.server.handle(QStringLiteral("worldNodeMention"), QStringLiteral("syncMentions"), [](const auto&) {
-    auto reply = qvtest::FakeServer::Reply::json("null");
-    reply.delayMs = 150;
-    return reply;
-  });
+  f.serveMentions(150);
   DocumentEditor& e = f.openReady();
   WorldNodeMentionScanner& scanner = WorldFixture::scanner(e);
   scanner.applyAnnotations(kSceneId);
@@ -269,6 +265,7 @@ TEST_F(WorldNodeScanTest, OneReportInFlightAndOnlyTheNewestWaits) {
   ASSERT_TRUE(WorldFixture::reportsDone(e));
   EXPECT_EQ(f.reports().size(), 2) << "the middle report was replaced before it was sent";
   EXPECT_TRUE(f.lastReport().at("mentions").empty());
+  EXPECT_TRUE(f.storedMentions().isEmpty()) << "the server ends with the newest list";
 }
 
 TEST_F(WorldNodeScanTest, ControlKeyShowsLinksWhileHeld) {

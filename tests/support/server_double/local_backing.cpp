@@ -232,6 +232,12 @@ void LocalBacking::putRecords(const QString& kind, const QString& projectId, con
   store.commit();
 }
 
+void LocalBacking::putRecordUnder(const QString& kind, const QString& projectId, const QString& parentId,
+                                  const Json& record) {
+  ensureProject(projectId);
+  m_server->store().put(rowOf(kind.toLatin1().constData(), record, parentId, projectId, m_authorId, 0, {}));
+}
+
 void LocalBacking::removeKind(const QString& kind) {
   m_server->store().run(QStringLiteral("DELETE FROM records WHERE kind = ?"), {kind});
 }

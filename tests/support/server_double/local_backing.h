@@ -62,6 +62,9 @@ class LocalBacking : public QObject {
   // names, or under the project when it names none.
   void putRecords(const QString& kind, const QString& projectId, const qv::Json& records, const char* parentKey);
 
+  // Stores one record of a kind (its record JSON, id and all) of the author's, under `parentId` in the project.
+  void putRecordUnder(const QString& kind, const QString& projectId, const QString& parentId, const qv::Json& record);
+
   // Drops every record of one kind, whoever's.
   void removeKind(const QString& kind);
   // Makes sure a team of this id exists and is the author's own.

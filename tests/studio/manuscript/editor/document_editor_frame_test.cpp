@@ -33,6 +33,7 @@ using namespace std::chrono_literals;
 
 QString textOf(DocumentEditor& e, const Uuid& id) { return plainText(e.state().controllerFor(id)->delta()); }
 
+// Over the local server behind the double (EditorFixture). Faults only: a save answered without a time.
 class DocumentEditorFrameTest : public ::testing::Test {
  protected:
   EditorFixture f;

@@ -1,7 +1,8 @@
 #pragma once
 
-// A manuscript editor over the server double: a chapter of two scenes with stored texts, a fake clock
-// for the autosave timers, and helpers to open an editor, type into a scene and wait for saves.
+// A manuscript editor over the local server behind the double (ProjectTreeServer): a chapter of two scenes
+// with stored texts, a fake clock for the autosave timers, and helpers to open an editor, type into a scene
+// and wait for saves. Faults only: slow, failed and dropped saves.
 
 #include "platform/richtext/delta.h"
 #include "platform/richtext/rich_text_editor.h"
@@ -113,19 +114,9 @@ struct EditorFixture : ManuscriptFixture {
     });
   }
 
-  // From now on the server takes `delayMs` to answer a scene save, and stores the text only when it
-  // answers (the reply carries no time).
-  void slowSaves(int delayMs) {
-    server.handle(QStringLiteral("projects"), QStringLiteral("saveSceneContent"), [this, delayMs](const auto& call) {
-      const Json args = parseJson(call.raw);
-      const QString id = jsonToQString(args.at("sceneId").template get<std::string>());
-      const QString content = jsonToQString(args.at("content").template get<std::string>());
-      QTimer::singleShot(delayMs, &server, [this, id, content] { tree.editElsewhere(id, content); });
-      auto reply = qvtest::FakeServer::Reply::json("null");
-      reply.delayMs = delayMs + 20;
-      return reply;
-    });
-  }
+  // The local server's answer to the next scene save is held back `delayMs`, as a slow network would
+  // hold it; the text is stored as the save arrives.
+  void slowSaves(int delayMs) { tree.slowNext(QStringLiteral("saveSceneContent"), delayMs); }
 
   void setDelay(int seconds) { c().notifier(autoSaveDelayProvider).syncFromProfile(seconds); }
 };

@@ -29,6 +29,7 @@ Project countedProject() {
   return project;
 }
 
+// Faults only: calls dropped while the server is down.
 struct CountsFixture : ManuscriptFixture {
   bool serverUp = true;
   QWidget window;
