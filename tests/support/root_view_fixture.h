@@ -19,6 +19,7 @@
 
 #include <QSize>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
 
@@ -47,6 +48,8 @@ struct RootViewFixture {
     // The stored sign-in of this account is restored first, as at a restart.
     const char* restoredEmail = nullptr;
   };
+  // The server the studio talks to, set before start(); empty: the demo server.
+  QUrl apiUrl;
 
   void start(const Options& options) {
     container = std::make_unique<qv::state::Container>(std::vector<qv::state::Override>{
@@ -54,7 +57,8 @@ struct RootViewFixture {
         qv::preferencesProvider.overrideWithValue(&prefs)});
     session->secureStore = std::make_unique<MemorySecureStore>();
     session->signIn = std::make_unique<qv::SignInManager>(*session->secureStore, clock);
-    session->client = std::make_unique<qv::Client>(demo.apiUrl().toString(), &clock);
+    session->client = std::make_unique<qv::Client>(
+        (apiUrl.isEmpty() ? demo.apiUrl() : apiUrl).toString(), &clock);
     session->signIn->attach(*session->client);
     if (options.restoredEmail) {
       auto* store = static_cast<MemorySecureStore*>(session->secureStore.get());

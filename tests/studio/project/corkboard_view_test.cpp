@@ -1,5 +1,5 @@
-// The draft corkboard against the server double: sections and cards, synopsis editing, status chips
-// and opening scenes.
+// The draft corkboard over the local server: sections and cards, synopsis editing, status chips and
+// opening scenes.
 
 #include "platform/json/json.h"
 #include "studio/components/snack_bar_host.h"
@@ -11,6 +11,7 @@
 #include "studio/workspace/tab_content_host.h"
 #include "studio/workspace/workspace_controller.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -59,32 +60,34 @@ Chapter chapterRecord(int n, const QString& title, std::optional<std::vector<Sce
   return chapter;
 }
 
-// The draft's chapters as the server keeps them; synopsis writes change them, a null field stays.
+// The draft's chapters as the local server behind the double keeps them (ProjectTreeServer), which also
+// takes the synopsis writes. Faults only: a failed load and failed writes.
 struct CorkboardFixture : ManuscriptFixture {
-  Json chapters = Json::array();
   std::unique_ptr<CorkboardView> view;
   std::vector<Scene> opened;
 
   CorkboardFixture() {
-    server.handle(QStringLiteral("projects"), QStringLiteral("getChaptersAndScenesForDraft"),
-                  [this](const FakeServer::Call&) { return Reply::json(dumpJson(chapters)); });
-    server.handle(QStringLiteral("projects"), QStringLiteral("updateSceneSynopsis"), [this](const FakeServer::Call& call) {
-      const Json args = parseJson(call.raw);
-      for (Json& chapter : chapters)
-        for (Json& scene : chapter["scenes"])
-          if (scene["id"] == args["sceneId"]) {
-            if (!args["summary"].is_null()) scene["summary"] = args["summary"];
-            if (!args["status"].is_null()) scene["status"] = args["status"];
-            return Reply::json(dumpJson(scene));
-          }
-      return Reply::json("null");
-    });
+    serve({});
+    qvtest::LocalBacking::of(server).route(QStringLiteral("projects"), QStringLiteral("updateSceneSynopsis"), {});
   }
   ~CorkboardFixture() { view.reset(); }
 
+  // The draft holds these chapters on the server.
   void serve(const std::vector<Chapter>& list) {
-    chapters = Json::array();
-    for (const Chapter& chapter : list) chapters.push_back(toJson(chapter));
+    Project project = sampleProject();
+    project.books->front().drafts->front().chapters = list;
+    tree.setProject(toJson(project));
+  }
+  // Scene `n` as the server holds it.
+  Json stored(int n) {
+    const Json chapters = qvtest::LocalBacking::of(server)
+                              .call(QStringLiteral("projects"), QStringLiteral("getChaptersAndScenesForDraft"),
+                                    Json{{"draftId", kDraftId.toString().toStdString()}})
+                              .value_or(Json::array());
+    for (const Json& chapter : chapters)
+      for (const Json& scene : chapter.value("scenes", Json::array()))
+        if (scene["id"] == idOf(n).toString().toStdString()) return scene;
+    return Json();
   }
   CorkboardView& show() {
     view = std::make_unique<CorkboardView>(ref(), kDraftId, [this](const Scene& s) { opened.push_back(s); });
@@ -199,6 +202,8 @@ TEST(CorkboardView, SavingASynopsisTrimsItAndAnEmptyOneClearsIt) {
   Json sent = f.lastWrite();
   EXPECT_EQ(sent["summary"], "Boats come home.");
   EXPECT_TRUE(sent["status"].is_null());
+  EXPECT_EQ(f.stored(1)["summary"], "Boats come home.");
+  EXPECT_EQ(f.stored(1)["status"], "draft") << "a status sent as null stays";
 
   f.card(1).startEditing();
   f.card(1).field()->setPlainText(QStringLiteral("   "));
@@ -206,6 +211,7 @@ TEST(CorkboardView, SavingASynopsisTrimsItAndAnEmptyOneClearsIt) {
   ASSERT_TRUE(f.cardShows(1, QStringLiteral("Add a synopsis…")));
   EXPECT_TRUE(f.card(1).showsPlaceholder());
   EXPECT_EQ(f.lastWrite()["summary"], "");
+  EXPECT_EQ(f.stored(1)["summary"], "");
 }
 
 TEST(CorkboardView, AFailedSaveKeepsTheTypedTextAndCancelRestoresTheShownSynopsis) {
@@ -222,6 +228,7 @@ TEST(CorkboardView, AFailedSaveKeepsTheTypedTextAndCancelRestoresTheShownSynopsi
   EXPECT_TRUE(f.card(1).isEditing());
   EXPECT_EQ(f.card(1).field()->toPlainText(), QStringLiteral("Typed words"));
   EXPECT_TRUE(f.card(1).saveButton()->isEnabled());
+  EXPECT_EQ(f.stored(1)["summary"], " Shown ") << "the failed save stored nothing";
 
   f.card(1).cancelButton()->click();
   EXPECT_FALSE(f.card(1).isEditing());
@@ -238,7 +245,9 @@ TEST(CorkboardView, AReloadKeepsAnOpenFieldAndItsText) {
   f.card(1).startEditing();
   f.card(1).field()->setPlainText(QStringLiteral("Half a thought"));
   // Another writer changes the synopsis; the board loads again.
-  f.chapters[0]["scenes"][0]["summary"] = "Changed elsewhere";
+  ASSERT_TRUE(qvtest::LocalBacking::of(f.server).call(
+      QStringLiteral("projects"), QStringLiteral("updateSceneSynopsis"),
+      Json{{"sceneId", idOf(1).toString().toStdString()}, {"summary", "Changed elsewhere"}, {"status", nullptr}}));
   f.c().invalidate(draftChaptersAndScenesProvider(kDraftId));
   ASSERT_TRUE(pumpUntil([&] { return f.card(1).scene().summary == QStringLiteral("Changed elsewhere"); }));
   EXPECT_EQ(f.view->cardFor(idOf(1)), before);
@@ -263,6 +272,8 @@ TEST(CorkboardView, StatusChoicesAreSentAndAFailureIsReported) {
   EXPECT_EQ(f.lastWrite()["status"], "final");
   EXPECT_EQ(f.card(1).chipColor(), QColor::fromRgba(0xFF5C8A64));
   EXPECT_EQ(f.card(1).shownSynopsisText(), QStringLiteral("Kept"));
+  EXPECT_EQ(f.stored(1)["status"], "final");
+  EXPECT_EQ(f.stored(1)["summary"], "Kept");
 
   f.server.expect(QStringLiteral("projects"), QStringLiteral("updateSceneSynopsis"),
                   Reply::statusOnly(500));
@@ -270,6 +281,7 @@ TEST(CorkboardView, StatusChoicesAreSentAndAFailureIsReported) {
   ASSERT_TRUE(pumpUntil([&] { return !f.snack().isEmpty(); }));
   EXPECT_EQ(f.snack(), QStringLiteral("Could not set status: Internal server error"));
   EXPECT_EQ(f.card(1).scene().status, QStringLiteral("final"));
+  EXPECT_EQ(f.stored(1)["status"], "final");
 }
 
 TEST(CorkboardView, TheTitleRowOpensTheSceneOrBringsItsTabForward) {

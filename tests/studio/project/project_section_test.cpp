@@ -1,5 +1,5 @@
-// The Projects section over the server double: search, the title bar's word count, pins, deleting
-// and the pinned box.
+// The Projects section over the local server: search, the title bar's word count, pins, deleting and
+// the pinned box.
 
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
@@ -11,6 +11,7 @@
 #include "studio/help/help_icon_button.h"
 #include "studio/project/project_section_new.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -52,9 +53,9 @@ Project currentProject() {
   return p;
 }
 
-// The author's projects as the server keeps them; pins and deletes change them.
+// The author's projects as the local server behind the double keeps them, which takes the pins and
+// deletes. Faults only: a failed list, pin and delete.
 struct SectionFixture : ManuscriptFixture {
-  Json projects = Json::array();
   QWidget window;
   ProjectSectionNew* section = nullptr;
   // What the section reports to the title bar.
@@ -62,24 +63,17 @@ struct SectionFixture : ManuscriptFixture {
   TopWindowBarState& bar = *reported;
 
   explicit SectionFixture(std::vector<Project> list = {currentProject(), otherProject()}) {
-    for (const Project& p : list) projects.push_back(toJson(p));
-    const auto listReply = [this](const FakeServer::Call&) { return Reply::json(dumpJson(projects)); };
-    server.handle(QStringLiteral("projects"), QStringLiteral("getFullProjectsForAuthor"), listReply);
-    server.handle(QStringLiteral("projects"), QStringLiteral("getProjectsForAuthor"), listReply);
-    server.handle(QStringLiteral("projects"), QStringLiteral("togglePinProject"), [this](const FakeServer::Call& call) {
-      const Json id = parseJson(call.raw).at("projectId");
-      for (Json& p : projects)
-        if (p["id"] == id) p["isPinned"] = !p.value("isPinned", false);
-      return Reply::json("null");
-    });
-    server.handle(QStringLiteral("projects"), QStringLiteral("deleteProject"), [this](const FakeServer::Call& call) {
-      const Json id = parseJson(call.raw).at("projectId");
-      Json kept = Json::array();
-      for (const Json& p : projects)
-        if (p["id"] != id) kept.push_back(p);
-      projects = kept;
-      return Reply::json("null");
-    });
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+    backing.actAs(kProfileId.toString());
+    backing.removeKind(QStringLiteral("Project"));
+    // Listed in the order stored; the first is the current one.
+    for (const Project& p : list) backing.putProjectTree(toJson(p));
+    if (!list.empty()) {
+      EXPECT_TRUE(backing.call(QStringLiteral("projects"), QStringLiteral("setAuthorCurrentProject"),
+                               Json{{"profile", toJson(testProfile())}, {"projectId", list.front().id.toString().toStdString()}}));
+    }
+    for (const char* method : {"getFullProjectsForAuthor", "getProjectsForAuthor", "togglePinProject", "deleteProject"})
+      backing.route(QStringLiteral("projects"), QString::fromLatin1(method), {});
     window.resize(1200, 900);
     section = new ProjectSectionNew(ref(), new HelpIconButton(ref().shared_from_this(), QStringLiteral("projects"), [] { return false; }), &window);
     section->resize(window.size());
@@ -123,6 +117,17 @@ struct SectionFixture : ManuscriptFixture {
       if (action->text() == entry) action->trigger();
   }
   int callsOf(const char* method) { return int(server.callsOf(QStringLiteral("projects"), QString::fromLatin1(method)).size()); }
+  // The author's projects as the server lists them: name, and a star when pinned.
+  QStringList stored() {
+    QStringList out;
+    const Json listed = qvtest::LocalBacking::of(server)
+                            .call(QStringLiteral("projects"), QStringLiteral("getFullProjectsForAuthor"),
+                                  Json{{"profileId", kProfileId.toString().toStdString()}})
+                            .value_or(Json::array());
+    for (const Json& p : listed)
+      out << QString::fromStdString(p.at("name").get<std::string>()) + (p.value("isPinned", false) ? "*" : "");
+    return out;
+  }
 };
 
 TEST(ProjectSection, TheHeaderAndSearchBoxFilterTheCards) {
@@ -210,6 +215,7 @@ TEST(ProjectSection, PinsFollowTheServerAndAFailedPinSaysSo) {
   ASSERT_TRUE(pumpUntil([&] { return !f.snack().isEmpty(); }));
   EXPECT_EQ(f.snack(), QStringLiteral("Error: Internal server error"));
   EXPECT_EQ(f.section->pinnedNames(), QStringList{"Lighthouse Letters"});
+  EXPECT_EQ(f.stored(), (QStringList{"Saga", "Lighthouse Letters*"}));
 }
 
 TEST(ProjectSection, DeletingAsksFirstAndReportsAFailure) {
@@ -233,12 +239,14 @@ TEST(ProjectSection, DeletingAsksFirstAndReportsAFailure) {
   ASSERT_TRUE(pumpUntil([&] { return !f.snack().isEmpty(); }));
   EXPECT_EQ(f.snack(), QStringLiteral("Error deleting project: Internal server error"));
   EXPECT_EQ(f.cardNames().size(), 2);
+  EXPECT_EQ(f.stored().size(), 2);
 
   f.chooseFromMenu(f.card(QStringLiteral("Lighthouse Letters")), QStringLiteral("Delete"));
   ASSERT_TRUE(f.confirmDialog());
   f.confirmDialog()->confirmButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.cardNames() == QStringList{"Saga"}; }));
   EXPECT_EQ(f.callsOf("deleteProject"), 2);
+  EXPECT_EQ(f.stored(), QStringList{"Saga"});
 }
 
 TEST(ProjectSection, ExportSaysItIsNotAvailableUntilItsAreaInstallsIt) {
@@ -256,9 +264,11 @@ TEST(ProjectSection, ExportSaysItIsNotAvailableUntilItsAreaInstallsIt) {
 TEST(ProjectSection, AListThatFailedToLoadSaysWhyAndLoadsAgainOnRetry) {
   SectionFixture f;
   bool fail = true;
-  f.server.handle(QStringLiteral("projects"), QStringLiteral("getFullProjectsForAuthor"), [&](const FakeServer::Call&) {
-    return fail ? Reply::statusOnly(500, "{}") : Reply::json(dumpJson(f.projects));
-  });
+  qvtest::LocalBacking::of(f.server).route(QStringLiteral("projects"), QStringLiteral("getFullProjectsForAuthor"),
+                                           [&](const FakeServer::Call&) -> std::optional<Reply> {
+                                             if (fail) return Reply::statusOnly(500, "{}");
+                                             return std::nullopt;
+                                           });
   QPushButton* retry = nullptr;
   ASSERT_TRUE(pumpUntil([&] {
     retry = f.section->findChild<QPushButton*>(QStringLiteral("projectsRetry"));

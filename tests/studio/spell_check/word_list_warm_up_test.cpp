@@ -12,6 +12,7 @@
 #include "tests/support/recording_url_opener.h"
 #include "tests/support/required_asset.h"
 #include "tests/support/root_view_fixture.h"
+#include "tests/server/server_fixture.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -22,14 +23,26 @@
 namespace qvtest {
 namespace {
 
+constexpr const char* kEmail = "ilse.marrow@example.test";
+constexpr const char* kPassword = "Quiet#Harbour7";
+
+// The studio over the local server in this process, with one account to sign in with.
 struct Studio : RootViewFixture {
+  qv::server::LocalServer server{memoryServerOptions()};
   RecordingUrlOpener opener;
-  Studio() { start({.opener = &opener}); }
+  Studio() {
+    EXPECT_TRUE(server.listen());
+    server.store().begin();
+    server.accounts().create(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), false);
+    server.store().commit();
+    apiUrl = server.apiUrl();
+    start({.opener = &opener});
+  }
   ~Studio() { stop(); }
   void signIn() {
     auto* panel = app->homePage()->signInScreen()->formPanel();
-    panel->emailField()->setText(QString::fromLatin1(DemoServer::kDemoEmail));
-    panel->passwordField()->setText(QString::fromLatin1(DemoServer::kDemoPassword));
+    panel->emailField()->setText(QString::fromLatin1(kEmail));
+    panel->passwordField()->setText(QString::fromLatin1(kPassword));
     QTest::keyClick(panel->passwordField(), Qt::Key_Return);
   }
 };

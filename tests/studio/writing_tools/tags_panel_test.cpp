@@ -1,4 +1,4 @@
-// The scene tags panel against the server double: listing, linking, unlinking and creating tags.
+// The scene tags panel over the local server: listing, linking, unlinking and creating tags.
 
 #include "client/protocol/client.h"
 #include "platform/state/provider_watcher.h"
@@ -6,6 +6,7 @@
 #include "studio/writing_panels/writing_tool_sources.h"
 #include "studio/writing_tools/tags_panel.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 using namespace qv;
 using namespace qv::test;
@@ -64,66 +64,48 @@ WritingToolSources serverTagSources() {
   return withWritingToolDefaults(s);
 }
 
-// Tags and links kept by the server double.
+// Tags and links kept by the local server behind the double, made through its own calls. Faults only: a
+// failed create.
 struct TagServer {
-  std::map<QString, QString> names;  // tag id -> name, in id order
-  QStringList order;                 // tag ids in creation order
-  std::map<QString, QStringList> links;  // scene id -> tag ids
+  LocalBacking* backing = nullptr;
   bool failCreate = false;
 
-  Json tagJson(const QString& id) const {
-    SceneTag tag{};
-    tag.id = Uuid::parse(id);
-    tag.projectId = kProjectId;
-    tag.name = names.at(id);
-    tag.createdAt = Timestamp::fromMillis(1'700'000'000'000);
-    return toJson(tag);
-  }
-  static QByteArray list(const Json& items) { return dumpJson(items); }
-
   void install(FakeServer& server) {
-    server.handle(QStringLiteral("sceneTags"), QStringLiteral("getAllTags"), [this](const FakeServer::Call&) {
-      Json items = Json::array();
-      for (const QString& id : order) items.push_back(tagJson(id));
-      return Reply::json(list(items));
-    });
-    server.handle(QStringLiteral("sceneTags"), QStringLiteral("getTagsForScene"), [this](const FakeServer::Call& call) {
-      const QString scene = jsonToQString(parseJson(call.raw).at("sceneId").get<std::string>());
-      Json items = Json::array();
-      for (const QString& id : links[scene]) items.push_back(tagJson(id));
-      return Reply::json(list(items));
-    });
-    server.handle(QStringLiteral("sceneTags"), QStringLiteral("createTag"), [this](const FakeServer::Call& call) {
-      if (failCreate) return Reply::statusOnly(500, "{\"message\":\"tag store is down\"}");
-      const Json tag = parseJson(call.raw).at("tag");
-      const QString id = Uuid::mint().toString();
-      names[id] = jsonToQString(tag.at("name").get<std::string>());
-      order << id;
-      return Reply::json(dumpJson(tagJson(id)));
-    });
-    server.handle(QStringLiteral("sceneTags"), QStringLiteral("linkTagToScene"), [this](const FakeServer::Call& call) {
-      const Json body = parseJson(call.raw);
-      const QString scene = jsonToQString(body.at("sceneId").get<std::string>());
-      const QString tag = jsonToQString(body.at("tagId").get<std::string>());
-      links[scene] << tag;
-      SceneTagLink made{};
-      made.sceneId = Uuid::parse(scene);
-      made.tagId = Uuid::parse(tag);
-      made.createdAt = Timestamp::fromMillis(1'700'000'000'000);
-      return Reply::json(dumpJson(toJson(made)));
-    });
-    server.handle(QStringLiteral("sceneTags"), QStringLiteral("unlinkTagFromScene"), [this](const FakeServer::Call& call) {
-      const Json body = parseJson(call.raw);
-      links[jsonToQString(body.at("sceneId").get<std::string>())].removeAll(
-          jsonToQString(body.at("tagId").get<std::string>()));
-      return Reply::json("true");
-    });
+    backing = &LocalBacking::of(server);
+    backing->actAs(kProfileId.toString());
+    for (const char* method : {"getAllTags", "getTagsForScene", "linkTagToScene", "unlinkTagFromScene"})
+      backing->route(QStringLiteral("sceneTags"), QString::fromLatin1(method), {});
+    backing->route(QStringLiteral("sceneTags"), QStringLiteral("createTag"),
+                   [this](const FakeServer::Call&) -> std::optional<Reply> {
+                     if (failCreate) return Reply::statusOnly(500, "{\"message\":\"tag store is down\"}");
+                     return std::nullopt;
+                   });
   }
+  // A tag of the project, made on the server; its id.
   QString add(const QString& name) {
-    const QString id = Uuid::mint().toString();
-    names[id] = name;
-    order << id;
-    return id;
+    SceneTag tag{};
+    tag.projectId = kProjectId;
+    tag.name = name;
+    tag.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+    const auto made = backing->call(QStringLiteral("sceneTags"), QStringLiteral("createTag"), Json{{"tag", toJson(tag)}});
+    EXPECT_TRUE(made) << name.toStdString();
+    return made ? jsonToQString(made->at("id").get<std::string>()) : QString();
+  }
+  void link(const QString& sceneId, const QString& tagId) {
+    EXPECT_TRUE(backing->call(QStringLiteral("sceneTags"), QStringLiteral("linkTagToScene"),
+                              Json{{"sceneId", sceneId.toStdString()}, {"tagId", tagId.toStdString()}}));
+  }
+  // The names of the tags the server lists, of the project or (with `sceneId`) linked to the scene.
+  QStringList stored(const std::optional<Uuid>& sceneId = std::nullopt) const {
+    const Json listed =
+        (sceneId ? backing->call(QStringLiteral("sceneTags"), QStringLiteral("getTagsForScene"),
+                                 Json{{"sceneId", sceneId->toString().toStdString()}})
+                 : backing->call(QStringLiteral("sceneTags"), QStringLiteral("getAllTags"),
+                                 Json{{"projectId", kProjectId.toString().toStdString()}}))
+            .value_or(Json::array());
+    QStringList out;
+    for (const Json& tag : listed) out << jsonToQString(tag.at("name").get<std::string>());
+    return out;
   }
 };
 
@@ -151,7 +133,7 @@ TEST(TagsPanel, LinkedAndOtherProjectTagsAndLinkingAndUnlinking) {
   const QString hero = f.tags.add(QStringLiteral("Hero arc"));
   f.tags.add(QStringLiteral("Flashback"));
   f.tags.add(QStringLiteral("<b>Storm</b>"));
-  f.tags.links[kSceneId.toString()] << hero;
+  f.tags.link(kSceneId.toString(), hero);
   TagsPanel* panel = f.panel();
   ASSERT_TRUE(pumpUntil([&] { return panel->linkedTags() == QStringList{QStringLiteral("Hero arc")}; }));
   ASSERT_TRUE(pumpUntil([&] { return panel->otherProjectTags().size() == 2; }));
@@ -161,6 +143,7 @@ TEST(TagsPanel, LinkedAndOtherProjectTagsAndLinkingAndUnlinking) {
   panel->link(QStringLiteral("<b>Storm</b>"));
   ASSERT_TRUE(pumpUntil([&] { return panel->linkedTags().size() == 3; }));
   ASSERT_TRUE(pumpUntil([&] { return panel->projectMessage() == QStringLiteral("No other project tags available."); }));
+  EXPECT_EQ(f.tags.stored(kSceneId).size(), 3);
 
   for (const char* name : {"Hero arc", "Flashback", "<b>Storm</b>"}) {
     panel->unlink(QString::fromLatin1(name));
@@ -168,6 +151,8 @@ TEST(TagsPanel, LinkedAndOtherProjectTagsAndLinkingAndUnlinking) {
   }
   ASSERT_TRUE(pumpUntil([&] { return panel->linkedMessage() == QStringLiteral("No tags linked to this scene."); }));
   ASSERT_TRUE(pumpUntil([&] { return panel->otherProjectTags().size() == 3; })) << "unlinked tags return to the project list";
+  EXPECT_TRUE(f.tags.stored(kSceneId).isEmpty());
+  EXPECT_EQ(f.tags.stored().size(), 3) << "unlinking keeps the project's tags";
 }
 
 TEST(TagsPanel, ANameIsTrimmedCreatedAndLinkedAndTheFieldEmptiedAtOnce) {
@@ -186,7 +171,8 @@ TEST(TagsPanel, ANameIsTrimmedCreatedAndLinkedAndTheFieldEmptiedAtOnce) {
   QTest::keyClick(panel->nameField(), Qt::Key_Return);
   EXPECT_EQ(panel->nameField()->text(), QString()) << "emptied before the server answers";
   ASSERT_TRUE(pumpUntil([&] { return panel->linkedTags() == QStringList{QStringLiteral("Midpoint")}; }));
-  EXPECT_EQ(f.tags.names.begin()->second, QStringLiteral("Midpoint"));
+  EXPECT_EQ(f.tags.stored(), QStringList{QStringLiteral("Midpoint")});
+  EXPECT_EQ(f.tags.stored(kSceneId), QStringList{QStringLiteral("Midpoint")});
 }
 
 TEST(TagsPanel, AFailedCreateSaysWhyAndGivesTheNameBack) {
@@ -208,6 +194,7 @@ TEST(TagsPanel, AFailedCreateSaysWhyAndGivesTheNameBack) {
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf(QStringLiteral("sceneTags"), QStringLiteral("createTag")).size() == 2; }));
   ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(panel->nameField()->text(), QStringLiteral("Aftermath"));
+  EXPECT_TRUE(f.tags.stored().isEmpty());
 }
 
 TEST(TagsPanel, WithoutASceneOrAProjectThePanelSaysSoOrHidesWhatNeedsThem) {
