@@ -108,9 +108,10 @@ void LocalBacking::moveProfile(const QString& from, const QString& to) {
   store.commit();
 }
 
-QString LocalBacking::addAuthor(const QString& profileId) {
+QString LocalBacking::addAuthor(const QString& profileId, const QString& chosenEmail) {
   if (m_others.contains(profileId)) return m_emails.value(profileId);
-  const QString email = QStringLiteral("author%1@example.test").arg(m_others.size() + 1);
+  const QString email =
+      chosenEmail.isEmpty() ? QStringLiteral("author%1@example.test").arg(m_others.size() + 1) : chosenEmail;
   const QString password = QStringLiteral("Backing#Quay42");
   const QString made = m_server->accounts().create(email, password, false);
   settleProfile(made);

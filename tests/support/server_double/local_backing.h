@@ -44,8 +44,8 @@ class LocalBacking : public QObject {
   bool setPenName(const QString& penName, const QString& profileId = {});
 
   // Another author, with an account of their own whose profile has this id; their calls are made with
-  // callAs(). The answer is the account's e-mail address (what an invitation names).
-  QString addAuthor(const QString& profileId);
+  // callAs(). The answer is the account's e-mail address (what an invitation names): `email` when given.
+  QString addAuthor(const QString& profileId, const QString& email = {});
   // One call as an author addAuthor() made; the answer's JSON, or nothing when the server refused it.
   std::optional<qv::Json> callAs(const QString& profileId, const QString& endpoint, const QString& method, qv::Json args);
 

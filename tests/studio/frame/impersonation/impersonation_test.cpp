@@ -49,6 +49,8 @@ QCoro::Task<std::optional<Project>> countedProject() {
   co_return std::nullopt;
 }
 
+// The local server behind the double answers the searches and keeps the log. Faults only: a failed log,
+// a failed search and a profile without a pen name.
 class ImpersonationTest : public ::testing::Test {
  protected:
   FakeServer server;
@@ -70,6 +72,7 @@ class ImpersonationTest : public ::testing::Test {
     row->body = QString::fromUtf8(dumpJson(body));
     backing.store().put(*row);
     backing.route(QStringLiteral("admin"), QStringLiteral("logImpersonationStart"), {});
+    backing.route(QStringLiteral("admin"), QStringLiteral("searchAuthors"), {});
     window.resize(900, 700);
     qvtest::await(container.future(initialLoadProvider));
   }
@@ -82,6 +85,27 @@ class ImpersonationTest : public ::testing::Test {
     for (const auto& row : backing.store().ofOwner(QStringLiteral("ActivityLog"), backing.authorId()))
       out << jsonToQString(row.json().value("description", std::string()));
     return out;
+  }
+  // An author of an account of their own on the server, found by `email` and, when given, a pen name
+  // and picture set through the server's own profile call; their profile as the server holds it.
+  AuthorProfile serverAuthor(std::optional<QString> penName, const QString& email = {},
+                             std::optional<QString> avatarUrl = std::nullopt) {
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+    const QString id = Uuid::mint().toString();
+    backing.addAuthor(id, email);
+    if (penName || avatarUrl) {
+      Json args = Json::object();
+      args["authorId"] = id.toStdString();
+      args["penName"] = penName ? Json(penName->toStdString()) : Json();
+      args["avatarUrl"] = avatarUrl ? Json(avatarUrl->toStdString()) : Json();
+      args["bio"] = nullptr;
+      args["websiteUrl"] = nullptr;
+      args["isPublic"] = false;
+      EXPECT_TRUE(backing.callAs(id, QStringLiteral("author"), QStringLiteral("updateProfile"), args));
+    }
+    const auto row = backing.store().record(QStringLiteral("AuthorProfile"), id);
+    EXPECT_TRUE(row);
+    return row ? fromJson<AuthorProfile>(row->json()) : AuthorProfile{};
   }
   void waitForProjectReload(int before) {
     qvtest::await(container.future(initialLoadProvider));
@@ -167,10 +191,10 @@ TEST_F(ImpersonationTest, BannerCutsALongSentenceWithAnEllipsis) {
 }
 
 TEST_F(ImpersonationTest, DialogSearchesAfterThePauseAndPickingAnAuthorImpersonatesAndCloses) {
-  const AuthorProfile nameless = authorWithLogin(std::nullopt);
-  const AuthorProfile mara = authorWithLogin(QStringLiteral("Mara"));
-  server.expect("admin", "searchAuthors",
-                Reply::json("[" + dumpJson(toJson(nameless)) + "," + dumpJson(toJson(mara)) + "]"));
+  // Found by the address of the account (whose pen name the server took from it), and by the pen name.
+  serverAuthor(std::nullopt, QStringLiteral("mara.quill@example.test"));
+  const AuthorProfile mara = serverAuthor(QStringLiteral("Mara"));
+  serverAuthor(QStringLiteral("Nell"));
 
   auto* dialog = new ImpersonateAuthorDialog(container.ref());
   QPointer<ImpersonateAuthorDialog> guard(dialog);
@@ -192,7 +216,7 @@ TEST_F(ImpersonationTest, DialogSearchesAfterThePauseAndPickingAnAuthorImpersona
   const Json body = parseJson(calls[0].raw);
   EXPECT_EQ(body.at("query"), "mara");  // trimmed
   EXPECT_EQ(body.at("limit"), 25);
-  EXPECT_TRUE(dialog->resultList()->item(0)->text().contains("(no pen name)"));
+  EXPECT_TRUE(dialog->resultList()->item(0)->text().contains("mara.quill"));
   EXPECT_TRUE(dialog->resultList()->item(1)->text().contains("Mara"));
 
   const QRect row = dialog->resultList()->visualItemRect(dialog->resultList()->item(1));
@@ -206,11 +230,8 @@ TEST_F(ImpersonationTest, DialogSearchesAfterThePauseAndPickingAnAuthorImpersona
 
 TEST_F(ImpersonationTest, ResultRowsShowTheAuthorsPictureOnceItArrivesAndThePersonIconOtherwise) {
   qvtest::PictureHost host(qvtest::pngBytes(Qt::red));
-  AuthorProfile pictured = authorWithLogin(QStringLiteral("Mara"));
-  pictured.avatarUrl = host.url("mara.png");
-  AuthorProfile plain = authorWithLogin(QStringLiteral("Nell"));
-  server.expect("admin", "searchAuthors",
-                Reply::json("[" + dumpJson(toJson(pictured)) + "," + dumpJson(toJson(plain)) + "]"));
+  serverAuthor(QStringLiteral("Mara"), {}, host.url("mara.png"));
+  serverAuthor(QStringLiteral("Mae"));
   auto* dialog = new ImpersonateAuthorDialog(container.ref());
   auto shown = showOverlayDialog(&window, dialog);
   QTest::keyClicks(dialog->searchField(), "ma");
@@ -222,6 +243,19 @@ TEST_F(ImpersonationTest, ResultRowsShowTheAuthorsPictureOnceItArrivesAndThePers
   ASSERT_TRUE(test::pumpUntil([&] { return middle(0) == QColor(Qt::red); }));
   EXPECT_NE(middle(1), QColor(Qt::red));
   EXPECT_EQ(host.requests, 1);
+  dialog->closeWithoutResult();
+  qvtest::await(std::move(shown));
+}
+
+// A profile without a pen name, which the local server never holds, is answered by the double.
+TEST_F(ImpersonationTest, AResultWithoutAPenNameSaysSo) {
+  server.expect("admin", "searchAuthors", Reply::json("[" + dumpJson(toJson(authorWithLogin(std::nullopt))) + "]"));
+  auto* dialog = new ImpersonateAuthorDialog(container.ref());
+  auto shown = showOverlayDialog(&window, dialog);
+  QTest::keyClicks(dialog->searchField(), "ma");
+  clock.advance(300ms);
+  ASSERT_TRUE(test::pumpUntil([&] { return dialog->resultList()->count() == 1; }));
+  EXPECT_TRUE(dialog->resultList()->item(0)->text().contains("(no pen name)"));
   dialog->closeWithoutResult();
   qvtest::await(std::move(shown));
 }

@@ -37,6 +37,8 @@ QCoro::Task<T> ready(T value) {
 
 inline QCoro::Task<void> nothing() { co_return; }
 
+// The local server behind the double answers the notifications, discussions and search. Faults only: a
+// search reply of kinds the studio does not list, which the local server never sends.
 struct FrameFixture {
   FakeServer server;
   qv::FakeClock clock;
