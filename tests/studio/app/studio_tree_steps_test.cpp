@@ -10,6 +10,8 @@
 #include "studio/manuscript/matter_page_writes.h"
 #include "studio/providers/project_tree_lists.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
+#include "server/local/store.h"
 #include "tests/support/server_double/visual_book_server.h"
 
 #include <QLineEdit>
@@ -55,12 +57,21 @@ TEST(StudioTreeSteps, DeletingAMatterPageCallsTheServerAndReportsARefusal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ManuscriptFixture f;
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+    backing.putRecordUnder(QStringLiteral("FrontMatterPage"), kProjectId.toString(), kBookId.toString(),
+                           toJson(dedication()));
     f.loadProject();
-    f.server.expect("frontMatter", "deletePage", Reply::json(c.answer));
+    // The local server deletes; a refusal is an answer it never gives, so the double gives it.
+    if (c.failure)
+      f.server.expect("frontMatter", "deletePage", Reply::json(c.answer));
+    else
+      backing.route(QStringLiteral("frontMatter"), QStringLiteral("deletePage"), {});
     EXPECT_EQ(failureOf(tree_services::deleteMatterPage(f.ref(), dedication(), QStringLiteral("Salt Road"))), c.failure);
     const auto calls = f.server.callsOf("frontMatter", "deletePage");
     ASSERT_EQ(calls.size(), 1);
     EXPECT_TRUE(calls[0].raw.contains(dedication().id.toString().toUtf8()));
+    EXPECT_EQ(backing.store().record(QStringLiteral("FrontMatterPage"), dedication().id.toString()).has_value(),
+              c.failure.has_value());
   }
 }
 
@@ -71,10 +82,18 @@ TEST(StudioTreeSteps, TheMatterPageDialogsWritesReachTheServer) {
   f.loadProject();
   const auto writes = f.ref().read(frontMatterWritesProvider);
   ASSERT_TRUE(writes) << "the dialog finds a writer instead of saying saving is not available";
-  f.server.expect("frontMatter", "createPage", Reply::json(dumpJson(toJson(dedication()))));
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+  backing.route(QStringLiteral("frontMatter"), QStringLiteral("createPage"), {});
   const FrontMatterPage stored = await(writes->createPage(f.ref(), dedication(), QStringLiteral("Salt Road")));
   EXPECT_EQ(stored.title, dedication().title);
   EXPECT_EQ(f.server.callsOf("frontMatter", "createPage").size(), 1);
+  const Json pages = backing
+                         .call(QStringLiteral("frontMatter"), QStringLiteral("getPagesForBook"),
+                               Json{{"bookId", kBookId.toString().toStdString()}})
+                         .value_or(Json::array());
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0]["title"], "For the lighthouse keepers");
+  EXPECT_EQ(pages[0]["id"], stored.id.toString().toStdString());
 }
 
 template <class T>
@@ -98,21 +117,22 @@ TEST(StudioTreeSteps, PlanningItemsMoveAndDeleteThroughTheirOwnStores) {
   const Uuid folder = fixedId("f0f0f0f0-0000-4000-8000-0000000000f0");
   struct Case {
     const char* name;
-    TreePlanningKind kind;
+    TreePlanningKind treeKind;
     const char* id;
     QString endpoint, update, remove;
-    QByteArray stored;  // the update's answer: the item as the server keeps it
+    Json item;  // as the server holds it before the move
+    QString kind;  // the server's record kind
   };
   const Case cases[] = {
       {"note", TreePlanningKind::note, "10000000-0000-4000-8000-000000000001", "note", "updateNote", "deleteNote",
-       dumpJson(toJson(planningItem<Note>("10000000-0000-4000-8000-000000000001")))},
+       toJson(planningItem<Note>("10000000-0000-4000-8000-000000000001")), "Note"},
       {"plot", TreePlanningKind::plot, "20000000-0000-4000-8000-000000000002", "plot", "updatePlot", "deletePlot",
-       dumpJson(toJson(planningItem<Plot>("20000000-0000-4000-8000-000000000002")))},
+       toJson(planningItem<Plot>("20000000-0000-4000-8000-000000000002")), "Plot"},
       {"research board", TreePlanningKind::researchBoard, "30000000-0000-4000-8000-000000000003", "researchBoard",
        "updateResearchBoard", "deleteResearchBoard",
-       dumpJson(toJson(planningItem<ResearchBoard>("30000000-0000-4000-8000-000000000003")))},
+       toJson(planningItem<ResearchBoard>("30000000-0000-4000-8000-000000000003")), "ResearchBoard"},
       {"mind map", TreePlanningKind::mindMap, "40000000-0000-4000-8000-000000000004", "mindMap", "updateMindMap",
-       "deleteMindMap", dumpJson(toJson(planningItem<MindMap>("40000000-0000-4000-8000-000000000004")))},
+       "deleteMindMap", toJson(planningItem<MindMap>("40000000-0000-4000-8000-000000000004")), "MindMap"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,18 +147,24 @@ TEST(StudioTreeSteps, PlanningItemsMoveAndDeleteThroughTheirOwnStores) {
             [](state::Ref&) { return listOf(planningItem<MindMap>("40000000-0000-4000-8000-000000000004")); }),
     };
     f.restart();
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+    backing.putRecordUnder(c.kind, kProjectId.toString(), kProjectId.toString(), c.item);
+    backing.route(c.endpoint, c.update, {});
+    backing.route(c.endpoint, c.remove, {});
+    const auto held = [&] { return backing.store().record(c.kind, QString::fromLatin1(c.id)); };
     f.loadProject();
-    f.server.expect(c.endpoint, c.update, Reply::json(c.stored));
-    EXPECT_EQ(failureOf(tree_services::moveItemToFolder(f.ref(), c.kind, fixedId(c.id), kProjectId, folder)), std::nullopt);
+    EXPECT_EQ(failureOf(tree_services::moveItemToFolder(f.ref(), c.treeKind, fixedId(c.id), kProjectId, folder)), std::nullopt);
     const auto updates = f.server.callsOf(c.endpoint, c.update);
     ASSERT_EQ(updates.size(), 1);
     EXPECT_TRUE(updates[0].raw.contains(folder.toString().toUtf8())) << updates[0].raw.toStdString();
+    ASSERT_TRUE(held());
+    EXPECT_EQ(held()->json().value("folderId", std::string()), folder.toString().toStdString());
 
-    f.server.expect(c.endpoint, c.remove, Reply::json("true"));
-    EXPECT_EQ(failureOf(tree_services::deletePlanningItem(f.ref(), c.kind, fixedId(c.id), kProjectId)), std::nullopt);
+    EXPECT_EQ(failureOf(tree_services::deletePlanningItem(f.ref(), c.treeKind, fixedId(c.id), kProjectId)), std::nullopt);
     const auto deletes = f.server.callsOf(c.endpoint, c.remove);
     ASSERT_EQ(deletes.size(), 1);
     EXPECT_TRUE(deletes[0].raw.contains(QByteArray(c.id))) << deletes[0].raw.toStdString();
+    EXPECT_FALSE(held()) << "the server deleted it";
   }
 }
 

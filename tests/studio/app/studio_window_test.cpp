@@ -21,6 +21,7 @@
 #include "tests/support/held_gate.h"
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <nlohmann/json.hpp>
 
@@ -272,26 +273,28 @@ TEST(StudioWindow, TheQuitKeysCloseTheWindowTheWayItsCloseButtonDoes) {
 // The characters the AI chat offers as personas come, in the window as started, from the server's
 // world of the project.
 TEST(StudioWiring, TheWindowsCharacterSourceListsTheServersCharacters) {
+  // The double hands the world's calls to the local server, whose author holds the project; the window
+  // is signed in as nobody.
   FakeServer server;
   const Uuid projectId = Uuid::parse(QStringLiteral("aaaaaaaa-0000-4000-8000-0000000000aa"));
-  server.handle("world", "getAllNodes", [projectId](const FakeServer::Call&) {
-    Json list = Json::array();
-    const struct {
-      const char* name;
-      WorldNodeType type;
-    } nodes[] = {{"Ilsa Crane", WorldNodeType::character}, {"Old Harbor", WorldNodeType::location},
-                 {"Tob Fenn", WorldNodeType::character}};
-    for (const auto& n : nodes) {
-      WorldNode node{};
-      node.projectId = projectId;
-      node.name = QString::fromUtf8(n.name);
-      node.type = n.type;
-      node.sortOrder = 0;
-      node.createdAt = Timestamp::fromMillis(1'700'000'000'000);
-      list.push_back(toJson(node));
-    }
-    return FakeServer::Reply::json(dumpJson(list));
-  });
+  LocalBacking& backing = LocalBacking::of(server);
+  backing.ensureProject(projectId.toString());
+  const struct {
+    const char* name;
+    WorldNodeType type;
+  } nodes[] = {{"Ilsa Crane", WorldNodeType::character}, {"Old Harbor", WorldNodeType::location},
+               {"Tob Fenn", WorldNodeType::character}};
+  for (const auto& n : nodes) {
+    WorldNode node{};
+    node.projectId = projectId;
+    node.name = QString::fromUtf8(n.name);
+    node.type = n.type;
+    node.sortOrder = 0;
+    node.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+    ASSERT_TRUE(backing.call(QStringLiteral("world"), QStringLiteral("createNode"), Json{{"node", toJson(node)}}))
+        << n.name;
+  }
+  backing.route(QStringLiteral("world"), QStringLiteral("getAllNodes"), {});
   QTemporaryDir root;
   DataHome dataHome(root.filePath("data"));
   QFile config(root.filePath("config.json"));

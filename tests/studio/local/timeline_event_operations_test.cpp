@@ -7,13 +7,14 @@
 #include "platform/json/json.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
+#include "server/local/store.h"
 
 #include <gtest/gtest.h>
 
 namespace qv {
 namespace {
 
-using Reply = qvtest::FakeServer::Reply;
 
 Uuid id(const char* text) { return Uuid::parse(QString::fromLatin1(text)); }
 const char* kScene1 = "6f1c2a4e-8b3d-4c5e-9f70-112233445566";
@@ -69,7 +70,16 @@ TEST(TimelineEventOperations, ReplayedCreationSendsAFreshIdAndMissingListsAsEmpt
   Json payload = entry.payloadJson();
   payload.erase("worldNodeIds");
   entry.payload = std::make_shared<const Json>(payload);
-  server.expect("timeline", "createTimelineEvent", Reply::json(dumpJson(toJson(e))));
+  // The local server behind the double holds the timeline and the scene, and takes the replay; it refuses
+  // an event sent without both lists.
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+  const QString project = Uuid::mint().toString();
+  backing.putRecordUnder(QStringLiteral("Timeline"), project, project,
+                         Json{{"id", e.timelineId.toStdString()}, {"projectId", project.toStdString()},
+                              {"name", "Siege lines"}, {"createdAt", "2026-01-01T00:00:00.000Z"}});
+  backing.putRecordUnder(QStringLiteral("Scene"), project, Uuid::mint().toString(),
+                         Json{{"id", kScene1}, {"title", "The walls"}});
+  backing.route(QStringLiteral("timeline"), QStringLiteral("createTimelineEvent"), {});
 
   qvtest::await(replayTimelineEventOperation(&client, entry));
 
@@ -78,6 +88,12 @@ TEST(TimelineEventOperations, ReplayedCreationSendsAFreshIdAndMissingListsAsEmpt
   EXPECT_NE(sent["event"]["id"], e.id.toStdString());
   EXPECT_EQ(sent["sceneIds"].dump(), std::string("[\"") + kScene1 + "\"]");
   EXPECT_EQ(sent["worldNodeIds"].dump(), "[]");
+  const auto events = backing.store().ofProject(QStringLiteral("TimelineEvent"), project);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].id.toStdString(), sent["event"]["id"].get<std::string>()) << "stored under the fresh id";
+  const Json links = events[0].json().value("sceneLinks", Json::array());
+  ASSERT_EQ(links.size(), 1u) << "linked to the scene the entry named";
+  EXPECT_EQ(links[0]["sceneId"], kScene1);
 }
 
 }  // namespace
