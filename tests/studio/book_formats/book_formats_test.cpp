@@ -20,6 +20,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
 #include "tests/support/server_double/local_backing.h"
+#include "server/local/store.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,13 +51,13 @@ struct ThemesFixture {
     authorId = Uuid::parse(backing.authorId());
     for (const char* method : {"listMyFormats", "getPublicFormats", "saveCopy", "deleteFormat", "saveFormat"})
       backing.route(QStringLiteral("bookFormat"), QString::fromLatin1(method), {});
-    server.handle("bookFormat", "assignFormatToBook", [this](const FakeServer::Call&) {
-      if (assignFailures > 0) {
-        --assignFailures;
-        return Reply::statusOnly(500, "down");
-      }
-      return Reply::json("null");
-    });
+    // Faults only: failed assignments and a failed delete and copy.
+    backing.route(QStringLiteral("bookFormat"), QStringLiteral("assignFormatToBook"),
+                  [this](const FakeServer::Call&) -> std::optional<Reply> {
+                    if (assignFailures <= 0) return std::nullopt;
+                    --assignFailures;
+                    return Reply::statusOnly(500, "down");
+                  });
     session->client = std::make_unique<Client>(server.apiUrl().toString(), &clock);
     AuthorProfile profile{};
     profile.id = authorId;
@@ -76,12 +77,25 @@ struct ThemesFixture {
     f.isPublic = isPublic;
     return *await(formats().save(f));
   }
+  // A book of the author's, as the server holds it.
   Book book(std::optional<Uuid> formatId = std::nullopt) {
+    const Uuid project = Uuid::parse(QStringLiteral("00000000-0000-4000-8000-0000000000b0"));
     Book b{};
     b.id = Uuid::mint();
+    b.projectId = project;
     b.title = QStringLiteral("Low Water");
+    b.status = QStringLiteral("draft");
+    b.createdAt = Timestamp::fromMillis(1'700'000'000'000);
     b.formatId = formatId;
+    LocalBacking::of(server).putRecordUnder(QStringLiteral("Book"), project.toString(), project.toString(), toJson(b));
     return b;
+  }
+  // The theme the server holds as the book's; none for the built-in preset.
+  std::optional<QString> storedFormat(const Book& b) {
+    const auto row = LocalBacking::of(server).store().record(QStringLiteral("Book"), b.id.toString());
+    EXPECT_TRUE(row);
+    if (!row || !row->json().contains("formatId") || !row->json()["formatId"].is_string()) return std::nullopt;
+    return jsonToQString(row->json()["formatId"].get<std::string>());
   }
   template <class T>
   T* open(T* dialog) {
@@ -138,7 +152,8 @@ TEST(BookFormats, SaveAddsOrReplacesAndDeleteAndCopyReloadTheOneList) {
 
 TEST(BookFormatDialog, TheDefaultRowSendsNoThemeAndAnUnlistedThemeChecksNoRow) {
   ThemesFixture t;
-  auto* dialog = t.open(new BookFormatDialog(t.container->ref(), t.book()));
+  const Book chosen = t.book();
+  auto* dialog = t.open(new BookFormatDialog(t.container->ref(), chosen));
   EXPECT_TRUE(dialog->defaultRow()->isChecked());
   ASSERT_NE(dialog->emptyHint(), nullptr);
   EXPECT_EQ(dialog->emptyHint()->text(),
@@ -148,6 +163,7 @@ TEST(BookFormatDialog, TheDefaultRowSendsNoThemeAndAnUnlistedThemeChecksNoRow) {
   ASSERT_TRUE(pumpUntil([&] { return !guard || guard->isFinished(); }));
   const Json sent = parseJson(t.server.callsOf("bookFormat", "assignFormatToBook").last().raw);
   EXPECT_TRUE(!sent.contains("formatId") || sent.at("formatId").is_null());
+  EXPECT_FALSE(t.storedFormat(chosen)) << "the server holds the built-in preset";
 
   const BookFormat quiet = t.stored("Quiet Serif");
   auto* unlisted = t.open(new BookFormatDialog(t.container->ref(), t.book(Uuid::mint())));
@@ -161,7 +177,8 @@ TEST(BookFormatDialog, AFailedAssignmentKeepsTheDialogAndItsChoice) {
   ThemesFixture t;
   SnackBarHost::ClockScope clock(&t.clock);
   const BookFormat quiet = t.stored("Quiet Serif");
-  auto* dialog = t.open(new BookFormatDialog(t.container->ref(), t.book()));
+  const Book book = t.book();
+  auto* dialog = t.open(new BookFormatDialog(t.container->ref(), book));
   dialog->rowOf(quiet.id)->click();
   t.assignFailures = 1;
   dialog->assignButton()->click();
@@ -175,6 +192,12 @@ TEST(BookFormatDialog, AFailedAssignmentKeepsTheDialogAndItsChoice) {
                               .at("formatId")
                               .get<std::string>()),
             quiet.id.toString());
+  EXPECT_FALSE(t.storedFormat(book));
+
+  QPointer<BookFormatDialog> guard(dialog);
+  dialog->assignButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !guard || guard->isFinished(); }));
+  EXPECT_EQ(t.storedFormat(book), quiet.id.toString()) << "the second try stored the theme";
 }
 
 TEST(BookFormatDialog, DeletingTheChosenThemeFallsBackToTheDefaultAndAnotherKeepsTheChoice) {

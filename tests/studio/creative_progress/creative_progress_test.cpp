@@ -1,5 +1,5 @@
-// A document's progress targets: the provider and its write on the server double, the card, the
-// goals panel and the targets dialog.
+// A document's progress targets: the provider and its write on the local server, the card, the goals
+// panel and the targets dialog.
 
 #include "client/protocol/client.h"
 #include "client/protocol/record_codec.h"
@@ -17,6 +17,8 @@
 #include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
+#include "client/protocol/definitions/screenplay_document.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -70,9 +72,40 @@ struct ProgressWorld {
       authorDailyWordGoalProvider.overrideWith([this](state::Ref&) { return readyValue(dailyGoal); }),
   }};
   QWidget window;
-  ProgressWorld() { window.resize(900, 700); }
-  void serve(const CreativeProgressSnapshot& s) {
-    server.expect("creativeProgress", "getCreativeProgress", Reply::json(dumpJson(toJson(s))));
+  // The local server behind the double keeps the script and its targets and counts its words and pages.
+  // Faults only: a failed targets save.
+  ProgressWorld() {
+    window.resize(900, 700);
+    for (const char* method : {"getCreativeProgress", "updateCreativeProgressTargets"})
+      qvtest::LocalBacking::of(server).route(QStringLiteral("creativeProgress"), QString::fromLatin1(method), {});
+  }
+  // The screenplay of kScript as the server holds it: one action line of `words` words, `pages` pages long.
+  void script(int words, std::int64_t pages) {
+    const Uuid project = Uuid::parse(QStringLiteral("00000000-0000-4000-8000-000000000030"));
+    ScreenplayDocument document;
+    document.id = kScript;
+    document.projectId = project;
+    document.title = QStringLiteral("Tidewater");
+    document.pageCount = pages;
+    document.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+    ScreenplayBlock line;
+    line.documentId = kScript;
+    line.sortOrder = 0;
+    line.elementType = QStringLiteral("action");
+    QStringList text;
+    for (int i = 0; i < words; ++i) text << QStringLiteral("gull");
+    line.text = text.join(u' ');
+    line.createdAt = document.createdAt;
+    document.blocks = std::vector<ScreenplayBlock>{line};
+    qvtest::LocalBacking::of(server).putRecordUnder(QStringLiteral("ScreenplayDocument"), project.toString(),
+                                                    project.toString(), toJson(document));
+  }
+  // The script's progress as the server answers it.
+  CreativeProgressSnapshot stored() {
+    const auto answer = qvtest::LocalBacking::of(server).call(
+        QStringLiteral("creativeProgress"), QStringLiteral("getCreativeProgress"),
+        Json{{"documentType", "screenplay"}, {"documentId", kScript.toString().toStdString()}});
+    return answer ? fromJson<CreativeProgressSnapshot>(*answer) : CreativeProgressSnapshot{};
   }
   // The dialog on screen; a closed one may linger until it is deleted.
   CreativeProgressTargetsDialog* dialog() {
@@ -111,7 +144,7 @@ TEST(CreativeProgress, UpdateTargetsReloadsOnlyAfterTheServerTookThem) {
   const CreativeProgressTarget target{CreativeDocumentType::screenplay, kScript};
   auto projects = w.container.listen(projectFullListProvider, [](const auto*, const auto&) {});
   auto words = w.container.listen(projectWordCountProvider, [](const auto*, const auto&) {});
-  w.serve(snapshotOf(CreativeDocumentType::screenplay, kScript, 120, std::nullopt, 3, std::nullopt));
+  w.script(120, 3);
   auto progress = w.container.listen(creativeProgressProvider(target), [](const auto*, const auto&) {});
   ASSERT_TRUE(pumpUntil([&] { return w.container.ref().read(creativeProgressProvider(target)).hasData(); }));
   ASSERT_TRUE(pumpUntil([&] { return w.projectLoads == 1 && w.wordCountLoads == 1; }));
@@ -122,12 +155,14 @@ TEST(CreativeProgress, UpdateTargetsReloadsOnlyAfterTheServerTookThem) {
   EXPECT_EQ(w.server.callsOf("creativeProgress", "getCreativeProgress").size(), 1) << "nothing reloads after a failure";
   EXPECT_EQ(w.projectLoads, 1);
 
-  const auto saved = snapshotOf(CreativeDocumentType::screenplay, kScript, 120, 5000, 3, std::nullopt);
-  w.server.expect("creativeProgress", "updateCreativeProgressTargets", Reply::json(dumpJson(toJson(saved))));
-  w.serve(saved);
+  EXPECT_FALSE(w.stored().wordTarget) << "the failed save stored nothing";
   const CreativeProgressSnapshot answer =
       test::await(CreativeProgressActions::updateTargets(w.container.ref(), target, 5000, std::nullopt, CreativeUnitKind::pages));
   EXPECT_EQ(answer.wordTarget, 5000);
+  EXPECT_EQ(answer.wordCount, 120);
+  EXPECT_EQ(answer.unitCount, 3);
+  EXPECT_EQ(w.stored().wordTarget, 5000);
+  EXPECT_FALSE(w.stored().unitTarget);
   const Json sent = parseJson(w.server.callsOf("creativeProgress", "updateCreativeProgressTargets").last().raw);
   EXPECT_EQ(sent["wordTarget"], 5000);
   EXPECT_TRUE(sent["unitTarget"].is_null()) << "no target is sent as null, which clears it";
@@ -222,7 +257,7 @@ TEST(CreativeProgress, GoalsPanelCardsForTheDayAndTheDocument) {
 
 TEST(CreativeProgress, TheScreenplayCardAppearsOnceLoadedAndFollowsAReload) {
   ProgressWorld w;
-  w.serve(snapshotOf(CreativeDocumentType::screenplay, kScript, 300, std::nullopt, 2, std::nullopt));
+  w.script(300, 2);
   auto* host = makeCreativeProgressCardHost(w.container.ref(), QStringLiteral("screenplay"), kScript,
                                             QStringLiteral("screenplay-creative-progress"), &w.window);
   EXPECT_EQ(host->objectName(), "screenplay-creative-progress");
@@ -231,7 +266,7 @@ TEST(CreativeProgress, TheScreenplayCardAppearsOnceLoadedAndFollowsAReload) {
   EXPECT_EQ(host->findChild<CreativeProgressCard*>()->objectName(), "creative-progress-card");
   EXPECT_EQ(host->findChild<CreativeProgressCard*>()->wordsText(), "300 words");
   // A script save invalidates the document's progress.
-  w.serve(snapshotOf(CreativeDocumentType::screenplay, kScript, 420, std::nullopt, 3, std::nullopt));
+  w.script(420, 3);
   w.container.ref().invalidate(creativeProgressProvider(CreativeProgressTarget{CreativeDocumentType::screenplay, kScript}));
   ASSERT_TRUE(pumpUntil([&] {
     auto* card = host->findChild<CreativeProgressCard*>();

@@ -1,4 +1,4 @@
-// The celebration host on a fake clock over the server double: one card at a time, each for 6 s
+// The celebration host on a fake clock over the local server: one card at a time, each for 6 s
 // unless dismissed, each acknowledged once, nothing drawn while quests are off.
 
 #include "studio/quests/quest_celebration_host.h"
@@ -19,6 +19,7 @@
 #include "studio/services/quest_tracker.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -45,12 +46,6 @@ QuestCompletion completion(const char* name, bool leveledUp = false, std::int64_
   return c;
 }
 
-QByteArray listOf(const std::vector<QuestCompletion>& completions) {
-  QByteArray out = "[";
-  for (const QuestCompletion& c : completions) out += (out.size() > 1 ? "," : "") + dumpJson(toJson(c));
-  return out + "]";
-}
-
 int profileLoads = 0;
 QCoro::Task<AuthorProfile> countedProfile() {
   ++profileLoads;
@@ -73,9 +68,15 @@ struct HostWorld {
   QWidget window;
   QuestCelebrationHost* host = nullptr;
 
+  int slowNextAckMs = 0;  // the local server's answer to the next acknowledgement is held back this long
+
+  // The local server behind the double keeps the author's completions and their acknowledgements.
+  // Faults only: a slow acknowledgement.
   HostWorld() {
-    server.handle("quest", "getPendingCelebrations", [](const FakeServer::Call&) { return Reply::json("[]"); });
-    server.handle("quest", "acknowledgeCompletions", [](const FakeServer::Call&) { return Reply::json("null"); });
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+    backing.route(QStringLiteral("quest"), QStringLiteral("getPendingCelebrations"), {});
+    backing.route(QStringLiteral("quest"), QStringLiteral("acknowledgeCompletions"), {}, {}, {},
+                  [this] { return std::exchange(slowNextAckMs, 0); });
     tracker.setClientSource([this] { return &client; });
     window.resize(900, 700);
     host = new QuestCelebrationHost(container.ref(), new QWidget, tracker, bus, &window);
@@ -87,6 +88,24 @@ struct HostWorld {
   QString message() const {
     auto* label = host->cardLayer() ? host->cardLayer()->findChild<QLabel*>(QStringLiteral("questCelebrationMessage")) : nullptr;
     return label ? label->text() : QString();
+  }
+  // The completions the server answers for a plot the author made, through its own call.
+  std::vector<QuestCompletion> completePlotQuest() {
+    const auto answer = qvtest::LocalBacking::of(server).call(QStringLiteral("quest"), QStringLiteral("recordAction"),
+                                                              Json{{"goalType", "plotsCreated"}, {"amount", 1}});
+    std::vector<QuestCompletion> out;
+    if (answer)
+      for (const Json& c : *answer) out.push_back(fromJson<QuestCompletion>(c));
+    return out;
+  }
+  // The names of the completions the server still holds as waiting for a celebration.
+  QStringList pendingOnServer() {
+    QStringList out;
+    const Json listed = qvtest::LocalBacking::of(server)
+                            .call(QStringLiteral("quest"), QStringLiteral("getPendingCelebrations"), Json::object())
+                            .value_or(Json::array());
+    for (const Json& c : listed) out << QString::fromStdString(c.at("questName").get<std::string>());
+    return out;
   }
   void switchQuests(bool on) {
     questsOn = on;
@@ -140,9 +159,7 @@ TEST(QuestCelebrationHost, AwesomeDismissesAtOnceAndADoubleTapAcknowledgesOnce) 
   HostWorld w;
   w.window.show();
   // The first acknowledgement is slow, so a second tap lands while it is in flight.
-  Reply slow = Reply::json("null");
-  slow.delayMs = 200;
-  w.server.expect("quest", "acknowledgeCompletions", slow);
+  w.slowNextAckMs = 200;
   w.bus.publish(completion("Outline a chapter"));
   w.bus.publish(completion("Write a scene"));
   w.bus.publish(completion("Export a book"));
@@ -167,12 +184,15 @@ TEST(QuestCelebrationHost, WithQuestsOffNothingIsDrawnButCompletionsAreStillAckn
   HostWorld w;
   w.window.show();
   w.switchQuests(false);
-  w.bus.publish(completion("Unseen"));
-  EXPECT_EQ(w.shownName(), "Unseen");
+  const std::vector<QuestCompletion> unseen = w.completePlotQuest();
+  ASSERT_EQ(unseen.size(), 1u);
+  w.bus.publish(unseen[0]);
+  EXPECT_EQ(w.shownName(), unseen[0].questName);
   EXPECT_FALSE(w.host->cardVisible());
   EXPECT_FALSE(w.host->confetti()->isVisible());
   w.clock.advance(6s);
   ASSERT_TRUE(pumpUntil([&] { return w.acks().size() == 1 && !w.host->current(); }));
+  EXPECT_TRUE(w.pendingOnServer().isEmpty()) << "the server holds the unseen one as celebrated";
   w.switchQuests(true);
   w.bus.publish(completion("Seen"));
   EXPECT_TRUE(w.host->cardVisible());
@@ -181,15 +201,23 @@ TEST(QuestCelebrationHost, WithQuestsOffNothingIsDrawnButCompletionsAreStillAckn
 TEST(QuestCelebrationHost, FetchesAfterTheFirstFrameEveryTwentySecondsAndOnResume) {
   HostWorld w;
   EXPECT_EQ(w.fetches(), 0);
-  w.server.expect("quest", "getPendingCelebrations", Reply::json(listOf({completion("Held since yesterday")})));
+  const std::vector<QuestCompletion> held = w.completePlotQuest();
+  ASSERT_EQ(held.size(), 1u);
+  const QString name = held[0].questName;
+  EXPECT_EQ(w.pendingOnServer(), QStringList{name});
   w.window.show();
-  ASSERT_TRUE(pumpUntil([&] { return w.shownName() == "Held since yesterday"; }));
+  ASSERT_TRUE(pumpUntil([&] { return w.shownName() == name; }));
   EXPECT_EQ(w.fetches(), 1);
+  EXPECT_EQ(w.message(), "Congratulations, you completed \"" + name + "\" and have been awarded " +
+                             QString::number(held[0].pointsAwarded) + " points!");
   w.clock.advance(20s);
   ASSERT_TRUE(pumpUntil([&] { return w.fetches() == 2 && !w.tracker.busy(); }));
   emit qApp->applicationStateChanged(Qt::ApplicationInactive);
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
   ASSERT_TRUE(pumpUntil([&] { return w.fetches() == 3; }));
+  // Its card's time up, it was acknowledged once and the server holds it as celebrated.
+  ASSERT_TRUE(pumpUntil([&] { return w.acks().size() == 1 && !w.host->current(); }));
+  EXPECT_TRUE(w.pendingOnServer().isEmpty());
 }
 
 }  // namespace
