@@ -5,6 +5,8 @@
 #include "tests/studio/planning/research_board/board_fixture.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/page_host.h"
+#include "tests/server/server_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -236,10 +238,95 @@ TEST(BoardOperations, WhatMatchesASearch) {
   EXPECT_TRUE(b.state->_matchesSearch(image));
 }
 
+// ---- link previews, read by the local server ----
+
+// The board over the local server, allowed to read this computer's pages. The board's address pattern
+// stops at a port, so the web addresses typed name the open internet and the fetch sends them to the page
+// host on this computer, as a name server would; the server reads the page and answers the card.
+struct ServerPreviewBoard;
+QCoro::Task<std::optional<LinkMetadata>> fetchFromHost(ServerPreviewBoard* board, QString url);
+
+struct ServerPreviewBoard : Board {
+  static server::LocalServerOptions readingThisComputer() {
+    server::LocalServerOptions options = qvtest::memoryServerOptions();
+    options.linkPreviews.allowPrivateAddresses = true;
+    options.linkPreviews.timeoutMs = 3000;
+    return options;
+  }
+  qvtest::PageHost pages;
+  server::LocalServer server{readingThisComputer()};
+  std::unique_ptr<qvtest::StudioSession> author;
+  int replies = 0;
+  ServerPreviewBoard() {
+    EXPECT_TRUE(server.listen());
+    server.store().begin();
+    server.accounts().create(QStringLiteral("orla.penhallow@example.test"), QStringLiteral("Quiet#Harbour7"), false);
+    server.store().commit();
+    author = qvtest::signInTo(server, QStringLiteral("orla.penhallow@example.test"), QStringLiteral("Quiet#Harbour7"));
+    state->fetchLinkPreview = [this](QString url) { return fetchFromHost(this, std::move(url)); };
+    add(ElementType::text, "n", {0, 0}, {200, 100});
+  }
+  CanvasElement& note() { return *content.find("n"); }
+  std::optional<QString> prop(const char* key) { return note().properties.string(QString::fromLatin1(key)); }
+  void type(const QString& text) {
+    note().content = text;
+    state->_checkForLinks("n", text);
+  }
+};
+
+QCoro::Task<std::optional<LinkMetadata>> fetchFromHost(ServerPreviewBoard* board, QString url) {
+  struct Count {
+    int& replies;
+    ~Count() { ++replies; }
+  } count{board->replies};
+  QUrl onHost(url);
+  if (onHost.scheme() == u"http" || onHost.scheme() == u"https") {
+    onHost.setScheme(QStringLiteral("http"));
+    onHost.setHost(QStringLiteral("127.0.0.1"));
+    onHost.setPort(board->pages.port());
+  }
+  auto call = board->author->client->researchBoard.scrapeMetadata(onHost.toString());
+  co_return co_await std::move(call);
+}
+
+TEST(BoardLinkPreviews, TheCardTheServerReadsFillsThePreview) {
+  ServerPreviewBoard b;
+  b.pages.page("/a?x=1", R"(<html><head><title>Plain title</title><meta property="og:title" content="Tide tables">
+      <meta property="og:description" content="When the sea turns"><meta property="og:image" content="/t.png"></head></html>)");
+  b.type(QStringLiteral("See HTTPS://example.org/a?x=1 later"));
+  EXPECT_EQ(b.prop("link_url"), QStringLiteral("HTTPS://example.org/a?x=1"));
+  EXPECT_EQ(b.prop("link_title"), QStringLiteral("Loading preview..."));
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return b.changes == 1; }));
+  EXPECT_EQ(b.prop("link_title"), QStringLiteral("Tide tables"));
+  EXPECT_EQ(b.prop("link_description"), QStringLiteral("When the sea turns"));
+  EXPECT_EQ(b.prop("link_image"), b.pages.url("/t.png")) << "the picture's address as the page gives it, made whole";
+  EXPECT_EQ(b.prop("link_url"), QStringLiteral("HTTPS://example.org/a?x=1")) << "the note keeps what was typed";
+
+  // A page with a title only: its title, the address for a description, no picture.
+  b.pages.page("/plain", "<title>Harbour notes</title>");
+  b.type(QStringLiteral("https://example.org/plain"));
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return b.changes == 2; }));
+  EXPECT_EQ(b.prop("link_title"), QStringLiteral("Harbour notes"));
+  EXPECT_EQ(b.prop("link_description"), QStringLiteral("https://example.org/plain"));
+  EXPECT_FALSE(b.note().properties.contains("link_image"));
+}
+
+TEST(BoardLinkPreviews, APageTheServerCannotReadLeavesTheLoadingPreview) {
+  ServerPreviewBoard b;
+  for (const char* address : {"https://example.org/missing", "ftp://files.example/x"}) {
+    SCOPED_TRACE(address);
+    const int before = b.replies;
+    b.type(QString::fromLatin1(address));
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return b.replies == before + 1; }));
+    EXPECT_EQ(b.prop("link_title"), QStringLiteral("Loading preview..."));
+    EXPECT_EQ(b.prop("link_url"), QString::fromLatin1(address));
+  }
+  EXPECT_EQ(b.changes, 0);
+}
+
 // ---- link previews, against the server double ----
-// The double answers the cards: the local server reads pages of the open internet only, and an address
-// on this computer carries a port, which the board's address pattern leaves out. Otherwise faults only:
-// slow, failed, empty and hostile replies.
+// Faults only: slow, failed, empty and hostile replies (pictures that are no web address, which the
+// local server leaves out).
 
 using qvtest::FakeServer;
 using Reply = FakeServer::Reply;
