@@ -63,6 +63,22 @@ struct Tab {
   }
   QString snack() { return SnackBarHost::of(editor)->currentText(); }
   QToolButton* button(const char* name) { return editor->findChild<QToolButton*>(QString::fromLatin1(name)); }
+  // The map as the server holds it, as its list answers it.
+  Json stored() {
+    const Json maps = qvtest::LocalBacking::of(f.server)
+                          .call(QStringLiteral("mindMap"), QStringLiteral("getMindMapsForProject"),
+                                Json{{"projectId", kProjectId.toString().toStdString()}})
+                          .value_or(Json::array());
+    return maps.size() == 1 ? maps[0] : Json();
+  }
+  // The colour of a node of the stored map's content.
+  std::string storedColor(const char* node) {
+    const Json map = stored();
+    if (!map.contains("content") || !map["content"].is_string()) return {};
+    for (const Json& n : parseJson(QByteArray::fromStdString(map["content"].get<std::string>())).value("nodes", Json::array()))
+      if (n.value("id", std::string()) == node) return n.value("colorKey", std::string());
+    return {};
+  }
 
   ManuscriptFixture f;
   QWidget window;
@@ -98,6 +114,9 @@ TEST(MindMapEditor, ChangesSaveOnceAfterTheDelayThroughTheStore) {
   ASSERT_EQ(calls.size(), 1);
   EXPECT_TRUE(calls[0].raw.contains(R"(\"colorKey\":\"red\")"));
   EXPECT_TRUE(calls[0].raw.contains(R"("nodeCount":2)"));
+  EXPECT_EQ(tab.storedColor("a"), "red");
+  EXPECT_EQ(tab.storedColor("b"), "red");
+  EXPECT_EQ(tab.stored().value("nodeCount", 0), 2);
   EXPECT_NE(tab.snack(), QStringLiteral("Mind map saved"));
   EXPECT_TRUE(tab.editor->findChild<QLabel*>("mindMapLastSaved")->text().startsWith("Last saved: "));
 }
@@ -116,6 +135,7 @@ TEST(MindMapEditor, SaveButtonFollowsTheSwitch) {
   save->click();
   ASSERT_TRUE(qvtest::pumpUntil([&] { return tab.snack() == QStringLiteral("Mind map saved"); }));
   EXPECT_EQ(tab.f.server.callsOf("mindMap", "updateMindMap").size(), 1);
+  EXPECT_EQ(tab.storedColor("a"), "gold");
 }
 
 TEST(MindMapEditor, TheHelpShowsTouchTipsOnANarrowWindowAndDesktopTipsOtherwise) {

@@ -71,6 +71,18 @@ struct Tab {
   QString snack() { return SnackBarHost::of(editor)->currentText(); }
   const std::vector<CanvasElement>& elements() { return editor->session().content().elements; }
   int updates() { return int(f.server.callsOf("researchBoard", "updateResearchBoard").size()); }
+  // The types of the elements of the board the server holds, in order.
+  std::vector<int> storedElements() {
+    const Json boards = qvtest::LocalBacking::of(f.server)
+                            .call(QStringLiteral("researchBoard"), QStringLiteral("getResearchBoardsForProject"),
+                                  Json{{"projectId", kProjectId.toString().toStdString()}})
+                            .value_or(Json::array());
+    std::vector<int> out;
+    if (boards.size() != 1 || !boards[0].contains("content") || !boards[0]["content"].is_string()) return out;
+    const Json content = parseJson(QByteArray::fromStdString(boards[0]["content"].get<std::string>()));
+    for (const Json& e : content.value("elements", Json::array())) out.push_back(e.value("type", -1));
+    return out;
+  }
 
   ManuscriptFixture f;
   FakeClipboard clipboard;
@@ -115,6 +127,7 @@ TEST(ResearchBoardEditor, TheSaveButtonConfirmsWhenAutoSaveIsOff) {
   tab.editor->button("saveBoard")->click();
   ASSERT_TRUE(pumpUntil([&] { return tab.snack() == QStringLiteral("Board saved"); }));
   EXPECT_EQ(tab.updates(), 1);
+  EXPECT_EQ(tab.storedElements(), std::vector<int>{int(ElementType::group)}) << "the server holds the board with its new group";
   EXPECT_TRUE(tab.editor->lastSavedLabel()->text().startsWith("Last saved: "));
   ASSERT_TRUE(pumpUntil([&] { return !tab.editor->hasUnsavedChanges(); }));
 }
