@@ -266,7 +266,8 @@ QPointF ResearchBoardCanvasState::_snapPos(QPointF point) const {
 
 void ResearchBoardCanvasState::_checkForLinks(const QString& elementId, const QString& text) {
   static const QRegularExpression kWebAddress(
-      QStringLiteral("(https?|ftp)://([-A-Z0-9.]+)(/[-A-Z0-9+&@#/%=~_|!:,.;]*)?(\\?[A-Z0-9+&@#/%=~_|!:,.;]*)?"),
+      // The host may name a port ("localhost:8080"): without it the card would be read from another page.
+      QStringLiteral("(https?|ftp)://([-A-Z0-9.]+)(?::[0-9]{1,5})?(/[-A-Z0-9+&@#/%=~_|!:,.;]*)?(\\?[A-Z0-9+&@#/%=~_|!:,.;]*)?"),
       QRegularExpression::CaseInsensitiveOption);
   CanvasElement* element = _content.find(elementId);
   if (!element) return;

@@ -289,6 +289,23 @@ QCoro::Task<std::optional<LinkMetadata>> fetchFromHost(ServerPreviewBoard* board
   co_return co_await std::move(call);
 }
 
+TEST(BoardLinkPreviews, TheLinkKeepsItsPort) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"at http://localhost:8080/notes/a later", "http://localhost:8080/notes/a"},
+      {"https://example.org:443", "https://example.org:443"},
+      {"ftp://files.example.org:21/x?y=1", "ftp://files.example.org:21/x?y=1"},
+      {"plain http://example.org/a, then", "http://example.org/a,"},
+  };
+  ServerPreviewBoard b;
+  int typed = 0;
+  for (const auto& [text, url] : cases) {
+    b.type(QString::fromUtf8(text));
+    ++typed;
+    EXPECT_EQ(b.prop("link_url"), QString::fromUtf8(url)) << text;
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return b.replies == typed; }));
+  }
+}
+
 TEST(BoardLinkPreviews, TheCardTheServerReadsFillsThePreview) {
   ServerPreviewBoard b;
   b.pages.page("/a?x=1", R"(<html><head><title>Plain title</title><meta property="og:title" content="Tide tables">
