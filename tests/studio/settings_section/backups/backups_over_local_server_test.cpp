@@ -98,8 +98,8 @@ TEST_F(BackupsOverLocalServer, TheAuthorSchedulesABackupBacksUpAtOnceAndFindsThe
   QTest::mouseClick(editor->chooseFolderButton(), Qt::LeftButton);
   auto* picker = topDialog<BackupFolderPickerDialog>();
   ASSERT_NE(picker, nullptr);
-  ASSERT_TRUE(pumpUntil([&] { return !picker->isLoading(); }));
-  EXPECT_TRUE(picker->bodyText().contains(QStringLiteral("No subfolders here.")));
+  // The label is shown by a queued call after the listing arrives: wait for the text itself.
+  ASSERT_TRUE(pumpUntil([&] { return picker->bodyText().contains(QStringLiteral("No subfolders here.")); }));
   QTest::mouseClick(picker->newFolderButton(), Qt::LeftButton);
   auto* name = topDialog<BackupFolderNameDialog>();
   ASSERT_NE(name, nullptr);
