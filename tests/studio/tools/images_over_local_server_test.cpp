@@ -123,10 +123,13 @@ TEST_F(ImagesOnTheServersModel, ACoverIsMadeShownKeptInTheHistoryAndSetOnTheBook
   ASSERT_TRUE(pumpUntil([&] { return screen->history().size() == 1; }));
 
   // Set on the book: the server stores the upload and the book's record names it.
+  // The button shows through a queued call once the result is laid out: wait for it.
   QPushButton* set = nullptr;
-  for (auto* b : screen->findChildren<QPushButton*>(QStringLiteral("setFrontCoverButton")))
-    if (b->isVisibleTo(screen)) set = b;
-  ASSERT_NE(set, nullptr);
+  ASSERT_TRUE(pumpUntil([&] {
+    for (auto* b : screen->findChildren<QPushButton*>(QStringLiteral("setFrontCoverButton")))
+      if (b->isVisibleTo(screen)) set = b;
+    return set != nullptr;
+  }));
   set->click();
   ASSERT_TRUE(pumpUntil([&] { return !screen->settingFrontCover(); }));
   const std::vector<Book> books = await(client().projects.getBooksForProject(project.id));
