@@ -1,5 +1,5 @@
 // The author's formatting themes: loaded for the author in use, kept when a load fails, and nothing
-// asked without an author.
+// asked without an author. Faults only: the double fails a load with a 500.
 
 #include "studio/providers/book_formats_provider.h"
 

@@ -50,7 +50,8 @@ Project projectWithScenes(int count) {
   return project;
 }
 
-// The project on the local server, which answers every scene text the warming asks for.
+// The project on the local server, which answers every scene text the warming asks for. Faults only: the
+// double fails a chosen load with a 500.
 struct Fixture {
   QTemporaryDir dir;
   CacheStore cache{dir.path()};

@@ -1,3 +1,7 @@
+// The live reload of open tabs from the project-update stream: the local server tells the studio of what
+// the author's other device changed. Faults only: the double cuts the stream and sends a kind the server
+// does not.
+
 #include "studio/providers/live_reload_notifier.h"
 
 #include "client/protocol/client.h"
@@ -13,7 +17,10 @@
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/workspace_tabs.h"
 #include "tests/support/await_task.h"
+#include "tests/server/server_fixture.h"
 #include "tests/support/server_double/fake_server.h"
+#include "client/protocol/definitions/world_node.h"
+#include "client/protocol/definitions/world_node_type.h"
 
 #include <gtest/gtest.h>
 
@@ -82,26 +89,92 @@ Project sampleProject() {
   return project;
 }
 
-struct ReloadFixture {
-  FakeServer server;
+// The notifier over a client of the given server's address, following the project the loader gives.
+struct ReloadWatch {
   FakeClock clock;
-  Client client{server.apiUrl().toString(), &clock};
+  Client* client = nullptr;
   std::shared_ptr<FakeTabs> tabs = std::make_shared<FakeTabs>();
   std::shared_ptr<FakeRefresh> refresh = std::make_shared<FakeRefresh>();
-  std::optional<Project> project = sampleProject();
-  state::Container c{{
-      serverClientProvider.overrideWithValue(&client),
-      clockProvider.overrideWithValue(&clock),
-      workspaceTabsProvider.overrideWithValue(tabs),
-      projectUpdateProvidersProvider.overrideWithValue(refresh),
-      initialLoadProvider.overrideWith([this](state::Ref&) { return qvtest::readyTask(project); }),
-  }};
+  std::optional<Project> project;
+  std::unique_ptr<state::Container> c;
   std::vector<LiveReloadEvent> events;
-  state::Subscription sub = c.listen(liveReloadProvider, [this](const auto*, const LiveReloadState& next) {
-    if (next.event) events.push_back(*next.event);
-  });
+  state::Subscription sub;
 
-  LiveReloadNotifier& notifier() { return c.notifier(liveReloadProvider); }
+  void start(Client& of, std::optional<Project> followed) {
+    client = &of;
+    project = std::move(followed);
+    c = std::make_unique<state::Container>(std::vector<state::Override>{
+        serverClientProvider.overrideWithValue(client),
+        clockProvider.overrideWithValue(&clock),
+        workspaceTabsProvider.overrideWithValue(tabs),
+        projectUpdateProvidersProvider.overrideWithValue(refresh),
+        initialLoadProvider.overrideWith([this](state::Ref&) { return qvtest::readyTask(project); }),
+    });
+    sub = c->listen(liveReloadProvider, [this](const auto*, const LiveReloadState& next) {
+      if (next.event) events.push_back(*next.event);
+    });
+  }
+  ~ReloadWatch() {
+    sub = {};
+    c.reset();
+  }
+  LiveReloadNotifier& notifier() { return c->notifier(liveReloadProvider); }
+};
+
+// The author's studio over the local server, and the same author's other device, whose writes the
+// server tells the studio of.
+struct ReloadFixture : ReloadWatch {
+  server::LocalServer server{qvtest::memoryServerOptions()};
+  std::unique_ptr<qvtest::StudioSession> studio, otherDevice;
+  Uuid projectId, chapterId, sceneId;
+
+  ReloadFixture() {
+    EXPECT_TRUE(server.listen());
+    server.store().begin();
+    server.accounts().create(QStringLiteral("tamsin.orly@example.test"), QStringLiteral("Quiet#Harbour7"), false);
+    server.store().commit();
+    studio = qvtest::signInTo(server, QStringLiteral("tamsin.orly@example.test"), QStringLiteral("Quiet#Harbour7"));
+    otherDevice = qvtest::signInTo(server, QStringLiteral("tamsin.orly@example.test"), QStringLiteral("Quiet#Harbour7"));
+    NewProjectRequest request;
+    request.authorProfile = studio->profile;
+    request.name = QStringLiteral("Gullwing Point");
+    const Project made = test::await(studio->client->projects.createProject(request));
+    NewBookRequest book;
+    book.project = made;
+    book.title = QStringLiteral("The Tidewatch");
+    test::await(studio->client->projects.createBook(book));
+    test::await(studio->client->projects.setAuthorCurrentProject(studio->profile, made.id));
+    const Project loaded = *test::await(studio->client->projects.getAuthorCurrentProject(studio->profile.id));
+    projectId = loaded.id;
+    const Chapter& chapter = loaded.books->front().drafts->front().chapters->front();
+    chapterId = chapter.id;
+    sceneId = chapter.scenes->front().id;
+    start(*studio->client, loaded);
+  }
+  QString sceneTab() const { return "scene:" + sceneId.toString(); }
+  QString chapterTab() const { return "chapter:" + chapterId.toString(); }
+  bool connected() { return pumpUntil([&] { return server.hub().openStreams() == 1; }); }
+  void saveSceneElsewhere(const QString& text) {
+    test::await(otherDevice->client->projects.saveSceneContent(sceneId, text, 1, 1, text.size()));
+  }
+  void renameChapterElsewhere(const QString& title) {
+    test::await(otherDevice->client->projects.renameChapter(chapterId, title));
+  }
+  Uuid makeNodeElsewhere() {
+    WorldNode node{};
+    node.projectId = projectId;
+    node.name = QStringLiteral("Harbourmaster Quill");
+    node.type = WorldNodeType::character;
+    node.sortOrder = 0;
+    return test::await(otherDevice->client->world.createNode(node)).id;
+  }
+};
+
+// The notifier over the double, for the stream's faults.
+struct DoubleReloadFixture : ReloadWatch {
+  FakeServer server;
+  Client doubleClient{server.apiUrl().toString(), &clock};
+  DoubleReloadFixture() { start(doubleClient, sampleProject()); }
   bool connected(int opens = 1) { return pumpUntil([&] { return server.opens().size() == opens; }); }
   void push(const QString& kind, const Uuid& entity) {
     ProjectEntityUpdate update{kind, entity, kProject, clock.now()};
@@ -112,67 +185,78 @@ struct ReloadFixture {
 TEST(LiveReload, FollowsTheLoadedProjectsStream) {
   ReloadFixture f;
   ASSERT_TRUE(f.connected());
-  EXPECT_EQ(f.server.opens()[0].en, "projectUpdates");
-  EXPECT_EQ(f.server.opens()[0].args, R"({"projectId":"aaaaaaaa-0000-4000-8000-000000000001"})");
-  EXPECT_EQ(f.notifier().followedProjectId(), kProject);
+  EXPECT_EQ(f.notifier().followedProjectId(), f.projectId);
+  f.tabs->open = {f.chapterTab()};
+  f.renameChapterElsewhere(QStringLiteral("Low Tide"));
+  ASSERT_TRUE(pumpUntil([&] { return f.events.size() == 1; }));
+  EXPECT_EQ(f.events[0], (LiveReloadEvent{f.chapterTab(), "Chapter", false}));
 }
 
 TEST(LiveReload, AnEchoOfAnOwnSaveWithinFiveSecondsIsIgnoredAndHandledAfter) {
   ReloadFixture f;
-  f.tabs->open = {"scene:" + kScene.toString()};
+  f.tabs->open = {f.sceneTab(), f.chapterTab()};
+  f.tabs->cleanManuscript = {f.sceneTab()};
   ASSERT_TRUE(f.connected());
-  f.notifier().markSelfSaved(kScene);
+  f.notifier().markSelfSaved(f.sceneId);
   f.clock.advance(5s);
-  f.push("scene", kScene);
-  ASSERT_TRUE(streamRoundTrip(f.server));
-  EXPECT_TRUE(f.refresh->log.isEmpty());
-  EXPECT_TRUE(f.tabs->bumps.isEmpty());
-  EXPECT_TRUE(f.events.empty());
+  f.saveSceneElsewhere(QStringLiteral("The bell rang twice."));
+  // A change told after the scene's is handled only once the scene's has been read.
+  f.renameChapterElsewhere(QStringLiteral("Bells"));
+  ASSERT_TRUE(pumpUntil([&] { return f.events.size() == 1; }));
+  EXPECT_EQ(f.events[0], (LiveReloadEvent{f.chapterTab(), "Chapter", false}));
+  EXPECT_EQ(f.tabs->bumps, QStringList{f.chapterTab()}) << "the scene's echo reloads nothing";
+  EXPECT_FALSE(f.refresh->log.join(' ').contains(f.sceneId.toString().left(4)));
 
   f.clock.advance(1s);
-  f.push("scene", kScene);
-  ASSERT_TRUE(pumpUntil([&] { return f.events.size() == 1; }));
-  EXPECT_EQ(f.tabs->bumps, QStringList{"scene:" + kScene.toString()});
-  EXPECT_EQ(f.events[0], (LiveReloadEvent{"scene:" + kScene.toString(), "Scene", false}));
-  const QString scene = kScene.toString().left(4);
+  f.refresh->log.clear();
+  f.tabs->bumps.clear();
+  f.tabs->open = {f.sceneTab()};
+  f.saveSceneElsewhere(QStringLiteral("The bell rang three times."));
+  ASSERT_TRUE(pumpUntil([&] { return f.events.size() == 2; }));
+  EXPECT_EQ(f.tabs->bumps, QStringList{f.sceneTab()});
+  EXPECT_EQ(f.events[1], (LiveReloadEvent{f.sceneTab(), "Scene", false}));
+  const QString scene = f.sceneId.toString().left(4);
   EXPECT_EQ(f.refresh->log, (QStringList{"invalidate 0", "invalidate 6", "invalidate 7:" + scene,
                                          "invalidate 8:" + scene, "await 7:" + scene, "await 0"}));
 }
 
 TEST(LiveReload, ARemoteSceneChangeReloadsTheSceneTabThenItsChapterTab) {
   ReloadFixture f;
-  const QString sceneTab = "scene:" + kScene.toString(), chapterTab = "chapter:" + kChapter.toString();
-  f.tabs->open = {sceneTab, chapterTab};
-  f.tabs->cleanManuscript = {sceneTab};
+  f.tabs->open = {f.sceneTab(), f.chapterTab()};
+  f.tabs->cleanManuscript = {f.sceneTab()};
   ASSERT_TRUE(f.connected());
-  f.push("scene", kScene);
+  f.saveSceneElsewhere(QStringLiteral("Salt on the sill."));
   ASSERT_TRUE(pumpUntil([&] { return f.events.size() == 2; }));
-  EXPECT_EQ(f.tabs->bumps, (QStringList{sceneTab, chapterTab}));
-  EXPECT_EQ(f.events[1], (LiveReloadEvent{chapterTab, "Scene", false}));
+  EXPECT_EQ(f.tabs->bumps, (QStringList{f.sceneTab(), f.chapterTab()}));
+  EXPECT_EQ(f.events[1], (LiveReloadEvent{f.chapterTab(), "Scene", false}));
 }
 
 TEST(LiveReload, ARemoteChangeToADirtyTabIsReportedNotReloaded) {
   ReloadFixture f;
-  const QString sceneTab = "scene:" + kScene.toString();
-  const Uuid node = Uuid::mint();
-  const QString nodeTab = "worldNode:" + node.toString();
-  f.tabs->open = {sceneTab, nodeTab};
-  f.tabs->dirtyManuscript = {sceneTab};
-  f.tabs->dirtyAware = {nodeTab};
   ASSERT_TRUE(f.connected());
-  f.push("scene", kScene);
-  f.push("worldNode", node);
-  ASSERT_TRUE(pumpUntil([&] { return f.events.size() == 2; }));
+  f.tabs->open = {f.sceneTab()};
+  f.tabs->dirtyManuscript = {f.sceneTab()};
+  f.saveSceneElsewhere(QStringLiteral("Rope and tar."));
+  ASSERT_TRUE(pumpUntil([&] { return f.events.size() == 1; }));
+  EXPECT_EQ(f.events[0], (LiveReloadEvent{f.sceneTab(), "Scene", true}));
+  // A node made elsewhere whose tab is open with unsaved edits: its next change is told, not loaded.
+  const Uuid node = f.makeNodeElsewhere();
+  const QString nodeTab = "worldNode:" + node.toString();
+  f.tabs->open.insert(nodeTab);
+  f.tabs->dirtyAware = {nodeTab};
+  WorldNode renamed = test::await(f.otherDevice->client->world.getAllNodes(f.projectId)).at(0);
+  renamed.name = QStringLiteral("Harbourmaster Quill the Elder");
+  test::await(f.otherDevice->client->world.updateNode(renamed));
+  const LiveReloadEvent told{nodeTab, "World node", true};
+  ASSERT_TRUE(pumpUntil([&] { return !f.events.empty() && f.events.back() == told; }));
   EXPECT_TRUE(f.tabs->bumps.isEmpty());
-  EXPECT_EQ(f.events[0], (LiveReloadEvent{sceneTab, "Scene", true}));
-  EXPECT_EQ(f.events[1], (LiveReloadEvent{nodeTab, "World node", true}));
 
-  f.notifier().reloadTab(sceneTab);  // the user accepted the offered reload
-  EXPECT_EQ(f.tabs->bumps, QStringList{sceneTab});
+  f.notifier().reloadTab(f.sceneTab());  // the user accepted the offered reload
+  EXPECT_EQ(f.tabs->bumps, QStringList{f.sceneTab()});
 }
 
 TEST(LiveReload, KindsWithoutAnOpenTabOnlyRefreshAndUnknownKindsAreItems) {
-  ReloadFixture f;
+  DoubleReloadFixture f;
   const Uuid doc = Uuid::mint(), other = Uuid::mint();
   f.tabs->open = {"screenplayDocument:" + doc.toString(), "comicPage:" + other.toString()};
   ASSERT_TRUE(f.connected());
@@ -198,7 +282,7 @@ struct StreamEndCount {
 };
 
 TEST(LiveReload, ReconnectsAfterADropWithDoublingWaitsResetByAMessage) {
-  ReloadFixture f;
+  DoubleReloadFixture f;
   StreamEndCount ends;
   ASSERT_TRUE(f.connected(1));
   auto dropAndExpectReopenAfter = [&](std::chrono::seconds wait, int opens) {
@@ -221,15 +305,15 @@ TEST(LiveReload, ReconnectsAfterADropWithDoublingWaitsResetByAMessage) {
 
 TEST(LiveReload, ASiblingSaveReloadsTheOtherViewsOfTheSceneOnly) {
   ReloadFixture f;
-  const QString sceneTab = "scene:" + kScene.toString(), chapterTab = "chapter:" + kChapter.toString();
+  const QString sceneTab = f.sceneTab(), chapterTab = f.chapterTab();
   f.tabs->open = {sceneTab, chapterTab};
   ASSERT_TRUE(f.connected());
-  test::await(f.notifier().reloadSiblingScene(kScene, sceneTab));
+  test::await(f.notifier().reloadSiblingScene(f.sceneId, sceneTab));
   EXPECT_EQ(f.tabs->bumps, QStringList{chapterTab});
   EXPECT_TRUE(f.events.empty());
 
   f.tabs->dirtyManuscript = {sceneTab};
-  test::await(f.notifier().reloadSiblingScene(kScene, chapterTab));
+  test::await(f.notifier().reloadSiblingScene(f.sceneId, chapterTab));
   EXPECT_EQ(f.tabs->bumps, QStringList{chapterTab});
   ASSERT_EQ(f.events.size(), 1u);
   EXPECT_EQ(f.events[0], (LiveReloadEvent{sceneTab, "Scene", true}));

@@ -1,8 +1,9 @@
 #pragma once
 
-// A studio container over the server double's manuscript, a disk cache in a temporary directory, a
-// fake clock and a connectivity switch. The container can be dropped and built again over the same
-// cache, as after a restart.
+// A studio container over a manuscript the local server keeps (through the double's ProjectTreeServer), a
+// disk cache in a temporary directory, a fake clock and a connectivity switch. The container can be
+// dropped and built again over the same cache, as after a restart. Faults only: the double drops calls
+// while unreachable, fails a method or holds an answer back on request.
 
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/activity_log.h"

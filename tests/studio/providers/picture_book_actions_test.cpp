@@ -1,5 +1,5 @@
-// The picture book providers and writes against the stateful book store behind the server double,
-// and the project tree's page commands built on them.
+// The picture book providers and writes against the local server, and the project tree's page commands
+// built on them. Faults only: the double fails a write with a 500.
 
 #include "platform/core/errors.h"
 #include "studio/providers/comic_book_providers.h"
@@ -7,7 +7,12 @@
 #include "studio/providers/picture_book_providers.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 #include "tests/studio/providers/reload_log.h"
-#include "tests/support/server_double/visual_book_server.h"
+#include "server/local/store.h"
+#include "tests/support/server_double/local_backing.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -70,18 +75,45 @@ IllustrationAsset sampleAsset() {
   return a;
 }
 
+// A small picture, as the server takes only uploads it can read as one.
+QByteArray pngBytes() {
+  QImage image(4, 4, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
 struct PictureBookFixture : ManuscriptFixture {
-  qvtest::VisualBookServer books{server};
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
   ReloadLog log;
   QStringList progressRefreshes;
 
   PictureBookFixture() {
+    for (const char* method : {"getDocumentsForProject", "getDocument", "getSpreads", "createDocument",
+                               "saveDocumentLayout", "getAssetsForProject", "updateAssetAltText", "deleteAsset"})
+      backing.route(QStringLiteral("pictureBook"), QString::fromLatin1(method), {});
+    backing.route(QStringLiteral("fileUpload"), QStringLiteral("uploadPictureBookIllustration"), {});
     extraOverrides.push_back(creativeProgressRefreshProvider.overrideWithValue(
         [this](state::Ref&, const QString& kind, const Uuid& id) { progressRefreshes << kind + " " + id.toString(); }));
     restart();
-    books.setPictureBooks(Json::array({toJson(sampleBook())}));
-    books.setPictureBookSpreads(kBookId.toString(), Json::array({toJson(sampleSpread())}));
-    books.setAssets(Json::array({toJson(sampleAsset())}));
+    // The book and its spread are made through the server's own calls; the asset is stored as an upload
+    // of the project left it.
+    Json create = Json::object();
+    create["document"] = toJson(sampleBook());
+    EXPECT_TRUE(backing.call(QStringLiteral("pictureBook"), QStringLiteral("createDocument"), create));
+    Json layout = Json::object();
+    layout["document"] = backing.store().record(QStringLiteral("PictureBookDocument"), kBookId.toString())->json();
+    layout["spreads"] = Json::array({toJson(sampleSpread())});
+    EXPECT_TRUE(backing.call(QStringLiteral("pictureBook"), QStringLiteral("saveDocumentLayout"), layout));
+    backing.putRecords(QStringLiteral("IllustrationAsset"), kProjectId.toString(), Json::array({toJson(sampleAsset())}),
+                       "projectId");
+  }
+  void failMethod(const char* method) {
+    const char* endpoint = std::string_view(method) == "uploadPictureBookIllustration" ? "fileUpload" : "pictureBook";
+    server.expect(QString::fromLatin1(endpoint), QString::fromLatin1(method), qvtest::FakeServer::Reply::statusOnly(500));
   }
 
   // Watches what a picture book studio and the tree show and logs each reload from here on.
@@ -94,9 +126,17 @@ struct PictureBookFixture : ManuscriptFixture {
     log.watch(c(), "tree", initialLoadProvider);
     EXPECT_TRUE(log.settle());
   }
+  // The book's spreads as the server holds them, in their order.
   std::vector<PictureBookSpread> storedSpreads() {
     std::vector<PictureBookSpread> out;
-    for (const Json& s : books.pictureBookSpreads(kBookId.toString())) out.push_back(fromJson<PictureBookSpread>(s));
+    for (const auto& row : backing.store().children(QStringLiteral("PictureBookSpread"), kBookId.toString()))
+      out.push_back(fromJson<PictureBookSpread>(row.json()));
+    return out;
+  }
+  std::vector<IllustrationAsset> storedAssets() {
+    std::vector<IllustrationAsset> out;
+    for (const auto& row : backing.store().ofKind(QStringLiteral("IllustrationAsset")))
+      out.push_back(fromJson<IllustrationAsset>(row.json()));
     return out;
   }
 };
@@ -157,7 +197,7 @@ TEST(PictureBookActions, AFailedWriteChangesNoProvider) {
   const PictureBookDocument document = **f.c().read(pictureBookDocumentProvider(kBookId)).value;
   for (const char* method : {"saveDocumentLayout", "createDocument", "uploadPictureBookIllustration", "deleteAsset",
                              "updateAssetAltText"})
-    f.books.failMethod(QString::fromLatin1(method));
+    f.failMethod(method);
   EXPECT_THROW(await(PictureBookActions::saveLayout(f.ref(), document, {})), Error);
   EXPECT_THROW(await(PictureBookActions::createDocument(f.ref(), sampleBook())), Error);
   EXPECT_THROW(await(PictureBookActions::uploadIllustration(f.ref(), QByteArray("png"), QStringLiteral("a.png"), kProjectId)),
@@ -168,7 +208,7 @@ TEST(PictureBookActions, AFailedWriteChangesNoProvider) {
   EXPECT_TRUE(f.log.reloads.isEmpty()) << f.log.reloads.join(", ").toStdString();
   EXPECT_TRUE(f.progressRefreshes.isEmpty());
   EXPECT_EQ(f.storedSpreads().at(0).pages->size(), 2u);
-  EXPECT_EQ(f.books.assets().size(), 1u);
+  EXPECT_EQ(f.storedAssets().size(), 1u);
 }
 
 TEST(PictureBookActions, CreateReloadsListAndTreeAndAssetWritesOnlyThePictureBookAssets) {
@@ -182,15 +222,20 @@ TEST(PictureBookActions, CreateReloadsListAndTreeAndAssetWritesOnlyThePictureBoo
 
   f.log.reloads.clear();
   const IllustrationAsset uploaded =
-      await(PictureBookActions::uploadIllustration(f.ref(), QByteArray("png"), QStringLiteral("rain.png"), kProjectId));
+      await(PictureBookActions::uploadIllustration(f.ref(), pngBytes(), QStringLiteral("rain.png"), kProjectId));
   EXPECT_EQ(uploaded.originalFileName, QStringLiteral("rain.png"));
   EXPECT_EQ(await(PictureBookActions::updateAssetAltText(f.ref(), sampleAsset(), QStringLiteral("A moth by a lamp")))
                 .altText,
             QStringLiteral("A moth by a lamp"));
   await(PictureBookActions::deleteAsset(f.ref(), sampleAsset()));
   EXPECT_EQ(f.log.reloads, (QStringList{"assets", "assets", "assets"})) << "the comic studio's family is left alone";
-  ASSERT_EQ(f.books.assets().size(), 1u);
-  EXPECT_EQ(fromJson<IllustrationAsset>(f.books.assets().at(0)).id, uploaded.id);
+  const std::vector<IllustrationAsset> held = f.storedAssets();
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0].id, uploaded.id);
+  EXPECT_EQ(held[0].originalFileName, QStringLiteral("rain.png"));
+  const auto made = f.backing.store().record(QStringLiteral("PictureBookDocument"), fresh.id.toString());
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->json().value("title", std::string()), "Puddle Parade");
 }
 
 TEST(PictureBookActions, FetchLatestOfADeletedBookMakesOneCall) {
@@ -199,7 +244,9 @@ TEST(PictureBookActions, FetchLatestOfADeletedBookMakesOneCall) {
   EXPECT_EQ(latest.document.id, kBookId);
   EXPECT_EQ(latest.spreads.size(), 1u);
 
-  f.books.removePictureBook(kBookId.toString());
+  // Deleted from another device.
+  f.backing.store().run(QStringLiteral("DELETE FROM records WHERE kind = ? AND id = ?"),
+                        {QStringLiteral("PictureBookDocument"), kBookId.toString()});
   const auto before = f.server.calls().size();
   EXPECT_EQ(errorText([&] { await(PictureBookActions::fetchLatest(f.ref(), kBookId)); }),
             QStringLiteral("Picture book not found."));

@@ -1,8 +1,8 @@
 #pragma once
 
-// The manuscript fixture with a plot planner behind the server double: one project holding two plots,
-// the first with a chapter of its own, a plot book with a chapter, and a part both chapters are
-// filed under.
+// The manuscript fixture with a plot planner the local server keeps (through the double's PlotServer):
+// one project holding two plots, the first with a chapter of its own, a plot book with a chapter, and a
+// part both chapters are filed under. Faults only: the double fails a method with a 500 or drops calls.
 
 #include "studio/providers/plot_provider.h"
 #include "tests/studio/providers/manuscript_fixture.h"
