@@ -11,6 +11,7 @@
 #include "studio/providers/server_client_provider.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -23,7 +24,6 @@ namespace qv {
 namespace {
 
 using qvtest::FakeServer;
-using Reply = FakeServer::Reply;
 
 std::optional<AuthorProfile> currentProfile;
 QCoro::Task<AuthorProfile> profileTask() {
@@ -31,6 +31,7 @@ QCoro::Task<AuthorProfile> profileTask() {
   co_return *currentProfile;
 }
 
+// The palette over the double, which hands its searches to the local server.
 class PowerBarLauncherTest : public ::testing::Test {
  protected:
   FakeServer server;
@@ -73,15 +74,32 @@ TEST_F(PowerBarLauncherTest, TheAuthorInUseDecidesTheSearchAndTheFlaggedCommands
   EXPECT_TRUE(availability.aiEnabled);
   EXPECT_EQ(_availableCommands(availability).size(), 45u);
 
-  SearchResult hit{};
-  hit.id = Uuid::mint();
-  hit.resultType = QStringLiteral("scene");
-  hit.title = QStringLiteral("The Ford");
-  hit.sectionHint = QStringLiteral("workspace");
-  server.expect("search", "search", Reply::json("[" + dumpJson(toJson(hit)) + "]"));
+  // The local server searches a project of the author's that holds the scenes "The Ford" and "Weir".
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+  backing.actAs(author.id.toString());
+  auto record = [](const char* id, const char* key, const char* text) {
+    Json json = Json::object();
+    json["id"] = id;
+    json[key] = text;
+    json["createdAt"] = "2026-01-01T00:00:00.000Z";
+    return json;
+  };
+  const char* fordId = "5ce00000-0000-4000-8000-0000000000f0";
+  Json chapter = record("c4a00000-0000-4000-8000-0000000000f0", "title", "Crossings");
+  chapter["scenes"] = Json::array({record(fordId, "title", "The Ford"), record("5ce00000-0000-4000-8000-0000000000f1", "title", "Weir")});
+  Json draft = record("d4a00000-0000-4000-8000-0000000000f0", "name", "First draft");
+  draft["chapters"] = Json::array({chapter});
+  Json book = record("b00c0000-0000-4000-8000-0000000000f0", "title", "Reed Country");
+  book["drafts"] = Json::array({draft});
+  Json project = record("90000000-0000-4000-8000-0000000000f0", "name", "Marsh Lanterns");
+  project["books"] = Json::array({book});
+  backing.putProjectTree(project);
+  backing.route(QStringLiteral("search"), QStringLiteral("search"), {});
   const auto hits = qvtest::await(services.search(author.id, QStringLiteral("ford ")));
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].title, "The Ford");
+  EXPECT_EQ(hits[0].id.toString(), QString::fromLatin1(fordId));
+  EXPECT_EQ(hits[0].resultType, "scene");
   const Json body = parseJson(server.callsOf("search", "search").at(0).raw);
   EXPECT_EQ(body.at("authorId"), author.id.toString().toStdString());
   EXPECT_EQ(body.at("query"), "ford ");  // as typed
