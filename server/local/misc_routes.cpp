@@ -39,6 +39,19 @@ bool mayUseTask(const CallContext& ctx, const Task& task) {
   return task.teamId && Access::isTeamMember(ctx.store, me, task.teamId->toString());
 }
 
+// A task as a list shows it: with what its author and its assignee show of their profiles, so that a
+// board can name them.
+Json shownTask(const Store& store, const StoredRecord& row) {
+  Task task = decode<Task>(row);
+  if (auto author = Access::shownProfile(store, task.authorProfileId.toString())) task.authorProfile = std::move(*author);
+  if (task.assignedToProfileId) {
+    if (auto assignee = Access::shownProfile(store, task.assignedToProfileId->toString())) {
+      task.assignedToProfile = std::move(*assignee);
+    }
+  }
+  return toJson(task);
+}
+
 // Whether the author takes the notifications of `group` in the studio: a group with no stored choice
 // counts as both channels.
 bool wantsInApp(const Store& store, const QString& profileId, NotificationEventGroup group) {
@@ -160,14 +173,16 @@ void installMiscRoutes(Router& r) {
     for (const StoredRecord& row : ctx.store.ofOwner(kTask, ctx.me().profileId)) {
       const Task task = decode<Task>(row);
       if (linked && (!task.linkedEntityId || task.linkedEntityId->toString() != *linked)) continue;
-      out.push_back(row.json());
+      out.push_back(shownTask(ctx.store, row));
     }
     return out;
   });
   r.on(T, QStringLiteral("getTeamTasks"), [](CallContext& ctx) {
     const QString teamId = ctx.uuid("teamId");
     if (!Access::isTeamMember(ctx.store, ctx.me().profileId, teamId)) throw CallError::notFound();
-    return rowsJson(ctx.store.children(kTask, teamId));
+    Json out = Json::array();
+    for (const StoredRecord& row : ctx.store.children(kTask, teamId)) out.push_back(shownTask(ctx.store, row));
+    return out;
   });
   r.on(T, QStringLiteral("createTask"), [](CallContext& ctx) {
     Task task = argument<Task>(ctx, "task");

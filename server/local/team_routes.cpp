@@ -15,6 +15,7 @@
 #include "client/protocol/definitions/book_collaborator.h"
 #include "client/protocol/definitions/chat_message.h"
 #include "client/protocol/definitions/event_component.h"
+#include "client/protocol/definitions/project.h"
 #include "client/protocol/definitions/team.h"
 #include "client/protocol/definitions/team_member.h"
 #include "client/protocol/definitions/team_member_role.h"
@@ -472,7 +473,17 @@ void installTeamRoutes(Router& r) {
     Json out = Json::array();
     for (const StoredRecord& row : ctx.store.withField(kCollaborator, QStringLiteral("profileId"), ctx.me().profileId)) {
       BookCollaborator collaborator = decode<BookCollaborator>(row);
-      if (const auto book = ctx.store.record(QStringLiteral("Book"), row.parent)) collaborator.book = decode<Book>(*book);
+      if (const auto book = ctx.store.record(QStringLiteral("Book"), row.parent)) {
+        Book shared = decode<Book>(*book);
+        // The book's project with who wrote it, so that the book can be shown as theirs.
+        if (const auto project = ctx.store.record(QStringLiteral("Project"), book->project)) {
+          Project of = decode<Project>(*project);
+          of.books = std::nullopt;
+          if (auto author = Access::shownProfile(ctx.store, project->owner)) of.author = std::move(*author);
+          shared.project = std::move(of);
+        }
+        collaborator.book = std::move(shared);
+      }
       out.push_back(toJson(collaborator));
     }
     return out;

@@ -527,6 +527,75 @@ TEST_F(TeamReplies, ATaskMovesBetweenTheCallersTeamsAndOutOfThem) {
   EXPECT_EQ(own[0].authorProfileId, ada->profile.id);
 }
 
+// The tasks of a team, and an author's own, name their author and their assignee by what those authors
+// show of their profiles, never their settings; a task of nobody's stays unassigned.
+TEST_F(TeamReplies, TasksCarryTheNamesOfTheirAuthorAndAssignee) {
+  await(wren->client->author.updateDailyWordGoal(wren->profile.id, 1200));
+  const Uuid team = await(ada->client->team.createTeam(QStringLiteral("Quayside Circle"), std::nullopt)).id;
+  await(wren->client->team.acceptInvite(
+      await(ada->client->team.inviteMember(team, QStringLiteral("wren.ashby@example.test"), TeamMemberRole::member)).id));
+  const auto make = [&](const char* title, std::optional<Uuid> teamId, std::optional<Uuid> assignee) {
+    Task task;
+    task.title = QString::fromUtf8(title);
+    task.status = QStringLiteral("todo");
+    task.priority = QStringLiteral("high");
+    task.teamId = teamId;
+    task.assignedToProfileId = assignee;
+    await(ada->client->task.createTask(task, ada->profile.id));
+  };
+  make("Chart the shoals", team, wren->profile.id);
+  make("Mend the nets", team, std::nullopt);
+  make("Tar the hull", std::nullopt, ada->profile.id);
+
+  struct Listed {
+    const char* title;
+    const char* author;
+    const char* assignee;  // null: none
+  };
+  const auto check = [](const std::vector<Task>& tasks, const std::vector<Listed>& expected) {
+    ASSERT_EQ(tasks.size(), expected.size());
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+      SCOPED_TRACE(expected[i].title);
+      EXPECT_EQ(tasks[i].title, expected[i].title);
+      ASSERT_TRUE(tasks[i].authorProfile);
+      EXPECT_EQ(tasks[i].authorProfile->penName, expected[i].author);
+      if (!expected[i].assignee) {
+        EXPECT_FALSE(tasks[i].assignedToProfile);
+        continue;
+      }
+      ASSERT_TRUE(tasks[i].assignedToProfile);
+      EXPECT_EQ(tasks[i].assignedToProfile->penName, expected[i].assignee);
+      EXPECT_FALSE(tasks[i].assignedToProfile->dailyWordGoal);
+      EXPECT_FALSE(tasks[i].assignedToProfile->unsubscribeToken);
+    }
+  };
+  check(await(wren->client->task.getTeamTasks(team)),
+        {{"Chart the shoals", "ada.lindqvist", "wren.ashby"}, {"Mend the nets", "ada.lindqvist", nullptr}});
+  check(await(ada->client->task.getTasks(ada->profile.id)), {{"Chart the shoals", "ada.lindqvist", "wren.ashby"},
+                                                             {"Mend the nets", "ada.lindqvist", nullptr},
+                                                             {"Tar the hull", "ada.lindqvist", "ada.lindqvist"}});
+}
+
+// A book shared with an author comes with its project and the pen name of the author who wrote it, so
+// that the studio can say whose book it is; nothing of that author's settings, nor the project's books.
+TEST_F(TeamReplies, ABookSharedWithMeNamesItsProjectAndItsAuthor) {
+  await(ada->client->author.updateDailyWordGoal(ada->profile.id, 900));
+  const Project project = projectWithBook(*ada, QStringLiteral("Lantern Quay"));
+  const Uuid bookId = project.books->front().id;
+  await(ada->client->collaborator.inviteCollaborator(bookId, QStringLiteral("wren.ashby@example.test"),
+                                                     BookCollaboratorRole::editor));
+  const auto withMe = await(wren->client->collaborator.getSharedWithMe(wren->profile.id));
+  ASSERT_EQ(withMe.size(), 1u);
+  ASSERT_TRUE(withMe[0].book && withMe[0].book->project);
+  const Project& of = *withMe[0].book->project;
+  EXPECT_EQ(of.name, "Lantern Quay");
+  EXPECT_FALSE(of.books);
+  ASSERT_TRUE(of.author);
+  EXPECT_EQ(of.author->penName, "ada.lindqvist");
+  EXPECT_FALSE(of.author->dailyWordGoal);
+  EXPECT_FALSE(of.author->unsubscribeToken);
+}
+
 TEST_F(TeamReplies, TheTeamsOtherMembersAreToldOfItsTasks) {
   auto sable = signUp(QStringLiteral("sable.reed@example.test"));
   auto tobin = signUp(QStringLiteral("tobin.marsh@example.test"));
