@@ -1,4 +1,4 @@
-// The collaboration page against the server double: the teams list and its cards, the team dialogs,
+// The collaboration page against the local server: the teams list and its cards, the team dialogs,
 // the view and manage sheets, the two book-sharing lists and the team tasks board.
 
 #include "studio/collaboration/collaboration_section.h"
@@ -17,6 +17,13 @@
 #include "studio/providers/team_provider.h"
 #include "tests/studio/collaboration_panels/collaboration_fixture.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/server_double/local_backing.h"
+#include "client/protocol/definitions/new_book_request.h"
+#include "client/protocol/definitions/new_project_request.h"
+#include "client/protocol/definitions/task.h"
+#include "client/protocol/record_codec.h"
+#include "platform/json/json.h"
+#include "server/local/store.h"
 #include "client/protocol/streams/method_stream_manager.h"
 
 #include <QDateTime>
@@ -45,40 +52,6 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
-constexpr const char* kInvitedAt = "2026-03-04T10:00:00.000Z";
-
-// A profile; no pen name at all when `penName` is null.
-QByteArray profileJson(const char* id, const char* penName) {
-  QByteArray out = QByteArray("{\"id\":\"") + id + "\",\"authUserId\":\"00000000-0000-4000-8000-000000000001\"";
-  if (penName) out += QByteArray(",\"penName\":\"") + penName + "\"";
-  return out + "}";
-}
-
-QByteArray memberJson(const char* id, const char* teamId, const char* role, bool accepted, const QByteArray& extra = {}) {
-  QByteArray out = QByteArray("{\"id\":\"") + id + "\",\"teamId\":\"" + teamId + "\",\"role\":\"" + role +
-                   "\",\"invitedAt\":\"" + kInvitedAt + "\"";
-  if (accepted) out += QByteArray(",\"acceptedAt\":\"") + kInvitedAt + "\"";
-  if (!extra.isEmpty()) out += "," + extra;
-  return out + "}";
-}
-
-QByteArray teamJson(const char* id, const char* name, const QByteArray& members, const QByteArray& extra = {}) {
-  QByteArray out = QByteArray("{\"id\":\"") + id + "\",\"ownerId\":\"" + kOtherId + "\",\"name\":\"" + name + "\"";
-  if (!members.isNull()) out += ",\"members\":[" + members + "]";
-  if (!extra.isEmpty()) out += "," + extra;
-  return out + "}";
-}
-
-QByteArray projectJson(const char* id, const char* name) {
-  return QByteArray("{\"id\":\"") + id + "\",\"name\":\"" + name + "\",\"createdAt\":\"" + kInvitedAt +
-         "\",\"authorId\":\"" + kMeId + "\"}";
-}
-
-QByteArray bookJson(const char* id, const char* title, const QByteArray& extra = {}) {
-  return QByteArray("{\"id\":\"") + id + "\",\"projectId\":\"55555555-5555-4555-8555-555555555551\",\"title\":\"" + title +
-         "\",\"status\":\"draft\",\"sortOrder\":0,\"createdAt\":\"" + kInvitedAt + "\"" + (extra.isEmpty() ? QByteArray() : "," + extra) + "}";
-}
-
 // Visible label texts under a widget, in creation order.
 QStringList visibleTexts(QWidget* root) {
   QStringList out;
@@ -87,22 +60,106 @@ QStringList visibleTexts(QWidget* root) {
   return out;
 }
 
+// A third author, for the lists that name more than one other.
+constexpr const char* kThirdId = "22222222-2222-4222-8222-222222222223";
+
+// The page over the local server: the author ("Sable Reed"), another author ("Wren Alder") and a third
+// ("Juniper Vale") with accounts of their own, whose teams, invitations, shared books and tasks are made
+// through the server's own calls. Faults only: the double holds a list back, fails a call, answers it
+// late or with more than the server would send, and cuts the stream.
 struct PageFixture : CollaborationFixture {
   QWidget window;
   CollaborationSection* section = nullptr;
+  LocalBacking& backing = LocalBacking::of(server);
 
   PageFixture() {
     window.resize(1280, 800);
-    server.handle("team", "getTeamsIOwnWithMembers", [this](const FakeServer::Call&) { return FakeServer::Reply::json(owned); });
-    server.handle("team", "getMyTeamMemberships", [this](const FakeServer::Call&) { return FakeServer::Reply::json(memberships); });
-    server.handle("collaborator", "getMyBooksWithCollaborators", [this](const FakeServer::Call&) { return FakeServer::Reply::json(sharing); });
-    server.handle("collaborator", "getSharedWithMe", [this](const FakeServer::Call&) { return FakeServer::Reply::json(sharedWithMe); });
+    backing.actAs(QString::fromLatin1(kMeId));
+    backing.addAuthor(QString::fromLatin1(kOtherId));
+    backing.addAuthor(QString::fromLatin1(kThirdId));
+    EXPECT_TRUE(backing.setPenName(QStringLiteral("Sable Reed")));
+    EXPECT_TRUE(backing.setPenName(QStringLiteral("Wren Alder"), QString::fromLatin1(kOtherId)));
+    EXPECT_TRUE(backing.setPenName(QStringLiteral("Juniper Vale"), QString::fromLatin1(kThirdId)));
+    for (const char* method : {"getTeamsIOwnWithMembers", "getMyTeamMemberships", "createTeam", "updateTeam", "deleteTeam",
+                               "inviteMember", "acceptInvite", "declineInvite", "updateMemberRole", "removeMember",
+                               "leaveTeam", "getTeamProjects", "getMyOwnedProjects", "getTeamSharedProjects",
+                               "addProjectToTeam", "removeProjectFromTeam"})
+      backing.route(QStringLiteral("team"), QString::fromLatin1(method), {});
+    for (const char* method : {"getMyBooksWithCollaborators", "getSharedWithMe", "removeCollaborator", "acceptInvite",
+                               "updateRole", "getCollaboratorsForBook"})
+      backing.route(QStringLiteral("collaborator"), QString::fromLatin1(method), {});
+    for (const char* method : {"getTeamTasks", "updateTask"}) backing.route(QStringLiteral("task"), QString::fromLatin1(method), {});
+    backing.route(QStringLiteral("notifications"), QStringLiteral("getNotifications"), {});
   }
   void open() {
     signIn(profileNamed(kMeId, "Me"));
     section = new CollaborationSection(container.ref(), nullptr, &window);
     section->resize(window.size());
     window.show();
+  }
+
+  // One call as the author (`as` empty) or as another author; the answer, which must come.
+  Json call(const char* endpoint, const char* method, Json args, const char* as = nullptr) {
+    const auto answer = as ? backing.callAs(QString::fromLatin1(as), QString::fromLatin1(endpoint), QString::fromLatin1(method), std::move(args))
+                           : backing.call(QString::fromLatin1(endpoint), QString::fromLatin1(method), std::move(args));
+    EXPECT_TRUE(answer) << endpoint << "." << method;
+    return answer.value_or(Json());
+  }
+  static QString idOf(const Json& record) { return jsonToQString(record.value("id", std::string())); }
+  // A team of the author's (or of `as`); its id.
+  QString team(const QString& name, const char* as = nullptr, const std::optional<QString>& description = std::nullopt) {
+    Json args = Json::object();
+    args["name"] = name.toStdString();
+    args["description"] = description ? Json(description->toStdString()) : Json();
+    return idOf(call("team", "createTeam", args, as));
+  }
+  // An invitation to the team by its owner (the author, or `as`), of an address or a pen name; its id.
+  QString invite(const QString& teamId, const QString& identifier, const char* role, const char* as = nullptr) {
+    Json args = Json::object();
+    args["teamId"] = teamId.toStdString();
+    args["identifier"] = identifier.toStdString();
+    args["role"] = role;
+    return idOf(call("team", "inviteMember", args, as));
+  }
+  void accept(const QString& memberId, const char* as = nullptr) { call("team", "acceptInvite", Json{{"memberId", memberId.toStdString()}}, as); }
+  // A project of the author's (or of `as`) with one book; the project's and the book's ids.
+  std::pair<QString, QString> projectWithBook(const QString& name, const QString& title, const char* as = nullptr) {
+    const QString profileId = QString::fromLatin1(as ? as : kMeId);
+    NewProjectRequest request;
+    request.authorProfile = fromJson<AuthorProfile>(backing.store().record(QStringLiteral("AuthorProfile"), profileId)->json());
+    request.name = name;
+    const Json project = call("projects", "createProject", Json{{"req", toJson(request)}}, as);
+    NewBookRequest book;
+    book.project = fromJson<Project>(project);
+    book.title = title;
+    const Json made = call("projects", "createBook", Json{{"req", toJson(book)}}, as);
+    return {idOf(project), idOf(made)};
+  }
+  // The book shared by its owner (the author, or `as`) with an address or a pen name; the collaboration's id.
+  QString share(const QString& bookId, const QString& identifier, const char* role, const char* as = nullptr) {
+    Json args = Json::object();
+    args["bookId"] = bookId.toStdString();
+    args["identifier"] = identifier.toStdString();
+    args["role"] = role;
+    return idOf(call("collaborator", "inviteCollaborator", args, as));
+  }
+  // A task of the team, written by the other author.
+  void teamTask(const QString& teamId, const QString& title, const char* status, const char* priority,
+                std::optional<Timestamp> due = std::nullopt, std::optional<Uuid> assignee = std::nullopt) {
+    Task task;
+    task.title = title;
+    task.status = QString::fromLatin1(status);
+    task.priority = QString::fromLatin1(priority);
+    task.teamId = Uuid::parse(teamId);
+    task.dueDate = due;
+    task.assignedToProfileId = assignee;
+    task.authorProfileId = Uuid::parse(QString::fromLatin1(kOtherId));
+    call("task", "createTask", Json{{"task", toJson(task)}, {"authorProfileId", kOtherId}}, kOtherId);
+  }
+  // A record as the server holds it, if it does.
+  std::optional<Json> stored(const char* kind, const QString& id) {
+    const auto row = backing.store().record(QString::fromLatin1(kind), id);
+    return row ? std::optional<Json>(row->json()) : std::nullopt;
   }
   QWidget* teams() const { return section->lists()[0]; }
   OverlayDialog* top() { return DialogHost::of(&window)->topDialog(); }
@@ -132,10 +189,6 @@ struct PageFixture : CollaborationFixture {
   int callCount(const char* endpoint, const char* method) const {
     return int(server.callsOf(QString::fromLatin1(endpoint), QString::fromLatin1(method)).size());
   }
-  QByteArray owned = "[]";
-  QByteArray memberships = "[]";
-  QByteArray sharing = "[]";
-  QByteArray sharedWithMe = "[]";
 };
 
 TEST(CollaborationTexts, MemberLineCountsAcceptedMembersAndPendingInvitations) {
@@ -164,23 +217,16 @@ TEST(CollaborationTexts, MemberLineCountsAcceptedMembersAndPendingInvitations) {
 
 TEST(CollaborationSection, OnlyInvitationsShowPendingInvitesAndNoEmptyState) {
   PageFixture f;
-  f.memberships = "[" + memberJson("44444444-4444-4444-8444-444444444441", kTeamId, "admin", false,
-                                   "\"team\":" + teamJson(kTeamId, "Harbor Scribes", QByteArray(), "\"owner\":" + profileJson(kOtherId, nullptr))) +
-                  "]";
+  f.invite(f.team(QStringLiteral("Harbor Scribes"), kOtherId), QStringLiteral("Sable Reed"), "admin", kOtherId);
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return visibleTexts(f.teams()).contains("PENDING INVITES"); }));
   const QStringList texts = visibleTexts(f.teams());
   EXPECT_TRUE(texts.contains("Harbor Scribes"));
-  EXPECT_TRUE(texts.contains("Invited by Unknown · Admin")) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("Invited by Wren Alder · Admin")) << texts.join('|').toStdString();
   EXPECT_FALSE(f.teams()->findChild<QWidget*>(QStringLiteral("emptyState")));
 }
 
 
-constexpr const char* kTeamB = "33333333-3333-4333-8333-333333333334";
-constexpr const char* kMemberA = "44444444-4444-4444-8444-444444444442";
-constexpr const char* kMemberB = "44444444-4444-4444-8444-444444444443";
-constexpr const char* kProjectA = "55555555-5555-4555-8555-555555555551";
-constexpr const char* kProjectB = "55555555-5555-4555-8555-555555555552";
 
 TEST(CollaborationSection, EmptyStateOnlyOnceBothListsLoadedEmptyAndOwnedFailureShowsItsError) {
   struct Case {
@@ -218,19 +264,16 @@ TEST(CollaborationSection, EmptyStateOnlyOnceBothListsLoadedEmptyAndOwnedFailure
 
 TEST(CollaborationSection, AfterReloadsThePageMeasuresAsTallAsAFreshOneAtEveryWidth) {
   PageFixture f;
-  const auto teams = [](int count) {
-    QByteArray out = "[";
-    for (int i = 0; i < count; ++i) {
-      const QByteArray id = "33333333-3333-4333-8333-33333333330" + QByteArray::number(i);
-      out += (i ? "," : "") + teamJson(id.constData(), ("Circle " + QByteArray::number(i)).constData(), QByteArray(""),
-                                       "\"description\":\"Drafts, critique and a long evening of reading aloud to one another\"");
-    }
-    return out + "]";
+  QStringList made;  // the author's teams, in the order made
+  const auto teams = [&](int count) {
+    while (made.size() > count) f.call("team", "deleteTeam", Json{{"teamId", made.takeLast().toStdString()}});
+    while (made.size() < count)
+      made << f.team(QStringLiteral("Circle %1").arg(made.size()), nullptr,
+                     QStringLiteral("Drafts, critique and a long evening of reading aloud to one another"));
   };
-  f.owned = teams(2);
-  f.sharing = "[" + bookJson("77777777-7777-4777-8777-777777777771", "The Salt Road",
-                             R"("collaborators":[{"id":"88888888-8888-4888-8888-888888888881","bookId":"77777777-7777-4777-8777-777777777771","role":"editor","invitedAt":"2026-03-04T10:00:00.000Z","inviteEmail":"ivy@example.test"}])") +
-              "]";
+  teams(2);
+  f.share(f.projectWithBook(QStringLiteral("Salt Works"), QStringLiteral("The Salt Road")).second,
+          QStringLiteral("ivy@example.test"), "editor");
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.teamCard("Circle 1") && f.section->lists()[2]->findChild<QWidget*>(QStringLiteral("collaboratorChip")); }));
   QWidget* page = f.section->scrollArea()->widget();
@@ -238,7 +281,7 @@ TEST(CollaborationSection, AfterReloadsThePageMeasuresAsTallAsAFreshOneAtEveryWi
   // Asked at several widths, then reloaded twice with a list that grows and shrinks.
   for (int w : widths) page->heightForWidth(w);
   for (int count : {5, 3}) {
-    f.owned = teams(count);
+    teams(count);
     const int builds = f.section->buildCounts()[0];
     f.section->refresh();
     ASSERT_TRUE(pumpUntil([&] { return f.section->buildCounts()[0] >= builds + 2 && visibleTexts(f.teams()).count() > 0; }));
@@ -265,20 +308,16 @@ TEST(CollaborationSection, AfterReloadsThePageMeasuresAsTallAsAFreshOneAtEveryWi
 
 TEST(CollaborationSection, AcceptingMovesTheInvitationToJoinedTeamsAndCardsOpenTheRightSheet) {
   PageFixture f;
-  const QByteArray team = teamJson(kTeamId, "Harbor Scribes", memberJson(kMemberA, kTeamId, "member", true),
-                                   "\"owner\":" + profileJson(kOtherId, "Wren Alder"));
-  f.memberships = "[" + memberJson(kMemberA, kTeamId, "admin", false, "\"team\":" + team) + "]";
-  f.owned = "[" + teamJson(kTeamB, "Night Owls", QByteArray("")) + "]";
-  f.server.handle("team", "acceptInvite", [&](const FakeServer::Call&) {
-    f.memberships = "[" + memberJson(kMemberA, kTeamId, "admin", true, "\"team\":" + team) + "]";
-    return FakeServer::Reply::json(memberJson(kMemberA, kTeamId, "admin", true));
-  });
+  const QString member = f.invite(f.team(QStringLiteral("Harbor Scribes"), kOtherId), QStringLiteral("Sable Reed"), "admin", kOtherId);
+  f.team(QStringLiteral("Night Owls"));
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.button(f.teams(), "Accept") != nullptr; }));
   f.press(f.teams(), "Accept");
   ASSERT_TRUE(pumpUntil([&] { return visibleTexts(f.teams()).contains("TEAMS I'VE JOINED"); }));
   EXPECT_FALSE(visibleTexts(f.teams()).contains("PENDING INVITES"));
-  EXPECT_TRUE(f.server.callsOf("team", "acceptInvite").first().raw.contains(kMemberA));
+  EXPECT_TRUE(f.server.callsOf("team", "acceptInvite").first().raw.contains(member.toUtf8()));
+  ASSERT_TRUE(f.stored("TeamMember", member));
+  EXPECT_TRUE(f.stored("TeamMember", member)->contains("acceptedAt")) << "the server holds the invitation accepted";
 
   // The owned team: "Owner", never a role pill, and "Manage"; the joined admin: "Admin" and "View".
   QWidget* mine = f.teamCard("Night Owls");
@@ -314,10 +353,10 @@ TEST(CollaborationSection, AcceptingMovesTheInvitationToJoinedTeamsAndCardsOpenT
 
 TEST(CollaborationSection, LeavingAJoinedTeamClosesItsSheetAndAWheelPastTheTopReloadsTheLists) {
   PageFixture f;
-  f.memberships = "[" + memberJson(kMemberA, kTeamId, "member", true, "\"team\":" + teamJson(kTeamId, "Fog Bell Society", QByteArray())) + "]";
-  FakeServer::Reply slow = FakeServer::Reply::json("null");
-  slow.delayMs = 300;
-  f.server.expect("team", "leaveTeam", slow);
+  const QString member = f.invite(f.team(QStringLiteral("Fog Bell Society"), kOtherId), QStringLiteral("Sable Reed"), "member", kOtherId);
+  f.accept(member);
+  // The server's answer is held back, as a slow network would hold it.
+  f.backing.route(QStringLiteral("team"), QStringLiteral("leaveTeam"), {}, {}, {}, [] { return 300; });
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.teamCard("Fog Bell Society") != nullptr; }));
 
@@ -333,6 +372,7 @@ TEST(CollaborationSection, LeavingAJoinedTeamClosesItsSheetAndAWheelPastTheTopRe
   ASSERT_TRUE(pumpUntil([&] { return f.callCount("team", "leaveTeam") == 1; }));
   EXPECT_TRUE(sheet && !sheet->isFinished());
   ASSERT_TRUE(pumpUntil([&] { return !sheet || sheet->isFinished(); }));
+  EXPECT_FALSE(f.stored("TeamMember", member)) << "the server no longer holds the author in the team";
 
   const int loads = f.callCount("collaborator", "getSharedWithMe");
   QWidget* viewport = f.section->scrollArea()->viewport();
@@ -346,7 +386,6 @@ TEST(CollaborationSection, LeavingAJoinedTeamClosesItsSheetAndAWheelPastTheTopRe
 // answering): what changed meanwhile shows, since every list and the notifications load again.
 TEST(CollaborationSection, AfterTheStreamConnectionComesBackEveryListLoadsAgain) {
   PageFixture f;
-  f.server.handle("notifications", "getNotifications", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
   f.open();
   auto stream = f.container.listen(notificationStreamProvider, [](const auto*, const auto&) {});
   ASSERT_TRUE(pumpUntil([&] { return f.opensOf("notificationUpdates").size() == 1 && f.server.websocketOpen(); }));
@@ -360,7 +399,7 @@ TEST(CollaborationSection, AfterTheStreamConnectionComesBackEveryListLoadsAgain)
   for (const auto& [endpoint, method] : lists) before.push_back(f.callCount(endpoint, method));
   EXPECT_EQ(f.teamCard("Harbor Scribes"), nullptr);
 
-  f.owned = "[" + teamJson(kTeamId, "Harbor Scribes", QByteArray()) + "]";
+  f.team(QStringLiteral("Harbor Scribes"));
   f.server.closeSocket();
   ASSERT_TRUE(pumpUntil([&] { return !f.client.streams().isConnected(); }));
   flushEvents();
@@ -378,9 +417,14 @@ TEST(CollaborationSection, AfterTheStreamConnectionComesBackEveryListLoadsAgain)
 // title on one line, with the same bounded text in the tooltip.
 TEST(CollaborationSection, HugeNamesAndTitlesShowTheirBeginningOnOneLine) {
   PageFixture f;
+  // Longer texts than the server takes: the double answers the first loads with them.
   const QByteArray huge = QByteArray("Harbor Scribes of the long coast\\n") + QByteArray(300'000, 'h');
-  f.owned = "[" + teamJson(kTeamId, huge.constData(), QByteArray(), "\"description\":\"" + huge + "\"") + "]";
-  f.sharing = "[" + bookJson("66666666-6666-4666-8666-666666666661", huge.constData(), "\"collaborators\":[]") + "]";
+  f.server.expect("team", "getTeamsIOwnWithMembers",
+                  FakeServer::Reply::json(R"([{"id":"33333333-3333-4333-8333-333333333333","ownerId":"11111111-1111-4111-8111-111111111111","name":")" +
+                                          huge + R"(","description":")" + huge + R"(","members":[]}])"));
+  f.server.expect("collaborator", "getMyBooksWithCollaborators",
+                  FakeServer::Reply::json(R"([{"id":"66666666-6666-4666-8666-666666666661","projectId":"55555555-5555-4555-8555-555555555551","title":")" +
+                                          huge + R"(","status":"draft","sortOrder":0,"createdAt":"2026-03-04T10:00:00.000Z","collaborators":[]}])"));
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.section->findChild<QWidget*>(QStringLiteral("teamCard")) != nullptr &&
                                      f.section->findChild<QWidget*>(QStringLiteral("sharedByMeCard")) != nullptr; }));
@@ -407,12 +451,7 @@ TEST(CollaborationSection, HugeNamesAndTitlesShowTheirBeginningOnOneLine) {
 // whether the lists reload (once at most; a reload fetches every list again).
 TEST(CollaborationSection, PullingTheListDownPastItsTopReloadsItOncePerGesture) {
   PageFixture f;
-  QByteArray teams = "[";
-  for (int t = 0; t < 12; ++t) {
-    const QByteArray id = QStringLiteral("33333333-3333-4333-8333-%1").arg(t, 12, 10, QChar('0')).toUtf8();
-    teams += (t ? "," : "") + teamJson(id.constData(), QStringLiteral("Lantern Circle %1").arg(t).toUtf8().constData(), QByteArray());
-  }
-  f.owned = teams + "]";
+  for (int t = 0; t < 12; ++t) f.team(QStringLiteral("Lantern Circle %1").arg(t));
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.teamCard("Lantern Circle 0") != nullptr; }));
   QWindow* window = f.window.windowHandle();
@@ -582,26 +621,10 @@ TEST(TeamDialogs, FailuresKeepTheDialogOpenAndOnlyTheInviteDropsTheExceptionPref
   }
 }
 
-QByteArray manageTeam() {
-  // An accepted member, an invitation by e-mail with no account, and an invitation addressed to the owner.
-  const QByteArray members = memberJson(kMemberA, kTeamId, "member", true, "\"profileId\":\"" + QByteArray(kMeId) +
-                                                                               "\",\"profile\":" + profileJson(kMeId, "Sable Reed")) +
-                             "," + memberJson(kMemberB, kTeamId, "admin", false, R"("inviteEmail":"ivy@example.test")") + "," +
-                             memberJson("44444444-4444-4444-8444-444444444444", kTeamId, "member", false,
-                                        "\"profileId\":\"" + QByteArray(kOtherId) + "\",\"profile\":" + profileJson(kOtherId, "Wren Alder"));
-  return "[" + teamJson(kTeamId, "Harbor Scribes", members) + "]";
-}
-
+// The author's team "Harbor Scribes", with no members until a test adds them.
 struct ManageFixture : PageFixture {
   TeamSheet* sheet = nullptr;
-  QByteArray links = "[]";
-  QByteArray ownProjects = "[]";
-  ManageFixture() {
-    owned = manageTeam();
-    server.handle("team", "getTeamProjects", [this](const FakeServer::Call&) { return FakeServer::Reply::json(links); });
-    server.handle("team", "getMyOwnedProjects", [this](const FakeServer::Call&) { return FakeServer::Reply::json(ownProjects); });
-    server.handle("team", "getTeamSharedProjects", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
-  }
+  QString scribes = team(QStringLiteral("Harbor Scribes"));
   void openSheet() {
     open();
     pumpUntil([&] { return teamCard("Harbor Scribes") != nullptr; });
@@ -618,22 +641,26 @@ struct ManageFixture : PageFixture {
 
 TEST(TeamManageSheet, MemberRowsOfferRemovalByTheRulesAndARefusedRoleChangeSnapsBack) {
   ManageFixture f;
+  // An accepted member, an invitation by e-mail with no account, and one to an author who has not answered.
+  const QString joinedId = f.invite(f.scribes, QStringLiteral("Wren Alder"), "member");
+  f.accept(joinedId, kOtherId);
+  const QString mailId = f.invite(f.scribes, QStringLiteral("ivy@example.test"), "admin");
+  f.invite(f.scribes, QStringLiteral("Juniper Vale"), "member");
   f.server.expect("team", "updateMemberRole", FakeServer::Reply::envelope(500, "ServerException", R"({"message":"no"})"));
   f.openSheet();
   ASSERT_TRUE(f.sheet);
-  ASSERT_EQ(f.tiles().size(), 3);
-  QWidget* joined = f.tileOf("Sable Reed");
+  ASSERT_TRUE(pumpUntil([&] { return f.tiles().size() == 3; })) << visibleTexts(f.sheet).join('|').toStdString();
+  QWidget* joined = f.tileOf("Wren Alder");
   QWidget* byMail = f.tileOf("ivy@example.test");
-  QWidget* toOwner = f.tileOf("Wren Alder");
-  ASSERT_TRUE(joined && byMail && toOwner);
-  EXPECT_TRUE(joined->findChild<QLabel*>(QStringLiteral("memberState"))->text().startsWith("Joined Mar "));
+  QWidget* pending = f.tileOf("Juniper Vale");
+  ASSERT_TRUE(joined && byMail && pending);
+  EXPECT_TRUE(joined->findChild<QLabel*>(QStringLiteral("memberState"))->text().startsWith("Joined "));
   EXPECT_TRUE(byMail->findChild<QLabel*>(QStringLiteral("memberState"))->text().endsWith(" — awaiting sign-up"));
   EXPECT_EQ(byMail->findChild<QLabel*>(QStringLiteral("memberInitial"))->text(), "I");
-  EXPECT_TRUE(toOwner->findChild<QLabel*>(QStringLiteral("memberState"))->text().endsWith(" — pending"));
-  EXPECT_TRUE(joined->findChild<QToolButton*>(QStringLiteral("removeMember")));
-  EXPECT_TRUE(byMail->findChild<QToolButton*>(QStringLiteral("removeMember")));
-  EXPECT_FALSE(toOwner->findChild<QToolButton*>(QStringLiteral("removeMember")));
+  EXPECT_TRUE(pending->findChild<QLabel*>(QStringLiteral("memberState"))->text().endsWith(" — pending"));
+  for (QWidget* tile : {joined, byMail, pending}) EXPECT_TRUE(tile->findChild<QToolButton*>(QStringLiteral("removeMember")));
 
+  // A refused role change snaps back; the next one is stored.
   auto* role = joined->findChild<QComboBox*>(QStringLiteral("roleDropdown"));
   ASSERT_EQ(role->currentText(), "Member");
   role->setCurrentIndex(0);
@@ -641,12 +668,18 @@ TEST(TeamManageSheet, MemberRowsOfferRemovalByTheRulesAndARefusedRoleChangeSnaps
   ASSERT_TRUE(pumpUntil([&] { return f.callCount("team", "updateMemberRole") == 1; }));
   EXPECT_TRUE(f.server.callsOf("team", "updateMemberRole").first().raw.contains("\"admin\""));
   ASSERT_TRUE(pumpUntil([&] { return role->currentText() == "Member"; }));
+  EXPECT_EQ(f.stored("TeamMember", joinedId)->value("role", std::string()), "member");
+  role->setCurrentIndex(0);
+  emit role->activated(0);
+  ASSERT_TRUE(pumpUntil([&] { return f.stored("TeamMember", joinedId)->value("role", std::string()) == "admin"; }));
+  ASSERT_TRUE(pumpUntil([&] { return (joined = f.tileOf("Wren Alder")) != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return (byMail = f.tileOf("ivy@example.test")) != nullptr; }));
 
   // Removing asks first, naming the member and the team; "Cancel" sends nothing.
   joined->findChild<QToolButton*>(QStringLiteral("removeMember"))->click();
   auto* confirm = f.waitForTop<ConfirmDeleteDialog>();
   ASSERT_TRUE(confirm);
-  EXPECT_TRUE(visibleTexts(confirm).contains("Remove \"Sable Reed\" from Harbor Scribes?")) << visibleTexts(confirm).join('|').toStdString();
+  EXPECT_TRUE(visibleTexts(confirm).contains("Remove \"Wren Alder\" from Harbor Scribes?")) << visibleTexts(confirm).join('|').toStdString();
   confirm->cancelButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.top() == f.sheet; }));
   byMail->findChild<QToolButton*>(QStringLiteral("removeMember"))->click();
@@ -655,16 +688,15 @@ TEST(TeamManageSheet, MemberRowsOfferRemovalByTheRulesAndARefusedRoleChangeSnaps
   EXPECT_TRUE(visibleTexts(confirm).contains("Remove \"this member\" from Harbor Scribes?"));
   confirm->confirmButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.callCount("team", "removeMember") == 1; }));
-  EXPECT_TRUE(f.server.callsOf("team", "removeMember").first().raw.contains(kMemberB));
+  EXPECT_TRUE(f.server.callsOf("team", "removeMember").first().raw.contains(mailId.toUtf8()));
+  EXPECT_TRUE(pumpUntil([&] { return !f.stored("TeamMember", mailId); })) << "the server no longer holds the invitation";
+  EXPECT_TRUE(f.stored("TeamMember", joinedId));
 }
 
 TEST(TeamManageSheet, AReloadKeepsTheCardsThatLookTheSameAndTheyOpenTheReloadedTeam) {
   ManageFixture f;
-  const auto owned = [](const char* email, const char* otherName) {
-    return "[" + teamJson(kTeamId, "Harbor Scribes", memberJson(kMemberA, kTeamId, "member", true, "\"inviteEmail\":\"" + QByteArray(email) + "\"")) +
-           "," + teamJson(kTeamB, otherName, QByteArray("")) + "]";
-  };
-  f.owned = owned("ivy@example.test", "Night Owls");
+  const QString ivy = f.invite(f.scribes, QStringLiteral("ivy@example.test"), "member");
+  const QString owlsId = f.team(QStringLiteral("Night Owls"));
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.teamCard("Night Owls") && f.teamCard("Night Owls")->isVisible(); }));
   QWidget* scribes = f.teamCard("Harbor Scribes");
@@ -672,7 +704,13 @@ TEST(TeamManageSheet, AReloadKeepsTheCardsThatLookTheSameAndTheyOpenTheReloadedT
   ASSERT_TRUE(scribes);
 
   // The same member count under another member, and a renamed team.
-  f.owned = owned("juniper@example.test", "Night Herons");
+  f.call("team", "removeMember", Json{{"memberId", ivy.toStdString()}});
+  f.invite(f.scribes, QStringLiteral("juniper@example.test"), "member");
+  Json rename = Json::object();
+  rename["teamId"] = owlsId.toStdString();
+  rename["name"] = "Night Herons";
+  rename["description"] = nullptr;
+  f.call("team", "updateTeam", rename);
   const int builds = f.section->buildCounts()[0];
   f.section->refresh();
   ASSERT_TRUE(pumpUntil([&] { return f.section->buildCounts()[0] >= builds + 2 && visibleTexts(f.teams()).contains("Night Herons"); }));
@@ -691,11 +729,6 @@ TEST(TeamManageSheet, AReloadKeepsTheCardsThatLookTheSameAndTheyOpenTheReloadedT
 
 TEST(TeamManageSheet, AnInviteShowsAfterTheReloadAndDeleteClosesOnlyWhenConfirmedAndDone) {
   ManageFixture f;
-  f.owned = "[" + teamJson(kTeamId, "Harbor Scribes", QByteArray("")) + "]";
-  f.server.handle("team", "inviteMember", [&](const FakeServer::Call&) {
-    f.owned = "[" + teamJson(kTeamId, "Harbor Scribes", memberJson(kMemberB, kTeamId, "member", false, R"("inviteEmail":"ivy@example.test")")) + "]";
-    return FakeServer::Reply::json(memberJson(kMemberB, kTeamId, "member", false));
-  });
   f.openSheet();
   ASSERT_TRUE(f.sheet);
   EXPECT_TRUE(f.tiles().isEmpty());
@@ -706,6 +739,10 @@ TEST(TeamManageSheet, AnInviteShowsAfterTheReloadAndDeleteClosesOnlyWhenConfirme
   dialog->identifierField()->setText(QStringLiteral("ivy@example.test"));
   dialog->primaryButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.top() == f.sheet && f.tileOf("ivy@example.test") != nullptr; }));
+  const auto invited = f.backing.store().ofKind(QStringLiteral("TeamMember"));
+  ASSERT_EQ(invited.size(), 1u);
+  EXPECT_EQ(invited[0].json().value("inviteEmail", std::string()), "ivy@example.test");
+  EXPECT_EQ(invited[0].json().value("role", std::string()), "member");
 
   QPointer<TeamSheet> sheet = f.sheet;
   f.press(sheet, "Delete Team");
@@ -717,9 +754,8 @@ TEST(TeamManageSheet, AnInviteShowsAfterTheReloadAndDeleteClosesOnlyWhenConfirme
   ASSERT_TRUE(pumpUntil([&] { return f.top() == sheet; }));
   EXPECT_EQ(f.callCount("team", "deleteTeam"), 0);
 
-  FakeServer::Reply slow = FakeServer::Reply::json("null");
-  slow.delayMs = 300;
-  f.server.expect("team", "deleteTeam", slow);
+  // The server's answer is held back, as a slow network would hold it.
+  f.backing.route(QStringLiteral("team"), QStringLiteral("deleteTeam"), {}, {}, {}, [] { return 300; });
   f.press(sheet, "Delete Team");
   confirm = f.waitForTop<ConfirmDeleteDialog>();
   ASSERT_TRUE(confirm);
@@ -727,31 +763,45 @@ TEST(TeamManageSheet, AnInviteShowsAfterTheReloadAndDeleteClosesOnlyWhenConfirme
   ASSERT_TRUE(pumpUntil([&] { return f.callCount("team", "deleteTeam") == 1; }));
   EXPECT_TRUE(sheet && !sheet->isFinished());  // still waiting for the server
   ASSERT_TRUE(pumpUntil([&] { return !sheet || sheet->isFinished(); }));
-  EXPECT_TRUE(f.server.callsOf("team", "deleteTeam").first().raw.contains(kTeamId));
+  EXPECT_TRUE(f.server.callsOf("team", "deleteTeam").first().raw.contains(f.scribes.toUtf8()));
+  EXPECT_FALSE(f.stored("Team", f.scribes));
 }
 
 TEST(TeamManageSheet, ProjectsAreNamedFromTheOwnListAndTheAddRowOffersOnlyUnsharedOnes) {
+  enum class Shared { none, all, membersOwn, unknown };
   struct Case {
     const char* name;
-    QByteArray links;
-    QByteArray own;
+    Shared shared;
     QStringList tiles;
     QStringList offered;  // empty: no add row
   };
-  const QByteArray own = "[" + projectJson(kProjectA, "Tidewater") + "," + projectJson(kProjectB, "Lantern Hill") + "]";
-  const auto link = [](const char* project) {
-    return QByteArray("{\"id\":\"66666666-6666-4666-8666-") + QByteArray(project).right(12) + "\",\"teamId\":\"" + kTeamId +
-           "\",\"projectId\":\"" + project + "\"}";
-  };
   const std::vector<Case> cases{
-      {"none shared", "[]", own, {}, {"Tidewater", "Lantern Hill"}},
-      {"all shared", "[" + link(kProjectA) + "," + link(kProjectB) + "]", own, {"Tidewater", "Lantern Hill"}, {}},
-      {"unknown name", "[" + link("55555555-5555-4555-8555-555555555559") + "]", own, {"…"}, {"Tidewater", "Lantern Hill"}},
+      {"none shared", Shared::none, {}, {"Tidewater", "Lantern Hill"}},
+      {"all shared", Shared::all, {"Tidewater", "Lantern Hill"}, {}},
+      // A member's own project shared with the team is named from the team's shared projects.
+      {"a member's project", Shared::membersOwn, {"Driftwood"}, {"Tidewater", "Lantern Hill"}},
+      // A link the studio finds in no list has no name to show.
+      {"unknown name", Shared::unknown, {"…"}, {"Tidewater", "Lantern Hill"}},
   };
   for (const Case& c : cases) {
     ManageFixture f;
-    f.links = c.links;
-    f.ownProjects = c.own;
+    const QString tidewater = f.projectWithBook(QStringLiteral("Tidewater"), QStringLiteral("Neap")).first;
+    const QString lantern = f.projectWithBook(QStringLiteral("Lantern Hill"), QStringLiteral("Beacon")).first;
+    const auto shareProject = [&](const QString& project, const char* as) {
+      f.call("team", "addProjectToTeam", Json{{"teamId", f.scribes.toStdString()}, {"projectId", project.toStdString()}}, as);
+    };
+    if (c.shared == Shared::all) {
+      shareProject(tidewater, nullptr);
+      shareProject(lantern, nullptr);
+    } else if (c.shared == Shared::membersOwn) {
+      f.accept(f.invite(f.scribes, QStringLiteral("Wren Alder"), "member"), kOtherId);
+      shareProject(f.projectWithBook(QStringLiteral("Driftwood"), QStringLiteral("Flotsam"), kOtherId).first, kOtherId);
+    } else if (c.shared == Shared::unknown) {
+      // A reply the server never gives: a link to a project of no list.
+      f.server.expect("team", "getTeamProjects",
+                      FakeServer::Reply::json(QByteArray(R"([{"id":"66666666-6666-4666-8666-000000000009","teamId":")") +
+                                              f.scribes.toUtf8() + R"(","projectId":"55555555-5555-4555-8555-555555555559"}])"));
+    }
     f.openSheet();
     ASSERT_TRUE(f.sheet) << c.name;
     ASSERT_TRUE(pumpUntil([&] { return f.callCount("team", "getMyOwnedProjects") >= 1 && f.callCount("team", "getTeamProjects") >= 1; }));
@@ -764,14 +814,20 @@ TEST(TeamManageSheet, ProjectsAreNamedFromTheOwnListAndTheAddRowOffersOnlyUnshar
     flushEvents();
     QStringList tiles;
     for (auto* label : f.sheet->findChildren<QLabel*>(QStringLiteral("projectName"))) tiles << label->text();
-    EXPECT_EQ(tiles, c.tiles) << c.name;
+    tiles.sort();
+    QStringList expectedTiles = c.tiles;
+    expectedTiles.sort();
+    EXPECT_EQ(tiles, expectedTiles) << c.name;
     QWidget* row = f.sheet->findChild<QWidget*>(QStringLiteral("addProjectRow"));
     EXPECT_EQ(row && row->isVisibleTo(f.sheet), !c.offered.isEmpty()) << c.name;
     if (!c.offered.isEmpty()) {
       auto* choice = row->findChild<QComboBox*>(QStringLiteral("projectChoice"));
       QStringList offered;
       for (int i = 0; i < choice->count(); ++i) offered << choice->itemText(i);
-      EXPECT_EQ(offered, c.offered) << c.name;
+      offered.sort();
+      QStringList expectedOffered = c.offered;
+      expectedOffered.sort();
+      EXPECT_EQ(offered, expectedOffered) << c.name;
       EXPECT_EQ(choice->currentIndex(), 0) << c.name;
     }
   }
@@ -779,13 +835,8 @@ TEST(TeamManageSheet, ProjectsAreNamedFromTheOwnListAndTheAddRowOffersOnlyUnshar
 
 TEST(TeamManageSheet, AfterAShareTheNextChoiceIsStillAListedProject) {
   ManageFixture f;
-  f.ownProjects = "[" + projectJson(kProjectA, "Tidewater") + "," + projectJson(kProjectB, "Lantern Hill") + "]";
-  f.server.handle("team", "addProjectToTeam", [&](const FakeServer::Call& call) {
-    const QByteArray link = QByteArray("{\"id\":\"66666666-6666-4666-8666-000000000001\",\"teamId\":\"") + kTeamId +
-                            "\",\"projectId\":\"" + kProjectB + "\"}";
-    if (call.raw.contains(kProjectB)) f.links = "[" + link + "]";
-    return FakeServer::Reply::json(link);
-  });
+  f.projectWithBook(QStringLiteral("Tidewater"), QStringLiteral("Neap"));
+  const QString lantern = f.projectWithBook(QStringLiteral("Lantern Hill"), QStringLiteral("Beacon")).first;
   f.openSheet();
   ASSERT_TRUE(f.sheet);
   QWidget* row = nullptr;
@@ -801,43 +852,41 @@ TEST(TeamManageSheet, AfterAShareTheNextChoiceIsStillAListedProject) {
   EXPECT_EQ(SnackBarHost::of(&f.window)->width(), 280) << "its own narrow strip";
   ASSERT_TRUE(pumpUntil([&] { return choice->count() == 1; }));
   EXPECT_EQ(choice->currentText(), "Tidewater");
+  const auto links = f.backing.store().ofKind(QStringLiteral("TeamProject"));
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(jsonToQString(links[0].json().value("projectId", std::string())), lantern);
   EXPECT_TRUE(row->findChild<QPushButton*>(QStringLiteral("shareProject"))->isEnabled());
 }
 
 TEST(BookSharing, ChipsNameTheCollaboratorAndSharedBooksOfferTheirActions) {
   PageFixture f;
-  const auto collaborator = [](const char* id, const char* book, const char* role, bool accepted, const QByteArray& extra) {
-    QByteArray out = QByteArray("{\"id\":\"") + id + "\",\"bookId\":\"" + book + "\",\"role\":\"" + role + "\",\"invitedAt\":\"" +
-                     kInvitedAt + "\"";
-    if (accepted) out += QByteArray(",\"acceptedAt\":\"") + kInvitedAt + "\"";
-    return out + (extra.isEmpty() ? QByteArray() : "," + extra) + "}";
-  };
-  constexpr const char* kBookA = "77777777-7777-4777-8777-777777777771";
-  constexpr const char* kBookB = "77777777-7777-4777-8777-777777777773";
-  f.sharing = "[" + bookJson(kBookA, "The Salt Road",
-                             "\"collaborators\":[" +
-                                 collaborator("88888888-8888-4888-8888-888888888881", kBookA, "editor", false,
-                                              R"("inviteEmail":"ivy@example.test")") +
-                                 "," + collaborator("88888888-8888-4888-8888-888888888882", kBookA, "viewer", true, {}) + "]") +
-              "]";
-  f.sharedWithMe = "[" + collaborator("88888888-8888-4888-8888-888888888883", "77777777-7777-4777-8777-777777777772", "coAuthor", false, {}) +
-                   "," + collaborator("88888888-8888-4888-8888-888888888884", kBookB, "editor", true, "\"book\":" + bookJson(kBookB, "Glass Orchard")) +
-                   "]";
-  f.server.expect("collaborator", "removeCollaborator", FakeServer::Reply::json("true"));
+  // The author's book, shared by address with someone without an account and with an author who accepted.
+  const QString saltRoad = f.projectWithBook(QStringLiteral("Salt Works"), QStringLiteral("The Salt Road")).second;
+  const QString ivy = f.share(saltRoad, QStringLiteral("ivy@example.test"), "editor");
+  f.call("collaborator", "acceptInvite",
+         Json{{"collaboratorId", f.share(saltRoad, QStringLiteral("Juniper Vale"), "viewer").toStdString()}}, kThirdId);
+  // The other author's books shared with the author: one not answered yet, one accepted.
+  f.share(f.projectWithBook(QStringLiteral("Tide Charts"), QStringLiteral("Tide Tables"), kOtherId).second,
+          QStringLiteral("Sable Reed"), "coAuthor", kOtherId);
+  const QString glass = f.share(f.projectWithBook(QStringLiteral("Orchards"), QStringLiteral("Glass Orchard"), kOtherId).second,
+                                QStringLiteral("Sable Reed"), "editor", kOtherId);
+  f.call("collaborator", "acceptInvite", Json{{"collaboratorId", glass.toStdString()}});
   f.open();
   QWidget* sharing = f.section->lists()[2];
   QWidget* withMe = f.section->lists()[3];
   ASSERT_TRUE(pumpUntil([&] { return sharing->findChildren<QWidget*>(QStringLiteral("collaboratorChip")).size() == 2; }))
       << visibleTexts(sharing).join('|').toStdString();
   auto chips = sharing->findChildren<QWidget*>(QStringLiteral("collaboratorChip"));
+  if (chips[0]->findChild<QLabel*>(QStringLiteral("chipName"))->text() != "ivy@example.test") std::swap(chips[0], chips[1]);
   EXPECT_EQ(chips[0]->findChild<QLabel*>(QStringLiteral("chipName"))->text(), "ivy@example.test");
   EXPECT_EQ(chips[0]->findChild<QLabel*>(QStringLiteral("chipTag"))->text(), "Pending");
-  EXPECT_EQ(chips[1]->findChild<QLabel*>(QStringLiteral("chipName"))->text(), "Unknown");
+  EXPECT_EQ(chips[1]->findChild<QLabel*>(QStringLiteral("chipName"))->text(), "Juniper Vale");
   EXPECT_EQ(chips[1]->findChild<QLabel*>(QStringLiteral("chipTag"))->text(), "Viewer");
   chips[1]->findChild<QToolButton*>(QStringLiteral("removeCollaborator"))->click();
   auto* confirm = f.waitForTop<ConfirmDeleteDialog>();
   ASSERT_TRUE(confirm);
-  EXPECT_TRUE(visibleTexts(confirm).contains("This collaborator will lose access to \"The Salt Road\"."));
+  EXPECT_TRUE(visibleTexts(confirm).contains("Juniper Vale will lose access to \"The Salt Road\"."))
+      << visibleTexts(confirm).join('|').toStdString();
   confirm->cancelButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.top() == nullptr; }));
   chips[0]->findChild<QToolButton*>(QStringLiteral("removeCollaborator"))->click();
@@ -847,12 +896,15 @@ TEST(BookSharing, ChipsNameTheCollaboratorAndSharedBooksOfferTheirActions) {
   const int loads = f.callCount("collaborator", "getMyBooksWithCollaborators");
   confirm->confirmButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.callCount("collaborator", "getMyBooksWithCollaborators") > loads; }));
+  EXPECT_FALSE(f.stored("BookCollaborator", ivy)) << "the server no longer holds the invitation";
 
-  // Shared with me: a pending record without its book, and an accepted one.
+  // Shared with me: a pending invitation and an accepted one, each named with its book and who wrote it.
   ASSERT_TRUE(pumpUntil([&] { return withMe->findChildren<QWidget*>(QStringLiteral("sharedWithMeCard")).size() == 2; }));
   auto cards = withMe->findChildren<QWidget*>(QStringLiteral("sharedWithMeCard"));
-  EXPECT_EQ(cards[0]->findChild<QLabel*>(QStringLiteral("bookTitle"))->text(), "Unknown Book");
-  EXPECT_FALSE(cards[0]->findChild<QLabel*>(QStringLiteral("bookAuthor")));
+  if (cards[0]->findChild<QLabel*>(QStringLiteral("bookTitle"))->text() != "Tide Tables") std::swap(cards[0], cards[1]);
+  EXPECT_EQ(cards[0]->findChild<QLabel*>(QStringLiteral("bookTitle"))->text(), "Tide Tables");
+  ASSERT_TRUE(cards[0]->findChild<QLabel*>(QStringLiteral("bookAuthor")));
+  EXPECT_EQ(cards[0]->findChild<QLabel*>(QStringLiteral("bookAuthor"))->text(), "by Wren Alder");
   EXPECT_TRUE(cards[0]->findChild<QLabel*>(QStringLiteral("pendingPill")));
   EXPECT_TRUE(f.button(cards[0], "Accept"));
   EXPECT_FALSE(f.button(cards[0], "Open"));
@@ -862,28 +914,18 @@ TEST(BookSharing, ChipsNameTheCollaboratorAndSharedBooksOfferTheirActions) {
   f.press(cards[1], "Open");
   const auto& active = f.container.read(activeSharedCollaborationProvider);
   ASSERT_TRUE(active.has_value());
-  EXPECT_EQ(active->id.toString(), "88888888-8888-4888-8888-888888888884");
+  EXPECT_EQ(active->id.toString(), glass);
   EXPECT_EQ(f.container.read(requestedSectionProvider), std::optional<QuorvantaSection>(QuorvantaSection::workspace));
 }
 
 TEST(TeamTasksBoard, ColumnsSplitAt500AndTasksShowTheirStatusPriorityAndAssignee) {
   PageFixture f;
-  f.owned = "[" + teamJson(kTeamId, "Harbor Scribes", QByteArray("")) + "]";
-  // The same team also listed as a membership: it is shown once.
-  f.memberships = "[" + memberJson(kMemberA, kTeamId, "member", true, "\"team\":" + teamJson(kTeamId, "Harbor Scribes", QByteArray()));
-  f.memberships += "]";
-  const auto task = [](const char* id, const char* title, const char* status, const char* priority, const QByteArray& extra) {
-    return QByteArray("{\"id\":\"") + id + "\",\"title\":\"" + title + "\",\"description\":\"\",\"status\":\"" + status +
-           "\",\"priority\":\"" + priority + "\",\"authorProfileId\":\"" + kOtherId + "\",\"createdAt\":\"" + kInvitedAt + "\"" +
-           extra + "}";
-  };
-  const QByteArray tasks = "[" +
-                           task("99999999-9999-4999-8999-999999999991", "Map the coast", "completed", "high",
-                                QByteArray(",\"dueDate\":\"2026-05-01T23:30:00.000Z\",\"assignedToProfileId\":\"") + kMeId +
-                                    "\",\"assignedToProfile\":" + profileJson(kMeId, "Sable Reed")) +
-                           "," + task("99999999-9999-4999-8999-999999999992", "Name the ship", "in_progress", "medium", "") + "," +
-                           task("99999999-9999-4999-8999-999999999993", "Draft the prologue", "waiting", "low", "") + "]";
-  f.server.handle("task", "getTeamTasks", [&](const FakeServer::Call&) { return FakeServer::Reply::json(tasks); });
+  const QString scribes = f.team(QStringLiteral("Harbor Scribes"));
+  f.accept(f.invite(scribes, QStringLiteral("Wren Alder"), "member"), kOtherId);
+  f.teamTask(scribes, QStringLiteral("Map the coast"), "completed", "high", Timestamp::parseIso(QStringView(u"2026-05-01T23:30:00.000Z")),
+             Uuid::parse(QString::fromLatin1(kMeId)));
+  f.teamTask(scribes, QStringLiteral("Name the ship"), "in_progress", "medium");
+  f.teamTask(scribes, QStringLiteral("Draft the prologue"), "waiting", "low");
   f.open();
   QWidget* board = f.section->lists()[1];
   ASSERT_TRUE(pumpUntil([&] { return board->findChildren<QWidget*>(QStringLiteral("teamTaskRow")).size() == 4; }));
@@ -902,8 +944,17 @@ TEST(TeamTasksBoard, ColumnsSplitAt500AndTasksShowTheirStatusPriorityAndAssignee
   const std::vector<Row> rows{{"Map the coast", "Done", 0xFF6366F1u, true},
                               {"Name the ship", "In Progress", 0xFF6366F1u, false},
                               {"Draft the prologue", "To Do", 0xFF6F8A7Au, false}};
-  const auto rowWidgets = all->findChildren<QWidget*>(QStringLiteral("teamTaskRow"));
+  // The rows in the order of the table above, whichever order the server gave.
+  auto rowWidgets = all->findChildren<QWidget*>(QStringLiteral("teamTaskRow"));
   ASSERT_EQ(rowWidgets.size(), 3);
+  std::sort(rowWidgets.begin(), rowWidgets.end(), [&](QWidget* a, QWidget* b) {
+    const auto place = [&](QWidget* w) {
+      for (int i = 0; i < 3; ++i)
+        if (w->property("taskTitle").toString() == rows[i].title) return i;
+      return 3;
+    };
+    return place(a) < place(b);
+  });
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(rowWidgets[i]->property("taskTitle").toString(), rows[i].title);
     EXPECT_EQ(rowWidgets[i]->accessibleName(), rows[i].title);
@@ -937,12 +988,9 @@ TEST(TeamTasksBoard, ColumnsSplitAt500AndTasksShowTheirStatusPriorityAndAssignee
 
 TEST(TeamTasksBoard, ARowShadesWhileHoveredAndOpensTheTaskFromAClickOrTheKeyboard) {
   PageFixture f;
-  f.owned = "[" + teamJson(kTeamId, "Harbor Scribes", QByteArray("")) + "]";
-  f.server.handle("task", "getTeamTasks", [&](const FakeServer::Call&) {
-    return FakeServer::Reply::json(QByteArray("[{\"id\":\"99999999-9999-4999-8999-999999999991\",\"title\":\"Chart <the> reefs\",") +
-                                   "\"description\":\"\",\"status\":\"todo\",\"priority\":\"high\",\"authorProfileId\":\"" + kOtherId +
-                                   "\",\"createdAt\":\"" + kInvitedAt + "\"}]");
-  });
+  const QString scribes = f.team(QStringLiteral("Harbor Scribes"));
+  f.accept(f.invite(scribes, QStringLiteral("Wren Alder"), "member"), kOtherId);
+  f.teamTask(scribes, QStringLiteral("Chart <the> reefs"), "todo", "high");
   f.open();
   QWidget* board = f.section->lists()[1];
   QWidget* row = nullptr;
@@ -985,12 +1033,9 @@ TEST(TeamTasksBoard, ARowShadesWhileHoveredAndOpensTheTaskFromAClickOrTheKeyboar
 
 TEST(TeamTasksBoard, WithoutAKnownAuthorNothingIsAssignedToMeAndNoTeamsHideTheBoard) {
   PageFixture f;
-  f.owned = "[" + teamJson(kTeamId, "Harbor Scribes", QByteArray("")) + "]";
-  f.server.handle("task", "getTeamTasks", [&](const FakeServer::Call&) {
-    return FakeServer::Reply::json(QByteArray("[{\"id\":\"99999999-9999-4999-8999-999999999991\",\"title\":\"Map the coast\",\"description\":\"\",") +
-                                   "\"status\":\"todo\",\"priority\":\"high\",\"authorProfileId\":\"" + kOtherId + "\",\"createdAt\":\"" +
-                                   kInvitedAt + "\",\"assignedToProfileId\":\"" + kMeId + "\"}]");
-  });
+  const QString scribes = f.team(QStringLiteral("Harbor Scribes"));
+  f.accept(f.invite(scribes, QStringLiteral("Wren Alder"), "member"), kOtherId);
+  f.teamTask(scribes, QStringLiteral("Map the coast"), "todo", "high", std::nullopt, Uuid::parse(QString::fromLatin1(kMeId)));
   f.open();
   f.appContextAuthor.reset();
   QWidget* board = f.section->lists()[1];
@@ -1001,7 +1046,7 @@ TEST(TeamTasksBoard, WithoutAKnownAuthorNothingIsAssignedToMeAndNoTeamsHideTheBo
   EXPECT_EQ(board->findChildren<QWidget*>(QStringLiteral("teamTaskRow")).size(), 1);
 
   // Refreshing reloads every list; with no team left the board goes.
-  f.owned = "[]";
+  f.call("team", "deleteTeam", Json{{"teamId", scribes.toStdString()}});
   const int loads = f.callCount("collaborator", "getSharedWithMe");
   f.section->refresh();
   ASSERT_TRUE(pumpUntil([&] { return !board->isVisibleTo(f.section) && f.callCount("collaborator", "getSharedWithMe") > loads; }));

@@ -2,8 +2,8 @@
 
 // The community pages against the local server: a signed-in author, the directory's other authors and
 // the author's favourites, and the author's blog with its posts, all made through the server's own calls;
-// every social and blog call goes to the server. The double only scripts a failure or a late answer with
-// expect() before the call.
+// every social and blog call goes to the server. Faults only: the double scripts a failure or a late
+// answer with expect() before the call.
 
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/author_profile.h"
