@@ -1,6 +1,8 @@
 #pragma once
 
-// A container wired to the server double and a fake clock, with an author profile the test sets.
+// A container wired to the server double and a fake clock, with an author profile the test sets. The
+// lists and writes a test checks go on to the local server through LocalBacking; the double keeps the
+// method streams it scripts message by message (chat, presence, pushed notifications) and the faults.
 
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/author_profile.h"

@@ -16,6 +16,9 @@
 #include "studio/providers/presence_provider.h"
 #include "studio/providers/team_provider.h"
 #include "tests/studio/collaboration_panels/collaboration_fixture.h"
+#include "tests/support/server_double/local_backing.h"
+#include "platform/json/json.h"
+#include "server/local/store.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -248,15 +251,23 @@ TEST(TeamChatFormat, NamesLettersAndPresenceOrder) {
 
 TEST(TeamMembersPanel, ListsActiveFirstAndDimsOnlyOffline) {
   CollaborationFixture f;
-  const Uuid team = Uuid::parse(QString::fromLatin1(kTeamId));
-  f.server.expect("team", "getTeamsIOwnWithMembers",
-                  FakeServer::Reply::json(QStringLiteral(
-                      R"([{"id":"%1","ownerId":"%2","owner":{"id":"%2","authUserId":"00000000-0000-4000-8000-000000000001","penName":"Me"},"name":"T",)"
-                      R"("members":[{"id":"b0000000-0000-4000-8000-000000000001","teamId":"%1","profileId":"%3","role":"member","invitedAt":"2025-01-01T00:00:00.000Z","acceptedAt":"2025-01-01T00:00:00.000Z",)"
-                      R"("profile":{"id":"%3","authUserId":"00000000-0000-4000-8000-000000000001","penName":"Other"}}]}])")
-                                              .arg(kTeamId, kMeId, kOtherId)
-                                              .toUtf8()));
-  f.server.expect("team", "getMyTeamMemberships", FakeServer::Reply::json("[]"));
+  // The author's team on the local server, which the other author joined; their presence comes over
+  // the double's stream.
+  LocalBacking& backing = LocalBacking::of(f.server);
+  backing.actAs(QString::fromLatin1(kMeId));
+  backing.addAuthor(QString::fromLatin1(kOtherId));
+  ASSERT_TRUE(backing.setPenName(QStringLiteral("Me")));
+  ASSERT_TRUE(backing.setPenName(QStringLiteral("Other"), QString::fromLatin1(kOtherId)));
+  for (const char* method : {"getTeamsIOwnWithMembers", "getMyTeamMemberships"})
+    backing.route(QStringLiteral("team"), QString::fromLatin1(method), {});
+  const auto made = backing.call(QStringLiteral("team"), QStringLiteral("createTeam"), Json{{"name", "T"}, {"description", nullptr}});
+  ASSERT_TRUE(made);
+  const Uuid team = Uuid::parse(jsonToQString(made->at("id").get<std::string>()));
+  const auto invited = backing.call(QStringLiteral("team"), QStringLiteral("inviteMember"),
+                                    Json{{"teamId", team.toString().toStdString()}, {"identifier", "Other"}, {"role", "member"}});
+  ASSERT_TRUE(invited);
+  ASSERT_TRUE(backing.callAs(QString::fromLatin1(kOtherId), QStringLiteral("team"), QStringLiteral("acceptInvite"),
+                             Json{{"memberId", invited->at("id")}}));
   TeamMembersPanel panel(f.container.ref(), team);
   panel.show();
   f.signIn(profileNamed(kMeId, "Me"));
@@ -306,27 +317,30 @@ TEST(TeamChatButton, ShowsUnreadCountAndClearsItWhenOpened) {
 
 QByteArray notificationsJson(const Timestamp& now) {
   const Timestamp fiveMinutes = Timestamp::fromMillis(now.millis() - 5 * 60 * 1000);
+  const Timestamp sixMinutes = Timestamp::fromMillis(now.millis() - 6 * 60 * 1000);
   return QStringLiteral(
              R"([{"id":"d0000000-0000-4000-8000-000000000001","authorId":"%1","component":"collaboration","title":"<b>Created</b> team","body":"second line","isRead":false,"createdAt":"%2"},)"
-             R"({"id":"d0000000-0000-4000-8000-000000000002","authorId":"%1","component":"task","title":"Old","isRead":true,"createdAt":"%2"}])")
-      .arg(kMeId, fiveMinutes.toIso())
+             R"({"id":"d0000000-0000-4000-8000-000000000002","authorId":"%1","component":"task","title":"Old","isRead":true,"createdAt":"%3"}])")
+      .arg(kMeId, fiveMinutes.toIso(), sixMinutes.toIso())
       .toUtf8();
 }
 
+// The panel over the author's notifications, made on the local server through its own calls.
 struct PanelFixture : CollaborationFixture {
   std::vector<QString> asked;
   bool answer = false;
   std::unique_ptr<NotificationPanel> panel;
+  LocalBacking& backing = LocalBacking::of(server);
 
   void open() {
+    backing.actAs(QString::fromLatin1(kMeId));
+    for (const char* method : {"getNotifications", "markAsRead", "markAllAsRead", "deleteNotification", "deleteAllNotifications"})
+      backing.route(QStringLiteral("notifications"), QString::fromLatin1(method), {});
+    // The older first, as they happened: the server lists the newest first.
+    const Json notes = parseJson(notificationsJson(clock.now()));
+    for (auto note = notes.rbegin(); note != notes.rend(); ++note)
+      EXPECT_TRUE(backing.call(QStringLiteral("notifications"), QStringLiteral("createNotification"), Json{{"notification", *note}}));
     signIn(profileNamed(kMeId, "Me"));
-    const QByteArray listed = notificationsJson(clock.now());
-    server.handle("notifications", "getNotifications", [listed](const FakeServer::Call&) {
-      return FakeServer::Reply::json(listed);
-    });
-    for (const char* method : {"markAsRead", "markAllAsRead", "deleteNotification", "deleteAllNotifications"})
-      server.handle("notifications", QString::fromLatin1(method),
-                    [](const FakeServer::Call&) { return FakeServer::Reply::json("null"); });
     panel = std::make_unique<NotificationPanel>(
         container.ref(), nullptr, [this](QWidget*, const DeleteConfirmation& request) {
           asked.push_back(request.title + u'|' + request.message + u'|' + request.confirmLabel);
@@ -335,6 +349,14 @@ struct PanelFixture : CollaborationFixture {
     panel->show();
   }
   QList<QWidget*> tiles() const { return panel->findChildren<QWidget*>(QStringLiteral("notificationTile")); }
+  // Each stored notification's title and whether it is read, newest last.
+  QStringList stored() {
+    QStringList out;
+    for (const auto& row : backing.store().ofKind(QStringLiteral("AppNotification")))
+      out << jsonToQString(row.json().value("title", std::string())) + (row.json().value("isRead", false) ? " read" : " unread");
+    out.sort();
+    return out;
+  }
 };
 
 TEST(NotificationPanel, ShowsRowsWithDotBodyAndRelativeTime) {
@@ -346,7 +368,7 @@ TEST(NotificationPanel, ShowsRowsWithDotBodyAndRelativeTime) {
   EXPECT_TRUE(f.panel->deleteAllButton()->isEnabled());
   EXPECT_EQ(labelTexts(f.panel.get(), "notificationTitle"), (QStringList{"<b>Created</b> team", "Old"}));
   EXPECT_EQ(labelTexts(f.panel.get(), "notificationBody"), QStringList{"second line"});
-  EXPECT_EQ(labelTexts(f.panel.get(), "notificationTime"), (QStringList{"5m ago", "5m ago"}));
+  EXPECT_EQ(labelTexts(f.panel.get(), "notificationTime"), (QStringList{"5m ago", "6m ago"}));
   EXPECT_EQ(f.tiles()[0]->findChildren<QWidget*>(QStringLiteral("unreadDot")).size(), 1);
   EXPECT_EQ(f.tiles()[1]->findChildren<QWidget*>(QStringLiteral("unreadDot")).size(), 0);
   for (auto* label : f.panel->findChildren<QLabel*>(QStringLiteral("notificationTitle")))
@@ -382,6 +404,7 @@ TEST(NotificationPanel, TapMarksOnlyUnreadAndDeletesAskFirst) {
   QTest::mouseClick(f.tiles()[0], Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("notifications", "markAsRead").size() == 1; }));
   EXPECT_TRUE(f.server.callsOf("notifications", "markAsRead")[0].raw.contains("d0000000-0000-4000-8000-000000000001"));
+  EXPECT_EQ(f.stored(), (QStringList{"<b>Created</b> team read", "Old read"}));
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("notifications", "getNotifications").size() == 2; }));
   ASSERT_TRUE(pumpUntil([&] { return !f.container.read(notificationsProvider).isLoading(); }));
   flushEvents();
@@ -403,12 +426,14 @@ TEST(NotificationPanel, TapMarksOnlyUnreadAndDeletesAskFirst) {
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("notifications", "deleteNotification").size() == 1; }));
   EXPECT_TRUE(
       f.server.callsOf("notifications", "deleteNotification")[0].raw.contains("d0000000-0000-4000-8000-000000000002"));
+  EXPECT_EQ(f.stored(), QStringList{"<b>Created</b> team read"});
 
   f.answer = false;
   f.panel->findChild<QToolButton*>(QStringLiteral("deleteAllButton"))->click();
   ASSERT_TRUE(pumpUntil([&] { return f.asked.size() == 3; }));
   EXPECT_EQ(f.asked.back(), "Delete all notifications?|This cannot be undone.|Delete all");
   EXPECT_TRUE(f.server.callsOf("notifications", "deleteAllNotifications").isEmpty());
+  EXPECT_EQ(f.stored().size(), 1);
   f.panel->findChild<QPushButton*>(QStringLiteral("markAllReadButton"))->click();
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("notifications", "markAllAsRead").size() == 1; }));
   EXPECT_TRUE(f.server.callsOf("notifications", "markAllAsRead")[0].raw.contains(kMeId));

@@ -9,6 +9,9 @@
 #include "studio/providers/presence_provider.h"
 #include "studio/services/discussion_poll_service.h"
 #include "tests/studio/collaboration_panels/collaboration_fixture.h"
+#include "tests/support/server_double/local_backing.h"
+#include "platform/json/json.h"
+#include "server/local/store.h"
 #include "tests/support/memory_secure_store.h"
 
 #include <gtest/gtest.h>
@@ -172,11 +175,15 @@ TEST(Notifications, RelativeTimes) {
 
 TEST(NotificationPreferences, MergesWithBothAndRollsBackARefusedSave) {
   CollaborationFixture f;
-  f.server.expect("notificationPreferences", "getPreferences",
-                  FakeServer::Reply::json(
-                      R"([{"id":"c0000000-0000-4000-8000-000000000001","authorId":"11111111-1111-4111-8111-111111111111","eventGroup":"backup","channel":"none"},)"
-                      R"({"id":"c0000000-0000-4000-8000-000000000002","authorId":"11111111-1111-4111-8111-111111111111","eventGroup":"teamMembership","channel":"email"},)"
-                      R"({"id":"c0000000-0000-4000-8000-000000000003","authorId":"11111111-1111-4111-8111-111111111111","eventGroup":"teamMembership","channel":"inApp"}])"));
+  // The author's choices on the local server, made through its own calls; a group chosen twice keeps
+  // the later choice.
+  LocalBacking& backing = LocalBacking::of(f.server);
+  backing.actAs(QString::fromLatin1(kMeId));
+  for (const char* method : {"getPreferences", "setPreference"})
+    backing.route(QStringLiteral("notificationPreferences"), QString::fromLatin1(method), {});
+  for (const auto& [group, channel] : {std::pair{"backup", "none"}, std::pair{"teamMembership", "email"}, std::pair{"teamMembership", "inApp"}})
+    ASSERT_TRUE(backing.call(QStringLiteral("notificationPreferences"), QStringLiteral("setPreference"),
+                             Json{{"group", group}, {"channel", channel}}));
   auto watch = f.container.listen(notificationPreferencesProvider, [](const auto*, const auto&) {});
   EXPECT_TRUE(f.container.read(notificationPreferencesProvider).value->empty());
   f.signIn(profileNamed(kMeId, "Me"));
@@ -194,6 +201,17 @@ TEST(NotificationPreferences, MergesWithBothAndRollsBackARefusedSave) {
   EXPECT_EQ(f.container.read(notificationPreferencesProvider).value->back().second, NotificationChannel::email);
   EXPECT_ANY_THROW(await(std::move(save)));
   EXPECT_EQ(*f.container.read(notificationPreferencesProvider).value, expected);
+  // The stored choices, as the server holds them.
+  const auto storedChannels = [&] {
+    QStringList out;
+    for (const auto& row : backing.store().ofKind(QStringLiteral("UserNotificationPreference")))
+      out << jsonToQString(row.json().value("eventGroup", std::string())) + u' ' + jsonToQString(row.json().value("channel", std::string()));
+    out.sort();
+    return out;
+  };
+  EXPECT_EQ(storedChannels(), (QStringList{"backup none", "teamMembership inApp"}));
+  await(f.container.notifier(notificationPreferencesProvider).setPreference(NotificationEventGroup::backup, NotificationChannel::email));
+  EXPECT_EQ(storedChannels(), (QStringList{"backup email", "teamMembership inApp"}));
 }
 
 TEST(DiscussionPoll, AFailedCheckLooksAtItsPeriodAgainAndAnOfflinePollWaits) {
