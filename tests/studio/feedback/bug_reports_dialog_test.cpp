@@ -15,6 +15,8 @@
 #include "tests/studio/feedback/bug_report_sample.h"
 #include "tests/studio/frame/title_bar/frame_fixture.h"
 #include "tests/support/recording_url_opener.h"
+#include "tests/support/server_double/local_backing.h"
+#include "server/local/store.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -33,8 +35,11 @@ using namespace qvtest;
 
 namespace {
 
+// The dialog over the author's reports on the local server. Faults only: the double fails or holds back
+// a call, or answers with what the server never sends.
 struct DialogFixture {
   FakeServer server;
+  LocalBacking& backing = LocalBacking::of(server);
   FakeClock clock;
   state::Container container;
   QTemporaryDir dir;
@@ -42,9 +47,25 @@ struct DialogFixture {
   RecordingUrlOpener opener;
 
   DialogFixture() {
+    for (const char* method : {"submit", "listMyReports", "listComments", "listAttachments", "addComment", "uploadAttachment"})
+      backing.route(QStringLiteral("bugReport"), QString::fromLatin1(method), {});
     auto session = std::make_shared<AppSession>();
     session->client = std::make_unique<Client>(server.apiUrl().toString(), &clock);
     container.notifier(appSessionProvider).set(session);
+  }
+  // A report the author filed earlier, as the server stored it.
+  BugReport filed(const char* title) {
+    const auto made = backing.call(QStringLiteral("bugReport"), QStringLiteral("submit"),
+                                   Json{{"title", title}, {"description", "plain words"}, {"type", "bug"}});
+    EXPECT_TRUE(made);
+    return made ? fromJson<BugReport>(*made) : BugReport{};
+  }
+  std::optional<BugReport> storedReport(const QString& title) {
+    for (const auto& row : backing.store().ofKind(QStringLiteral("BugReport"))) {
+      BugReport report = fromJson<BugReport>(row.json());
+      if (report.title == title) return report;
+    }
+    return std::nullopt;
   }
   QString file(const char* name) {
     QFile f(dir.filePath(QString::fromLatin1(name)));
@@ -79,16 +100,7 @@ BugReportAttachment attachmentOf(const BugReport& r, const char* name, const cha
 
 TEST(BugReportsDialog, SubmitsWithAttachmentsAndShowsTheNewReportFirst) {
   DialogFixture f;
-  const BugReport old = sampleReport("Old one");
-  f.server.expect("bugReport", "listMyReports", FakeServer::Reply::json("[" + dumpJson(toJson(old)) + "]"));
-  BugReport created = sampleReport("Crash on save");
-  created.description = QStringLiteral(R"([{"insert":"\n"}])");
-  f.server.expect("bugReport", "submit", FakeServer::Reply::json(dumpJson(toJson(created))));
-  f.server.handle("bugReport", "uploadAttachment",
-                  [](const FakeServer::Call&) { return FakeServer::Reply::json(R"("ok")"); });
-  f.server.expect("bugReport", "listAttachments",
-                  FakeServer::Reply::json("[" + dumpJson(toJson(attachmentOf(created, "log.txt", "https://f.example/log.txt"))) + "," +
-                                          dumpJson(toJson(attachmentOf(created, "x", "file:///etc/passwd"))) + "]"));
+  f.filed("Old one");
 
   QPointer<BugReportsDialog> owned = new BugReportsDialog(f.container.ref(), f.platform());
   const auto cleanup = qScopeGuard([&] { delete owned.data(); });
@@ -123,14 +135,31 @@ TEST(BugReportsDialog, SubmitsWithAttachmentsAndShowsTheNewReportFirst) {
   EXPECT_EQ(body["title"], "Crash on save");
   EXPECT_EQ(body["description"], "[{\"insert\":\"\\n\"}]");
   EXPECT_EQ(f.server.callsOf("bugReport", "uploadAttachment").size(), 2);
+  const std::optional<BugReport> created = f.storedReport(QStringLiteral("Crash on save"));
+  ASSERT_TRUE(created) << "the server holds the report, trimmed";
+  EXPECT_EQ(created->description, QStringLiteral(R"([{"insert":"\n"}])"));
   ASSERT_EQ(dialog.reports().size(), 2u);
-  EXPECT_EQ(dialog.reports()[0].id, created.id);
+  EXPECT_EQ(dialog.reports()[0].id, created->id);
   ASSERT_TRUE(dialog.selected().has_value());
-  EXPECT_EQ(dialog.selected()->id, created.id);
+  EXPECT_EQ(dialog.selected()->id, created->id);
   EXPECT_TRUE(dialog.pendingFiles().empty());
   ASSERT_EQ(dialog.attachments().size(), 2u);
+  EXPECT_EQ(f.backing.store().children(QStringLiteral("BugReportAttachment"), created->id.toString()).size(), 2u);
 
-  // Only web addresses from the server reach the browser.
+  // The server's addresses of the stored files reach the browser.
+  dialog.attachmentChip(0)->click();
+  ASSERT_EQ(f.opener.opened.size(), 1);
+  EXPECT_EQ(f.opener.opened[0].toString(), dialog.attachments()[0].fileUrl);
+  EXPECT_TRUE(f.opener.opened[0].scheme().startsWith(QStringLiteral("http")));
+
+  // Only web addresses reach the browser: a reply naming a local file, which the server never sends, opens nothing.
+  f.server.expect("bugReport", "listAttachments",
+                  FakeServer::Reply::json("[" + dumpJson(toJson(attachmentOf(*created, "log.txt", "https://f.example/log.txt"))) + "," +
+                                          dumpJson(toJson(attachmentOf(*created, "x", "file:///etc/passwd"))) + "]"));
+  dialog._selectReport(*created);
+  ASSERT_TRUE(pumpUntil([&] { return dialog.attachments().size() == 2u &&
+                                     dialog.attachments()[1].fileUrl.startsWith(QStringLiteral("file:")); }));
+  f.opener.opened.clear();
   dialog.attachmentChip(0)->click();
   dialog.attachmentChip(1)->click();
   ASSERT_EQ(f.opener.opened.size(), 1);
@@ -144,7 +173,6 @@ TEST(BugReportsDialog, SubmitsWithAttachmentsAndShowsTheNewReportFirst) {
 
 TEST(BugReportsDialog, AFailedSubmitKeepsTheFormAndAMissingFileIsNamed) {
   DialogFixture f;
-  f.server.expect("bugReport", "listMyReports", FakeServer::Reply::json("[]"));
   f.server.expect("bugReport", "submit", FakeServer::Reply::statusOnly(500, "down"));
   QPointer<BugReportsDialog> owned = new BugReportsDialog(f.container.ref(), f.platform());
   const auto cleanup = qScopeGuard([&] { delete owned.data(); });
@@ -166,19 +194,19 @@ TEST(BugReportsDialog, AFailedSubmitKeepsTheFormAndAMissingFileIsNamed) {
   EXPECT_EQ(dialog.pendingFiles().size(), 1u);
   EXPECT_TRUE(dialog.submitButton()->isEnabled());
 
-  BugReport created = sampleReport("Dark mode");
-  f.server.expect("bugReport", "submit", FakeServer::Reply::json(dumpJson(toJson(created))));
-  f.server.expect("bugReport", "listAttachments", FakeServer::Reply::json("[]"));
+  EXPECT_FALSE(f.storedReport(QStringLiteral("Dark mode")));
   dialog._submit();
   ASSERT_TRUE(pumpUntil([&] { return messages.size() == 2; }));
   EXPECT_EQ(messages[1][0].toString(), QStringLiteral("Could not attach: gone.txt"));
-  EXPECT_EQ(dialog.selected()->id, created.id);
+  const std::optional<BugReport> created = f.storedReport(QStringLiteral("Dark mode"));
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->type, QStringLiteral("feature_request"));
+  EXPECT_EQ(dialog.selected()->id, created->id);
   EXPECT_TRUE(dialog.comments().empty());
 }
 
 TEST(BugReportsDialog, OpensInTheWindowAndPicksItsPanesByItsOwnWidth) {
   DialogFixture f;
-  f.server.handle("bugReport", "listMyReports", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
   QWidget window;
   auto* dialog = f.showIn(window, QSize(610, 700));
   ASSERT_NE(dialog, nullptr);
@@ -204,7 +232,6 @@ TEST(BugReportsDialog, OpensInTheWindowAndPicksItsPanesByItsOwnWidth) {
 
 TEST(BugReportsDialog, AStrayClickOrEscapeKeepsWhatTheAuthorTyped) {
   DialogFixture f;
-  f.server.handle("bugReport", "listMyReports", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
   QWidget window;
   auto* dialog = f.showIn(window, QSize(1200, 800));
   ASSERT_NE(dialog, nullptr);
@@ -243,7 +270,7 @@ TEST(BugReportsDialog, AStrayClickOrEscapeKeepsWhatTheAuthorTyped) {
 
 TEST(BugReportsDialog, SpinnersShowWhileLoadingAndCommentsWearTheirInitial) {
   DialogFixture f;
-  BugReport r = sampleReport("Slow export");
+  BugReport r = f.filed("Slow export");
   f.server.expect("bugReport", "listMyReports", FakeServer::Reply::hanging());
   QWidget window;
   auto* dialog = f.showIn(window, QSize(1200, 800));
@@ -251,7 +278,6 @@ TEST(BugReportsDialog, SpinnersShowWhileLoadingAndCommentsWearTheirInitial) {
   EXPECT_TRUE(dialog->reportsSpinner()->isVisible());
 
   f.server.expect("bugReport", "listComments", FakeServer::Reply::hanging());
-  f.server.expect("bugReport", "listAttachments", FakeServer::Reply::json("[]"));
   dialog->_selectReport(r);
   EXPECT_TRUE(dialog->commentsSpinner()->isVisible());
   EXPECT_FALSE(dialog->commentsList()->isVisible());
@@ -261,11 +287,12 @@ TEST(BugReportsDialog, SpinnersShowWhileLoadingAndCommentsWearTheirInitial) {
   named.authorName = QStringLiteral("rowan");
   named.body = QStringLiteral("Seen it too");
   named.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+  // A comment without a writer's name, which the server never sends (it names an author without a pen
+  // name "Author"), beside a named one.
   BugReportComment nameless = named;
   nameless.authorName.clear();
   f.server.expect("bugReport", "listComments",
                   FakeServer::Reply::json("[" + dumpJson(toJson(named)) + "," + dumpJson(toJson(nameless)) + "]"));
-  f.server.expect("bugReport", "listAttachments", FakeServer::Reply::json("[]"));
   dialog->_selectReport(r);
   ASSERT_TRUE(pumpUntil([&] { return dialog->comments().size() == 2u; }));
   EXPECT_FALSE(dialog->commentsSpinner()->isVisible());
@@ -281,7 +308,6 @@ TEST(BugReportsDialog, SpinnersShowWhileLoadingAndCommentsWearTheirInitial) {
 
 TEST(BugReportsDialog, TypeChipsAndTheNewButtonEndMarkedExactlyOnceAfterClicks) {
   DialogFixture f;
-  f.server.handle("bugReport", "listMyReports", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
   QWidget window;
   QPointer<BugReportsDialog> dialog = f.showIn(window, QSize(1200, 900));
   ASSERT_TRUE(dialog);
@@ -321,12 +347,8 @@ TEST(BugReportsDialog, TypeChipsAndTheNewButtonEndMarkedExactlyOnceAfterClicks) 
 
 TEST(BugReportsDialog, TheReportOnShowIsTheOnlyMarkedTileThroughRefills) {
   DialogFixture f;
-  const BugReport first = sampleReport("First");
-  const BugReport second = sampleReport("Second");
-  const QByteArray list = "[" + dumpJson(toJson(first)) + "," + dumpJson(toJson(second)) + "]";
-  f.server.handle("bugReport", "listMyReports", [list](const FakeServer::Call&) { return FakeServer::Reply::json(list); });
-  f.server.handle("bugReport", "listComments", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
-  f.server.handle("bugReport", "listAttachments", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
+  const BugReport first = f.filed("First");
+  const BugReport second = f.filed("Second");
   QWidget window;
   QPointer<BugReportsDialog> dialog = f.showIn(window, QSize(1200, 900));
   ASSERT_TRUE(dialog);

@@ -7,7 +7,9 @@
 #include "platform/json/json.h"
 #include "tests/studio/feedback/bug_report_sample.h"
 #include "tests/support/await_task.h"
+#include "server/local/store.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -19,31 +21,48 @@ using namespace qvtest;
 
 namespace {
 
-// The state over the server double, with the failures it reports to the author recorded.
+// The state over the local server, with the failures it reports to the author recorded. Faults only:
+// the double fails a call or holds an answer back.
 struct StateFixture {
   FakeServer server;
+  LocalBacking& backing = LocalBacking::of(server);
   FakeClock clock;
   Client client{server.apiUrl().toString(), &clock};
   BugReportsState state{client};
   QStringList reported;
   UserErrorReporterScope reporter{[this](QObject*, const QString& message) { reported << message; }};
+
+  StateFixture() {
+    backing.setPenName(QStringLiteral("Ivo Marsh"));
+    for (const char* method : {"submit", "listMyReports", "listComments", "listAttachments", "addComment", "uploadAttachment"})
+      backing.route(QStringLiteral("bugReport"), QString::fromLatin1(method), {});
+  }
+  // A report the author filed earlier, as the server stored it.
+  BugReport filed(const char* title) {
+    Json args = Json::object();
+    args["title"] = title;
+    args["description"] = "plain words";
+    args["type"] = "bug";
+    const auto made = backing.call(QStringLiteral("bugReport"), QStringLiteral("submit"), args);
+    EXPECT_TRUE(made);
+    return made ? fromJson<BugReport>(*made) : BugReport{};
+  }
+  // A comment on the report, as the server stored it.
+  void commented(const BugReport& report, const char* body) {
+    EXPECT_TRUE(backing.call(QStringLiteral("bugReport"), QStringLiteral("addComment"),
+                             Json{{"reportId", report.id.toString().toStdString()}, {"body", body}}));
+  }
+  std::vector<BugReport> storedReports() {
+    std::vector<BugReport> out;
+    for (const auto& row : backing.store().ofKind(QStringLiteral("BugReport"))) out.push_back(fromJson<BugReport>(row.json()));
+    return out;
+  }
 };
-
-BugReportComment commentOn(const BugReport& r, const char* body) {
-  BugReportComment c{};
-  c.bugReportId = r.id;
-  c.authorName = QStringLiteral("Ivo Marsh");
-  c.body = QString::fromLatin1(body);
-  c.createdAt = Timestamp::fromMillis(1'700'000'000'000);
-  return c;
-}
-
-QByteArray listOf(const BugReport& r) { return "[" + dumpJson(toJson(r)) + "]"; }
 
 }  // namespace
 
 TEST(BugReportsState, EachFailedLoadOrPostEndsItsSpinnerAndTellsTheAuthor) {
-  const BugReport shown = sampleReport("Slow export");
+  BugReport shown;
   struct Case {
     const char* method;
     const char* message;
@@ -68,14 +87,9 @@ TEST(BugReportsState, EachFailedLoadOrPostEndsItsSpinnerAndTellsTheAuthor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
     StateFixture f;
-    for (const char* method : {"listMyReports", "listComments", "listAttachments", "addComment"}) {
-      const bool failing = QByteArray(method) == c.method;
-      f.server.handle("bugReport", method, [failing, method, &shown](const FakeServer::Call&) {
-        if (failing) return FakeServer::Reply::statusOnly(500, "down");
-        if (QByteArray(method) == "listMyReports") return FakeServer::Reply::json(listOf(shown));
-        return FakeServer::Reply::json("[]");
-      });
-    }
+    shown = f.filed("Slow export");
+    f.backing.route(QStringLiteral("bugReport"), QString::fromLatin1(c.method),
+                    [](const FakeServer::Call&) { return std::optional(FakeServer::Reply::statusOnly(500, "down")); });
     QSignalSpy posted(&f.state, &BugReportsState::commentPosted);
     c.start(f.state);
     ASSERT_TRUE(pumpUntil([&] { return !f.reported.isEmpty(); }));
@@ -85,26 +99,23 @@ TEST(BugReportsState, EachFailedLoadOrPostEndsItsSpinnerAndTellsTheAuthor) {
     EXPECT_TRUE(f.state.reports().empty());
     EXPECT_TRUE(f.state.comments().empty());
     EXPECT_EQ(posted.size(), 0);
+    EXPECT_TRUE(f.backing.store().ofKind(QStringLiteral("BugReportComment")).empty());
   }
 }
 
 TEST(BugReportsState, RepliesForAReportNoLongerShownAreDropped) {
   StateFixture f;
-  const BugReport first = sampleReport("First");
-  const BugReport second = sampleReport("Second");
-  // The first report's calls fail at once; the second's answer a little later, so the failures are in
-  // before the second report's spinners stop.
-  auto handler = [&](const char* comment) {
-    return [&, comment](const FakeServer::Call& call) {
-      if (call.raw.contains(first.id.toString().toUtf8())) return FakeServer::Reply::statusOnly(500, "down");
-      FakeServer::Reply reply =
-          FakeServer::Reply::json(comment ? "[" + dumpJson(toJson(commentOn(second, comment))) + "]" : "[]");
-      reply.delayMs = 50;
-      return reply;
-    };
+  const BugReport first = f.filed("First");
+  const BugReport second = f.filed("Second");
+  f.commented(second, "Seen it");
+  // The first report's calls fail at once; the server's answers for the second are held back a little,
+  // so the failures are in before the second report's spinners stop.
+  const auto firstFails = [&](const FakeServer::Call& call) -> std::optional<FakeServer::Reply> {
+    if (call.raw.contains(first.id.toString().toUtf8())) return FakeServer::Reply::statusOnly(500, "down");
+    return std::nullopt;
   };
-  f.server.handle("bugReport", "listComments", handler("Seen it"));
-  f.server.handle("bugReport", "listAttachments", handler(nullptr));
+  for (const char* method : {"listComments", "listAttachments"})
+    f.backing.route(QStringLiteral("bugReport"), QString::fromLatin1(method), firstFails, {}, {}, [] { return 50; });
   f.state.selectReport(first);
   f.state.selectReport(second);
   ASSERT_TRUE(pumpUntil([&] { return !f.state.isLoadingComments() && !f.state.isLoadingAttachments(); }));
@@ -117,8 +128,7 @@ TEST(BugReportsState, RepliesForAReportNoLongerShownAreDropped) {
 TEST(BugReportsState, AFailedSubmitKeepsTheFormAndAStoredOneLeadsTheList) {
   StateFixture f;
   QTemporaryDir dir;
-  const BugReport old = sampleReport("Old one");
-  f.server.expect("bugReport", "listMyReports", FakeServer::Reply::json(listOf(old)));
+  f.filed("Old one");
   f.state.loadReports();
   ASSERT_TRUE(pumpUntil([&] { return !f.state.isLoadingReports(); }));
   QSignalSpy messages(&f.state, &BugReportsState::messageRequested);
@@ -142,10 +152,8 @@ TEST(BugReportsState, AFailedSubmitKeepsTheFormAndAStoredOneLeadsTheList) {
   EXPECT_EQ(f.state.pendingFiles().size(), 1u);
   EXPECT_EQ(f.state.reports().size(), 1u);
   EXPECT_EQ(submitted.size(), 0);
+  EXPECT_EQ(f.storedReports().size(), 1u) << "nothing stored by the failed submit";
 
-  const BugReport created = sampleReport("Dark mode");
-  f.server.expect("bugReport", "submit", FakeServer::Reply::json(dumpJson(toJson(created))));
-  f.server.expect("bugReport", "listAttachments", FakeServer::Reply::json("[]"));
   ASSERT_TRUE(f.state.submit(QStringLiteral(" Dark mode "), QStringLiteral(R"([{"insert":"\n"}])")));
   ASSERT_TRUE(pumpUntil([&] { return messages.size() == 2; }));
   EXPECT_EQ(messages[1][0].toString(), QStringLiteral("Could not attach: gone.txt"));
@@ -154,6 +162,10 @@ TEST(BugReportsState, AFailedSubmitKeepsTheFormAndAStoredOneLeadsTheList) {
   EXPECT_EQ(body["type"], "feature_request");
   ASSERT_EQ(submitted.size(), 1);
   ASSERT_EQ(f.state.reports().size(), 2u);
+  BugReport created;
+  for (const BugReport& r : f.storedReports())
+    if (r.title == "Dark mode") created = r;
+  EXPECT_EQ(created.type, "feature_request") << "the server holds the new report, trimmed, of its type";
   EXPECT_EQ(f.state.reports()[0].id, created.id);
   EXPECT_EQ(f.state.selected()->id, created.id);
   EXPECT_TRUE(f.state.pendingFiles().empty());
@@ -162,10 +174,7 @@ TEST(BugReportsState, AFailedSubmitKeepsTheFormAndAStoredOneLeadsTheList) {
 
 TEST(BugReportsState, APostedCommentJoinsTheReportOnShow) {
   StateFixture f;
-  const BugReport shown = sampleReport("Slow export");
-  f.server.handle("bugReport", "listComments", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
-  f.server.handle("bugReport", "listAttachments", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
-  f.server.expect("bugReport", "addComment", FakeServer::Reply::json(dumpJson(toJson(commentOn(shown, "Same here")))));
+  const BugReport shown = f.filed("Slow export");
   QSignalSpy posted(&f.state, &BugReportsState::commentPosted);
   EXPECT_FALSE(f.state.postComment(QStringLiteral("Nothing on show")));
   f.state.selectReport(shown);
@@ -178,4 +187,8 @@ TEST(BugReportsState, APostedCommentJoinsTheReportOnShow) {
   ASSERT_EQ(f.state.comments().size(), 1u);
   EXPECT_EQ(f.state.comments()[0].body, QStringLiteral("Same here"));
   EXPECT_TRUE(f.server.callsOf("bugReport", "addComment")[0].raw.contains("\"Same here\""));
+  EXPECT_EQ(f.state.comments()[0].authorName, QStringLiteral("Ivo Marsh")) << "named by the server";
+  const auto stored = f.backing.store().children(QStringLiteral("BugReportComment"), shown.id.toString());
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(fromJson<BugReportComment>(stored[0].json()).body, QStringLiteral("Same here"));
 }

@@ -5,7 +5,9 @@
 #include "platform/async/fake_clock.h"
 #include "platform/json/json.h"
 #include "tests/support/await_task.h"
+#include "server/local/store.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,22 +19,18 @@ using qvtest::FakeServer;
 
 namespace {
 
-BugReport storedReport() {
-  BugReport r{};
-  r.title = "Crash";
-  r.description = R"([{"insert":"\n"}])";
-  r.createdAt = Timestamp::fromMillis(1);
-  return r;
-}
-
-BugReportAttachment attachment(const BugReport& report, const char* name) {
-  BugReportAttachment a{};
-  a.bugReportId = report.id;
-  a.fileName = QString::fromLatin1(name);
-  a.fileUrl = "https://files.example/" + QString::fromLatin1(name);
-  a.mimeType = "text/plain";
-  a.uploadedAt = Timestamp::fromMillis(2);
-  return a;
+// The report calls of the double go on to the local server; faults only: an upload of "refused.txt"
+// fails with a 500.
+qvtest::LocalBacking& reportsOnServer(FakeServer& server) {
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+  backing.route(QStringLiteral("bugReport"), QStringLiteral("submit"), {});
+  backing.route(QStringLiteral("bugReport"), QStringLiteral("listAttachments"), {});
+  backing.route(QStringLiteral("bugReport"), QStringLiteral("uploadAttachment"),
+                [](const FakeServer::Call& call) -> std::optional<FakeServer::Reply> {
+                  if (parseJson(call.raw)["fileName"] == "refused.txt") return FakeServer::Reply::statusOnly(500, "no");
+                  return std::nullopt;
+                });
+  return backing;
 }
 
 QString writeFile(const QTemporaryDir& dir, const char* name) {
@@ -75,15 +73,7 @@ TEST(FeedbackSubmit, SendsTheReportThenEachFileAndNamesTheOnesThatFailed) {
   FakeServer server;
   FakeClock clock;
   Client client{server.apiUrl().toString(), &clock};
-  const BugReport report = storedReport();
-  server.expect("bugReport", "submit", FakeServer::Reply::json(dumpJson(toJson(report))));
-  server.handle("bugReport", "uploadAttachment", [](const FakeServer::Call& call) {
-    const auto body = parseJson(call.raw);
-    if (body["fileName"] == "refused.txt") return FakeServer::Reply::statusOnly(500, "no");
-    return FakeServer::Reply::json(R"("ok")");
-  });
-  server.expect("bugReport", "listAttachments",
-                FakeServer::Reply::json("[" + dumpJson(toJson(attachment(report, "a.txt"))) + "]"));
+  qvtest::LocalBacking& backing = reportsOnServer(server);
 
   QTemporaryDir dir;
   const QString a = writeFile(dir, "a.txt");
@@ -96,9 +86,20 @@ TEST(FeedbackSubmit, SendsTheReportThenEachFileAndNamesTheOnesThatFailed) {
   const FeedbackOutcome outcome =
       qvtest::await(submitFeedback(&client, submission, [&] { ++uploadingCalls; }));
   EXPECT_EQ(uploadingCalls, 1);
-  EXPECT_EQ(outcome.report.id, report.id);
   EXPECT_EQ(outcome.failedFiles, (QStringList{"missing.txt", "refused.txt"}));
-  ASSERT_EQ(outcome.attachments.size(), 1u);
+  // What the server stored: the report, trimmed, and the two sends of a.txt it took.
+  const auto reports = backing.store().ofKind(QStringLiteral("BugReport"));
+  ASSERT_EQ(reports.size(), 1u);
+  const BugReport stored = fromJson<BugReport>(reports[0].json());
+  EXPECT_EQ(outcome.report.id, stored.id);
+  EXPECT_EQ(stored.title, "Crash");
+  EXPECT_EQ(stored.type, "bug");
+  EXPECT_EQ(stored.platform, "Linux");
+  EXPECT_EQ(stored.appVersion, "1.0.0");
+  ASSERT_EQ(outcome.attachments.size(), 2u) << "the attachments the server lists after the uploads";
+  for (const auto& row : backing.store().children(QStringLiteral("BugReportAttachment"), stored.id.toString()))
+    EXPECT_EQ(fromJson<BugReportAttachment>(row.json()).fileName, "a.txt");
+  EXPECT_EQ(backing.store().children(QStringLiteral("BugReportAttachment"), stored.id.toString()).size(), 2u);
 
   const auto submits = server.callsOf("bugReport", "submit");
   ASSERT_EQ(submits.size(), 1);
@@ -108,13 +109,14 @@ TEST(FeedbackSubmit, SendsTheReportThenEachFileAndNamesTheOnesThatFailed) {
   EXPECT_EQ(body["type"], "bug");
   const auto uploads = server.callsOf("bugReport", "uploadAttachment");
   ASSERT_EQ(uploads.size(), 3);  // a.txt twice, refused.txt once; the missing file is never sent
-  EXPECT_EQ(parseJson(uploads[0].raw)["reportId"], report.id.toString().toStdString());
+  EXPECT_EQ(parseJson(uploads[0].raw)["reportId"], stored.id.toString().toStdString());
 }
 
 TEST(FeedbackSubmit, AFailedSubmitThrowsAndSendsNoFiles) {
   FakeServer server;
   FakeClock clock;
   Client client{server.apiUrl().toString(), &clock};
+  qvtest::LocalBacking& backing = reportsOnServer(server);
   server.expect("bugReport", "submit", FakeServer::Reply::statusOnly(500, "down"));
   QTemporaryDir dir;
   FeedbackSubmission submission;
@@ -123,6 +125,7 @@ TEST(FeedbackSubmit, AFailedSubmitThrowsAndSendsNoFiles) {
   submission.files = {{writeFile(dir, "a.txt"), "a.txt"}};
   EXPECT_ANY_THROW(qvtest::await(submitFeedback(&client, submission, {})));
   EXPECT_TRUE(server.callsOf("bugReport", "uploadAttachment").isEmpty());
+  EXPECT_TRUE(backing.store().ofKind(QStringLiteral("BugReport")).empty());
 }
 
 TEST(CommentInitial, TakesTheFirstCharacterInCapitals) {
