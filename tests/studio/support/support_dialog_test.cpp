@@ -1,4 +1,4 @@
-// The support dialog over the server double: the ticket list, the form and its uploads, a ticket's
+// The support dialog over the local server: the ticket list, the form and its uploads, a ticket's
 // replies, and what late or failed answers leave on screen.
 
 #include "studio/support/support_dialog.h"
@@ -18,6 +18,8 @@
 #include "tests/support/await_task.h"
 #include "tests/support/recording_url_opener.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
+#include "server/local/store.h"
 
 #include <QFile>
 #include <QLabel>
@@ -48,25 +50,14 @@ SupportTicket ticket(const char* subject, std::optional<QString> number = std::n
   return t;
 }
 
-SupportTicketComment reply(const SupportTicket& t, const char* body, bool staff = false) {
-  SupportTicketComment c;
-  c.ticketId = t.id;
-  c.authorName = QStringLiteral("Noor Vale");
-  c.isStaffReply = staff;
-  c.body = QString::fromUtf8(body);
-  c.createdAt = Timestamp::parseIso(QStringLiteral("2025-03-05T15:07:00Z"));
-  return c;
-}
+// A member of the support staff, whose replies to a ticket are the staff's.
+constexpr const char* kStaffId = "57aff000-0000-4000-8000-000000000001";
 
-template <class T>
-QByteArray listOf(const std::vector<T>& items) {
-  Json out = Json::array();
-  for (const T& item : items) out.push_back(toJson(item));
-  return dumpJson(out);
-}
-
+// The dialog over the author's tickets on the local server, filed through its own calls. Faults only:
+// the double fails a call.
 struct SupportFixture {
   FakeServer server;
+  LocalBacking& backing = LocalBacking::of(server);
   FakeClock clock;
   // The description field the studio's window gives every rich-text form: the spell-checked one.
   state::Container container{std::vector<state::Override>{richTextFieldFactoryProvider.overrideWithValue(
@@ -80,17 +71,65 @@ struct SupportFixture {
 
   Client& client() { return *container.read(appSessionProvider)->client; }
 
-  explicit SupportFixture(std::vector<SupportTicket> tickets = {}) {
+  // The tickets the author filed before, oldest first, as the server holds them.
+  std::vector<SupportTicket> filed;
+
+  // `tickets` are filed in this order; a status or source other than a new ticket's is then set on the
+  // stored ticket, as the support staff would.
+  explicit SupportFixture(const std::vector<SupportTicket>& tickets = {}) {
+    backing.setPenName(QStringLiteral("Noor Vale"));
+    for (const char* method : {"submit", "listMyTickets", "listComments", "listAttachments", "uploadAttachment", "addComment"})
+      backing.route(QStringLiteral("supportTicket"), QString::fromLatin1(method), {});
+    for (const SupportTicket& t : tickets) {
+      Json args = Json::object();
+      args["subject"] = t.subject.toStdString();
+      args["description"] = (t.description.isEmpty() ? QStringLiteral("[]") : t.description).toStdString();
+      args["platform"] = "Linux";
+      const auto made = backing.call(QStringLiteral("supportTicket"), QStringLiteral("submit"), args);
+      EXPECT_TRUE(made);
+      if (!made) continue;
+      auto row = backing.store().record(QStringLiteral("SupportTicket"), jsonToQString(made->at("id").get<std::string>()));
+      Json json = row->json();
+      json["status"] = t.status.toStdString();
+      if (!t.source.isEmpty()) json["source"] = t.source.toStdString();
+      row->body = QString::fromUtf8(dumpJson(json));
+      backing.store().put(*row);
+      filed.push_back(fromJson<SupportTicket>(json));
+    }
     auto session = std::make_shared<AppSession>();
     session->client = std::make_unique<Client>(server.apiUrl().toString(), &clock);
     container.notifier(appSessionProvider).set(session);
-    server.handle("supportTicket", "listMyTickets",
-                  [tickets](const FakeServer::Call&) { return Reply::json(listOf(tickets)); });
-    server.handle("supportTicket", "listComments", [](const FakeServer::Call&) { return Reply::json("[]"); });
-    server.handle("supportTicket", "listAttachments", [](const FakeServer::Call&) { return Reply::json("[]"); });
-    server.handle("supportTicket", "uploadAttachment", [](const FakeServer::Call&) { return Reply::json("\"stored\""); });
     window.resize(1000, 700);
     window.show();
+  }
+  // A reply on the ticket by the author, or by the support staff.
+  void replied(const SupportTicket& t, const char* body, bool staff = false) {
+    Json args{{"ticketId", t.id.toString().toStdString()}, {"body", body}};
+    if (!staff) {
+      EXPECT_TRUE(backing.call(QStringLiteral("supportTicket"), QStringLiteral("addComment"), args));
+      return;
+    }
+    if (backing.addAuthor(QString::fromLatin1(kStaffId)).isEmpty()) return;
+    auto profile = backing.store().record(QStringLiteral("AuthorProfile"), QString::fromLatin1(kStaffId));
+    Json json = profile->json();
+    json["isModerator"] = true;
+    profile->body = QString::fromUtf8(dumpJson(json));
+    backing.store().put(*profile);
+    EXPECT_TRUE(backing.callAs(QString::fromLatin1(kStaffId), QStringLiteral("supportTicket"), QStringLiteral("addComment"), args));
+  }
+  std::vector<QString> storedAttachments() {
+    std::vector<QString> out;
+    for (const auto& row : backing.store().ofKind(QStringLiteral("SupportTicketAttachment")))
+      out.push_back(fromJson<SupportTicketAttachment>(row.json()).fileName);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::optional<SupportTicket> storedTicket(const QString& subject) {
+    for (const auto& row : backing.store().ofKind(QStringLiteral("SupportTicket"))) {
+      SupportTicket t = fromJson<SupportTicket>(row.json());
+      if (t.subject == subject) return t;
+    }
+    return std::nullopt;
   }
   SupportDialog& open() {
     SupportDialogPlatform platform;
@@ -157,8 +196,6 @@ TEST(SupportDialog, SubmittingSendsTheTicketThenEachFileAndSelectsTheNewTicket) 
   };
   const QString first = write(QStringLiteral("a"), "first");
   const QString second = write(QStringLiteral("b"), "second");
-  SupportTicket stored = ticket("Export stalls", QStringLiteral("T-1042"));
-  f.server.handle("supportTicket", "submit", [&](const FakeServer::Call&) { return Reply::json(dumpJson(toJson(stored))); });
   SupportDialog& d = f.open();
   QStringList said;
   QObject::connect(&d.state(), &SupportDialogState::messageRequested, [&](const QString& text) { said << text; });
@@ -175,16 +212,20 @@ TEST(SupportDialog, SubmittingSendsTheTicketThenEachFileAndSelectsTheNewTicket) 
   EXPECT_EQ(sent.at("subject"), "Export stalls");
   EXPECT_EQ(sent.at("description"), "[{\"insert\":\"\\n\"}]");
   EXPECT_EQ(sent.at("platform"), "Linux");
+  const std::optional<SupportTicket> stored = f.storedTicket(QStringLiteral("Export stalls"));
+  ASSERT_TRUE(stored) << "the server holds the ticket, trimmed";
+  EXPECT_TRUE(stored->ticketNumber.has_value());
+  EXPECT_EQ(f.storedAttachments(), (std::vector<QString>{"notes.txt", "notes.txt"}));
   const auto uploads = f.server.callsOf("supportTicket", "uploadAttachment");
   ASSERT_EQ(uploads.size(), 2) << "both files named notes.txt go, the pathless one does not";
   for (const auto& upload : uploads) {
     EXPECT_EQ(parseJson(upload.raw).at("fileName"), "notes.txt");
-    EXPECT_EQ(jsonToQString(parseJson(upload.raw).at("ticketId").get<std::string>()), stored.id.toString());
+    EXPECT_EQ(jsonToQString(parseJson(upload.raw).at("ticketId").get<std::string>()), stored->id.toString());
   }
   ASSERT_EQ(d.state().tickets().size(), 2);
-  EXPECT_EQ(d.state().tickets().front().id, stored.id);
+  EXPECT_EQ(d.state().tickets().front().id, stored->id);
   ASSERT_TRUE(d.state().selected());
-  EXPECT_EQ(d.state().selected()->id, stored.id);
+  EXPECT_EQ(d.state().selected()->id, stored->id);
   EXPECT_EQ(d.pages()->currentIndex(), 1);
   EXPECT_EQ(said, QStringList({"Could not attach: portal.png"}));
 
@@ -216,9 +257,8 @@ TEST(SupportDialog, AFailedUploadDoesNotStopTheNextAndAFailedSubmitKeepsTheForm)
   ASSERT_EQ(f.reported.size(), 1);
   EXPECT_TRUE(f.reported.front().startsWith("Error submitting the ticket: "));
   EXPECT_TRUE(f.server.callsOf("supportTicket", "uploadAttachment").isEmpty());
+  EXPECT_FALSE(f.storedTicket(QStringLiteral("Export stalls")));
 
-  const SupportTicket stored = ticket("Export stalls");
-  f.server.handle("supportTicket", "submit", [&](const FakeServer::Call&) { return Reply::json(dumpJson(toJson(stored))); });
   f.server.expect("supportTicket", "uploadAttachment", Reply::statusOnly(500));
   QStringList said;
   QObject::connect(&d.state(), &SupportDialogState::messageRequested, [&](const QString& text) { said << text; });
@@ -226,6 +266,7 @@ TEST(SupportDialog, AFailedUploadDoesNotStopTheNextAndAFailedSubmitKeepsTheForm)
   ASSERT_TRUE(pumpUntil([&] { return d.state().selected().has_value(); }));
   EXPECT_EQ(f.server.callsOf("supportTicket", "uploadAttachment").size(), 2);
   EXPECT_EQ(said, QStringList({"Could not attach: one.txt"}));
+  EXPECT_EQ(f.storedAttachments(), std::vector<QString>{"two.txt"});
 }
 
 TEST(SupportDialog, AFileOverTwentyFiveMegabytesIsRefusedWhenPicked) {
@@ -244,21 +285,26 @@ TEST(SupportDialog, AFileOverTwentyFiveMegabytesIsRefusedWhenPicked) {
 }
 
 TEST(SupportDialog, ATicketShowsItsThreadAndALateAnswerForATicketLeftIsDropped) {
-  const SupportTicket first = ticket("Export stalls", QStringLiteral("T-1"));
-  SupportTicket second = ticket("Fonts look wrong", std::nullopt, QStringLiteral("closed"));
-  second.description = QStringLiteral("The headings print in the wrong face.");
-  second.source = QStringLiteral("web");
-  SupportFixture f({first, second});
-  f.server.handle("supportTicket", "listComments", [&](const FakeServer::Call& call) {
-    const bool late = parseJson(call.raw).at("ticketId") == first.id.toString().toStdString();
-    Reply r = Reply::json(late ? listOf(std::vector{reply(first, "From the first")})
-                               : listOf(std::vector{reply(second, "We are on it", true)}));
-    if (late) r.delayMs = 200;
-    return r;
-  });
+  SupportTicket closed = ticket("Fonts look wrong", std::nullopt, QStringLiteral("closed"));
+  closed.description = QStringLiteral("The headings print in the wrong face.");
+  closed.source = QStringLiteral("web");
+  SupportFixture f({ticket("Export stalls"), closed});
+  const SupportTicket first = f.filed[0], second = f.filed[1];
+  f.replied(first, "From the first");
+  f.replied(second, "We are on it", true);
+  // The server's answer for the first ticket's replies is held back, as a slow network would hold it.
+  auto lateNext = std::make_shared<bool>(false);
+  f.backing.route(
+      QStringLiteral("supportTicket"), QStringLiteral("listComments"),
+      [lateNext, id = first.id.toString().toUtf8()](const FakeServer::Call& call) -> std::optional<FakeServer::Reply> {
+        *lateNext = call.raw.contains(id);
+        return std::nullopt;
+      },
+      {}, {}, [lateNext] { return *lateNext ? 200 : 0; });
   SupportDialog& d = f.open();
   ASSERT_EQ(d.ticketList()->count(), 2);
-  EXPECT_EQ(d.ticketList()->itemWidget(d.ticketList()->item(1))->findChild<QLabel*>("ticketSubtitle")->text(), "Mar 5");
+  // The newest first, each named by the number the server gave it.
+  EXPECT_TRUE(d.ticketList()->itemWidget(d.ticketList()->item(1))->findChild<QLabel*>("ticketSubtitle")->text().startsWith(*first.ticketNumber));
   d.state().selectTicket(first);
   d.state().selectTicket(second);
   ASSERT_TRUE(pumpUntil([&] { return !d.state().isLoadingDetails(); }));
@@ -273,15 +319,16 @@ TEST(SupportDialog, ATicketShowsItsThreadAndALateAnswerForATicketLeftIsDropped) 
   d.replyField()->setPlainText(QStringLiteral("   "));
   d.sendButton()->click();
   EXPECT_FALSE(d.state().isPosting());
-  f.server.handle("supportTicket", "addComment", [&](const FakeServer::Call&) {
-    return Reply::json(dumpJson(toJson(reply(second, "Thanks, it prints now"))));
-  });
   d.replyField()->setPlainText(QStringLiteral(" Thanks, it prints now "));
   d.sendButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return d.state().comments().size() == 2; }));
   EXPECT_EQ(parseJson(f.server.callsOf("supportTicket", "addComment").last().raw).at("body"), "Thanks, it prints now");
   EXPECT_TRUE(d.replyField()->toPlainText().isEmpty());
   EXPECT_NE(d.threadColumn()->findChild<QWidget*>("ownReply"), nullptr);
+  QStringList stored;
+  for (const auto& row : f.backing.store().children(QStringLiteral("SupportTicketComment"), second.id.toString()))
+    stored << fromJson<SupportTicketComment>(row.json()).body;
+  EXPECT_EQ(stored, (QStringList{"We are on it", "Thanks, it prints now"}));
 
   // A failed reply keeps its text and says why.
   f.server.expect("supportTicket", "addComment", Reply::statusOnly(500));
@@ -296,7 +343,7 @@ TEST(SupportDialog, ATicketShowsItsThreadAndALateAnswerForATicketLeftIsDropped) 
 // The dialog as the title bar shows it, over the window: its close button and Escape close it, Escape
 // also while the description or the reply field has the focus.
 TEST(SupportDialog, TheCloseButtonAndEscapeCloseItWhereverTheFocusIs) {
-  SupportFixture f({ticket("Export stalls", QStringLiteral("T-1"))});
+  SupportFixture f({ticket("Export stalls")});
   struct Case {
     const char* how;
     std::function<QWidget*(SupportDialog&)> focus;  // none: the close button is pressed
