@@ -3,6 +3,8 @@
 #include "platform/json/json.h"
 #include "studio/profile/published_works_editor.h"
 #include "tests/studio/frame/title_bar/frame_fixture.h"
+#include "tests/support/server_double/local_backing.h"
+#include "server/local/store.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -69,10 +71,20 @@ struct EditorFixture : FrameFixture {
 
 TEST(EditProfileDialog, SavesTheFieldsAsTypedAndSendsEveryWork) {
   EditorFixture f;
-  f.server.handle("social", "updatePublishedWork",
-                  [](const FakeServer::Call& call) { return FakeServer::Reply::json(dumpJson(parseJson(call.raw)["work"])); });
+  // The author's work is on the local server, which takes the dialog's work saves.
+  LocalBacking& backing = LocalBacking::of(f.server);
+  backing.actAs(QString::fromLatin1(kMeId));
+  backing.route(QStringLiteral("social"), QStringLiteral("updatePublishedWork"), {});
+  AuthorProfile profile = f.profile();
+  PublishedWork& ember = profile.publishedWorks->front();
+  ember.genre = QStringLiteral("Fable");
+  const auto made = backing.call(QStringLiteral("social"), QStringLiteral("addPublishedWork"),
+                                 Json{{"authorId", kMeId}, {"work", toJson(ember)}});
+  ASSERT_TRUE(made);
+  ember = fromJson<PublishedWork>(*made);
+  ember.genre = QStringLiteral("Ghost story");  // edited since it was stored
   // Closing deletes a dialog later, so it lives on the heap like every shown dialog.
-  QPointer<EditProfileDialog> owned = new EditProfileDialog(f.container.ref(), f.profile(), f.callback(), f.platform());
+  QPointer<EditProfileDialog> owned = new EditProfileDialog(f.container.ref(), profile, f.callback(), f.platform());
   const auto cleanup = qScopeGuard([&] { delete owned.data(); });
   EditProfileDialog& dialog = *owned;
   QSignalSpy saved(&dialog, &EditProfileDialog::saved);
@@ -90,6 +102,10 @@ TEST(EditProfileDialog, SavesTheFieldsAsTypedAndSendsEveryWork) {
   EXPECT_EQ(f.saves[0].websiteUrl, QString());
   EXPECT_EQ(f.server.callsOf("social", "updatePublishedWork").size(), 1);
   EXPECT_EQ(saved.size(), 1);
+  const auto stored = backing.store().record(QStringLiteral("PublishedWork"), ember.id.toString());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(fromJson<PublishedWork>(stored->json()).genre, QStringLiteral("Ghost story"));
+  EXPECT_EQ(fromJson<PublishedWork>(stored->json()).title, QStringLiteral("Ember"));
 }
 
 TEST(EditProfileDialog, AFailedSaveSaysSoAndKeepsTheEdits) {
@@ -166,8 +182,11 @@ TEST(EditProfileDialog, WorkFormRefusesABlankTitleAndDeletesOnlyWhenConfirmed) {
 
 TEST(NotificationSettingsTab, StoresAChoiceAndPutsItBackWithAMessageWhenRefused) {
   EditorFixture f;
+  LocalBacking& backing = LocalBacking::of(f.server);
+  backing.actAs(QString::fromLatin1(kMeId));
+  for (const char* method : {"getPreferences", "setPreference"})
+    backing.route(QStringLiteral("notificationPreferences"), QString::fromLatin1(method), {});
   f.signIn(profileNamed(kMeId, "Ada"));
-  f.server.expect("notificationPreferences", "getPreferences", FakeServer::Reply::json("[]"));
   f.server.expect("notificationPreferences", "setPreference", FakeServer::Reply::statusOnly(500, "down"));
   NotificationSettingsTab tab(f.container.ref());
   QSignalSpy messages(&tab, &NotificationSettingsTab::messageRequested);
@@ -180,6 +199,13 @@ TEST(NotificationSettingsTab, StoresAChoiceAndPutsItBackWithAMessageWhenRefused)
   ASSERT_TRUE(pumpUntil([&] { return tab.segment(3, "Both")->isChecked(); })) << "the refused choice goes back";
   EXPECT_TRUE(tab.segment(3, "Both")->isChecked());
   EXPECT_EQ(f.server.callsOf("notificationPreferences", "setPreference").size(), 1);
+  EXPECT_TRUE(backing.store().ofKind(QStringLiteral("UserNotificationPreference")).empty());
+
+  // The next choice is stored.
+  tab.segment(3, "Off")->click();
+  ASSERT_TRUE(pumpUntil([&] { return !backing.store().ofKind(QStringLiteral("UserNotificationPreference")).empty(); }));
+  EXPECT_EQ(backing.store().ofKind(QStringLiteral("UserNotificationPreference"))[0].json().value("channel", std::string()), "none");
+  EXPECT_TRUE(tab.segment(3, "Off")->isChecked());
 }
 
 TEST(NotificationSettingsTab, SelectedLabelIsInkOnALightAccentAndWhiteOnADarkOne) {

@@ -6,7 +6,12 @@
 #include "platform/json/json.h"
 #include "studio/profile/profile_save.h"
 #include "tests/support/await_task.h"
+#include "server/local/store.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <QTemporaryDir>
 
@@ -26,18 +31,31 @@ PublishedWork work(const char* title) {
   return w;
 }
 
-// Echoes the sent work back, as the server's stored copy.
-FakeServer::Reply echoWork(const FakeServer::Call& call) {
-  return FakeServer::Reply::json(dumpJson(parseJson(call.raw)["work"]));
-}
-
+// The author's works on the local server, which takes every work and picture call. Faults only: the
+// double fails a call.
 struct WorksFixture {
   FakeServer server;
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
   FakeClock clock;
   Client client{server.apiUrl().toString(), &clock};
   WorksFixture() {
-    server.handle("social", "addPublishedWork", echoWork);
-    server.handle("social", "updatePublishedWork", echoWork);
+    backing.actAs(kAuthor.toString());
+    for (const char* method : {"addPublishedWork", "updatePublishedWork", "deletePublishedWork"})
+      backing.route(QStringLiteral("social"), QString::fromLatin1(method), {});
+    backing.route(QStringLiteral("fileUpload"), QStringLiteral("uploadAvatar"), {});
+  }
+  // A work the author stored earlier, as the server holds it.
+  PublishedWork stored(const char* title) {
+    const auto made = backing.call(QStringLiteral("social"), QStringLiteral("addPublishedWork"),
+                                   Json{{"authorId", kAuthor.toString().toStdString()}, {"work", toJson(work(title))}});
+    EXPECT_TRUE(made);
+    return made ? fromJson<PublishedWork>(*made) : PublishedWork{};
+  }
+  QStringList storedTitles() {
+    QStringList out;
+    for (const auto& row : backing.store().ofKind(QStringLiteral("PublishedWork"))) out << fromJson<PublishedWork>(row.json()).title;
+    out.sort();
+    return out;
   }
   QStringList methods() const {
     QStringList out;
@@ -103,7 +121,7 @@ TEST(WorkForm, EditingKeepsIdentityAndFillsTheForm) {
 
 TEST(WorksStore, SendsDeletesThenAddsThenUpdates) {
   WorksFixture f;
-  auto editor = std::make_shared<PublishedWorksEditor>(kAuthor, std::vector<PublishedWork>{work("Kept"), work("Gone")});
+  auto editor = std::make_shared<PublishedWorksEditor>(kAuthor, std::vector<PublishedWork>{f.stored("Kept"), f.stored("Gone")});
   editor->deleteWork(1);
   editor->startAddWork();
   editor->form.title = "Fresh";
@@ -114,19 +132,24 @@ TEST(WorksStore, SendsDeletesThenAddsThenUpdates) {
   editor->deleteWork(2);  // added and removed before Save: never sent
   qvtest::await(PublishedWorksEditor::store(editor, &f.client));
   EXPECT_EQ(f.methods(), (QStringList{"deletePublishedWork:-", "addPublishedWork:Fresh", "updatePublishedWork:Kept"}));
+  EXPECT_EQ(f.storedTitles(), (QStringList{"Fresh", "Kept"}));
 }
 
 TEST(WorksStore, ARetryAfterAPartialFailureAddsNothingTwice) {
   WorksFixture f;
-  auto editor = std::make_shared<PublishedWorksEditor>(kAuthor, std::vector<PublishedWork>{work("Old")});
+  auto editor = std::make_shared<PublishedWorksEditor>(kAuthor, std::vector<PublishedWork>{f.stored("Old")});
   for (const char* title : {"First", "Second"}) {
     editor->startAddWork();
     editor->form.title = QString::fromLatin1(title);
     editor->commitWork();
   }
-  f.server.expect("social", "addPublishedWork", FakeServer::Reply::json(
-      dumpJson(toJson(editor->works()[1]))));
-  f.server.expect("social", "addPublishedWork", FakeServer::Reply::statusOnly(500, "boom"));
+  // The second add of this save fails.
+  int adds = 0;
+  f.backing.route(QStringLiteral("social"), QStringLiteral("addPublishedWork"),
+                  [&adds](const FakeServer::Call&) -> std::optional<FakeServer::Reply> {
+                    if (++adds == 2) return FakeServer::Reply::statusOnly(500, "boom");
+                    return std::nullopt;
+                  });
   EXPECT_ANY_THROW(qvtest::await(PublishedWorksEditor::store(editor, &f.client)));
   EXPECT_TRUE(editor->isStored(editor->works()[1].id));
   EXPECT_FALSE(editor->isStored(editor->works()[2].id));
@@ -135,17 +158,16 @@ TEST(WorksStore, ARetryAfterAPartialFailureAddsNothingTwice) {
   qvtest::await(PublishedWorksEditor::store(editor, &f.client));
   const QStringList retry = f.methods().mid(before);
   EXPECT_EQ(retry, (QStringList{"addPublishedWork:Second", "updatePublishedWork:Old", "updatePublishedWork:First"}));
+  EXPECT_EQ(f.storedTitles(), (QStringList{"First", "Old", "Second"})) << "each stored once";
 }
 
 TEST(ProfileSave, UploadsAPickedPictureThenStoresFieldsAndWorks) {
   WorksFixture f;
   QTemporaryDir dir;
   const QString path = dir.filePath("me.png");
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("PNGDATA");
-  file.close();
-  f.server.expect("fileUpload", "uploadAvatar", FakeServer::Reply::json(R"("https://cdn.example/me.png")"));
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(path, "PNG"));
 
   std::vector<QString> saved;
   ProfileSaveCallback save = [&saved](QString pen, std::optional<QString> avatar, QString bio, QString web,
@@ -153,11 +175,15 @@ TEST(ProfileSave, UploadsAPickedPictureThenStoresFieldsAndWorks) {
     saved = {pen, avatar.value_or("<none>"), bio, web, isPublic ? "public" : "private"};
     co_return;
   };
-  auto editor = std::make_shared<PublishedWorksEditor>(kAuthor, std::vector<PublishedWork>{work("Kept")});
+  auto editor = std::make_shared<PublishedWorksEditor>(kAuthor, std::vector<PublishedWork>{f.stored("Kept")});
   ProfileEdits edits{.penName = "", .bio = " spaced ", .websiteUrl = "", .isPublic = true,
                      .avatarUrl = std::nullopt, .pickedFile = path};
   qvtest::await(saveProfileEdits(&f.client, save, edits, editor));
-  EXPECT_EQ(saved, (std::vector<QString>{"", "https://cdn.example/me.png", " spaced ", "", "public"}));
+  // The picture's address is the one the server gave the stored upload.
+  ASSERT_EQ(saved.size(), 5u);
+  EXPECT_TRUE(saved[1].endsWith(QStringLiteral(".png"))) << saved[1].toStdString();
+  saved[1] = QStringLiteral("<stored>");
+  EXPECT_EQ(saved, (std::vector<QString>{"", "<stored>", " spaced ", "", "public"}));
   const auto uploads = f.server.callsOf("fileUpload", "uploadAvatar");
   ASSERT_EQ(uploads.size(), 1);
   EXPECT_EQ(QString::fromStdString(parseJson(uploads[0].raw)["fileName"].get<std::string>()), QStringLiteral("me.png"));
