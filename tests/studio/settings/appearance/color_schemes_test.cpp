@@ -9,7 +9,9 @@
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "tests/support/await_task.h"
+#include "server/local/store.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include "client/protocol/record_codec.h"
 
@@ -46,15 +48,15 @@ TEST(ColorSchemeRecords, PaletteAndSchemeConvertBothWaysKeepingOnlyTheSchemesIde
   EXPECT_EQ(paletteFromCustom(wide).ink, 0xFF112233u);
 }
 
-// The appearance state of a signed-in author over a server double that keeps colour schemes.
+// The appearance state of a signed-in author whose colour schemes the local server keeps. Faults only:
+// the double fails a load or holds an answer back.
 struct SchemeWorld {
   FakeServer server;
+  LocalBacking& backing = LocalBacking::of(server);
   QtClock clock;
   MemoryPreferences prefs;
   std::unique_ptr<state::Container> container;
   std::shared_ptr<AppSession> session = std::make_shared<AppSession>();
-  std::vector<Json> stored;  // the server's schemes, as JSON
-  int listCalls = 0;
 
   SchemeWorld() {
     container = std::make_unique<state::Container>(
@@ -64,25 +66,21 @@ struct SchemeWorld {
     profile.authUserId = Uuid::mint();
     session->appContext.profile = profile;
     container->notifier(appSessionProvider).set(session);
-    server.handle("colorScheme", "listMySchemes", [this](const FakeServer::Call&) {
-      ++listCalls;
-      Json list = Json::array();
-      for (const auto& s : stored) list.push_back(s);
-      return FakeServer::Reply::json(QByteArray::fromStdString(list.dump()));
-    });
-    server.handle("colorScheme", "saveScheme", [this](const FakeServer::Call& call) {
-      Json scheme = parseJson(call.raw)["scheme"];
-      scheme["usageCount"] = 3;  // the server's own bookkeeping comes back
-      std::erase_if(stored, [&](const Json& s) { return s["id"] == scheme["id"]; });
-      stored.push_back(scheme);
-      return FakeServer::Reply::json(QByteArray::fromStdString(scheme.dump()));
-    });
-    server.handle("colorScheme", "deleteScheme", [this](const FakeServer::Call& call) {
-      const Json id = parseJson(call.raw)["schemeId"];
-      std::erase_if(stored, [&](const Json& s) { return s["id"] == id; });
-      return FakeServer::Reply::json("null");
-    });
+    backing.actAs(profile.id.toString());
+    for (const char* method : {"listMySchemes", "saveScheme", "deleteScheme", "saveCopy"})
+      backing.route(QStringLiteral("colorScheme"), QString::fromLatin1(method), {});
   }
+  // A scheme the author saved before, as the server stored it.
+  void stored(const CustomColorScheme& scheme) {
+    EXPECT_TRUE(backing.call(QStringLiteral("colorScheme"), QStringLiteral("saveScheme"),
+                             Json{{"authorId", authorId().toString().toStdString()}, {"scheme", toJson(scheme)}}));
+  }
+  std::vector<CustomColorScheme> held() {
+    std::vector<CustomColorScheme> out;
+    for (const auto& row : backing.store().ofKind(QStringLiteral("CustomColorScheme"))) out.push_back(fromJson<CustomColorScheme>(row.json()));
+    return out;
+  }
+  int listCalls() const { return int(server.callsOf(QStringLiteral("colorScheme"), QStringLiteral("listMySchemes")).size()); }
   Uuid authorId() const { return session->appContext.profile->id; }
   ThemePaletteNotifier& palettes() { return container->notifier(themePaletteProvider); }
   CustomColorSchemesNotifier& schemes() { return container->notifier(customColorSchemesProvider); }
@@ -94,8 +92,10 @@ TEST(ColorSchemes, SavingLoadsTheListFillsTheRegistryAndReappliesTheSchemeInUse)
   mine.ink = 0xFF102030;
   const auto saved = await(w.schemes().save(mine, std::nullopt, false, QStringLiteral("Mine")));
   ASSERT_TRUE(saved);
-  EXPECT_EQ(saved->usageCount, 3) << "the server's record is returned";
   EXPECT_EQ(saved->authorId, w.authorId());
+  ASSERT_EQ(w.held().size(), 1u) << "the server stored it";
+  EXPECT_EQ(w.held()[0].id, saved->id);
+  EXPECT_EQ(w.held()[0].ink, std::int64_t(0xFF102030u));
   ASSERT_EQ(w.schemes().state().size(), 1u);
   ASSERT_TRUE(w.palettes().registry().contains(saved->id.toString()));
 
@@ -106,33 +106,35 @@ TEST(ColorSchemes, SavingLoadsTheListFillsTheRegistryAndReappliesTheSchemeInUse)
   ASSERT_TRUE(edited);
   EXPECT_EQ(edited->id, saved->id);
   EXPECT_EQ(w.schemes().state().size(), 1u) << "an edit updates the same record";
+  ASSERT_EQ(w.held().size(), 1u);
+  EXPECT_EQ(w.held()[0].ink, std::int64_t(0xFF405060u));
   EXPECT_EQ(w.palettes().state().ink, 0xFF405060u);
   EXPECT_TRUE(w.prefs.getString("theme_palette_custom_json")->contains(QString::number(0xFF405060u)));
 
   // Deleting the scheme in use leaves the palette as it is.
   await(w.schemes().deleteScheme(saved->id));
   EXPECT_TRUE(w.schemes().state().empty());
+  EXPECT_TRUE(w.held().empty());
   EXPECT_EQ(w.palettes().state().id, saved->id.toString());
 }
 
 TEST(ColorSchemes, AFailedLoadKeepsTheListAndNothingIsCalledWithoutAProfile) {
   SchemeWorld w;
-  w.stored.push_back(toJson(customFromPalette(QuorvantaPalette::classic(), Uuid::mint(), std::nullopt, false,
-                                              QStringLiteral("Kept"))));
+  w.stored(customFromPalette(QuorvantaPalette::classic(), w.authorId(), std::nullopt, false, QStringLiteral("Kept")));
   await(w.schemes().load());
   ASSERT_EQ(w.schemes().state().size(), 1u);
 
-  w.server.handle("colorScheme", "listMySchemes",
-                  [](const FakeServer::Call&) { return FakeServer::Reply::statusOnly(500); });
+  w.server.expect("colorScheme", "listMySchemes", FakeServer::Reply::statusOnly(500));
   await(w.schemes().load());
   EXPECT_EQ(w.schemes().state().size(), 1u);
 
   w.session->appContext.profile.reset();
-  const int before = w.listCalls;
+  const int before = int(w.server.calls().size());
   await(w.schemes().load());
   EXPECT_FALSE(await(w.schemes().save(QuorvantaPalette::classic(), std::nullopt, false, QStringLiteral("x"))));
   EXPECT_FALSE(await(w.schemes().saveCopy(Uuid::mint())));
-  EXPECT_EQ(w.listCalls, before);
+  EXPECT_EQ(int(w.server.calls().size()), before);
+  EXPECT_EQ(w.held().size(), 1u);
 }
 
 // A new machine: the profile names a custom palette this machine has never cached. It shows as soon
@@ -141,7 +143,7 @@ TEST(ColorSchemes, AProfilePaletteUnknownHereAppliesWhenTheSchemesArrive) {
   SchemeWorld w;
   QuorvantaPalette dusk = QuorvantaPalette::byId(QStringLiteral("plumDusk"));
   const CustomColorScheme scheme = customFromPalette(dusk, w.authorId(), std::nullopt, false, QStringLiteral("Dusk"));
-  w.stored.push_back(toJson(scheme));
+  w.stored(scheme);
   const QString id = scheme.id.toString();
 
   await(w.palettes().syncFromProfile(id));
@@ -166,34 +168,27 @@ TEST(ColorSchemes, AProfilePaletteUnknownHereAppliesWhenTheSchemesArrive) {
 // when its answer comes, without touching the list or the palettes that went with the scope.
 TEST(ColorSchemes, AnAnswerThatArrivesAfterTheScopeClosedEndsTheCall) {
   SchemeWorld w;
-  w.stored.push_back(toJson(customFromPalette(QuorvantaPalette::classic(), w.authorId(), std::nullopt, false,
-                                              QStringLiteral("Late"))));
-  const auto slowly = [&w](const char* method) {
-    w.server.expect(QStringLiteral("colorScheme"), QString::fromLatin1(method), [&] {
-      FakeServer::Reply reply = FakeServer::Reply::json(QByteArray::fromStdString(Json(w.stored).dump()));
-      reply.delayMs = 50;
-      return reply;
-    }());
-  };
+  w.stored(customFromPalette(QuorvantaPalette::classic(), w.authorId(), std::nullopt, false, QStringLiteral("Late")));
+  // The server's answers are held back, as a slow network would hold them.
+  for (const char* method : {"listMySchemes", "saveScheme"})
+    w.backing.route(QStringLiteral("colorScheme"), QString::fromLatin1(method), {}, {}, {}, [] { return 50; });
 
-  slowly("listMySchemes");
   QCoro::Task<void> loading = w.schemes().load();
   w.container.reset();
   await(std::move(loading));
-  EXPECT_EQ(w.listCalls, 0) << "the delayed answer stood in for the handler";
+  EXPECT_EQ(w.listCalls(), 1);
 
   w.container = std::make_unique<state::Container>(
       std::vector<state::Override>{preferencesProvider.overrideWithValue(&w.prefs)});
   w.container->notifier(appSessionProvider).set(w.session);
-  FakeServer::Reply saved = FakeServer::Reply::json(QByteArray::fromStdString(w.stored.front().dump()));
-  saved.delayMs = 50;
-  w.server.expect(QStringLiteral("colorScheme"), QStringLiteral("saveScheme"), saved);
-  auto saving = w.schemes().save(QuorvantaPalette::classic(), std::nullopt, false, QStringLiteral("Late"));
+  auto saving = w.schemes().save(QuorvantaPalette::classic(), std::nullopt, false, QStringLiteral("Later"));
   w.container.reset();
   const std::optional<CustomColorScheme> result = await(std::move(saving));
   ASSERT_TRUE(result) << "the server saved it: the caller still learns what it saved";
-  EXPECT_EQ(result->name, "Late");
-  EXPECT_EQ(w.listCalls, 0) << "no list is asked for a scope that is gone";
+  EXPECT_EQ(result->name, "Later");
+  EXPECT_EQ(w.held().size(), 2u);
+  flushEvents();
+  EXPECT_EQ(w.listCalls(), 1) << "no list is asked for a scope that is gone";
 }
 
 }  // namespace
