@@ -193,6 +193,23 @@ Handler listBy(QString kind, const char* argKey) {
 }
 
 // The caller's own records of an account-wide kind; `argKey`, when given, must name the caller.
+// The shared records of a kind (schemes, formats) whose name holds the query, each with what its author
+// shows of their profile as `author`: the gallery names who made it from the account that stored it.
+Handler publicGallery(QString kind) {
+  return [kind](CallContext& ctx) {
+    const QString query = ctx.optText("query").value_or(QString());
+    Json out = Json::array();
+    for (const StoredRecord& row : ctx.store.ofKind(kind)) {
+      Json json = row.json();
+      if (!json.value("isPublic", false) || !field(json, "name").contains(query, Qt::CaseInsensitive)) continue;
+      json.erase("author");
+      if (const auto author = Access::shownProfile(ctx.store, row.owner)) json["author"] = toJson(*author);
+      out.push_back(std::move(json));
+    }
+    return out;
+  };
+}
+
 Handler listMine(QString kind, const char* argKey = nullptr) {
   return [kind, argKey](CallContext& ctx) {
     if (argKey && ctx.uuid(argKey) != ctx.me().profileId) throw CallError::notFound();
@@ -617,19 +634,13 @@ void installRecordRoutes(Router& r) {
 
   const QString CS = QStringLiteral("colorScheme");
   r.on(CS, QStringLiteral("listMySchemes"), listMine(QStringLiteral("CustomColorScheme"), "authorId"));
-  r.on(CS, QStringLiteral("getPublicSchemes"), [](CallContext& ctx) {
-    const QString query = ctx.optText("query").value_or(QString());
-    Json out = Json::array();
-    for (const StoredRecord& row : ctx.store.ofKind(QStringLiteral("CustomColorScheme"))) {
-      const Json json = row.json();
-      if (json.value("isPublic", false) && field(json, "name").contains(query, Qt::CaseInsensitive)) out.push_back(json);
-    }
-    return out;
-  });
+  r.on(CS, QStringLiteral("getPublicSchemes"), publicGallery(QStringLiteral("CustomColorScheme")));
   r.on(CS, QStringLiteral("saveScheme"), [](CallContext& ctx) {
     const QString kind = QStringLiteral("CustomColorScheme");
     if (ctx.uuid("authorId") != ctx.me().profileId) throw CallError::notFound();
     Json record = recordArgument(ctx, "scheme", kind);
+    // Who made a scheme is the server's to say (the gallery names them), never the sender's.
+    record.erase("author");
     return ctx.store.record(kind, field(record, "id")) ? storeUpdate(ctx, kind, std::move(record))
                                                         : storeNew(ctx, kind, std::move(record));
   });
@@ -640,15 +651,7 @@ void installRecordRoutes(Router& r) {
 
   const QString BF = QStringLiteral("bookFormat");
   r.on(BF, QStringLiteral("listMyFormats"), listMine(QStringLiteral("BookFormat"), "authorId"));
-  r.on(BF, QStringLiteral("getPublicFormats"), [](CallContext& ctx) {
-    const QString query = ctx.optText("query").value_or(QString());
-    Json out = Json::array();
-    for (const StoredRecord& row : ctx.store.ofKind(QStringLiteral("BookFormat"))) {
-      const Json json = row.json();
-      if (json.value("isPublic", false) && field(json, "name").contains(query, Qt::CaseInsensitive)) out.push_back(json);
-    }
-    return out;
-  });
+  r.on(BF, QStringLiteral("getPublicFormats"), publicGallery(QStringLiteral("BookFormat")));
   r.on(BF, QStringLiteral("saveFormat"), [](CallContext& ctx) {
     const QString kind = QStringLiteral("BookFormat");
     if (ctx.uuid("authorId") != ctx.me().profileId) throw CallError::notFound();

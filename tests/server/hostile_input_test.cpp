@@ -8,6 +8,7 @@
 
 #include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/definitions/book_collaborator.h"
+#include "client/protocol/definitions/book_format.h"
 #include "client/protocol/definitions/custom_color_scheme.h"
 #include "client/protocol/definitions/new_scene_request.h"
 #include "client/protocol/definitions/scene_comment.h"
@@ -707,7 +708,8 @@ TEST_F(HostileInput, WhoWroteACommentComesFromTheSessionNeverFromTheArguments) {
     EXPECT_EQ(c.authorPenName, QStringLiteral("Wren Alder"));
   }
 
-  // A public colour scheme does not carry another author's profile.
+  // A public colour scheme or format does not carry another author's profile: the gallery names the
+  // author who stored it, by what they show of their profile.
   CustomColorScheme scheme{};
   scheme.authorId = wren->profile.id;
   scheme.author = ada->profile;
@@ -717,7 +719,21 @@ TEST_F(HostileInput, WhoWroteACommentComesFromTheSessionNeverFromTheArguments) {
   const auto shown = await(ada->client->colorScheme.getPublicSchemes(std::nullopt));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown.front().authorId, wren->profile.id);
-  EXPECT_FALSE(shown.front().author.has_value());
+  ASSERT_TRUE(shown.front().author.has_value());
+  EXPECT_EQ(shown.front().author->id, wren->profile.id);
+  EXPECT_EQ(shown.front().author->penName, QStringLiteral("Wren Alder"));
+  EXPECT_FALSE(shown.front().author->dailyWordGoal);
+  BookFormat format{};
+  format.authorId = wren->profile.id;
+  format.author = ada->profile;
+  format.name = QStringLiteral("Quayside Serif");
+  format.isPublic = true;
+  await(wren->client->bookFormat.saveFormat(wren->profile.id, format));
+  const auto formats = await(ada->client->bookFormat.getPublicFormats(std::nullopt));
+  ASSERT_EQ(formats.size(), 1u);
+  ASSERT_TRUE(formats.front().author.has_value());
+  EXPECT_EQ(formats.front().author->id, wren->profile.id);
+  EXPECT_EQ(formats.front().author->penName, QStringLiteral("Wren Alder"));
   expectServes("forged authors");
 }
 
