@@ -1,4 +1,4 @@
-// The appearance controls over the server double: the palette, accent and scale pickers, the colour
+// The appearance controls over the local server: the palette, accent and scale pickers, the colour
 // scheme editor with its colour dialog, the shared schemes gallery, the colour picker's hex field and
 // the AI platform badge.
 
@@ -16,6 +16,8 @@
 #include "tests/studio/settings_section/settings_fixture.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/static_api_keys.h"
+#include "tests/support/server_double/local_backing.h"
+#include "server/local/store.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,51 +34,45 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
-// A world whose server keeps the author's colour schemes and the shared ones.
+// Two other authors who share schemes: one with a pen name, one without.
+constexpr const char* kSharerId = "5a5a5a5a-0000-4000-8000-000000000001";
+constexpr const char* kQuietId = "5a5a5a5a-0000-4000-8000-000000000002";
+
+// A world whose local server keeps the author's colour schemes and the ones other authors share. Faults
+// only: the double fails a call or holds an answer back.
 struct SchemesWorld : SettingsWorld {
-  std::vector<Json> mine;
-  std::vector<Json> shared;
-  int copies = 0;
+  LocalBacking& backing = LocalBacking::of(server);
   SchemesWorld() {
-    server.handle("colorScheme", "listMySchemes", [this](const FakeServer::Call&) { return listOf(mine); });
-    server.handle("colorScheme", "saveScheme", [this](const FakeServer::Call& call) {
-      Json scheme = parseJson(call.raw)["scheme"];
-      std::erase_if(mine, [&](const Json& s) { return s["id"] == scheme["id"]; });
-      mine.push_back(scheme);
-      return FakeServer::Reply::json(QByteArray::fromStdString(scheme.dump()));
-    });
-    server.handle("colorScheme", "getPublicSchemes", [this](const FakeServer::Call&) { return listOf(shared); });
-    server.handle("colorScheme", "saveCopy", [this](const FakeServer::Call& call) {
-      const Json source = parseJson(call.raw)["sourceSchemeId"];
-      for (const Json& s : shared) {
-        if (s["id"] != source) continue;
-        Json copy = s;
-        copy["id"] = Uuid::mint().toString().toStdString();
-        copy["authorId"] = kAuthorId;
-        copy.erase("author");
-        mine.push_back(copy);
-        FakeServer::Reply r = FakeServer::Reply::json(QByteArray::fromStdString(copy.dump()));
-        r.delayMs = 150 + 250 * copies++;  // both copies are under way at once, answered one after the other
-        return r;
-      }
-      return FakeServer::Reply::statusOnly(404, "no such scheme");
-    });
+    backing.actAs(QString::fromLatin1(kAuthorId));
+    for (const char* method : {"listMySchemes", "saveScheme", "getPublicSchemes", "saveCopy", "deleteScheme"})
+      backing.route(QStringLiteral("colorScheme"), QString::fromLatin1(method), {});
+    backing.addAuthor(QString::fromLatin1(kSharerId));
+    backing.setPenName(QStringLiteral("Ada Quill"), QString::fromLatin1(kSharerId));
+    backing.addAuthor(QString::fromLatin1(kQuietId));
+    // An author who never chose a pen name.
+    auto quiet = backing.store().record(QStringLiteral("AuthorProfile"), QString::fromLatin1(kQuietId));
+    Json json = quiet->json();
+    json.erase("penName");
+    quiet->body = QString::fromUtf8(dumpJson(json));
+    backing.store().put(*quiet);
     window.show();
   }
-  static FakeServer::Reply listOf(const std::vector<Json>& list) {
-    Json out = Json::array();
-    for (const auto& s : list) out.push_back(s);
-    return FakeServer::Reply::json(QByteArray::fromStdString(out.dump()));
+  // A scheme saved by the author (`by` none) or by another author, who shares it; as the server stored it.
+  CustomColorScheme scheme(const char* name, const char* paletteId, const char* by = nullptr) {
+    const Uuid author = Uuid::parse(QString::fromLatin1(by ? by : kAuthorId));
+    const CustomColorScheme s = customFromPalette(QuorvantaPalette::byId(QString::fromLatin1(paletteId)), author,
+                                                  std::nullopt, true, QString::fromLatin1(name));
+    const Json args{{"authorId", author.toString().toStdString()}, {"scheme", toJson(s)}};
+    const auto saved = by ? backing.callAs(QString::fromLatin1(by), QStringLiteral("colorScheme"), QStringLiteral("saveScheme"), args)
+                          : backing.call(QStringLiteral("colorScheme"), QStringLiteral("saveScheme"), args);
+    EXPECT_TRUE(saved);
+    return saved ? fromJson<CustomColorScheme>(*saved) : s;
   }
-  Json scheme(const char* name, const char* paletteId, const char* penName = nullptr) {
-    CustomColorScheme s = customFromPalette(QuorvantaPalette::byId(QString::fromLatin1(paletteId)),
-                                            Uuid::parse(QString::fromLatin1(kAuthorId)), std::nullopt, true,
-                                            QString::fromLatin1(name));
-    Json j = toJson(s);
-    if (penName) j["author"] = Json{{"id", Uuid::mint().toString().toStdString()},
-                                    {"authUserId", Uuid::mint().toString().toStdString()},
-                                    {"penName", penName}};
-    return j;
+  std::vector<CustomColorScheme> mine() {
+    std::vector<CustomColorScheme> out;
+    for (const auto& row : backing.store().ofKind(QStringLiteral("CustomColorScheme")))
+      if (row.owner == QString::fromLatin1(kAuthorId)) out.push_back(fromJson<CustomColorScheme>(row.json()));
+    return out;
   }
   void loadMine() { await(ref().notifier(customColorSchemesProvider).load()); }
 };
@@ -102,15 +98,15 @@ TEST(ThemePicker, CardsForBuiltInsAndSchemesWithOneCheckOnlyOnABuiltIn) {
   EXPECT_EQ(picker.cards().back()->objectName(), "createCustomCard");
   EXPECT_EQ(visibleChecks(picker), 1);
 
-  w.mine.push_back(w.scheme("Harbour Night", "plumDusk"));
+  const CustomColorScheme night = w.scheme("Harbour Night", "plumDusk");
   w.loadMine();
   ASSERT_TRUE(pumpUntil([&] { return picker.cards().size() == 7u; }));
   QWidget* custom = picker.cards()[5];
-  EXPECT_EQ(custom->property("paletteId").toString(), QString::fromStdString(w.mine[0]["id"].get<std::string>()));
+  EXPECT_EQ(custom->property("paletteId").toString(), night.id.toString());
   EXPECT_TRUE(custom->findChild<QToolButton*>(QStringLiteral("schemeOptions")));
   EXPECT_EQ(picker.cards().back()->objectName(), "createCustomCard");
 
-  picker.setSelected(paletteFromCustom(fromJson<CustomColorScheme>(w.mine[0])));
+  picker.setSelected(paletteFromCustom(night));
   EXPECT_EQ(visibleChecks(picker), 0) << "a selected custom scheme shows its menu, not a check";
 
   QTest::mouseClick(picker.cards()[1], Qt::LeftButton);
@@ -128,7 +124,7 @@ TEST(ThemePicker, CardsForBuiltInsAndSchemesWithOneCheckOnlyOnABuiltIn) {
 
 TEST(ThemePicker, ACancelledDeleteKeepsTheSchemeAndAFailedOneIsTold) {
   SchemesWorld w;
-  w.mine.push_back(w.scheme("Harbour Night", "plumDusk"));
+  w.scheme("Harbour Night", "plumDusk");
   w.loadMine();
   ThemePicker picker(w.ref(), QuorvantaPalette::classic(), &w.window);
   auto deleteEntry = [&] {
@@ -154,6 +150,15 @@ TEST(ThemePicker, ACancelledDeleteKeepsTheSchemeAndAFailedOneIsTold) {
   ASSERT_TRUE(pumpUntil([&] { return !w.reported.isEmpty(); }));
   EXPECT_TRUE(w.reported.first().startsWith("Error deleting the color scheme: ")) << w.reported.first().toStdString();
   EXPECT_EQ(picker.cards().size(), 7u);
+  EXPECT_EQ(w.mine().size(), 1u) << "the server still holds it";
+
+  // Confirmed and taken: gone from the picker and from the server.
+  deleteEntry();
+  ask = w.waitForTop<ConfirmDeleteDialog>();
+  ASSERT_TRUE(ask);
+  ask->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return picker.cards().size() == 6u; }));
+  EXPECT_TRUE(w.mine().empty());
 }
 
 TEST(AccentColorPicker, PresetsCustomSwatchAndApplyUnchanged) {
@@ -212,10 +217,11 @@ TEST(ColorPicker, HexFieldTakesShortAndLongFormsAsTyped) {
 
 TEST(ColorSchemeEditor, BlankNameIsRefusedAndStartFromKeepsNameShareAndId) {
   SchemesWorld w;
-  Json stored = w.scheme("Harbour Night", "plumDusk");
-  stored["gunmetal"] = std::int64_t(0x22262A3C);
-  w.mine.push_back(stored);
-  const CustomColorScheme existing = fromJson<CustomColorScheme>(stored);
+  CustomColorScheme existing = w.scheme("Harbour Night", "plumDusk");
+  existing.gunmetal = std::int64_t(0x22262A3C);
+  w.backing.call(QStringLiteral("colorScheme"), QStringLiteral("saveScheme"),
+                 Json{{"authorId", kAuthorId}, {"scheme", toJson(existing)}});
+  const Json stored = toJson(existing);
 
   auto* blank = new ColorSchemeEditor(w.ref(), std::nullopt);
   openOver(&w.window, blank);
@@ -258,6 +264,9 @@ TEST(ColorSchemeEditor, BlankNameIsRefusedAndStartFromKeepsNameShareAndId) {
   EXPECT_EQ(sent["isPublic"], true);
   EXPECT_EQ(sent["gunmetal"], std::int64_t(0x22262A3C));
   EXPECT_EQ(w.ref().read(customColorSchemesProvider).size(), 1u) << "one card, not two";
+  ASSERT_EQ(w.mine().size(), 1u);
+  EXPECT_EQ(w.mine()[0].name, "Harbour Night II");
+  EXPECT_EQ(w.mine()[0].gunmetal, std::int64_t(0x22262A3C)) << "the server keeps the alpha";
 }
 
 TEST(ColorSchemeEditor, AFailedSaveKeepsTheDialogOpenWithItsEdits) {
@@ -298,7 +307,8 @@ TEST(ColorSchemeEditor, TheColourDialogShowsOpacityLastAndApplyUnchangedKeepsThe
 
 TEST(SharedSchemesGallery, ListsAllAtOpeningAndBlankSearchesAskForAll) {
   SchemesWorld w;
-  w.shared = {w.scheme("Lantern", "plumDusk", "Ada Quill"), w.scheme("Fogbank", "classic")};
+  w.scheme("Lantern", "plumDusk", kSharerId);
+  w.scheme("Fogbank", "classic", kQuietId);
   auto* gallery = new SharedSchemesGallery(w.ref());
   openOver(&w.window, gallery);
   ASSERT_TRUE(pumpUntil([&] { return gallery->cards().size() == 2; }));
@@ -312,29 +322,33 @@ TEST(SharedSchemesGallery, ListsAllAtOpeningAndBlankSearchesAskForAll) {
   ASSERT_TRUE(pumpUntil([&] { return w.callCount("colorScheme", "getPublicSchemes") == 2; }));
   EXPECT_TRUE(w.lastArgs("colorScheme", "getPublicSchemes")["query"].is_null());
 
-  // A slow answer to an earlier search never covers a later one.
-  FakeServer::Reply slow = FakeServer::Reply::json("[]");
-  slow.delayMs = 300;
-  w.server.expect("colorScheme", "getPublicSchemes", slow);
+  // A slow answer to an earlier search never covers a later one: the server's answer to "lan" is held
+  // back while the one to "fog" comes at once.
+  w.backing.route(QStringLiteral("colorScheme"), QStringLiteral("getPublicSchemes"), {}, {}, {},
+                  [n = 0]() mutable { return n++ == 0 ? 300 : 0; });
   gallery->searchField()->setText("lan");
   gallery->search();
   gallery->searchField()->setText("  fog ");
   gallery->search();
-  ASSERT_TRUE(pumpUntil([&] { return w.callCount("colorScheme", "getPublicSchemes") == 4 && gallery->cards().size() == 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return w.callCount("colorScheme", "getPublicSchemes") == 4 && gallery->cards().size() == 1; }));
   EXPECT_EQ(w.lastArgs("colorScheme", "getPublicSchemes")["query"], "fog");
   ASSERT_TRUE(qvtest::callsAnswered(*w.session->client));  // the slow answer has come and been read
-  EXPECT_EQ(gallery->cards().size(), 2u) << "the late empty answer was dropped";
+  flushEvents();
+  ASSERT_EQ(gallery->cards().size(), 1u) << "the late answer was dropped";
+  EXPECT_EQ(gallery->cards()[0]->findChild<QLabel*>(QStringLiteral("sharedSchemeAuthor"))->text(), "by Anonymous");
   gallery->closeWithoutResult();
 }
 
 TEST(SharedSchemesGallery, TwoCopiesAtOnceEachWithItsOwnMessage) {
   SchemesWorld w;
-  w.shared = {w.scheme("Lantern", "plumDusk", "Ada Quill"), w.scheme("Fogbank", "classic")};
+  const Uuid first = w.scheme("Lantern", "plumDusk", kSharerId).id;
+  const Uuid second = w.scheme("Fogbank", "classic", kQuietId).id;
+  // Both copies are under way at once: the server's answers are held back and come one after the other.
+  w.backing.route(QStringLiteral("colorScheme"), QStringLiteral("saveCopy"), {}, {}, {},
+                  [n = 0]() mutable { return 150 + 250 * n++; });
   auto* gallery = new SharedSchemesGallery(w.ref());
   openOver(&w.window, gallery);
   ASSERT_TRUE(pumpUntil([&] { return gallery->cards().size() == 2; }));
-  const Uuid first = Uuid::parse(QString::fromStdString(w.shared[0]["id"].get<std::string>()));
-  const Uuid second = Uuid::parse(QString::fromStdString(w.shared[1]["id"].get<std::string>()));
   QStringList messages;
   gallery->copyButton(first)->click();
   gallery->copyButton(second)->click();
@@ -352,6 +366,10 @@ TEST(SharedSchemesGallery, TwoCopiesAtOnceEachWithItsOwnMessage) {
   EXPECT_TRUE(messages.contains("Saved \"Lantern\" to your schemes."));
   EXPECT_TRUE(messages.contains("Saved \"Fogbank\" to your schemes."));
   EXPECT_EQ(w.ref().read(customColorSchemesProvider).size(), 2u);
+  QStringList copied;
+  for (const CustomColorScheme& s : w.mine()) copied << s.name + (s.isPublic ? " shared" : " own");
+  copied.sort();
+  EXPECT_EQ(copied, (QStringList{"Fogbank own", "Lantern own"})) << "the server holds the author's own copies";
   EXPECT_TRUE(gallery->copyButton(first)->isEnabled());
   gallery->closeWithoutResult();
 }
