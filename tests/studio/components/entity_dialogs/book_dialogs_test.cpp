@@ -1,4 +1,4 @@
-// The project details dialog and the Edit Book dialog against the server double.
+// The project details dialog and the Edit Book dialog against the local server.
 
 #include "studio/components/book_cover_image.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
@@ -6,8 +6,11 @@
 #include "studio/components/dialogs/entity/project_details_dialog.h"
 #include "studio/components/dialogs/entity/project_dialogs.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
+#include "tests/support/server_double/local_backing.h"
+#include "server/local/store.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -22,27 +25,6 @@ using namespace qvtest;
 namespace {
 
 using Reply = FakeServer::Reply;
-
-// The project's books as the server keeps them, with the book calls the dialogs make.
-struct BookServer {
-  std::shared_ptr<std::vector<Book>> books = std::make_shared<std::vector<Book>>();
-  explicit BookServer(FakeServer& server) {
-    auto store = books;
-    server.handle(QStringLiteral("projects"), QStringLiteral("getBooksForProject"), [store](const FakeServer::Call&) {
-      Json list = Json::array();
-      for (const Book& b : *store) list.push_back(toJson(b));
-      return Reply::json(dumpJson(list));
-    });
-    server.handle(QStringLiteral("projects"), QStringLiteral("updateBook"), [store](const FakeServer::Call& call) {
-      const Book sent = fromJson<Book>(parseJson(call.raw).at("book"));
-      for (Book& b : *store)
-        if (b.id == sent.id) b = sent;
-      return Reply::json(dumpJson(toJson(sent)));
-    });
-    server.handle(QStringLiteral("projects"), QStringLiteral("deleteBook"),
-                  [](const FakeServer::Call&) { return Reply::json("null"); });
-  }
-};
 
 Book richBook() {
   Book book = (*sampleProject().books)[0];
@@ -61,6 +43,34 @@ Book richBook() {
   book.updatedAt = Timestamp::fromMillis(1'710'000'000'000);
   return book;
 }
+
+// The project's books on the local server (the manuscript fixture's project), which takes every book
+// call the dialogs make. Faults only: the double holds an answer back.
+struct BookServer {
+  EntityDialogFixture& f;
+  LocalBacking& backing;
+  BookServer(EntityDialogFixture& fixture, std::vector<Book> books) : f(fixture), backing(LocalBacking::of(fixture.server)) {
+    backing.route(QStringLiteral("projects"), QStringLiteral("updateBook"), {});
+    backing.route(QStringLiteral("fileUpload"), QStringLiteral("uploadCover"), {});
+    set(std::move(books));
+  }
+  explicit BookServer(EntityDialogFixture& fixture) : BookServer(fixture, {richBook()}) {}
+  // The project holds these books, in this order.
+  void set(std::vector<Book> books) {
+    Json project = toJson(sampleProject());
+    Json list = Json::array();
+    for (Book& b : books) {
+      b.project = std::nullopt;
+      list.push_back(toJson(b));
+    }
+    project["books"] = list;
+    f.tree.setProject(project);
+  }
+  std::optional<Book> stored(const Uuid& id) {
+    const auto row = backing.store().record(QStringLiteral("Book"), id.toString());
+    return row ? std::optional<Book>(fromJson<Book>(row->json())) : std::nullopt;
+  }
+};
 
 TEST(ProjectDetailsDialog, FormatsItsNumbersAndLabels) {
   struct Percent {
@@ -85,7 +95,7 @@ TEST(ProjectDetailsDialog, FormatsItsNumbersAndLabels) {
 
 TEST(ProjectDetailsDialog, ShowsTheProjectsOwnStatusAndDate) {
   EntityDialogFixture f;
-  BookServer server(f.server);
+  BookServer server(f);
   struct Case {
     const char* name;
     std::optional<QString> status;
@@ -118,7 +128,7 @@ TEST(ProjectDetailsDialog, ShowsTheProjectsOwnStatusAndDate) {
 
 TEST(ProjectDetailsDialog, ListsTheBooksCountsAndProgress) {
   EntityDialogFixture f;
-  BookServer server(f.server);
+  BookServer server(f, {});
   auto shown = start(ProjectDetailsDialog::show(&f.window, f.ref(), sampleProject(),
                                                 {QStringLiteral("Fantasy"), QStringLiteral("1,500 / 1,000"), 1.5, 1, 0}));
   auto* d = f.dialog<ProjectDetailsDialog>();
@@ -130,9 +140,18 @@ TEST(ProjectDetailsDialog, ListsTheBooksCountsAndProgress) {
   d->closeFooterButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
 
-  *server.books = {richBook(), (*sampleProject().books)[0]};
-  (*server.books)[1].id = Uuid::mint();
-  (*server.books)[1].title = QStringLiteral("Second Tide");
+  Book second = (*sampleProject().books)[0];
+  second.id = Uuid::mint();
+  second.title = QStringLiteral("Second Tide");
+  second.sortOrder = 1;
+  for (Draft& draft : *second.drafts) {
+    draft.id = Uuid::mint();
+    for (Chapter& chapter : *draft.chapters) {
+      chapter.id = Uuid::mint();
+      for (Scene& scene : *chapter.scenes) scene.id = Uuid::mint();
+    }
+  }
+  server.set({richBook(), second});
   f.ref().invalidate(projectBooksProvider);
   auto again = start(ProjectDetailsDialog::show(&f.window, f.ref(), sampleProject(), {}));
   d = f.dialog<ProjectDetailsDialog>();
@@ -145,8 +164,7 @@ TEST(ProjectDetailsDialog, ListsTheBooksCountsAndProgress) {
 
 TEST(ProjectDetailsDialog, SavingABookRefreshesTheOpenListAndEditProjectClosesItFirst) {
   EntityDialogFixture f;
-  BookServer server(f.server);
-  *server.books = {richBook()};
+  BookServer server(f);
   auto shown = start(ProjectDetailsDialog::show(&f.window, f.ref(), sampleProject(), {}));
   auto* d = f.dialog<ProjectDetailsDialog>();
   ASSERT_TRUE(pumpUntil([&] { return d->booksState() == QStringLiteral("books"); }));
@@ -157,6 +175,7 @@ TEST(ProjectDetailsDialog, SavingABookRefreshesTheOpenListAndEditProjectClosesIt
   edit->primaryButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return d->bookTitles() == QStringList{"The Book, Revised"}; }));
   EXPECT_EQ(f.top(), d) << "the details dialog is still open";
+  EXPECT_EQ(server.stored(kBookId)->title, QStringLiteral("The Book, Revised"));
 
   d->editProjectButton()->click();
   auto* project = f.dialog<EditProjectDialog>();
@@ -216,9 +235,8 @@ TEST(EditBookDialog, OpensWithExactGenresAndCaseInsensitiveStatuses) {
 
 TEST(EditBookDialog, SavingReplacesExactlyTheFormsFields) {
   EntityDialogFixture f;
-  BookServer server(f.server);
+  BookServer server(f);
   const Book book = richBook();
-  *server.books = {book};
   auto answer = start(EditBookDialog::show(&f.window, f.ref(), book, noPick));
   auto* d = f.dialog<EditBookDialog>();
   ASSERT_NE(d, nullptr);
@@ -242,11 +260,23 @@ TEST(EditBookDialog, SavingReplacesExactlyTheFormsFields) {
   expected["status"] = "Published";
   expected["description"] = "New blurb.";
   EXPECT_EQ(f.lastCall("projects", "updateBook").at("book"), expected);
+  // What the server stored: the form's fields, the rest as they were.
+  const std::optional<Book> held = server.stored(book.id);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->title, QStringLiteral("Iron Harbour"));
+  EXPECT_EQ(held->subtitle, QString());
+  EXPECT_EQ(held->yearPublished, -12);
+  EXPECT_FALSE(held->targetWordCount);
+  EXPECT_EQ(held->isbn, QStringLiteral("123"));
+  EXPECT_EQ(held->status, QStringLiteral("Published"));
+  EXPECT_EQ(held->description, QStringLiteral("New blurb."));
+  EXPECT_EQ(held->genre, QStringLiteral("Fantasy"));
+  EXPECT_EQ(held->frontCoverPath, QStringLiteral("front.png"));
 }
 
 TEST(EditBookDialog, ANumberThatIsNotWholeIsSaidNotDropped) {
   EntityDialogFixture f;
-  BookServer server(f.server);
+  BookServer server(f);
   for (const char* typed : {"12a", "1 000", "80,000", "2.5", "99999999999999999999"}) {
     SCOPED_TRACE(typed);
     auto answer = start(EditBookDialog::show(&f.window, f.ref(), richBook(), noPick));
@@ -287,7 +317,7 @@ TEST(EditBookDialog, TheLayoutFollowsTheWindowWidth) {
 
 TEST(EditBookDialog, DeleteAsksFirstAndANoChangesNothing) {
   EntityDialogFixture f;
-  BookServer server(f.server);
+  BookServer server(f);
   auto answer = start(EditBookDialog::show(&f.window, f.ref(), richBook(), noPick));
   auto* d = f.dialog<EditBookDialog>();
   d->deleteButton()->click();
@@ -307,11 +337,12 @@ TEST(EditBookDialog, DeleteAsksFirstAndANoChangesNothing) {
   ASSERT_TRUE(pumpUntil([&] { return answer.done(); }));
   EXPECT_EQ(answer.value(), std::optional<bool>(true));
   EXPECT_EQ(f.lastCall("projects", "deleteBook").at("bookId"), kBookId.toString().toStdString());
+  EXPECT_FALSE(server.stored(kBookId)) << "the server no longer holds the book";
 }
 
 TEST(EditBookDialog, ADesignedCoverReplacesTheTilesAndTheDesignerReportsItsAbsence) {
   EntityDialogFixture f;
-  BookServer server(f.server);
+  BookServer server(f);
   Book book = richBook();
   book.printCoverJson = QStringLiteral("{\"version\":2}");
   auto answer = start(EditBookDialog::show(&f.window, f.ref(), book, noPick));
@@ -325,21 +356,21 @@ TEST(EditBookDialog, ADesignedCoverReplacesTheTilesAndTheDesignerReportsItsAbsen
   const Json sent = f.lastCall("projects", "updateBook").at("book");
   EXPECT_EQ(sent.at("frontCoverPath"), "front.png");
   EXPECT_EQ(sent.at("printCoverJson"), "{\"version\":2}");
+  EXPECT_EQ(server.stored(kBookId)->printCoverJson, QStringLiteral("{\"version\":2}"));
 }
 
 TEST(EditBookDialog, SaveWaitsForARunningUploadSoTheNewCoverReachesTheBook) {
   EntityDialogFixture f;
-  BookServer server(f.server);
+  BookServer server(f);
   QTemporaryFile image;
   ASSERT_TRUE(image.open());
-  image.write("not really a picture");
+  QImage front(12, 16, QImage::Format_RGB32);
+  front.fill(Qt::darkRed);
+  ASSERT_TRUE(front.save(&image, "PNG"));
   image.flush();
   const QString path = image.fileName();
-  f.server.handle(QStringLiteral("fileUpload"), QStringLiteral("uploadCover"), [](const FakeServer::Call&) {
-    Reply reply = Reply::json("\"covers/new-front.png\"");
-    reply.delayMs = 300;
-    return reply;
-  });
+  // The server's answer to the upload is held back, as a slow network would hold it.
+  server.backing.route(QStringLiteral("fileUpload"), QStringLiteral("uploadCover"), {}, {}, {}, [] { return 300; });
   auto picker = [path](QWidget*) -> QCoro::Task<std::optional<PickedFile>> {
     co_return PickedFile{path, QStringLiteral("front.png")};
   };
@@ -355,12 +386,15 @@ TEST(EditBookDialog, SaveWaitsForARunningUploadSoTheNewCoverReachesTheBook) {
   d->primaryButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return answer.done(); }, std::chrono::milliseconds(8000)));
   EXPECT_EQ(answer.value(), std::optional<bool>(true));
-  EXPECT_EQ(f.lastCall("projects", "updateBook").at("book").at("frontCoverPath"), "covers/new-front.png");
+  const QString sentCover = jsonToQString(f.lastCall("projects", "updateBook").at("book").at("frontCoverPath").get<std::string>());
+  EXPECT_NE(sentCover, QStringLiteral("front.png")) << "the address the server gave the new cover";
+  EXPECT_TRUE(sentCover.endsWith(QStringLiteral(".png"))) << sentCover.toStdString();
+  EXPECT_EQ(server.stored(kBookId)->frontCoverPath, sentCover);
 }
 
 TEST(EditBookDialog, ABookWithoutItsProjectCannotBeSaved) {
   EntityDialogFixture f;
-  BookServer server(f.server);
+  BookServer server(f);
   Book book = richBook();
   // Neither a copy of its project nor a project of the studio's: the current one is another.
   book.project = std::nullopt;
