@@ -1,8 +1,11 @@
-// The daily goal and the project dialogs against the server double.
+// The daily goal and the project dialogs against the local server (the manuscript fixture's). Faults
+// only: the double fails a save.
 
 #include "studio/components/dialogs/entity/daily_goal_dialog.h"
 #include "studio/components/dialogs/entity/project_dialogs.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
+#include "tests/support/server_double/local_backing.h"
+#include "server/local/store.h"
 
 #include <QComboBox>
 
@@ -16,12 +19,26 @@ namespace {
 
 using Reply = FakeServer::Reply;
 
+// The author's own profile on the local server, which takes these calls.
+LocalBacking& profileOnServer(EntityDialogFixture& f, std::initializer_list<std::pair<const char*, const char*>> calls) {
+  LocalBacking& backing = LocalBacking::of(f.server);
+  backing.actAs(kProfileId.toString());
+  for (const auto& [endpoint, method] : calls) backing.route(QString::fromLatin1(endpoint), QString::fromLatin1(method), {});
+  return backing;
+}
+
+std::optional<AuthorProfile> storedProfile(LocalBacking& backing) {
+  const auto row = backing.store().record(QStringLiteral("AuthorProfile"), kProfileId.toString());
+  return row ? std::optional<AuthorProfile>(fromJson<AuthorProfile>(row->json())) : std::nullopt;
+}
+
 TEST(DailyGoalSettingsDialog, ValidatesSignAndDigitsOnlyAndSkipsTheCurrentGoal) {
   struct Case {
     const char* typed;
     const char* message;      // the field's message, or null
     std::optional<bool> closes;  // what the dialog closes with when it closes
     std::optional<std::int64_t> sent;
+    bool refused = false;  // the server refuses the sent goal: the dialog stays with its message
   };
   const Case cases[] = {
       {"", "Please enter a goal", std::nullopt, std::nullopt},
@@ -35,14 +52,14 @@ TEST(DailyGoalSettingsDialog, ValidatesSignAndDigitsOnlyAndSkipsTheCurrentGoal) 
       {"01000", nullptr, false, std::nullopt},
       {"+1000", nullptr, false, std::nullopt},
       {"0", nullptr, true, 0},
-      {"-250", nullptr, true, -250},
+      {"-250", nullptr, std::nullopt, -250, true},
       {" 1500", nullptr, true, 1500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     EntityDialogFixture f;
-    f.server.handle(QStringLiteral("author"), QStringLiteral("updateDailyWordGoal"),
-                    [](const FakeServer::Call&) { return Reply::json("null"); });
+    LocalBacking& backing = profileOnServer(f, {{"author", "updateDailyWordGoal"}});
+    const auto before = storedProfile(backing)->dailyWordGoal;
     auto answer = start(DailyGoalSettingsDialog::show(&f.window, f.ref(), 1000));
     auto* d = f.dialog<DailyGoalSettingsDialog>();
     ASSERT_NE(d, nullptr);
@@ -56,6 +73,11 @@ TEST(DailyGoalSettingsDialog, ValidatesSignAndDigitsOnlyAndSkipsTheCurrentGoal) 
       d->cancelButton()->click();
       ASSERT_TRUE(pumpUntil([&] { return answer.done(); }));
       EXPECT_EQ(answer.value(), std::nullopt) << "Cancel gives no value";
+    } else if (c.refused) {
+      ASSERT_TRUE(pumpUntil([&] { return f.snack().startsWith(QStringLiteral("Error updating daily goal: ")); }));
+      EXPECT_FALSE(answer.done());
+      d->cancelButton()->click();
+      ASSERT_TRUE(pumpUntil([&] { return answer.done(); }));
     } else {
       ASSERT_TRUE(pumpUntil([&] { return answer.done(); }));
       EXPECT_EQ(answer.value(), c.closes);
@@ -65,13 +87,15 @@ TEST(DailyGoalSettingsDialog, ValidatesSignAndDigitsOnlyAndSkipsTheCurrentGoal) 
     if (c.sent) {
       EXPECT_EQ(f.lastCall("author", "updateDailyWordGoal").at("newGoal"), *c.sent);
     }
+    EXPECT_EQ(storedProfile(backing)->dailyWordGoal, c.sent && !c.refused ? c.sent : before) << "as the server holds it";
   }
 }
 
 TEST(DailyGoalSettingsDialog, AFailedSaveKeepsTheTypedGoal) {
   EntityDialogFixture f;
-  f.server.handle(QStringLiteral("author"), QStringLiteral("updateDailyWordGoal"),
-                  [](const FakeServer::Call&) { return Reply::statusOnly(500, "{\"message\":\"goal store down\"}"); });
+  LocalBacking& backing = profileOnServer(f, {{"author", "updateDailyWordGoal"}});
+  f.server.expect(QStringLiteral("author"), QStringLiteral("updateDailyWordGoal"),
+                  Reply::statusOnly(500, "{\"message\":\"goal store down\"}"));
   auto answer = start(DailyGoalSettingsDialog::show(&f.window, f.ref(), 1000));
   auto* d = f.dialog<DailyGoalSettingsDialog>();
   EntityDialogFixture::type(d->goalField()->edit(), QStringLiteral("2000"));
@@ -80,35 +104,32 @@ TEST(DailyGoalSettingsDialog, AFailedSaveKeepsTheTypedGoal) {
   EXPECT_FALSE(answer.done());
   EXPECT_EQ(d->goalField()->text(), QStringLiteral("2000"));
   EXPECT_TRUE(d->goalField()->isEnabled());
+  EXPECT_NE(storedProfile(backing)->dailyWordGoal, 2000);
+
+  // Sent again, the goal is stored.
+  d->primaryButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return answer.done(); }));
+  EXPECT_EQ(storedProfile(backing)->dailyWordGoal, 2000);
 }
 
-Json projectReply(const Json& req) {
-  Project project = sampleProject();
-  project.id = Uuid::mint();
-  project.name = jsonToQString(req.at("name").get<std::string>());
-  project.books.reset();
-  Json json = toJson(project);
-  if (req.contains("type")) json["type"] = req["type"];
-  return json;
-}
-
+// The project calls of the dialogs go to the local server, as the author of the manuscript fixture.
 struct ProjectServer {
-  explicit ProjectServer(FakeServer& server) {
-    server.handle(QStringLiteral("projects"), QStringLiteral("createProject"), [](const FakeServer::Call& call) {
-      return Reply::json(dumpJson(projectReply(parseJson(call.raw).at("req"))));
-    });
-    server.handle(QStringLiteral("projects"), QStringLiteral("updateProject"), [](const FakeServer::Call& call) {
-      Json req = parseJson(call.raw).at("req");
-      return Reply::json(dumpJson(projectReply(req)));
-    });
-    server.handle(QStringLiteral("projects"), QStringLiteral("setAuthorCurrentProject"),
-                  [](const FakeServer::Call&) { return Reply::json("null"); });
+  LocalBacking& backing;
+  explicit ProjectServer(EntityDialogFixture& f)
+      : backing(profileOnServer(f, {{"projects", "createProject"}, {"projects", "updateProject"},
+                                    {"projects", "setAuthorCurrentProject"}})) {}
+  std::optional<Project> stored(const QString& name) {
+    for (const auto& row : backing.store().ofKind(QStringLiteral("Project"))) {
+      Project p = fromJson<Project>(row.json());
+      if (p.name == name) return p;
+    }
+    return std::nullopt;
   }
 };
 
 TEST(ProjectDialogs, NewProjectSendsTheTrimmedNameAndTypeAndMakesItCurrent) {
   EntityDialogFixture f;
-  ProjectServer server(f.server);
+  ProjectServer server(f);
   auto answer = start(NewProjectDialog::show(&f.window, f.ref()));
   auto* d = f.dialog<NewProjectDialog>();
   ASSERT_NE(d, nullptr);
@@ -133,11 +154,15 @@ TEST(ProjectDialogs, NewProjectSendsTheTrimmedNameAndTypeAndMakesItCurrent) {
   EXPECT_EQ(req.at("type"), "screenplay");
   EXPECT_EQ(req.at("authorProfile").at("id"), kProfileId.toString().toStdString());
   EXPECT_EQ(f.callsOf("projects", "setAuthorCurrentProject"), 1);
+  const std::optional<Project> made = server.stored(QStringLiteral("Night  Shift"));
+  ASSERT_TRUE(made) << "the server holds the new project";
+  EXPECT_EQ(made->type, ProjectType::screenplay);
+  EXPECT_EQ(storedProfile(server.backing)->currentProjectId, made->id) << "and made it the author's current one";
 }
 
 TEST(ProjectDialogs, NewProjectWithoutASignedInAuthorSaysSoAndKeepsTheInput) {
   EntityDialogFixture f;
-  ProjectServer server(f.server);
+  ProjectServer server(f);
   f.appContext.reset();
   auto answer = start(NewProjectDialog::show(&f.window, f.ref()));
   auto* d = f.dialog<NewProjectDialog>();
@@ -146,12 +171,13 @@ TEST(ProjectDialogs, NewProjectWithoutASignedInAuthorSaysSoAndKeepsTheInput) {
   ASSERT_TRUE(f.snackShows(QStringLiteral("Error creating project: No author is signed in")));
   EXPECT_EQ(d->nameField()->text(), QStringLiteral("Orphan"));
   EXPECT_EQ(f.callsOf("projects", "createProject"), 0);
+  EXPECT_FALSE(server.stored(QStringLiteral("Orphan")));
   EXPECT_FALSE(answer.done());
 }
 
 TEST(ProjectDialogs, EditProjectSendsNameAndTypeEvenWhenUnchanged) {
   EntityDialogFixture f;
-  ProjectServer server(f.server);
+  ProjectServer server(f);
   Project project = sampleProject();
   project.type = ProjectType::poetry;
   auto answer = start(EditProjectDialog::show(&f.window, f.ref(), project));
@@ -167,6 +193,8 @@ TEST(ProjectDialogs, EditProjectSendsNameAndTypeEvenWhenUnchanged) {
   EXPECT_EQ(req.at("projectId"), kProjectId.toString().toStdString());
   EXPECT_EQ(req.at("name"), "Saga");
   EXPECT_EQ(req.at("type"), "poetry");
+  ASSERT_TRUE(server.stored(QStringLiteral("Saga")));
+  EXPECT_EQ(server.stored(QStringLiteral("Saga"))->type, ProjectType::poetry);
 }
 
 }  // namespace
