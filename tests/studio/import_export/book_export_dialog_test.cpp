@@ -39,6 +39,9 @@
 
 #include <gtest/gtest.h>
 
+#include "server/local/store.h"
+#include "tests/support/server_double/local_backing.h"
+
 using namespace qv;
 using qvtest::pumpUntil;
 
@@ -128,7 +131,8 @@ struct ExportFixture : test::ManuscriptFixture {
   std::shared_ptr<FakeSave> save = std::make_shared<FakeSave>();
   std::shared_ptr<FakeWeb> web = std::make_shared<FakeWeb>();
   std::shared_ptr<FakePrintFiles> print;  // the studio's own print files unless set before the start
-  std::map<QString, std::pair<int, std::vector<FrontMatterPage>>> pagesByBook;  // delay, pages
+  // How long the server's answer with each book's pages is held back, by book id.
+  std::shared_ptr<std::map<QString, int>> pageDelays = std::make_shared<std::map<QString, int>>();
   QTemporaryDir outDir{QDir::tempPath() + QStringLiteral("/qv-export-XXXXXX")};
   QString out(const QString& name) const { return outDir.path() + u'/' + name; }
 
@@ -141,17 +145,32 @@ struct ExportFixture : test::ManuscriptFixture {
     extraOverrides.push_back(httpGetServiceProvider.overrideWithValue(std::shared_ptr<HttpGetService>(web)));
     restart();
     loadProject();
-    server.handle(QStringLiteral("frontMatter"), QStringLiteral("getPagesForBook"), [this](const qvtest::FakeServer::Call& call) {
-      const QString id = jsonToQString(parseJson(call.raw).at("bookId").get<std::string>());
-      const auto& [delay, pages] = pagesByBook[id];
-      Json list = Json::array();
-      for (const FrontMatterPage& p : pages) list.push_back(toJson(p));
-      auto reply = qvtest::FakeServer::Reply::json(dumpJson(list));
-      reply.delayMs = delay;
-      return reply;
-    });
+    // The front matter pages, the themes and the artwork come from the local server. Faults only: the
+    // double holds an answer back.
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+    backing.actAs(test::kProfileId.toString());
+    auto delayNext = std::make_shared<int>(0);
+    backing.route(
+        QStringLiteral("frontMatter"), QStringLiteral("getPagesForBook"),
+        [delays = pageDelays, delayNext](const qvtest::FakeServer::Call& call) -> std::optional<qvtest::FakeServer::Reply> {
+          const QString id = jsonToQString(parseJson(call.raw).at("bookId").get<std::string>());
+          *delayNext = delays->count(id) ? delays->at(id) : 0;
+          return std::nullopt;
+        },
+        {}, {}, [delayNext] { return *delayNext; });
+    backing.route(QStringLiteral("bookFormat"), QStringLiteral("listMyFormats"), {});
+    backing.route(QStringLiteral("pictureBook"), QStringLiteral("getAssetsForProject"), {});
     window.resize(1000, 760);
     window.show();
+  }
+
+  // The book's front matter pages, stored on the server through its own calls; its answer with them is
+  // held back `delayMs`.
+  void frontMatter(const Uuid& bookId, int delayMs, const std::vector<FrontMatterPage>& pages) {
+    (*pageDelays)[bookId.toString()] = delayMs;
+    for (const FrontMatterPage& p : pages)
+      EXPECT_TRUE(qvtest::LocalBacking::of(server).call(QStringLiteral("frontMatter"), QStringLiteral("createPage"),
+                                                         Json{{"page", toJson(p)}}));
   }
 
   BookExportDialog* open(BookExportKind kind, qvtest::Pending<void>& shown) {
@@ -180,8 +199,8 @@ TEST(BookExportDialog, OpensOnTheFirstBookWithItsActiveDraftAndPagesAndWritesThe
   ExportFixture f;
   const Project project = twoBooks();
   const Uuid bookId = project.books->front().id;
-  f.pagesByBook[bookId.toString()] = {0, {page(bookId, FrontMatterPageType::dedication, QString(), 2, false),
-                                          page(bookId, FrontMatterPageType::titlePage, QStringLiteral("Cover Page"), 1, true)}};
+  f.frontMatter(bookId, 0, {page(bookId, FrontMatterPageType::dedication, QString(), 2, false),
+                            page(bookId, FrontMatterPageType::titlePage, QStringLiteral("Cover Page"), 1, true)});
   qvtest::Pending<void> shown;
   BookExportDialog* d = f.open(BookExportKind::docx, shown);
   ASSERT_TRUE(pumpUntil([&] { return d->book() && !d->loadingPages(); }));
@@ -222,8 +241,8 @@ TEST(BookExportDialog, AReplyForABookNoLongerChosenIsDropped) {
   const Project project = twoBooks();
   const Uuid first = project.books->at(0).id;
   const Uuid second = project.books->at(1).id;
-  f.pagesByBook[first.toString()] = {150, {page(first, FrontMatterPageType::copyright, QString(), 0, true)}};
-  f.pagesByBook[second.toString()] = {400, {page(second, FrontMatterPageType::epigraph, QString(), 0, true)}};
+  f.frontMatter(first, 150, {page(first, FrontMatterPageType::copyright, QString(), 0, true)});
+  f.frontMatter(second, 400, {page(second, FrontMatterPageType::epigraph, QString(), 0, true)});
   qvtest::Pending<void> shown;
   BookExportDialog* d = f.open(BookExportKind::docx, shown);
   ASSERT_TRUE(pumpUntil([&] { return d->book().has_value(); }));
@@ -423,15 +442,14 @@ TEST(PdfExportDialog, TheTrimStartsAtTheBooksOwnTheme) {
   Project project = twoBooks();
   project.books->front().formatId = themeId;
   ExportFixture f(project);
-  f.server.handle(QStringLiteral("bookFormat"), QStringLiteral("listMyFormats"), [themeId](const qvtest::FakeServer::Call&) {
-    BookFormat theme{};
-    theme.id = themeId;
-    theme.name = QStringLiteral("Pocket novel");
-    theme.trimSize = QStringLiteral("6x9");
-    Json list = Json::array();
-    list.push_back(toJson(theme));
-    return qvtest::FakeServer::Reply::json(dumpJson(list));
-  });
+  // The author's saved theme, stored on the server through its own call.
+  BookFormat theme{};
+  theme.id = themeId;
+  theme.authorId = test::kProfileId;
+  theme.name = QStringLiteral("Pocket novel");
+  theme.trimSize = QStringLiteral("6x9");
+  ASSERT_TRUE(qvtest::LocalBacking::of(f.server).call(QStringLiteral("bookFormat"), QStringLiteral("saveFormat"),
+                                                       Json{{"authorId", test::kProfileId.toString().toStdString()}, {"format", toJson(theme)}}));
   // The author's saved themes, loaded as a signed-in studio loads them.
   QtClock clock;
   auto session = std::make_shared<AppSession>();
@@ -629,12 +647,14 @@ struct PrintCoverFixture : ExportFixture {
     project.books->front().printCoverJson = encodeComposition(cover);
     return project;
   }
+  // The project's artwork as the server holds it, in this order (addresses of an image host of its own).
   void serveAssets(const std::vector<IllustrationAsset>& assets) {
-    server.handle(QStringLiteral("pictureBook"), QStringLiteral("getAssetsForProject"), [assets](const qvtest::FakeServer::Call&) {
-      Json list = Json::array();
-      for (const IllustrationAsset& a : assets) list.push_back(toJson(a));
-      return qvtest::FakeServer::Reply::json(dumpJson(list));
-    });
+    Json list = Json::array();
+    for (IllustrationAsset a : assets) {
+      a.projectId = twoBooks().id;
+      list.push_back(toJson(a));
+    }
+    qvtest::LocalBacking::of(server).putRecords(QStringLiteral("IllustrationAsset"), twoBooks().id.toString(), list, "projectId");
   }
   int assetListings() const {
     return int(server.callsOf(QStringLiteral("pictureBook"), QStringLiteral("getAssetsForProject")).size());

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "server/local/store.h"
+#include "tests/support/server_double/local_backing.h"
+
 using namespace qv;
 using qvtest::pumpUntil;
 
@@ -22,8 +25,8 @@ TEST(BookPreviewScreen, ShowsTheTypesetDraftAndGoesBackLeavingTheWindowAsItWas) 
   QV_REQUIRE_INSTALLED(missing.empty(), missing);
   qvtest::EntityDialogFixture f;
   f.loadProject();
-  f.server.handle(QStringLiteral("frontMatter"), QStringLiteral("getPagesForBook"),
-                  [](const qvtest::FakeServer::Call&) { return qvtest::FakeServer::Reply::json("[]"); });
+  // The book's front matter pages come from the local server (none here).
+  qvtest::LocalBacking::of(f.server).route(QStringLiteral("frontMatter"), QStringLiteral("getPagesForBook"), {});
   const Project project = test::sampleProject();
   const Book book = project.books->front();
   const Draft draft = book.drafts->front();

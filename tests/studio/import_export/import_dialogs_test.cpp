@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include "server/local/store.h"
+#include "tests/support/server_double/local_backing.h"
+
 using namespace qv;
 using qvtest::pumpUntil;
 
@@ -327,9 +330,7 @@ TEST(ScrivenerImportDialog, PicksAFolderOrAnArchiveAndPreviewsTheProject) {
 
 TEST(ScrivenerImportDialog, ExtrasAreImportedAndNamedInTheSummary) {
   ImportDialogFixture f;
-  f.server.handle(QStringLiteral("frontMatter"), QStringLiteral("createPage"), [](const qvtest::FakeServer::Call& call) {
-    return qvtest::FakeServer::Reply::json(dumpJson(parseJson(call.raw).at("page")));
-  });
+  qvtest::LocalBacking::of(f.server).route(QStringLiteral("frontMatter"), QStringLiteral("createPage"), {});
   qvtest::Pending<void> shown;
   auto* d = f.open<ScrivenerImportDialog>(shown);
   ZipWriter zip;
@@ -343,6 +344,8 @@ TEST(ScrivenerImportDialog, ExtrasAreImportedAndNamedInTheSummary) {
   EXPECT_TRUE(f.snackShows(QStringLiteral(
       "Imported \"Harbour Tales\" — 2 chapters, 4 scenes. Also imported 2 front matter pages and a research board.")));
   EXPECT_EQ(f.boards->made, 1);
+  EXPECT_EQ(qvtest::LocalBacking::of(f.server).store().ofKind(QStringLiteral("FrontMatterPage")).size(), 2u)
+      << "the server holds the imported pages";
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include "server/local/store.h"
+#include "tests/support/server_double/local_backing.h"
+
 using namespace qv;
 using qvtest::pumpUntil;
 
@@ -46,8 +49,9 @@ struct ProjectExportFixture : qvtest::EntityDialogFixture {
         {"mindMap", "getMindMapsForProject"}, {"researchBoard", "getResearchBoardsForProject"},
         {"timeline", "getTimelinesForProject"}, {"plot", "getPlotsForProject"},
         {"note", "getNotesForProject"}};
+    // The project's planning lists come from the local server, which holds none of them here.
     for (const auto& [endpoint, method] : lists)
-      server.handle(endpoint, method, [](const qvtest::FakeServer::Call&) { return qvtest::FakeServer::Reply::json("[]"); });
+      qvtest::LocalBacking::of(server).route(QString::fromLatin1(endpoint), QString::fromLatin1(method), {});
   }
 
   ProjectExportDialog* open(std::optional<Project> project, qvtest::Pending<void>& shown) {

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "server/local/store.h"
+#include "tests/support/server_double/local_backing.h"
+
 using namespace qv;
 using namespace qv::test;
 
@@ -57,9 +60,7 @@ struct ScrivenerImportFixture : ManuscriptFixture {
     extraOverrides.push_back(researchBoardMakerProvider.overrideWithValue(std::shared_ptr<ResearchBoardMaker>(boards)));
     restart();
     loadProject();
-    server.handle(QStringLiteral("frontMatter"), QStringLiteral("createPage"), [](const qvtest::FakeServer::Call& call) {
-      return qvtest::FakeServer::Reply::json(dumpJson(parseJson(call.raw).at("page")));
-    });
+    qvtest::LocalBacking::of(server).route(QStringLiteral("frontMatter"), QStringLiteral("createPage"), {});
   }
 
   std::optional<ScrivenerImportReport> run(ScrivenerProject project, ScrivenerImportOptions options) {
@@ -96,6 +97,12 @@ TEST(ScrivenerImport, CreatesBookChaptersScenesPagesAndABoard) {
   EXPECT_EQ(map.value("pageType", Json()), Json("custom"));
   EXPECT_EQ(map.value("sortOrder", Json()), Json(1));
   EXPECT_TRUE(!map.contains("content") || map["content"].is_null()) << "an empty text gives a page without content";
+  // The pages the server holds, under the new book.
+  const QString bookId = jsonToQString(titlePage.at("bookId").get<std::string>());
+  QStringList held;
+  for (const auto& row : qvtest::LocalBacking::of(f.server).store().children(QStringLiteral("FrontMatterPage"), bookId))
+    held << jsonToQString(row.json().value("pageType", std::string()));
+  EXPECT_EQ(held, (QStringList{"titlePage", "custom"}));
 
   ASSERT_EQ(f.boards->made.size(), 1u);
   EXPECT_EQ(f.boards->made[0].name, "Harbour Lights Research");
