@@ -13,6 +13,10 @@
 #include "studio/providers/app_session.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
+#include "server/local/store.h"
+
+#include <QSqlQuery>
 
 #include <QDir>
 #include <QLabel>
@@ -81,16 +85,35 @@ struct GateFixture {
 
   Client& client() { return *container.read(appSessionProvider)->client; }
 
+  // The connector's request waits on the local server, as its browser opened the authorize page; the
+  // double only fails a decision.
+  LocalBacking& backing = LocalBacking::of(server);
+  OAuthConsentRequest pending;
+
   GateFixture() {
     auto session = std::make_shared<AppSession>();
     session->client = std::make_unique<Client>(server.apiUrl().toString(), &clock);
     container.notifier(appSessionProvider).set(session);
-    server.handle("connectorOAuth", "getPendingConsent", [](const FakeServer::Call&) {
-      return Reply::json(R"({"className":"ConnectorOAuthConsent","clientId":"<b>Tide Notes</b>",)"
-                         R"("resource":"https://mcp.example.org","scopes":["workspace:read","calendar:read"]})");
-    });
-    server.handle("connectorOAuth", "approveConsent", [](const FakeServer::Call&) { return Reply::json("\"approved\""); });
-    server.handle("connectorOAuth", "denyConsent", [](const FakeServer::Call&) { return Reply::json("\"denied\""); });
+    for (const char* method : {"getPendingConsent", "approveConsent", "denyConsent"})
+      backing.route(QStringLiteral("connectorOAuth"), QString::fromLatin1(method), {});
+    Json args = Json::object();
+    args["response_type"] = "code";
+    args["client_id"] = "<b>Tide Notes</b>";
+    args["redirect_uri"] = "http://127.0.0.1:53682/callback";
+    args["code_challenge_method"] = "S256";
+    args["code_challenge"] = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
+    args["scope"] = "workspace:read calendar:read";
+    args["resource"] = "https://mcp.example.org";
+    args["state"] = "harbour";
+    const auto id = backing.call(QStringLiteral("connectorOAuth"), QStringLiteral("authorize"), args);
+    EXPECT_TRUE(id && id->is_string());
+    if (id && id->is_string()) pending.requestId = Uuid::parse(jsonToQString(id->get<std::string>()));
+  }
+  // The request's status as the server holds it.
+  QString status() {
+    QSqlQuery q = backing.store().run(QStringLiteral("SELECT status FROM connector_requests WHERE id = ?"),
+                                      {pending.requestId.toString()});
+    return q.next() ? q.value(0).toString() : QString();
   }
   OAuthConsentGate* gate(std::optional<OAuthConsentRequest> request) {
     auto* g = new OAuthConsentGate(container.ref(), request, new QWidget,
@@ -100,8 +123,6 @@ struct GateFixture {
     return g;
   }
 };
-
-OAuthConsentRequest request() { return {Uuid::parse(QString::fromLatin1(kId))}; }
 
 TEST(OAuthConsentGate, WithoutARequestTheContentShowsAndNothingLoads) {
   GateFixture f;
@@ -113,8 +134,8 @@ TEST(OAuthConsentGate, WithoutARequestTheContentShowsAndNothingLoads) {
 
 TEST(OAuthConsentGate, AFailedLoadSaysTheRequestIsInvalid) {
   GateFixture f;
-  f.server.expect("connectorOAuth", "getPendingConsent", Reply::statusOnly(404));
-  std::unique_ptr<OAuthConsentGate> gate(f.gate(request()));
+  // A request the server never had.
+  std::unique_ptr<OAuthConsentGate> gate(f.gate(OAuthConsentRequest{Uuid::parse(QString::fromLatin1(kId))}));
   EXPECT_EQ(gate->page(), OAuthConsentGate::Page::loading);
   ASSERT_TRUE(pumpUntil([&] { return gate->page() == OAuthConsentGate::Page::invalid; }));
   EXPECT_EQ(gate->invalidLabel()->text(), "This consent request is invalid or has expired.");
@@ -126,13 +147,13 @@ TEST(OAuthConsentGate, AFailedLoadSaysTheRequestIsInvalid) {
 
 TEST(OAuthConsentGate, AFailedAllowIsRetriedAsAnAllowAndTheOutcomeLeadsBackToTheContent) {
   GateFixture f;
-  std::unique_ptr<OAuthConsentGate> gate(f.gate(request()));
+  std::unique_ptr<OAuthConsentGate> gate(f.gate(f.pending));
   ASSERT_TRUE(pumpUntil([&] { return gate->page() == OAuthConsentGate::Page::consent; }));
   OAuthConsentScreen* screen = gate->consentScreen();
   EXPECT_EQ(jsonToQString(parseJson(f.server.callsOf("connectorOAuth", "getPendingConsent").last().raw)
                               .at("requestId")
                               .get<std::string>()),
-            QString::fromLatin1(kId));
+            f.pending.requestId.toString());
   EXPECT_EQ(screen->clientLabel()->text(), "<b>Tide Notes</b>");
   EXPECT_EQ(screen->clientLabel()->textFormat(), Qt::PlainText);
   EXPECT_EQ(screen->scopesLabel()->text(), "• Read your Quorvanta workspace\n• calendar:read");
@@ -142,6 +163,7 @@ TEST(OAuthConsentGate, AFailedAllowIsRetriedAsAnAllowAndTheOutcomeLeadsBackToThe
   EXPECT_TRUE(screen->isSubmitting());
   screen->_submit(false);  // a second decision while one runs does nothing
   ASSERT_TRUE(pumpUntil([&] { return screen->hasFailed(); }));
+  EXPECT_EQ(f.status(), QStringLiteral("pending")) << "nothing decided yet";
   EXPECT_FALSE(screen->retryButton()->isHidden());
   EXPECT_FALSE(screen->failureLabel()->isHidden());
   EXPECT_TRUE(screen->allowButton()->isHidden());
@@ -150,7 +172,10 @@ TEST(OAuthConsentGate, AFailedAllowIsRetriedAsAnAllowAndTheOutcomeLeadsBackToThe
   ASSERT_TRUE(pumpUntil([&] { return !screen->isSubmitting() && !screen->hasFailed(); }));
   EXPECT_EQ(f.server.callsOf("connectorOAuth", "approveConsent").size(), 2);
   EXPECT_TRUE(f.server.callsOf("connectorOAuth", "denyConsent").isEmpty());
-  EXPECT_EQ(f.redirected, QStringList({"approved"}));
+  ASSERT_EQ(f.redirected.size(), 1);
+  EXPECT_TRUE(f.redirected[0].endsWith(QStringLiteral("oauth/decision?request=") + f.pending.requestId.toString()))
+      << "where the server says the authorisation goes on: " << f.redirected[0].toStdString();
+  EXPECT_EQ(f.status(), QStringLiteral("approved"));
   EXPECT_EQ(screen->outcomeLabel()->text(), "Access allowed.");
   ASSERT_FALSE(screen->continueButton()->isHidden());
   screen->continueButton()->click();
@@ -184,9 +209,10 @@ TEST(ConsentLaunchRelay, ASecondProcessHandsItsAddressToTheRunningStudio) {
   const QMetaObject::Connection taking = QObject::connect(&inbox, &ConsentLaunchInbox::arrived, [&] {
     if (const auto next = ConsentLaunchInbox::instance().take()) delivered << *next;
   });
-  // Not a request: dropped. Then a request, which arrives.
+  // Not a request: dropped. Then a request waiting on the server, which arrives.
+  GateFixture f;
   ASSERT_TRUE(ConsentLaunchRelay::handOver(name, address(QStringLiteral("connector_oauth_request=nope"))));
-  const QUrl sent = address(QStringLiteral("connector_oauth_request=") + QString::fromLatin1(kId));
+  const QUrl sent = address(QStringLiteral("connector_oauth_request=") + f.pending.requestId.toString());
   ASSERT_TRUE(ConsentLaunchRelay::handOver(name, sent));
   ASSERT_TRUE(pumpUntil([&] { return !delivered.isEmpty(); }));
   QObject::disconnect(taking);
@@ -194,7 +220,6 @@ TEST(ConsentLaunchRelay, ASecondProcessHandsItsAddressToTheRunningStudio) {
   const std::optional<QUrl> got = delivered.front();
 
   // The running studio's gate starts afresh with it.
-  GateFixture f;
   std::unique_ptr<OAuthConsentGate> gate(f.gate(std::nullopt));
   gate->showRequest(*OAuthConsentRequest::fromUri(*got));
   ASSERT_TRUE(pumpUntil([&] { return gate->page() == OAuthConsentGate::Page::consent; }));

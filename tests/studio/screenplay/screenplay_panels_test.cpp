@@ -31,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include "server/local/store.h"
+#include "tests/support/server_double/local_backing.h"
+
 namespace qv {
 namespace {
 
@@ -372,6 +375,10 @@ TEST(SeriesBiblePanel, AddsTrimmedEntriesAndShowsAFailureUntilTheNextSave) {
   FakeClock clock;
   Client client{server.apiUrl().toString(), &clock};
   const Uuid projectId = Uuid::mint();
+  // The project's bible on the local server; the double only fails the first save.
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+  backing.ensureProject(projectId.toString());
+  backing.route(QStringLiteral("screenplay"), QStringLiteral("upsertBibleEntry"), {});
   const auto reported = std::make_shared<QStringList>();
   const UserErrorReporterScope reporter([reported](QObject*, const QString& message) { *reported << message; });
   state::Container container;
@@ -411,8 +418,7 @@ TEST(SeriesBiblePanel, AddsTrimmedEntriesAndShowsAFailureUntilTheNextSave) {
   EXPECT_EQ(sent["body"], "Where the ferry docks.");
   EXPECT_EQ(sent["projectId"], projectId.toString().toStdString());
 
-  server.expect("screenplay", "upsertBibleEntry",
-                qvtest::FakeServer::Reply::json(dumpJson(toJson(bibleEntry("location", "Harbour", "", false)))));
+  EXPECT_TRUE(backing.store().ofKind(QStringLiteral("ScreenplayBibleEntry")).empty());
   panel.bodyField()->clear();  // an empty body is allowed
   panel.addButton()->click();
   EXPECT_TRUE(panel.errorLabel()->isHidden());  // cleared as the save starts
@@ -422,6 +428,11 @@ TEST(SeriesBiblePanel, AddsTrimmedEntriesAndShowsAFailureUntilTheNextSave) {
   EXPECT_TRUE(panel.bodyField()->toPlainText().isEmpty());
   EXPECT_EQ(panel.kindField()->currentText(), "location");
   EXPECT_EQ(parseJson(server.callsOf("screenplay", "upsertBibleEntry").back().raw)["body"], "");
+  const auto stored = backing.store().ofKind(QStringLiteral("ScreenplayBibleEntry"));
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].json().value("name", std::string()), "Harbour");
+  EXPECT_EQ(stored[0].json().value("kind", std::string()), "location");
+  EXPECT_EQ(stored[0].project, projectId.toString());
 }
 
 TEST(SeriesBiblePanel, ListsEntriesAsCards) {
