@@ -1,7 +1,9 @@
 #pragma once
 
 // A studio container over the server double with screenplay records: documents, their blocks and
-// what the store cached and queued.
+// what the store cached and queued. The saves these tests script (a stamped echo, a revision conflict,
+// a dropped call) are the screenplay store's offline and conflict paths; the manuscript around them is
+// the local server's (ManuscriptFixture).
 
 #include "client/protocol/screenplay_revision_token.h"
 #include "studio/screenplay/screenplay_actions.h"

@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include "server/local/store.h"
+#include "tests/support/server_double/local_backing.h"
+
 #include <optional>
 
 namespace qv::test {
@@ -86,42 +89,58 @@ CreativeRevision revision(const char* title, const QString& payload) {
   return r;
 }
 
-template <class R>
-Reply listOf(const std::vector<R>& records) {
-  Json list = Json::array();
-  for (const R& r : records) list.push_back(toJson(r));
-  return Reply::json(dumpJson(list));
-}
-
-template <class R>
-Reply replyOf(const R& record) {
-  return Reply::json(dumpJson(toJson(record)));
-}
-
-// Answers each list by the target's node: the block's threads, or the document's.
+// The review notes and snapshots of the manuscript fixture's project on the local server, written by
+// the author ("Ada Quill") through its own calls. Faults only: the double fails a call.
 struct ReviewFixture : ManuscriptFixture {
-  std::vector<CreativeReviewThread> blockThreads;
-  std::vector<CreativeReviewThread> documentThreads;
-  std::vector<CreativeRevision> revisions;
-  bool failThreads = false;
   std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
   QStringList reported;
   std::optional<UserErrorReporterScope> reporter;
   QWidget window;
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
 
   ReviewFixture() {
     extraOverrides.push_back(textClipboardProvider.overrideWith(
         [this](state::Ref&) { return std::static_pointer_cast<TextClipboard>(clipboard); }));
     restart();
-    server.handle("creativeReview", "listThreads", [this](const FakeServer::Call& call) {
-      if (failThreads) return Reply::statusOnly(500);
-      const Json target = parseJson(call.raw)["target"];
-      return listOf(target["nodeType"] == "block" ? blockThreads : documentThreads);
-    });
-    server.handle("creativeReview", "listRevisions", [this](const FakeServer::Call&) { return listOf(revisions); });
+    backing.setPenName(QStringLiteral("Ada Quill"));
+    for (const char* method : {"listThreads", "listRevisions", "createThread", "reply", "resolve", "createRevision"})
+      backing.route(QStringLiteral("creativeReview"), QString::fromLatin1(method), {});
     reporter.emplace([this](QObject*, const QString& message) { reported << message; });
     window.resize(900, 700);
     window.show();
+  }
+  // A note on the block (none: on the document), as the server stored it.
+  CreativeReviewThread noted(const char* body, std::optional<Uuid> blockId = kDialogueId) {
+    CreativeReviewThread draft = thread(body);
+    draft.target = ScreenplayReviewPanel::targetFor(kProjectId, kReviewedDocumentId, blockId);
+    return fromJson<CreativeReviewThread>(*backing.call(QStringLiteral("creativeReview"), QStringLiteral("createThread"),
+                                                        Json{{"draft", toJson(draft)}}));
+  }
+  CreativeReviewThread replied(const CreativeReviewThread& to, const char* body) {
+    return fromJson<CreativeReviewThread>(*backing.call(QStringLiteral("creativeReview"), QStringLiteral("reply"),
+                                                        Json{{"parentId", to.id.toString().toStdString()}, {"body", body}}));
+  }
+  CreativeReviewThread resolved(const CreativeReviewThread& t) {
+    return fromJson<CreativeReviewThread>(*backing.call(QStringLiteral("creativeReview"), QStringLiteral("resolve"),
+                                                        Json{{"threadId", t.id.toString().toStdString()}, {"resolved", true}}));
+  }
+  CreativeRevision snapshot(const char* title, const QString& payload) {
+    const CreativeRevision r = revision(title, payload);
+    return fromJson<CreativeRevision>(*backing.call(
+        QStringLiteral("creativeReview"), QStringLiteral("createRevision"),
+        Json{{"target", toJson(r.target)}, {"title", title}, {"payload", payload.toStdString()}, {"summary", nullptr},
+             {"notes", nullptr}, {"kind", "manual"}}));
+  }
+  std::vector<CreativeReviewThread> storedThreads() {
+    std::vector<CreativeReviewThread> out;
+    for (const auto& row : backing.store().ofKind(QStringLiteral("CreativeReviewThread")))
+      out.push_back(fromJson<CreativeReviewThread>(row.json()));
+    return out;
+  }
+  std::vector<CreativeRevision> storedRevisions() {
+    std::vector<CreativeRevision> out;
+    for (const auto& row : backing.store().ofKind(QStringLiteral("CreativeRevision"))) out.push_back(fromJson<CreativeRevision>(row.json()));
+    return out;
   }
 
   std::unique_ptr<ScreenplayReviewPanel> panel(std::optional<Uuid> blockId, std::vector<ScreenplayBlock> blocks) {
@@ -165,16 +184,20 @@ TEST(ScreenplayReviewPanel, TimesAndPayloadsReadTheWayTheyAreStored) {
 
 TEST(ScreenplayReviewPanel, FollowsTheActiveBlockAndKeepsItsTargetWhileTheIdsStay) {
   ReviewFixture f;
-  f.blockThreads = {thread("Cut this line.")};
-  f.documentThreads = {thread("Whole script note.")};
+  f.noted("Cut this line.");
+  f.noted("Whole script note.", std::nullopt);
   auto panel = f.panel(std::nullopt, twoBlocks());
   ASSERT_TRUE(f.loaded(*panel));
   EXPECT_EQ(panel->scopeLabel()->text(), "Document");
   EXPECT_EQ(panel->target().nodeType, CreativeNodeType::document);
   EXPECT_EQ(panel->target().assetType, CreativeAssetType::screenplay);
   EXPECT_EQ(panel->target().assetId, kReviewedDocumentId);
-  ASSERT_TRUE(pumpUntil([&] { return panel->threadRows().size() == 1; }));
-  EXPECT_EQ(panel->threadRows()[0]->body(), "Whole script note.");
+  // The document's notes hold its blocks' notes too, as the server lists them.
+  ASSERT_TRUE(pumpUntil([&] { return panel->threadRows().size() == 2; })) << panel->threadRows().size();
+  QStringList bodies;
+  for (auto* row : panel->threadRows()) bodies << row->body();
+  bodies.sort();
+  EXPECT_EQ(bodies, (QStringList{"Cut this line.", "Whole script note."}));
 
   panel->setInputs(kProjectId, kReviewedDocumentId, kDialogueId, twoBlocks());
   EXPECT_EQ(panel->scopeLabel()->text(), "Active block \u00B7 dialogue");
@@ -194,7 +217,6 @@ TEST(ScreenplayReviewPanel, FollowsTheActiveBlockAndKeepsItsTargetWhileTheIdsSta
   EXPECT_EQ(f.server.callsOf("creativeReview", "listThreads").size(), listed);
 
   // A block the saved record does not hold yet: the header says "Document", comments go to the block.
-  f.server.expect("creativeReview", "createThread", replyOf(thread("On the new block")));
   panel->setInputs(kProjectId, kReviewedDocumentId, kUnsavedId, twoBlocks());
   EXPECT_EQ(panel->scopeLabel()->text(), "Document");
   panel->commentField()->setPlainText(QStringLiteral("  On the new block \n"));
@@ -205,6 +227,10 @@ TEST(ScreenplayReviewPanel, FollowsTheActiveBlockAndKeepsItsTargetWhileTheIdsSta
   EXPECT_EQ(draft["target"]["nodeType"], "block");
   EXPECT_EQ(draft["target"]["nodeId"], kUnsavedId.toString().toStdString());
   EXPECT_TRUE(f.reported.isEmpty());
+  int onNewBlock = 0;
+  for (const CreativeReviewThread& t : f.storedThreads())
+    if (t.body == "On the new block" && t.target.nodeId == kUnsavedId && t.authorPenName == "Ada Quill") ++onNewBlock;
+  EXPECT_EQ(onNewBlock, 1) << "the server holds the note on the block, by its author";
 }
 
 TEST(ScreenplayReviewPanel, CommentsAreSentTrimmedAndAFailureKeepsTheText) {
@@ -224,13 +250,13 @@ TEST(ScreenplayReviewPanel, CommentsAreSentTrimmedAndAFailureKeepsTheText) {
   EXPECT_EQ(panel->commentField()->toPlainText(), "Too long.");
   ASSERT_EQ(f.server.callsOf("creativeReview", "createThread").size(), 1);  // the blank one never went
   EXPECT_EQ(f.lastCall("createThread")["draft"]["body"], "Too long.");
+  EXPECT_TRUE(f.storedThreads().empty());
 }
 
 TEST(ScreenplayReviewPanel, SnapshotsStoreTheSavedBlocksInTokenOrder) {
   ReviewFixture f;
   auto panel = f.panel(std::nullopt, {});
   ASSERT_TRUE(f.loaded(*panel));
-  f.server.expect("creativeReview", "createRevision", replyOf(revision("Manual snapshot", "[]")));
   panel->snapshotNameField()->setText(QStringLiteral("   "));
   panel->snapshotButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("creativeReview", "createRevision").size() == 1; }));
@@ -241,7 +267,6 @@ TEST(ScreenplayReviewPanel, SnapshotsStoreTheSavedBlocksInTokenOrder) {
   EXPECT_EQ(panel->snapshotNameField()->text(), "   ");  // the field keeps its text
 
   EXPECT_EQ(panel->snapshotNameField()->placeholderText(), "Snapshot name");
-  f.server.expect("creativeReview", "createRevision", replyOf(revision("Before the storm", "[]")));
   panel->setInputs(kProjectId, kReviewedDocumentId, kHeadingId, twoBlocks());
   panel->snapshotNameField()->setText(QStringLiteral(" Before the storm "));
   panel->createSnapshot();
@@ -252,18 +277,26 @@ TEST(ScreenplayReviewPanel, SnapshotsStoreTheSavedBlocksInTokenOrder) {
             R"([{"elementType":"sceneHeading","text":"INT. FERRY - NIGHT","metadataJson":"{\"status\":\"draft\"}"},)"
             R"({"elementType":"dialogue","text":"Hold \"on\".","metadataJson":null}])");
 
+  // The snapshots the server holds, titled and with the blocks in token order.
+  std::vector<CreativeRevision> held = f.storedRevisions();
+  ASSERT_EQ(held.size(), 2u);
+  std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.title < b.title; });
+  EXPECT_EQ(held[0].title, "Before the storm");
+  EXPECT_EQ(held[0].payload, jsonToQString(sent["payload"].get<std::string>()));
+  EXPECT_EQ(held[1].title, "Manual snapshot");
+
   f.server.expect("creativeReview", "createRevision", Reply::statusOnly(500));
   panel->createSnapshot();
   ASSERT_TRUE(pumpUntil([&] { return !f.reported.isEmpty(); }));
   EXPECT_TRUE(f.reported[0].startsWith("Error creating snapshot: "));
+  EXPECT_EQ(f.storedRevisions().size(), 2u);
 }
 
 TEST(ScreenplayReviewPanel, RepliesHaveNoButtonsAndTopLevelThreadsReplyAndResolve) {
   ReviewFixture f;
-  const CreativeReviewThread open = thread("Why the ferry?");
-  const CreativeReviewThread answer = thread("Because of the storm.", open.id, false, std::nullopt);
-  const CreativeReviewThread done = thread("Typo fixed.", {}, true);
-  f.blockThreads = {open, answer, done};
+  const CreativeReviewThread open = f.noted("Why the ferry?");
+  f.replied(open, "Because of the storm.");
+  const CreativeReviewThread done = f.resolved(f.noted("Typo fixed."));
   auto panel = f.panel(kDialogueId, twoBlocks());
   ASSERT_TRUE(f.loaded(*panel));
   ASSERT_TRUE(pumpUntil([&] { return panel->threadRows().size() == 3; }));
@@ -278,13 +311,18 @@ TEST(ScreenplayReviewPanel, RepliesHaveNoButtonsAndTopLevelThreadsReplyAndResolv
   EXPECT_EQ(tooltips(rows[2]), (QStringList{"Reply", "Reopen"}));
   EXPECT_EQ(rows[0]->indent(), 0);
   EXPECT_EQ(rows[1]->indent(), 20);
-  EXPECT_EQ(rows[1]->line(), "2023-11-14 22:13:20.123 \u00B7 Open");
+  EXPECT_TRUE(rows[1]->line().startsWith("Ada Quill \u00B7 ")) << rows[1]->line().toStdString();
+  EXPECT_TRUE(rows[1]->line().endsWith(" \u00B7 Open")) << rows[1]->line().toStdString();
 
-  f.server.expect("creativeReview", "resolve", replyOf(done));
   rows[2]->buttons()[1]->click();  // reopen
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("creativeReview", "resolve").size() == 1; }));
   EXPECT_EQ(f.lastCall("resolve")["resolved"], false);
   EXPECT_EQ(f.lastCall("resolve")["threadId"], done.id.toString().toStdString());
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const CreativeReviewThread& t : f.storedThreads())
+      if (t.id == done.id) return !t.resolvedAt.has_value();
+    return false;
+  })) << "the server holds it open again";
 
   // A reply of blanks is not sent; a real one is, trimmed, under its thread.
   ASSERT_TRUE(pumpUntil([&] { return panel->threadRows().size() == 3; }));
@@ -295,7 +333,6 @@ TEST(ScreenplayReviewPanel, RepliesHaveNoButtonsAndTopLevelThreadsReplyAndResolv
   dialog->findChild<QPushButton*>("submit-review-reply")->click();
   ASSERT_TRUE(pumpUntil([&] { return f.topDialog() == nullptr; }));
 
-  f.server.expect("creativeReview", "reply", replyOf(answer));
   panel->replyTo(open);
   ASSERT_TRUE(pumpUntil([&] { return qobject_cast<ReviewReplyDialog*>(f.topDialog()) != nullptr; }));
   dialog = qobject_cast<ReviewReplyDialog*>(f.topDialog());
@@ -305,30 +342,37 @@ TEST(ScreenplayReviewPanel, RepliesHaveNoButtonsAndTopLevelThreadsReplyAndResolv
   EXPECT_EQ(parseJson(f.server.callsOf("creativeReview", "reply")[0].raw)["body"], "Agreed.");
   EXPECT_EQ(f.lastCall("reply")["parentId"], open.id.toString().toStdString());
   EXPECT_TRUE(f.reported.isEmpty());
+  QStringList replies;
+  for (const CreativeReviewThread& t : f.storedThreads())
+    if (t.parentId == open.id) replies << t.body;
+  replies.sort();
+  EXPECT_EQ(replies, (QStringList{"Agreed.", "Because of the storm."}));
 }
 
 TEST(ScreenplayReviewPanel, StoredSnapshotsShowPrettyAndCopyThroughTheClipboard) {
   ReviewFixture f;
-  f.revisions = {revision("Act one", QStringLiteral(R"([{"elementType":"action","text":"Fog.","metadataJson":null}])")),
-                 revision("Broken", QStringLiteral("{not json"))};
+  const CreativeRevision broken = f.snapshot("Broken", QStringLiteral("{not json"));
+  const CreativeRevision actOne =
+      f.snapshot("Act one", QStringLiteral(R"([{"elementType":"action","text":"Fog.","metadataJson":null}])"));
   auto panel = f.panel(std::nullopt, {});
   ASSERT_TRUE(f.loaded(*panel));
   ASSERT_TRUE(pumpUntil([&] { return panel->revisionList()->count() == 2; }));
-  EXPECT_EQ(panel->revisionList()->item(0)->text(), "Act one\nManual \u00B7 2023-11-14 22:13:20.000456");
+  EXPECT_EQ(panel->revisionList()->item(0)->text(),
+            "Act one\nManual \u00B7 " + ScreenplayReviewPanel::localTimeText(actOne.createdAt)) << "the newest first";
 
-  panel->openRevision(f.revisions[0]);
+  panel->openRevision(actOne);
   ASSERT_TRUE(pumpUntil([&] { return qobject_cast<ReviewRevisionDialog*>(f.topDialog()) != nullptr; }));
   auto* dialog = qobject_cast<ReviewRevisionDialog*>(f.topDialog());
   const QString pretty =
       "[\n  {\n    \"elementType\": \"action\",\n    \"text\": \"Fog.\",\n    \"metadataJson\": null\n  }\n]";
-  EXPECT_EQ(dialog->shownText(), "Manual snapshot\n2023-11-14 22:13:20.000456\n\n" + pretty);
+  EXPECT_EQ(dialog->shownText(), "Manual snapshot\n" + ScreenplayReviewPanel::localTimeText(actOne.createdAt) + "\n\n" + pretty);
   dialog->findChild<QPushButton*>("copyRevisionPayload")->click();
   ASSERT_TRUE(pumpUntil([&] { return f.clipboard->copied.size() == 1; }));
   EXPECT_EQ(f.clipboard->copied[0], pretty);
   ASSERT_TRUE(pumpUntil([&] { return SnackBarHost::of(&f.window)->currentText() == "Snapshot payload copied"; }));
   dialog->closeWithoutResult();
 
-  panel->openRevision(f.revisions[1]);
+  panel->openRevision(broken);
   ASSERT_TRUE(pumpUntil([&] {
     auto* d = qobject_cast<ReviewRevisionDialog*>(f.topDialog());
     return d && d->prettyPayload() == "{not json";
@@ -340,7 +384,8 @@ TEST(ScreenplayReviewPanel, StoredSnapshotsShowPrettyAndCopyThroughTheClipboard)
 
 TEST(ScreenplayReviewPanel, LoadFailuresShowInPlace) {
   ReviewFixture f;
-  f.failThreads = true;
+  f.backing.route(QStringLiteral("creativeReview"), QStringLiteral("listThreads"),
+                  [](const FakeServer::Call&) { return std::optional(Reply::statusOnly(500)); });
   auto panel = f.panel(kHeadingId, twoBlocks());
   ASSERT_TRUE(f.loaded(*panel));
   ASSERT_TRUE(pumpUntil([&] { return panel->commentsMessage().startsWith("Unable to load comments: "); }));
