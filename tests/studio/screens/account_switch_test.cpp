@@ -24,7 +24,7 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
-struct AccountStudio : SignInStudio {
+struct AccountStudio : SignInStudioOverDouble {
   bool profileIs(const QString& penName) {
     const auto& profile = container->ref().read(authorProfileProvider);
     return profile.hasData() && profile.value->penName == penName;

@@ -35,9 +35,13 @@
 #include <QPointer>
 #include <QTest>
 
+// The sign-in form and the forced password change over the local server; a change the server fails is
+// the double's (faults only).
+
 namespace qvtest {
 namespace {
 using namespace qv;
+using L = LocalRootViewFixture;
 
 // Notes whether a widget of the given name (inside `within`, when given) was ever shown, however
 // briefly: a page shown and hidden again between two looks of a polling wait is still seen.
@@ -66,7 +70,7 @@ TEST(SignInFlow, AWrongPasswordKeepsTheFormAndSaysWhy) {
   SignInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return !s.app->homePage()->isShowingSplash(); }));
   EXPECT_FALSE(s.screen()->isSignedIn());
-  s.signIn(DemoServer::kDemoEmail, "not-the-password");
+  s.signIn(L::kWriterEmail, "not-the-password");
   ASSERT_TRUE(pumpUntil([&] { return SnackBarHost::of(s.app.get())->isShowingMessage(); }));
   EXPECT_EQ(SnackBarHost::of(s.app.get())->currentText(),
             "Authentication failed: Invalid email or password. Please check your credentials and try again.");
@@ -80,17 +84,17 @@ TEST(SignInFlow, TheRightPasswordShowsTheHomeFrameWithTheDashboard) {
   // The splash covers the page while the new author's profile loads, then the frame shows. The profile
   // may load between two looks of a polling wait: the splash's showing is noted as it happens.
   ShownWatch splash(QStringLiteral("splashScreen"), s.app->homePage());
-  s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
+  s.signIn(L::kWriterEmail, L::kWriterPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
   EXPECT_EQ(s.app->homePage()->currentSection(), QuorvantaSection::dashboard);
   EXPECT_TRUE(pumpUntil([&] { return s.screen()->child()->isVisible() && !s.app->homePage()->isShowingSplash(); }));
   EXPECT_TRUE(splash.shown);
-  EXPECT_EQ(s.demo.passwordChanges(), 0);
+  EXPECT_EQ(s.served(QStringLiteral("author.setMyPassword")), 0);
 }
 
 TEST(SignInFlow, AForcedChangeMustBeAnsweredBeforeTheHomeFrameShows) {
   SignInStudio s;
-  s.signIn(DemoServer::kResetEmail, DemoServer::kResetPassword);
+  s.signIn(L::kResetEmail, L::kResetPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.passwordDialog() != nullptr; }));
   auto* dialog = s.passwordDialog();
   EXPECT_FALSE(s.screen()->isSignedIn());
@@ -105,8 +109,11 @@ TEST(SignInFlow, AForcedChangeMustBeAnsweredBeforeTheHomeFrameShows) {
   EXPECT_TRUE(dialog->submitButton()->isEnabled());
   QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
-  EXPECT_EQ(s.demo.lastNewPassword(), "Brand#NewPass1");
-  EXPECT_EQ(s.demo.passwordChanges(), 1);
+  // The server took the new password, and no longer asks for a change.
+  EXPECT_TRUE(s.takesPassword(L::kResetEmail, QStringLiteral("Brand#NewPass1")));
+  EXPECT_FALSE(s.takesPassword(L::kResetEmail, QString::fromLatin1(L::kResetPassword)));
+  EXPECT_FALSE(s.profileOf(L::kResetEmail, "Brand#NewPass1").mustChangePassword);
+  EXPECT_EQ(s.served(QStringLiteral("author.setMyPassword")), 1);
 }
 
 void setNewPassword(ForcePasswordChangeDialog* dialog, const char* password) {
@@ -117,7 +124,7 @@ void setNewPassword(ForcePasswordChangeDialog* dialog, const char* password) {
 
 // A restart skips the interactive checks; the profile's demand must still be met before work goes on.
 TEST(ForcedPasswordChange, ARestoredSessionStillAsksOnceTheProfileLoads) {
-  SignInStudio s(DemoServer::kResetEmail);
+  SignInStudioOverDouble s(DemoServer::kResetEmail);
   EXPECT_TRUE(s.screen()->isSignedIn()) << "a restored session shows the home frame without the form";
   ASSERT_TRUE(pumpUntil([&] { return s.passwordDialog() != nullptr; }));
   QTest::keyClick(s.passwordDialog(), Qt::Key_Escape);
@@ -144,19 +151,20 @@ TEST(ForcedPasswordChange, ARestoredSessionStillAsksOnceTheProfileLoads) {
 }
 
 TEST(ForcedPasswordChange, SigningOutInsteadOfARestoredSessionReturnsToTheFormWithoutTheExpiryMessage) {
-  SignInStudio s(DemoServer::kResetEmail);
+  SignInStudio s(L::kResetEmail);
   ASSERT_TRUE(pumpUntil([&] { return s.passwordDialog() != nullptr; }));
   QTest::mouseClick(s.passwordDialog()->signOutButton(), Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return !s.screen()->isSignedIn(); }));
   flushEvents();
   EXPECT_FALSE(s.session->signIn->current().has_value());
   EXPECT_FALSE(SnackBarHost::of(s.app.get())->isShowingMessage());
-  EXPECT_EQ(s.demo.passwordChanges(), 0);
+  EXPECT_TRUE(s.takesPassword(L::kResetEmail, QString::fromLatin1(L::kResetPassword))) << "the password stays as it was";
+  EXPECT_TRUE(s.profileOf(L::kResetEmail, L::kResetPassword).mustChangePassword);
 }
 
 TEST(ForcedPasswordChange, IsNeverAskedOfAnAuthorViewedByImpersonation) {
   SignInStudio s;
-  s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
+  s.signIn(L::kWriterEmail, L::kWriterPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
   AuthorProfile viewed{};
   viewed.id = Uuid::mint();
@@ -174,7 +182,7 @@ TEST(ForcedPasswordChange, IsNeverAskedOfAnAuthorViewedByImpersonation) {
 
 TEST(SignInFlow, ASessionEndingUnderTheHomeFrameSaysSoAndTheFormSignsInAgainWithEnter) {
   SignInStudio s;
-  s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
+  s.signIn(L::kWriterEmail, L::kWriterPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
   await(s.session->signIn->signOutDevice());
   ASSERT_TRUE(pumpUntil([&] { return SnackBarHost::of(s.app.get())->isShowingMessage(); }));
@@ -183,7 +191,7 @@ TEST(SignInFlow, ASessionEndingUnderTheHomeFrameSaysSoAndTheFormSignsInAgainWith
   EXPECT_TRUE(s.screen()->formPanel()->passwordField()->text().isEmpty()) << "the form starts afresh";
   EXPECT_EQ(s.screen()->formPanel()->controller().busy(), EmailFlowBusy::idle);
 
-  s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
+  s.signIn(L::kWriterEmail, L::kWriterPassword);
   EXPECT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
 }
 
@@ -191,7 +199,7 @@ TEST(SignInFlow, ASessionEndingUnderTheHomeFrameSaysSoAndTheFormSignsInAgainWith
 // its own; signing out then shows the form with the window buttons in the top right corner, and the
 // next sign-in waits on the checking page before the home frame comes back.
 TEST(SignInFlow, ARestoredStudioSignedOutShowsTheFormWithItsWindowButtonsAndSignsInAgain) {
-  SignInStudio s(DemoServer::kDemoEmail);
+  SignInStudio s(L::kWriterEmail);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->child()->isVisible(); }));
   EXPECT_EQ(s.screen()->formPanel(), nullptr);
   EXPECT_EQ(s.screen()->findChild<QWidget*>(QStringLiteral("signInChecking")), nullptr);
@@ -206,7 +214,7 @@ TEST(SignInFlow, ARestoredStudioSignedOutShowsTheFormWithItsWindowButtonsAndSign
   EXPECT_EQ(buttons->geometry().topRight(), QPoint(s.screen()->width() - 1, 0));
 
   ShownWatch checking(QStringLiteral("signInChecking"));
-  s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
+  s.signIn(L::kWriterEmail, L::kWriterPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn() && s.screen()->child()->isVisible(); }));
   EXPECT_TRUE(checking.shown) << "the checking page showed while the sign-in completed";
   EXPECT_FALSE(buttons->isVisible()) << "the home frame brings its own";
@@ -216,11 +224,13 @@ TEST(SignInFlow, EnterNeedsBothFieldsAndCreatingAnAccountOpensTheWebSite) {
   SignInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return !s.app->homePage()->isShowingSplash(); }));
   auto* panel = s.screen()->formPanel();
-  panel->emailField()->setText(QString::fromLatin1(DemoServer::kDemoEmail));
+  const int logins = s.served(QStringLiteral("emailIdp.login"));
+  panel->emailField()->setText(QString::fromLatin1(L::kWriterEmail));
   QTest::keyClick(panel->passwordField(), Qt::Key_Return);
   flushEvents();
   EXPECT_EQ(panel->controller().busy(), EmailFlowBusy::idle);
-  EXPECT_TRUE(s.demo.server().callsOf("emailIdp", "login").isEmpty());
+  ASSERT_TRUE(callsAnswered(*s.session->client));
+  EXPECT_EQ(s.served(QStringLiteral("emailIdp.login")), logins);
 
   QTest::mouseClick(panel->createAccountButton(), Qt::LeftButton);
   ASSERT_EQ(s.opener.opened.size(), 1);
