@@ -30,6 +30,7 @@
 #include "tests/support/held_gate.h"
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/recording_url_opener.h"
+#include "tests/support/local_root_view_fixture.h"
 #include "tests/support/root_view_fixture.h"
 
 #include <gtest/gtest.h>
@@ -54,25 +55,40 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
-// The root view signed in as the demo author, in a window of its own.
-struct SignedInStudio : RootViewFixture {
+// The root view signed in through its form as the local server's writer, in a window of its own; the
+// home frame tests that read the wire or push a stream message sign in to the double's demo server
+// instead.
+template <class Root>
+struct SignedInStudioOver : Root {
   RecordingUrlOpener opener;
 
-  // `wizard` stands in for the first-run setup wizard; `setupStep` is the demo author's.
-  explicit SignedInStudio(SetupWizardLauncher* wizard = nullptr, int setupStep = 4) {
-    demo.account(QString::fromLatin1(DemoServer::kDemoEmail)).setupStep = setupStep;
-    start({.opener = &opener, .wizard = wizard});
+  // `wizard` stands in for the first-run setup wizard; `setupStep` is the author's.
+  explicit SignedInStudioOver(SetupWizardLauncher* wizard = nullptr, int setupStep = 4) {
+    const auto [email, password] = account(setupStep);
+    this->start({.opener = &opener, .wizard = wizard});
     auto* panel = page()->signInScreen()->formPanel();
-    panel->emailField()->setText(QString::fromLatin1(DemoServer::kDemoEmail));
-    panel->passwordField()->setText(QString::fromLatin1(DemoServer::kDemoPassword));
+    panel->emailField()->setText(QString::fromLatin1(email));
+    panel->passwordField()->setText(QString::fromLatin1(password));
     QTest::keyClick(panel->passwordField(), Qt::Key_Return);
   }
-  ~SignedInStudio() { stop(); }
-  MyHomePage* page() const { return app->homePage(); }
+  ~SignedInStudioOver() { this->stop(); }
+  // The account signed in with, its setup step set as the server's own call sets it.
+  std::pair<const char*, const char*> account(int setupStep) {
+    if constexpr (std::is_same_v<Root, RootViewFixture>) {
+      this->demo.account(QString::fromLatin1(DemoServer::kDemoEmail)).setupStep = setupStep;
+      return {DemoServer::kDemoEmail, DemoServer::kDemoPassword};
+    } else {
+      auto writer = this->signIn(LocalRootViewFixture::kWriterEmail, LocalRootViewFixture::kWriterPassword);
+      await(writer->client->author.setSetupStep(writer->profile.id, setupStep));
+      return {LocalRootViewFixture::kWriterEmail, LocalRootViewFixture::kWriterPassword};
+    }
+  }
+  MyHomePage* page() const { return this->app->homePage(); }
   bool frameShown() const {
     return page()->signInScreen()->isSignedIn() && page()->signInScreen()->child()->isVisible();
   }
 };
+using SignedInStudio = SignedInStudioOver<LocalRootViewFixture>;
 
 // Where in the window's Tab order the first and the last focusable widget of `part` are.
 std::pair<int, int> tabPlaces(QWidget* window, QWidget* part) {
@@ -314,9 +330,9 @@ TEST(HomeFrame, BelowSixHundredPixelsTheNarrowBarReplacesTitleBarAndRail) {
 
 // A window that starts narrow shows the narrow bar in its first home frame already.
 TEST(HomeFrame, AWindowStartedNarrowShowsTheNarrowBarInItsFirstFrame) {
-  struct Narrow : RootViewFixture {
+  struct Narrow : LocalRootViewFixture {
     RecordingUrlOpener opener;
-    Narrow() { start({.opener = &opener, .size = QSize(480, 800), .restoredEmail = DemoServer::kDemoEmail}); }
+    Narrow() { start({.opener = &opener, .size = QSize(480, 800), .restoredEmail = kWriterEmail}); }
     ~Narrow() { stop(); }
   } s;
   MyHomePage* page = s.app->homePage();
@@ -454,7 +470,9 @@ TEST(HomeFrame, TheTasksSectionAsksForAProjectUntilOneIsLoaded) {
   ASSERT_TRUE(pumpUntil([&] { return tasks->boardProject().has_value(); }));
   EXPECT_FALSE(tasks->hint()->isVisibleTo(tasks));
   ASSERT_NE(tasks->board(), nullptr);
-  EXPECT_EQ(tasks->boardProject()->toString(), "3a4b5c6d-7e8f-4901-a2b3-c4d5e6f70819");
+  const auto current = s.profileOf(LocalRootViewFixture::kWriterEmail, LocalRootViewFixture::kWriterPassword).currentProjectId;
+  ASSERT_TRUE(current);
+  EXPECT_EQ(*tasks->boardProject(), *current) << "the author's current project, as the server holds it";
 }
 
 TEST(HomeHelpers, CoverImageUrlAndCapitalize) {
@@ -480,7 +498,7 @@ TEST(HomeHelpers, CoverImageUrlAndCapitalize) {
 // The home page opens the release-update stream once it shows, and every notice on it asks the
 // server for the latest release again; the update banner leads the strips under the title bar.
 TEST(HomeFrame, TheUpdateBannerLeadsTheStripsAndEachReleaseNoticeChecksAgain) {
-  SignedInStudio s;
+  SignedInStudioOver<RootViewFixture> s;
   ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
   QWidget* update = s.page()->updateBanner();
   ASSERT_NE(update, nullptr);
