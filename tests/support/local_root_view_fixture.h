@@ -2,9 +2,10 @@
 
 // The studio's root view over the local server in this process (in memory, a free loopback port), in a
 // window of its own, with an in-memory cache folder, preference store and keyring, and the real sign-in
-// manager and client. The server holds three accounts made through its own calls: a writer past the
-// setup wizard with one project and its book, an author who must change the password first, and a
-// second writer with a project of their own. Test fixtures derive from it and call start() once their
+// manager and client. The server holds three accounts made through its own calls: a writer ("Ada
+// Quill", past the setup wizard, with the project "Salt Roads of Vennick" and its book "The
+// Ferrywoman's Ledger"), an author who must change the password first, and a second writer ("Wren
+// Ashdown", with "The Copper Orchard"). Test fixtures derive from it and call start() once their
 // own services exist.
 
 #include "client/protocol/auth/sign_in_manager.h"
@@ -67,10 +68,13 @@ struct LocalRootViewFixture {
     server.accounts().create(QString::fromLatin1(kSecondEmail), QString::fromLatin1(kSecondPassword), false);
     server.store().commit();
     // The two writers are past the setup wizard, each with a project of their own.
-    for (const auto& [email, password, project] :
-         {std::tuple{kWriterEmail, kWriterPassword, "Lanterns of Ostery"}, std::tuple{kSecondEmail, kSecondPassword, "Saltmarsh Hymns"}}) {
+    for (const auto& [email, password, penName, project] :
+         {std::tuple{kWriterEmail, kWriterPassword, "Ada Quill", "Salt Roads of Vennick"},
+          std::tuple{kSecondEmail, kSecondPassword, "Wren Ashdown", "The Copper Orchard"}}) {
       auto writer = signIn(email, password);
       await(writer->client->author.setSetupStep(writer->profile.id, 4));
+      await(writer->client->author.updateProfile(writer->profile.id, QString::fromLatin1(penName), std::nullopt,
+                                                 std::nullopt, std::nullopt, false));
       qv::NewProjectRequest request;
       request.authorProfile = writer->profile;
       request.name = QString::fromLatin1(project);

@@ -24,7 +24,11 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
-struct AccountStudio : SignInStudioOverDouble {
+// The studio over the local server's accounts; the tests of an impersonation and of a failed profile
+// load keep the double (AccountStudioOverDouble), which can stand in for a support author and fail.
+template <class Root>
+struct AccountStudioOver : SignInStudioOver<Root> {
+  using SignInStudioOver<Root>::container;
   bool profileIs(const QString& penName) {
     const auto& profile = container->ref().read(authorProfileProvider);
     return profile.hasData() && profile.value->penName == penName;
@@ -34,6 +38,9 @@ struct AccountStudio : SignInStudioOverDouble {
     return project.hasData() && *project.value && (**project.value).name == name;
   }
 };
+using AccountStudio = AccountStudioOver<LocalRootViewFixture>;
+using AccountStudioOverDouble = AccountStudioOver<RootViewFixture>;
+using L = LocalRootViewFixture;
 
 // Every value the account's providers publish, written down as text the moment it is published,
 // with the author the studio holds in use at that moment.
@@ -46,7 +53,8 @@ struct Published {
     return v.value ? text(*v.value) : QStringLiteral("<nothing>");
   }
 
-  void watch(AccountStudio& s, std::optional<Uuid> firstProjectId = std::nullopt) {
+  template <class Studio>
+  void watch(Studio& s, std::optional<Uuid> firstProjectId = std::nullopt) {
     auto& ref = s.container->ref();
     auto inUse = [&s] {
       const auto& profile = s.session->appContext.profile;
@@ -96,7 +104,7 @@ void expectNothingOfOutsideTheirTurn(const QString& owner, const QStringList& wo
 
 TEST(AccountSwitch, NothingOfTheFirstAuthorIsPublishedWhileTheNextOneSignsIn) {
   AccountStudio s;
-  s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
+  s.signIn(L::kWriterEmail, L::kWriterPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn() && s.currentProjectIs("Salt Roads of Vennick"); }));
   const Uuid firstProject = (**s.container->ref().read(initialLoadProvider).value).id;
   Published published;
@@ -111,21 +119,22 @@ TEST(AccountSwitch, NothingOfTheFirstAuthorIsPublishedWhileTheNextOneSignsIn) {
   published.seen.clear();
   await(s.session->signIn->signOutDevice());
   ASSERT_TRUE(pumpUntil([&] { return !s.screen()->isSignedIn(); }));
-  s.signIn(DemoServer::kSecondEmail, DemoServer::kSecondPassword);
+  s.signIn(L::kSecondEmail, L::kSecondPassword);
   ASSERT_TRUE(pumpUntil([&] {
     const auto& books = s.container->ref().read(projectBooksProvider(firstProject));
+    // The server refuses the second author the first one's project: no list, or an empty one.
     return s.screen()->isSignedIn() && s.profileIs("Wren Ashdown") && s.currentProjectIs("The Copper Orchard") &&
-           books.hasData();
+           !books.isLoading();
   }));
   ASSERT_TRUE(pumpUntil([&] { return published.seen.join("|").contains("The Copper Orchard (in use: Wren Ashdown)"); }));
 
   expectNothingOfOutsideTheirTurn("Ada Quill", kFirstAuthorsWorld, published.seen);
-  EXPECT_TRUE(s.container->ref().read(projectBooksProvider(firstProject)).value->empty())
-      << "the first author's books are not kept for the second";
+  const auto& books = s.container->ref().read(projectBooksProvider(firstProject));
+  EXPECT_TRUE(!books.value || books.value->empty()) << "the first author's books are not kept for the second";
 }
 
 TEST(AccountSwitch, ViewingAnotherAuthorStartsFromNothingAndSoDoesComingBack) {
-  AccountStudio s;
+  AccountStudioOverDouble s;
   s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn() && s.currentProjectIs("Salt Roads of Vennick"); }));
   // The support user's own data may come back while they view someone else, so only what shows the
@@ -158,7 +167,7 @@ TEST(SignInForm, ASignOutLeavesNothingTypedOrShownForTheNextPerson) {
   auto* panel = s.screen()->formPanel();
   panel->passwordField()->toggleAction()->trigger();
   ASSERT_TRUE(panel->passwordField()->isTextShown());
-  s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
+  s.signIn(L::kWriterEmail, L::kWriterPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
 
   await(s.session->signIn->signOutDevice());
@@ -174,7 +183,7 @@ TEST(SignInForm, ASignOutLeavesNothingTypedOrShownForTheNextPerson) {
 }
 
 TEST(ProfileAutoSaveDelay, TheProfilesDelayReachesTheEditorsFromTheServerAndFromTheStoredCopy) {
-  AccountStudio s;
+  AccountStudioOverDouble s;
   s.demo.account(QString::fromLatin1(DemoServer::kDemoEmail)).autoSaveDelaySeconds = 7;
   s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn() && s.profileIs("Ada Quill"); }));
@@ -205,13 +214,13 @@ QPushButton* buttonWith(QWidget* panel, const QString& text) {
   return nullptr;
 }
 
-// The form's own pages, clicked through against the demo server: a forgotten password is reset with
+// The form's own pages, clicked through against the local server: a forgotten password is reset with
 // the e-mailed code, and the new one signs in.
 TEST(PasswordReset, TheFormResetsAForgottenPasswordAndTheNewOneSignsIn) {
   AccountStudio s;
   auto* panel = s.screen()->formPanel();
   ASSERT_TRUE(pumpUntil([&] { return panel->isVisible(); }));
-  panel->emailField()->setText(QString::fromLatin1(DemoServer::kSecondEmail));
+  panel->emailField()->setText(QString::fromLatin1(L::kSecondEmail));
   QTest::mouseClick(panel->forgotPasswordButton(), Qt::LeftButton);
   ASSERT_EQ(panel->controller().step(), EmailFlowStep::requestPasswordReset);
   QTest::mouseClick(buttonWith(panel, "Send code"), Qt::LeftButton);
@@ -219,7 +228,8 @@ TEST(PasswordReset, TheFormResetsAForgottenPasswordAndTheNewOneSignsIn) {
 
   QLineEdit* code = named<QLineEdit>(panel, "Verification code");
   ASSERT_TRUE(code);
-  code->setText(QString::fromLatin1(DemoServer::kVerificationCode));
+  ASSERT_TRUE(s.codes.count(QString::fromLatin1(L::kSecondEmail))) << "the server sent a code";
+  code->setText(s.codes.at(QString::fromLatin1(L::kSecondEmail)));
   QTest::mouseClick(buttonWith(panel, "Verify code"), Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return panel->controller().step() == EmailFlowStep::completePasswordReset; }));
 
@@ -231,13 +241,14 @@ TEST(PasswordReset, TheFormResetsAForgottenPasswordAndTheNewOneSignsIn) {
   confirmation->setText(QStringLiteral("Harbour#Light77"));
   QTest::mouseClick(buttonWith(panel, "Set new password"), Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return panel->controller().step() == EmailFlowStep::login; }));
-  EXPECT_EQ(s.demo.passwordChanges(), 1);
+  EXPECT_TRUE(s.takesPassword(L::kSecondEmail, QStringLiteral("Harbour#Light77")));
+  EXPECT_FALSE(s.takesPassword(L::kSecondEmail, QString::fromLatin1(L::kSecondPassword)));
 
-  s.signIn(DemoServer::kSecondEmail, "Harbour#Light77");
+  s.signIn(L::kSecondEmail, "Harbour#Light77");
   EXPECT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
 }
 
-// Registration happens on the web site, but the server double answers it all the same, so a client of
+// Registration happens on the web site, but the local server answers it all the same, so a client of
 // the sign-in module can go through it.
 TEST(PasswordReset, AWrongCodeIsRefusedAndRegistrationCompletesWithTheRightOne) {
   AccountStudio s;
@@ -245,17 +256,19 @@ TEST(PasswordReset, AWrongCodeIsRefusedAndRegistrationCompletesWithTheRightOne) 
   flow.email = QStringLiteral("newcomer@quorvanta.test");
   await(flow.startRegistration());
   ASSERT_EQ(flow.step(), EmailFlowStep::verifyRegistration);
-  flow.verificationCode = QStringLiteral("000000");
+  const QString sent = s.codes.at(QStringLiteral("newcomer@quorvanta.test"));
+  flow.verificationCode = sent == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
   await(flow.verifyRegistrationCode());
   EXPECT_EQ(flow.busy(), EmailFlowBusy::error);
   EXPECT_EQ(flow.step(), EmailFlowStep::verifyRegistration);
-  flow.verificationCode = QString::fromLatin1(DemoServer::kVerificationCode);
+  flow.verificationCode = sent;
   await(flow.verifyRegistrationCode());
   ASSERT_EQ(flow.step(), EmailFlowStep::completeRegistration);
   flow.newPassword = QStringLiteral("Fresh#Quill2032");
   await(flow.finishRegistration());
   EXPECT_EQ(flow.busy(), EmailFlowBusy::signedIn);
   EXPECT_TRUE(s.session->signIn->current().has_value());
+  EXPECT_TRUE(s.takesPassword("newcomer@quorvanta.test", QStringLiteral("Fresh#Quill2032"))) << "the server holds the account";
 }
 
 }  // namespace
