@@ -2,6 +2,14 @@
 
 #include "client/protocol/streams/method_stream.h"
 #include "tests/studio/collaboration_panels/collaboration_fixture.h"
+#include "tests/server/server_fixture.h"
+#include "platform/json/json.h"
+#include "client/protocol/definitions/team.h"
+#include "client/protocol/definitions/team_member.h"
+#include "client/protocol/definitions/team_member_role.h"
+#include "platform/state/clock_provider.h"
+#include "studio/providers/connectivity_provider.h"
+#include "studio/providers/server_client_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +130,58 @@ TEST(ChatNotifier, DisposingTheLastWatcherClosesTheStream) {
   ASSERT_TRUE(pumpUntil([&] { return f.server.receivedOfType("cmsc").size() == 1; }));
   f.advance(60s);
   EXPECT_EQ(f.opensOf("chat").size(), 1);
+}
+
+// The chat of a team on the local server, over its own stream: the studio's notifier of one member
+// sends; the server keeps what it sent, trimmed, and tells it back. The messages pushed with chosen
+// times above stay the double's, as the replay threshold is the studio's own clock.
+class ChatOverLocalServer : public LocalServerTest {
+ protected:
+  std::unique_ptr<StudioSession> ada = signUp(QStringLiteral("ada.lindqvist@example.test"));
+  std::unique_ptr<StudioSession> wren = signUp(QStringLiteral("wren.ashby@example.test"));
+
+  QStringList stored(const Uuid& team) {
+    QStringList out;
+    for (const auto& row : server.store().children(QStringLiteral("ChatMessage"), team.toString()))
+      out << jsonToQString(row.json().value("content", std::string()));
+    return out;
+  }
+};
+
+TEST_F(ChatOverLocalServer, ASentTextReachesTheTeamTrimmedAndAKeepAliveStoresNothing) {
+  const Uuid team = await(ada->client->team.createTeam(QStringLiteral("Quayside Circle"), std::nullopt)).id;
+  await(wren->client->team.acceptInvite(
+      await(ada->client->team.inviteMember(team, QStringLiteral("wren.ashby@example.test"), TeamMemberRole::member)).id));
+  FakeClock clock;
+  state::Container container{{
+      serverClientProvider.overrideWithValue(ada->client.get()),
+      clockProvider.overrideWithValue(&clock),
+      sessionAuthorProvider.overrideWith([](state::Ref& ref) { return ref.watch(testProfileProvider); }),
+      appContextAuthorReaderProvider.overrideWithValue([p = ada->profile] { return std::optional<AuthorProfile>(p); }),
+      connectivitySourceProvider.overrideWithValue(std::shared_ptr<ConnectivitySource>(std::make_shared<StaticConnectivity>())),
+  }};
+  auto watch = container.listen(chatProvider(team), [](const ChatState*, const ChatState&) {});
+  container.notifier(testProfileProvider).set(state::AsyncValue<AuthorProfile>::data(ada->profile));
+  ASSERT_TRUE(pumpUntil([&] { return server.hub().openStreams() >= 1; }));
+  ChatNotifier& chat = container.notifier(chatProvider(team));
+
+  ASSERT_TRUE(pumpUntil([&] { return chat.send(QStringLiteral("  Low tide at six.  ")); }));
+  ASSERT_TRUE(pumpUntil([&] { return stored(team) == QStringList{"Low tide at six."}; })) << stored(team).join('|').toStdString();
+  // The server tells it back: shown once, and the author's own message is not unread.
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto& messages = container.read(chatProvider(team)).messages;
+    return messages.size() == 1 && messages[0].content == "Low tide at six.";
+  }));
+  EXPECT_EQ(container.read(chatProvider(team)).unreadCount, 0);
+
+  // The empty keep-alive after 30 s goes out and stores nothing; the next text is the second message.
+  clock.advance(std::chrono::seconds(30));
+  flushEvents();
+  ASSERT_TRUE(chat.send(QStringLiteral("Bring the lamps.")));
+  ASSERT_TRUE(pumpUntil([&] { return stored(team).size() == 2; }));
+  EXPECT_EQ(stored(team), (QStringList{"Low tide at six.", "Bring the lamps."}));
+  // The other member reads both through the server's list of the chat.
+  EXPECT_EQ(await(wren->client->chat.getUnreadCount(team)), 2);
 }
 
 }  // namespace
