@@ -1,8 +1,10 @@
 #pragma once
 
 // A signed-in author's studio over the server double, for the Settings page and its controls: the
-// preferences in memory, the offline cache in a temporary folder, and an author profile that the
-// double's writes change and that loads again when the page invalidates it.
+// preferences in memory, the offline cache in a temporary folder, and an author profile that loads again
+// when the page invalidates it. Tests hand the calls they check to the local server (LocalBacking); the
+// double keeps the faults and, for the AI keys card, the hosted platforms' verdicts on a key, which no
+// server in this process can give.
 
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/author_profile.h"
