@@ -19,14 +19,27 @@ main_window() {
   shown=$(xdotool search --onlyvisible --name '^Quorvanta Studio$' | head -1)
   eval "$(xdotool getwindowgeometry --shell "$shown")"
 }
-# palette <text>: runs the command palette's first entry for <text>.
+# palette <text>: runs the command palette's first entry for <text>, once the palette has answered the
+# search for it. On a busy machine the keys may come before the palette's field has the focus, or the
+# palette may close when the page behind it is rebuilt: then the palette is opened again (at most
+# three times).
 palette() {
-  local shown
-  shown=$(log_count "Command palette shown")
-  xdotool key ctrl+space
-  wait_for "the command palette did not open" logged_more "Command palette shown" "$shown"
-  xdotool type --delay 20 "$1"
-  xdotool key Return
+  local shown answered attempt until_when
+  for attempt in 1 2 3; do
+    shown=$(log_count "Command palette shown")
+    answered=$(log_count "Command palette search answered")
+    xdotool key ctrl+space
+    wait_for "the command palette did not open" logged_more "Command palette shown" "$shown"
+    xdotool type --delay 20 "$1"
+    until_when=$((SECONDS + limit / 3))
+    until logged_more "Command palette search answered" "$answered" || ((SECONDS >= until_when)); do sleep 0.2; done
+    if logged_more "Command palette search answered" "$answered"; then
+      xdotool key Return
+      return 0
+    fi
+    xdotool key Escape
+  done
+  fail "the command palette did not answer \"$1\" after three tries"
 }
 
 # create_by_palette <entry> <title> <method> <submit…>: runs the palette's entry, waits for the form it

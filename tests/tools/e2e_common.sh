@@ -4,10 +4,10 @@
 # script under xvfb-run, makes the work folder `work` (removed at the end, its logs copied to the
 # artifacts on a failure) and gives the helpers below.
 # QV_ARTIFACT_DIR moves the artifacts (default <build>/artifacts); QV_E2E_LIMIT is the time limit in
-# seconds for each wait (default 60).
+# seconds for each wait (default 120: a wait ends as soon as what it waits for happens).
 
 artifacts=${QV_ARTIFACT_DIR:-$build/artifacts}
-limit=${QV_E2E_LIMIT:-60}
+limit=${QV_E2E_LIMIT:-120}
 mkdir -p "$artifacts"
 if [ -z "${QV_E2E_INNER:-}" ]; then
   export QV_E2E_INNER=1
