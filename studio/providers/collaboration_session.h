@@ -21,4 +21,17 @@ extern const state::Provider<state::AsyncValue<AuthorProfile>> sessionAuthorProv
 // of the same author's profile (a feature switch, a new pen name) loads nothing again.
 std::optional<Uuid> watchSessionAuthorId(state::Ref& ref);
 
+// The session's author as it settles: the profile once one has loaded, kept while it reloads, and
+// the reloaded one; `failed` when the load failed. What watches it loads again when a load of the
+// profile ends (a reload, a new author), not as well when the reload starts.
+struct SettledAuthor {
+  std::optional<AuthorProfile> profile;
+  bool failed = false;
+  int settles = 0;  // the loads that ended since the watch began
+  bool operator==(const SettledAuthor& other) const {
+    return settles == other.settles && failed == other.failed && profile.has_value() == other.profile.has_value();
+  }
+};
+SettledAuthor watchSettledSessionAuthor(state::Ref& ref);
+
 }  // namespace qv

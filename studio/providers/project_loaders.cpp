@@ -18,12 +18,8 @@ namespace qv {
 namespace {
 
 // The profile the loaders follow: the one in use, or the last one while it reloads. Nothing while it
-// first loads or after it failed.
-std::optional<AuthorProfile> watchedProfile(state::Ref& ref) {
-  const auto& profile = ref.watch(sessionAuthorProvider);
-  if (profile.hasError() || !profile.value) return std::nullopt;
-  return profile.value;
-}
+// first loads or after it failed. A reload loads them once, when it brings a changed profile.
+std::optional<AuthorProfile> watchedProfile(state::Ref& ref) { return watchSettledSessionAuthor(ref).profile; }
 
 Client& loaderClient(state::Ref& ref) { return *ref.read(serverClientProvider); }
 
@@ -249,11 +245,11 @@ const state::FutureProvider<std::optional<AuthorWordGoal>> authorDailyWordGoalPr
 
 const state::FutureProvider<std::vector<AuthorWordGoal>> authorWordGoalHistoryProvider(
     [](state::SharedRef ref) -> QCoro::Task<std::vector<AuthorWordGoal>> {
-      const auto& profile = ref->watch(sessionAuthorProvider);
-      if (profile.hasError()) std::rethrow_exception(profile.error);
+      const SettledAuthor author = watchSettledSessionAuthor(*ref);
+      if (author.failed) std::rethrow_exception(ref->read(sessionAuthorProvider).error);
       // Watching the profile loads the history again once it arrives.
-      if (!profile.value) return readyValue(std::vector<AuthorWordGoal>{});
-      return loaderClient(*ref).projects.getWordGoalHistory(profile.value->id);
+      if (!author.profile) return readyValue(std::vector<AuthorWordGoal>{});
+      return loaderClient(*ref).projects.getWordGoalHistory(author.profile->id);
     },
     {.name = QStringLiteral("authorWordGoalHistoryProvider"), .accountData = true});
 

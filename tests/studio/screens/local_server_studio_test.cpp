@@ -401,8 +401,9 @@ TEST(LocalServerStudio, TheTasksPageWithoutAProjectOffersThePicker) {
   EXPECT_EQ(storedProfile(server, me.id).currentProjectId, projects[1].id);
 }
 
-// A feature switch on the Settings page sends its one write and reloads the profile, with the loaders
-// that follow the profile: the lists that follow only who the author is are not fetched again.
+// A feature switch on the Settings page sends its one write and reloads the profile once, and the
+// loaders that follow the profile load once each with the changed profile: the lists that follow only
+// who the author is are not fetched again.
 TEST(LocalServerStudio, AFeatureSwitchSendsItsWriteAndTheProfileReload) {
   QTemporaryDir data;
   ServerOnDisk server(data.path());
@@ -426,6 +427,10 @@ TEST(LocalServerStudio, AFeatureSwitchSendsItsWriteAndTheProfileReload) {
   const QStringList sent = server.calls.mid(before);
   EXPECT_EQ(sent.filter(QStringLiteral("quest.setQuestsEnabled 200")).size(), 1) << sent.join(u'\n').toStdString();
   EXPECT_EQ(sent.filter(QStringLiteral("author.getAuthorProfile 200")).size(), 1) << sent.join(u'\n').toStdString();
+  for (const char* loader : {"projects.getAuthorCurrentProject 200", "projects.getProjectsForAuthor 200",
+                             "projects.getFullProjectsForAuthor 200", "projects.getWordGoalHistory 200"}) {
+    EXPECT_EQ(sent.filter(QString::fromLatin1(loader)).size(), 1) << loader << "\n" << sent.join(u'\n').toStdString();
+  }
   // The author is the same: the lists that follow only who the author is stay as they are.
   for (const char* list : {"task.", "quest.getQuestBoard", "activityLog.", "backup.", "cloudStorage.", "blog."}) {
     EXPECT_TRUE(sent.filter(QString::fromLatin1(list)).isEmpty()) << list << "\n" << sent.join(u'\n').toStdString();
