@@ -52,17 +52,6 @@ Json shownTask(const Store& store, const StoredRecord& row) {
   return toJson(task);
 }
 
-// Whether the author takes the notifications of `group` in the studio: a group with no stored choice
-// counts as both channels.
-bool wantsInApp(const Store& store, const QString& profileId, NotificationEventGroup group) {
-  for (const StoredRecord& row : store.ofOwner(kPreference, profileId)) {
-    const UserNotificationPreference preference = decode<UserNotificationPreference>(row);
-    if (preference.eventGroup != group) continue;
-    return preference.channel == NotificationChannel::inApp || preference.channel == NotificationChannel::both;
-  }
-  return true;
-}
-
 // Tells the team's other members that the caller added or changed one of its tasks, so that their team
 // task lists load again. `before` is the task as it was; none for a new one.
 void notifyTeamOfTask(CallContext& ctx, const Task& task, const std::optional<Task>& before) {
@@ -151,6 +140,15 @@ const Searchable kSearchable[] = {
 };
 
 }  // namespace
+
+bool wantsInApp(const Store& store, const QString& profileId, NotificationEventGroup group) {
+  for (const StoredRecord& row : store.ofOwner(kPreference, profileId)) {
+    const UserNotificationPreference preference = decode<UserNotificationPreference>(row);
+    if (preference.eventGroup != group) continue;
+    return preference.channel == NotificationChannel::inApp || preference.channel == NotificationChannel::both;
+  }
+  return true;
+}
 
 Json withOwnProfileLists(const Store& store, Json profile) {
   if (!profile.is_object()) return profile;

@@ -11,6 +11,7 @@
 
 namespace qv {
 enum class EventComponent;
+enum class NotificationEventGroup;
 enum class QuestGoalType;
 }
 
@@ -53,6 +54,10 @@ std::vector<std::pair<const char*, QByteArray>> visualListsOfProject(const Store
 // their notifications and pushed on their notification stream, so that their studio loads its lists
 // again. Nothing for the caller themselves or for no author.
 void notifyAuthor(CallContext& ctx, const QString& profileId, EventComponent component, const QString& title);
+// Whether the author takes the notifications of `group` in the studio, as their notification choices
+// say: "In-app" and "Both" do, "Email" and "Off" do not (e-mail is not sent from this server); a group
+// with no stored choice counts as both channels.
+bool wantsInApp(const Store& store, const QString& profileId, NotificationEventGroup group);
 // The caller as another author reads them in a notification: the pen name, else "An author".
 QString callerName(const CallContext& ctx);
 // A stored author profile as its own author reads it: with the works listed on it, in their order, and

@@ -15,6 +15,7 @@
 #include "client/protocol/definitions/book_collaborator.h"
 #include "client/protocol/definitions/chat_message.h"
 #include "client/protocol/definitions/event_component.h"
+#include "client/protocol/definitions/notification_event_group.h"
 #include "client/protocol/definitions/project.h"
 #include "client/protocol/definitions/team.h"
 #include "client/protocol/definitions/team_member.h"
@@ -73,8 +74,14 @@ StoredRecord ownTeam(const CallContext& ctx, const QString& teamId) {
   return std::move(*team);
 }
 
-// A change in the author's teams or shared books (an invitation, its answer, a removal).
-void notifyInvite(CallContext& ctx, const QString& profileId, const QString& title) {
+// The notification choices that invitations and the other news of teams and of shared books follow.
+constexpr NotificationEventGroup kTeamNews = NotificationEventGroup::teamMembership;
+constexpr NotificationEventGroup kBookNews = NotificationEventGroup::bookCollaboration;
+
+// A change in the author's teams or shared books (an invitation, its answer, a removal), as the author
+// chose for notifications of that group.
+void notifyInvite(CallContext& ctx, NotificationEventGroup group, const QString& profileId, const QString& title) {
+  if (profileId.isEmpty() || !wantsInApp(ctx.store, profileId, group)) return;
   notifyAuthor(ctx, profileId, EventComponent::collaboration, title);
 }
 
@@ -249,7 +256,7 @@ void installTeamRoutes(Router& r) {
     member.invitedAt = serverNow();
     const StoredRecord row = storedOf(member, team.id, QString(), ctx.me().profileId, member.invitedAt.millis());
     ctx.store.put(row);
-    notifyInvite(ctx, invitee, QStringLiteral("You are invited to the team %1").arg(decode<Team>(team).name));
+    notifyInvite(ctx, kTeamNews, invitee, QStringLiteral("You are invited to the team %1").arg(decode<Team>(team).name));
     return toJson(shownMember(ctx.store, row, ctx.me().profileId));
   });
   r.on(T, QStringLiteral("acceptInvite"), [](CallContext& ctx) {
@@ -262,7 +269,7 @@ void installTeamRoutes(Router& r) {
     rewrite(ctx.store, *row, member);
     ctx.hub.accessChanged();
     if (answered) {
-      notifyInvite(ctx, ctx.store.ownerOf(kTeam, row->parent).value_or(QString()),
+      notifyInvite(ctx, kTeamNews, ctx.store.ownerOf(kTeam, row->parent).value_or(QString()),
                    QStringLiteral("%1 accepted your invitation to the team %2")
                        .arg(callerName(ctx), teamNameOf(ctx.store, row->parent)));
     }
@@ -274,7 +281,7 @@ void installTeamRoutes(Router& r) {
     const bool pending = !decode<TeamMember>(*row).acceptedAt;
     ctx.store.remove(kMember, row->id);
     if (!pending) ctx.hub.accessChanged();
-    notifyInvite(ctx, ctx.store.ownerOf(kTeam, row->parent).value_or(QString()),
+    notifyInvite(ctx, kTeamNews, ctx.store.ownerOf(kTeam, row->parent).value_or(QString()),
                  (pending ? QStringLiteral("%1 declined your invitation to the team %2") : QStringLiteral("%1 left the team %2"))
                      .arg(callerName(ctx), teamNameOf(ctx.store, row->parent)));
     return Json();
@@ -289,7 +296,7 @@ void installTeamRoutes(Router& r) {
     const bool changed = member.role != decode<TeamMember>(*row).role;
     rewrite(ctx.store, *row, member);
     if (changed && member.profileId) {
-      notifyInvite(ctx, member.profileId->toString(),
+      notifyInvite(ctx, kTeamNews, member.profileId->toString(),
                    QStringLiteral("Your role in the team %1 is now %2")
                        .arg(teamNameOf(ctx.store, row->parent), roleName(member.role)));
     }
@@ -303,7 +310,7 @@ void installTeamRoutes(Router& r) {
     ctx.hub.accessChanged();
     const TeamMember member = decode<TeamMember>(*row);
     if (member.profileId) {
-      notifyInvite(ctx, member.profileId->toString(),
+      notifyInvite(ctx, kTeamNews, member.profileId->toString(),
                    (member.acceptedAt ? QStringLiteral("You were removed from the team %1")
                                       : QStringLiteral("Your invitation to the team %1 was withdrawn"))
                        .arg(teamNameOf(ctx.store, row->parent)));
@@ -318,7 +325,7 @@ void installTeamRoutes(Router& r) {
     }
     ctx.hub.accessChanged();
     if (left) {
-      notifyInvite(ctx, ctx.store.ownerOf(kTeam, teamId).value_or(QString()),
+      notifyInvite(ctx, kTeamNews, ctx.store.ownerOf(kTeam, teamId).value_or(QString()),
                    QStringLiteral("%1 left the team %2").arg(callerName(ctx), teamNameOf(ctx.store, teamId)));
     }
     return Json();
@@ -406,7 +413,7 @@ void installTeamRoutes(Router& r) {
     // Filed under the book's project, so it goes when the project goes.
     const StoredRecord row = storedOf(collaborator, book.id, book.project, ctx.me().profileId, collaborator.invitedAt.millis());
     ctx.store.put(row);
-    notifyInvite(ctx, invitee, QStringLiteral("%1 shared the book %2 with you")
+    notifyInvite(ctx, kBookNews, invitee, QStringLiteral("%1 shared the book %2 with you")
                                     .arg(penNameOf(ctx.store, ctx.me().profileId), decode<Book>(book).title));
     return toJson(shownCollaborator(ctx.store, row, ctx.me().profileId));
   });
@@ -421,7 +428,7 @@ void installTeamRoutes(Router& r) {
     ctx.hub.accessChanged();
     if (answered) {
       const auto [owner, title] = bookOwnerAndTitle(ctx.store, row->parent);
-      notifyInvite(ctx, owner, QStringLiteral("%1 accepted your invitation to the book %2").arg(callerName(ctx), title));
+      notifyInvite(ctx, kBookNews, owner, QStringLiteral("%1 accepted your invitation to the book %2").arg(callerName(ctx), title));
     }
     return toJson(collaborator);
   });
@@ -444,7 +451,7 @@ void installTeamRoutes(Router& r) {
     const bool changed = collaborator.role != decode<BookCollaborator>(row).role;
     rewrite(ctx.store, row, collaborator);
     if (changed && collaborator.profileId) {
-      notifyInvite(ctx, collaborator.profileId->toString(),
+      notifyInvite(ctx, kBookNews, collaborator.profileId->toString(),
                    QStringLiteral("Your role on the book %1 is now %2")
                        .arg(bookOwnerAndTitle(ctx.store, row.parent).second, roleName(collaborator.role)));
     }
@@ -459,11 +466,11 @@ void installTeamRoutes(Router& r) {
       const auto [owner, title] = bookOwnerAndTitle(ctx.store, row.parent);
       const QString collaboratorId = collaborator.profileId ? collaborator.profileId->toString() : QString();
       if (collaboratorId == ctx.me().profileId) {
-        notifyInvite(ctx, owner,
+        notifyInvite(ctx, kBookNews, owner,
                      (collaborator.acceptedAt ? QStringLiteral("%1 left the book %2") : QStringLiteral("%1 declined your invitation to the book %2"))
                          .arg(callerName(ctx), title));
       } else {
-        notifyInvite(ctx, collaboratorId, QStringLiteral("You no longer have access to the book %1").arg(title));
+        notifyInvite(ctx, kBookNews, collaboratorId, QStringLiteral("You no longer have access to the book %1").arg(title));
       }
     }
     return Json(removed);

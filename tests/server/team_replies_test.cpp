@@ -11,6 +11,7 @@
 #include "client/protocol/definitions/discussion_comment.h"
 #include "client/protocol/definitions/discussion_post.h"
 #include "client/protocol/definitions/discussion_status.h"
+#include "client/protocol/definitions/new_book_request.h"
 #include "client/protocol/definitions/event_component.h"
 #include "client/protocol/definitions/notification_channel.h"
 #include "client/protocol/definitions/notification_event_group.h"
@@ -25,7 +26,9 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 namespace qvtest {
 namespace {
@@ -698,6 +701,83 @@ TEST_F(TeamReplies, TaskNotificationsFollowTheMembersDeliveryChoice) {
     task.teamId = team;
     await(ada->client->task.createTask(task, ada->profile.id));
     EXPECT_EQ(notes(*wren), before + (c.told ? 1 : 0));
+  }
+}
+
+// News of teams and of shared books reaches an author as they chose for that group: the invitee for an
+// invitation, the inviter for its answer. "Email" and "Off" keep it out of the studio (this server sends
+// no e-mail), the other group's choice does not count, and the invitation itself is there either way.
+TEST_F(TeamReplies, InvitationNotificationsFollowTheAuthorsDeliveryChoice) {
+  const Project project = projectWithBook(*ada, QStringLiteral("Salt Roads of Vennick"));
+  const QString wrenEmail = QStringLiteral("wren.ashby@example.test");
+  auto notes = [](StudioSession& s) { return await(s.client->notifications.getNotifications(s.profile.id)).size(); };
+  enum class News { teamInvitation, teamAccepted, bookShared, bookAccepted };
+  struct Case {
+    const char* what;
+    News news;
+    std::optional<NotificationChannel> teams;  // none: no choice stored
+    std::optional<NotificationChannel> books;
+    bool told;
+  };
+  const Case cases[] = {
+      {"a team invitation, no choice stored", News::teamInvitation, std::nullopt, std::nullopt, true},
+      {"a team invitation, teams off", News::teamInvitation, NotificationChannel::none, std::nullopt, false},
+      {"a team invitation, teams by e-mail", News::teamInvitation, NotificationChannel::email, std::nullopt, false},
+      {"a team invitation, teams in the studio, books off", News::teamInvitation, NotificationChannel::inApp,
+       NotificationChannel::none, true},
+      {"a team's acceptance, teams off", News::teamAccepted, NotificationChannel::none, std::nullopt, false},
+      {"a team's acceptance, teams both ways", News::teamAccepted, NotificationChannel::both, std::nullopt, true},
+      {"a shared book, books off", News::bookShared, std::nullopt, NotificationChannel::none, false},
+      {"a shared book, books in the studio, teams off", News::bookShared, NotificationChannel::none,
+       NotificationChannel::inApp, true},
+      {"a book's acceptance, books by e-mail", News::bookAccepted, std::nullopt, NotificationChannel::email, false},
+      {"a book's acceptance, books both ways", News::bookAccepted, std::nullopt, NotificationChannel::both, true},
+  };
+  std::set<std::pair<const StudioSession*, NotificationEventGroup>> chosen;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The invitee chooses for an invitation, the inviter for its answer.
+    const bool toInviter = c.news == News::teamAccepted || c.news == News::bookAccepted;
+    StudioSession& told = toInviter ? *ada : *wren;
+    for (auto [group, channel] : {std::pair{NotificationEventGroup::teamMembership, c.teams},
+                                  std::pair{NotificationEventGroup::bookCollaboration, c.books}}) {
+      // A choice an earlier case stored goes back to both channels, which is what no choice means.
+      if (!channel && !chosen.count({&told, group})) continue;
+      await(told.client->notificationPreferences.setPreference(group, channel.value_or(NotificationChannel::both)));
+      chosen.insert({&told, group});
+    }
+    const std::size_t before = notes(told);
+    const QString name = QStringLiteral("Harbour Watch %1").arg(++n);
+    if (c.news == News::teamInvitation || c.news == News::teamAccepted) {
+      const Uuid team = await(ada->client->team.createTeam(name, std::nullopt)).id;
+      const Uuid member = await(ada->client->team.inviteMember(team, wrenEmail, TeamMemberRole::member)).id;
+      if (toInviter) {
+        const std::size_t invited = notes(told);
+        await(wren->client->team.acceptInvite(member));
+        EXPECT_EQ(notes(told), invited + (c.told ? 1 : 0));
+      }
+      const auto memberships = await(wren->client->team.getMyTeamMemberships());
+      EXPECT_TRUE(std::any_of(memberships.begin(), memberships.end(), [&](const TeamMember& m) { return m.id == member; }))
+          << "the invitation is there whatever the notification choice";
+    } else {
+      NewBookRequest request;
+      request.project = project;
+      request.title = name;
+      const Uuid book = await(ada->client->projects.createBook(request)).id;
+      const Uuid share = await(ada->client->collaborator.inviteCollaborator(book, wrenEmail, BookCollaboratorRole::editor)).id;
+      if (toInviter) {
+        const std::size_t invited = notes(told);
+        await(wren->client->collaborator.acceptInvite(share));
+        EXPECT_EQ(notes(told), invited + (c.told ? 1 : 0));
+      }
+      const auto shared = await(wren->client->collaborator.getSharedWithMe(wren->profile.id));
+      EXPECT_TRUE(std::any_of(shared.begin(), shared.end(), [&](const BookCollaborator& b) { return b.id == share; }))
+          << "the shared book is there whatever the notification choice";
+    }
+    if (!toInviter) {
+      EXPECT_EQ(notes(told), before + (c.told ? 1 : 0));
+    }
   }
 }
 
