@@ -146,7 +146,7 @@ SetupWizardDialog::SetupWizardDialog(state::Ref& ref, int setupStep, QWidget* pa
   }
   outer->addLayout(bar);
 
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = m_scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   m_pages = new QStackedWidget;
@@ -489,9 +489,15 @@ QCoro::Task<void> SetupWizardDialog::runNext(QPointer<SetupWizardDialog> self, s
 void SetupWizardDialog::fitTo(const QSize& window) {
   if (isMobileScreen(this) || isMobileWidth(window.width())) {
     resize(window);
-    return;
+  } else {
+    resize(std::max(0, std::min(720, window.width() - 32)), std::max(0, std::min(560, window.height() - 80)));
   }
-  resize(std::max(0, std::min(720, window.width() - 32)), std::max(0, std::min(560, window.height() - 80)));
+  // The dialog is first laid out at its own small size, where the pages do not fit and the body takes
+  // a scroll bar; the bar would go only once the event loop turns again, after a frame has shown it
+  // over a page with nothing to scroll. The body is laid out at the new size now and its bars decided
+  // from that at once.
+  if (QLayout* column = layout()) column->activate();
+  m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 QCoro::Task<bool> SetupWizardDialog::show(QWidget* anchor, state::SharedRef ref, int setupStep) {

@@ -18,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 namespace qv {
@@ -97,6 +98,7 @@ class SetupWizardDialog : public OverlayDialog {
   QLabel* m_stepLabel = nullptr;
   QLabel* m_title = nullptr;
   std::vector<QWidget*> m_segments;
+  QScrollArea* m_scroll = nullptr;
   QStackedWidget* m_pages = nullptr;
   QLineEdit* m_penName = nullptr;
   QLineEdit* m_projectName = nullptr;

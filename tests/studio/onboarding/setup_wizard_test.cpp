@@ -5,6 +5,7 @@
 
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
+#include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +270,38 @@ TEST(SetupWizard, SkipClosesWithFalseAndWritesNothingAndOutsideClicksDoNotClose)
   ASSERT_TRUE(result);
   EXPECT_FALSE(result->toBool());
   EXPECT_TRUE(w.sentSteps().isEmpty());
+}
+
+// The body takes a scroll bar only when its page does not fit, from the first frame on: as it opens on
+// each step, in a desktop window and in a narrow one; a window too short for the look step's pickers
+// gives that step its bar.
+TEST(SetupWizard, TheBodyScrollsOnlyWhenItsPageDoesNotFit) {
+  struct Case {
+    QSize window;
+    int saved;  // opens one step past it (0: the welcome, -1: the pen name)
+    bool scrolls;
+  };
+  const Case cases[] = {{{1280, 800}, 0, false}, {{1280, 800}, -1, false}, {{1280, 800}, 1, false},
+                        {{1280, 800}, 2, false}, {{560, 900}, -1, false},  {{560, 900}, 1, false},
+                        {{1000, 420}, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height() << ", saved step " << c.saved);
+    ManuscriptFixture f;
+    QWidget window;
+    window.resize(c.window);
+    window.show();
+    auto* wizard = new SetupWizardDialog(f.ref(), c.saved, &window);
+    QCoro::Task<std::optional<QVariant>> shown = showOverlayDialog(&window, wizard);
+    ASSERT_TRUE(wizard->isVisible());
+    const QScrollBar* bar = wizard->findChild<QScrollArea*>()->verticalScrollBar();
+    // As it is first shown, before the event loop has turned.
+    EXPECT_EQ(bar->isVisible(), c.scrolls);
+    qvtest::flushEvents();
+    EXPECT_EQ(bar->isVisible(), c.scrolls);
+    EXPECT_EQ(bar->maximum() > 0, c.scrolls);
+    wizard->closeWithoutResult();
+    ASSERT_TRUE(pumpUntil([&] { return shown.isReady(); }));
+  }
 }
 
 }  // namespace
