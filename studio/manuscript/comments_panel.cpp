@@ -13,6 +13,7 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/readable_color.h"
 #include "studio/theme/theme.h"
 #include "studio/writing_panels/writing_panel_looks.h"
 
@@ -162,8 +163,9 @@ CommentsPanel::CommentsPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   outer->setContentsMargins(12, 12, 12, 12);
   outer->setSpacing(8);
   if (!m_sceneId) {
-    QLabel* none = plainLabel(QStringLiteral("Select a scene to view comments"), this,
-                              QStringLiteral("commentsNoScene"));
+    // On the panel's interface blue in a colour of its own: the panel's text colours are for its threads.
+    QLabel* none = plainLabel(QStringLiteral("Select a scene to view comments"), this, QStringLiteral("commentsNoScene"),
+                              QStringLiteral("color: %1;").arg(cssColor(readableOn(theme.mist, theme.interfaceBlue))));
     none->setAlignment(Qt::AlignCenter);
     outer->addWidget(none);
     return;

@@ -18,6 +18,8 @@
 #include "studio/components/editor_right_toolbar/rail_animation.h"
 #include "studio/frame/navigation/rail_buttons.h"
 #include "studio/local/cache_store.h"
+#include "studio/providers/author_profile_provider.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/theme/assets_directory.h"
@@ -239,9 +241,59 @@ void AuditStudio::seed(qv::Client& client, qv::Uuid authUserId) {
   page.elements = elements;
   spread.pages = std::vector<qv::ComicBookPage>{page};
   m_data.comic = await(client.comicBook.saveDocumentLayout(comic, {spread}));
+  seedSharedBooks(client, *profile);
   // An author past the setup wizard, with the AI features on, so every AI screen is there to audit.
   await(client.author.setSetupStep(profile->id, 4));
   await(client.author.setAiEnabled(profile->id, true));
+}
+
+void AuditStudio::seedSharedBooks(qv::Client& client, const qv::AuthorProfile& audited) {
+  const QString email = QStringLiteral("ottilie.fenn@quorvanta.test");
+  m_server.store().begin();
+  m_server.accounts().create(email, kPassword, false);
+  m_server.store().commit();
+  MemorySecureStore keys;
+  qv::Client other(m_server.apiUrl().toString(), &clock());
+  qv::SignInManager signIn(keys, clock());
+  signIn.attach(other);
+  const qv::SignInResult result = await(other.emailIdp.login(email, kPassword));
+  await(signIn.storeSignIn(result));
+  const auto owner = await(other.author.getAuthorProfile(result.authUserId));
+  await(other.author.updateProfile(owner->id, QStringLiteral("Ottilie Fenn"), std::nullopt, std::nullopt, std::nullopt, false));
+  qv::NewProjectRequest request;
+  request.authorProfile = *owner;
+  request.name = QStringLiteral("Tidewater Letters");
+  const qv::Project project = await(other.projects.createProject(request));
+  std::vector<qv::BookCollaborator> shares;
+  for (const auto& [title, role] : {std::pair{"The Lamplighter's Ledger", qv::BookCollaboratorRole::editor},
+                                    std::pair{"Songs for a Drowned Bell", qv::BookCollaboratorRole::coAuthor}}) {
+    qv::NewBookRequest book;
+    book.project = project;
+    book.title = QString::fromUtf8(title);
+    const qv::Book made = await(other.projects.createBook(book));
+    shares.push_back(await(other.collaborator.inviteCollaborator(made.id, kEmail, role)));
+  }
+  await(client.collaborator.acceptInvite(shares.front().id));
+  // As the audited author's list shows them: with their books and the books' author.
+  for (const qv::BookCollaborator& share : await(client.collaborator.getSharedWithMe(audited.id))) {
+    (share.id == shares.front().id ? m_data.acceptedShare : m_data.pendingShare) = share;
+  }
+}
+
+void AuditStudio::asTheAuthor(const std::function<void(qv::Client&, const qv::AuthorProfile&)>& change) {
+  {
+    MemorySecureStore keys;
+    qv::Client client(m_server.apiUrl().toString(), &clock());
+    qv::SignInManager signIn(keys, clock());
+    signIn.attach(client);
+    const qv::SignInResult result = await(client.emailIdp.login(kEmail, kPassword));
+    await(signIn.storeSignIn(result));
+    change(client, *await(client.author.getAuthorProfile(result.authUserId)));
+  }
+  ref().invalidate(qv::authorProfileProvider);
+  ref().invalidate(qv::initialLoadProvider);
+  ref().invalidate(qv::projectListProvider);
+  settle();
 }
 
 void AuditStudio::resize(QSize size) {

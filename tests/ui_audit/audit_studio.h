@@ -3,8 +3,10 @@
 // The whole studio signed in to the local server (in memory, in this process), with a project that holds
 // one of each thing an author plans and writes, so every section, editor tab and dialog has data to show.
 
+#include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/definitions/blog_post.h"
 #include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/book_collaborator.h"
 #include "client/protocol/definitions/chapter.h"
 #include "client/protocol/definitions/comic_book_document.h"
 #include "client/protocol/definitions/draft.h"
@@ -26,6 +28,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -53,6 +56,9 @@ struct AuditProject {
   qv::ScreenplayDocument screenplay;
   qv::ComicBookDocument comic;
   qv::BlogPost blogPost;
+  // Books another author shared with the audited one: one taken up, one still an invitation.
+  qv::BookCollaborator acceptedShare;
+  qv::BookCollaborator pendingShare;
 };
 
 class AuditStudio {
@@ -72,12 +78,18 @@ class AuditStudio {
   // Lets the calls the screen started finish: no new server call for a while.
   bool settle();
 
+  // Runs `change` with a client of the audited author's own (a second studio of theirs), then has the
+  // studio load the author's profile and projects again.
+  void asTheAuthor(const std::function<void(qv::Client&, const qv::AuthorProfile&)>& change);
+
   // Shows a dialog over the window as the studio does, and closes the one shown before.
   qv::OverlayDialog* show(qv::OverlayDialog* dialog);
   void closeDialog();
 
  private:
   void seed(qv::Client& client, qv::Uuid authUserId);
+  // Another author with a project of their own, who shares two of its books with the audited author.
+  void seedSharedBooks(qv::Client& client, const qv::AuthorProfile& audited);
 
   qv::server::LocalServer m_server;
   int m_calls = 0;

@@ -3,7 +3,11 @@
 #include "studio/components/elided_label.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/frame/title_bar/project_selector.h"
+#include "client/protocol/client.h"
+#include "client/protocol/definitions/new_project_request.h"
+#include "studio/manuscript/shared_book_view.h"
 #include "studio/screens/home/home_sections.h"
+#include "studio/screens/home/tasks_section.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/screens/home/my_home_page.h"
 #include "studio/tools/tools_section.h"
@@ -25,6 +29,7 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -270,6 +275,55 @@ TEST(UiAudit, EveryScreenIsReadableAndWholeAtBothSizes) {
         }
       }
     }
+    // The books another author shared: the "Shared with Me" list scrolled into view, with an invitation
+    // and a book taken up, then that book open in the workspace under its header.
+    await(page->_navigateToSection(QuorvantaSection::collaboration));
+    studio.settle();
+    auto* shared = studio.window()->findChild<QWidget*>(QStringLiteral("sharedWithMeList"));
+    auto* collaborationScroll = studio.window()->findChild<QScrollArea*>(QStringLiteral("collaborationScroll"));
+    ASSERT_TRUE(shared && collaborationScroll);
+    EXPECT_TRUE(pumpUntil([&] { return shared->findChildren<QWidget*>(QStringLiteral("sharedWithMeCard")).size() == 2; }));
+    collaborationScroll->ensureWidgetVisible(shared);
+    studio.settle();
+    auditor.audit(QStringLiteral("section Collaboration shared with me") + at, studio.window());
+    studio.container().notifier(activeSharedCollaborationProvider).set(studio.data().acceptedShare);
+    studio.container().notifier(requestedSectionProvider).set(QuorvantaSection::workspace);
+    EXPECT_TRUE(pumpUntil([&] {
+      auto* view = studio.window()->findChild<SharedBookView*>();
+      return view && view->isVisible();
+    }));
+    studio.settle();
+    auditor.audit(QStringLiteral("shared book open") + at, studio.window());
+    unknown << strangers(studio.window());
+    studio.container().notifier(activeSharedCollaborationProvider).set(std::nullopt);
+    studio.settle();
+    // The Tasks page of an author whose current project is gone: the hint and the picker it offers,
+    // open with the author's projects in it. The project comes back as current afterwards.
+    studio.asTheAuthor([](Client& client, const AuthorProfile& me) {
+      NewProjectRequest spare;
+      spare.authorProfile = me;
+      spare.name = QStringLiteral("A Harbour Left Behind");
+      const Project gone = await(client.projects.createProject(spare));
+      await(client.projects.setAuthorCurrentProject(me, gone.id));
+      await(client.projects.deleteProject(gone.id));
+    });
+    await(page->_navigateToSection(QuorvantaSection::tasks));
+    studio.settle();
+    auto* tasks = studio.window()->findChild<TasksSection*>();
+    ASSERT_TRUE(tasks);
+    EXPECT_TRUE(pumpUntil([&] { return tasks->hint()->isVisible() && tasks->projectPicker()->comboBox()->count() > 0; }));
+    studio.settle();
+    auditor.audit(QStringLiteral("section Tasks without a project") + at, studio.window());
+    QComboBox* taskPicker = tasks->projectPicker()->comboBox();
+    taskPicker->showPopup();
+    EXPECT_TRUE(pumpUntil([&] { return taskPicker->view()->window()->isVisible(); }));
+    studio.settle();
+    auditor.checkMenu(QStringLiteral("tasks project picker list") + at, taskPicker->view()->window());
+    taskPicker->hidePopup();
+    const Uuid current = studio.data().project.id;
+    studio.asTheAuthor([current](Client& client, const AuthorProfile& me) {
+      await(client.projects.setAuthorCurrentProject(me, current));
+    });
     // The title bar's project picker, open over the page with the author's project in it.
     if (auto* selector = studio.window()->findChild<ProjectSelector*>(); selector && selector->isVisible()) {
       QComboBox* picker = selector->comboBox();

@@ -85,6 +85,8 @@ ProjectSelector::ProjectSelector(state::Ref& ref, QWidget* parent, ProjectSelect
   row->setContentsMargins(0, 0, 0, 0);
   auto* box = new project_selector::ProjectSelectorBox(ref.shared_from_this(), this);
   m_combo = box;
+  // Shown while no project is the current one (none yet, or the current one gone).
+  m_combo->setPlaceholderText(QStringLiteral("No project selected"));
   // Setting the size builds the box's list, which otherwise waits until the list first opens: set only
   // where the style's own size for small icons is another.
   if (m_combo->iconSize() != QSize(16, 16)) m_combo->setIconSize(QSize(16, 16));
