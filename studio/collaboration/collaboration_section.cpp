@@ -571,7 +571,7 @@ class TeamsList : public LiveList {
       column->addWidget(smallCaption(theme, QStringLiteral("PENDING INVITES"), body));
       for (const TeamMember* m : pending) column->addWidget(teamInviteCard(ref, *m, body));
     }
-    if (owned.isLoading()) {
+    if (owned.isLoading() && !owned.hasValue()) {
       column->addWidget(loadingState(theme, body));
     } else if (owned.hasError()) {
       column->addWidget(errorState(theme, QStringLiteral("Error: "), owned.error, body));
@@ -936,7 +936,7 @@ class TeamTasksCard : public LiveList {
     divider->setStyleSheet(QStringLiteral("background: rgba(0,0,0,20);"));
     column->addWidget(divider);
     const auto& tasks = m_watcher->watch(teamTasksProvider(m_team.id));
-    if (tasks.isLoading()) {
+    if (tasks.isLoading() && !tasks.hasValue()) {
       column->addWidget(loadingState(theme, body));
       return;
     }
@@ -1149,7 +1149,7 @@ class MySharingList : public LiveList {
     column->addWidget(subSectionHeader(theme, QStringLiteral("Books I'm Sharing"), QStringLiteral("Books you own that other people have access to."),
                                        QStringLiteral("share"), body));
     const auto& books = m_watcher->watch(mySharedBooksProvider);
-    if (books.isLoading()) {
+    if (books.isLoading() && !books.hasValue()) {
       column->addWidget(loadingState(theme, body));
     } else if (books.hasError()) {
       column->addWidget(errorState(theme, QStringLiteral("Error: "), books.error, body));
@@ -1277,7 +1277,7 @@ class SharedWithMeList : public LiveList {
     column->addWidget(subSectionHeader(theme, QStringLiteral("Shared with Me"), QStringLiteral("Books other authors have invited you to collaborate on."),
                                        QStringLiteral("inbox"), body));
     const auto& shared = m_watcher->watch(sharedWithMeProvider);
-    if (shared.isLoading()) {
+    if (shared.isLoading() && !shared.hasValue()) {
       column->addWidget(loadingState(theme, body));
     } else if (shared.hasError()) {
       column->addWidget(errorState(theme, QStringLiteral("Error: "), shared.error, body));

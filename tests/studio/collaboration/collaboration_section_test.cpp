@@ -413,6 +413,46 @@ TEST(CollaborationSection, AfterTheStreamConnectionComesBackEveryListLoadsAgain)
   EXPECT_TRUE(pumpUntil([&] { return f.teamCard("Harbor Scribes") != nullptr; }));
 }
 
+// A list that loads again (a live change, a pull, the stream coming back) goes on showing what it
+// had until the new answer comes, instead of a spinner in its place; only a first load shows one.
+TEST(CollaborationSection, AListLoadingAgainKeepsShowingWhatItHad) {
+  struct Case {
+    int list;
+    const char* endpoint;
+    const char* method;
+    std::function<void(state::Ref&)> reload;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, "team", "getTeamsIOwnWithMembers", [](state::Ref& r) { r.invalidate(teamsIOwnProvider); }, "Harbor Scribes"},
+      {2, "collaborator", "getMyBooksWithCollaborators", [](state::Ref& r) { r.invalidate(mySharedBooksProvider); },
+       "The Salt Road"},
+      {3, "collaborator", "getSharedWithMe", [](state::Ref& r) { r.invalidate(sharedWithMeProvider); }, "Glass Orchard"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    PageFixture f;
+    f.team(QStringLiteral("Harbor Scribes"));
+    const QString saltRoad = f.projectWithBook(QStringLiteral("Salt Works"), QStringLiteral("The Salt Road")).second;
+    f.share(saltRoad, QStringLiteral("ivy@example.test"), "editor");
+    const QString glass = f.share(f.projectWithBook(QStringLiteral("Orchards"), QStringLiteral("Glass Orchard"), kOtherId).second,
+                                  QStringLiteral("Sable Reed"), "editor", kOtherId);
+    f.call("collaborator", "acceptInvite", Json{{"collaboratorId", glass.toStdString()}});
+    f.open();
+    QWidget* list = f.section->lists()[std::size_t(c.list)];
+    ASSERT_TRUE(pumpUntil([&] { return visibleTexts(list).contains(QString::fromLatin1(c.shown)); }))
+        << visibleTexts(list).join('|').toStdString();
+    // The next load never answers: the list keeps its rows meanwhile.
+    const int calls = f.callCount(c.endpoint, c.method);
+    f.server.expect(c.endpoint, c.method, FakeServer::Reply::hanging());
+    c.reload(f.container.ref());
+    ASSERT_TRUE(pumpUntil([&] { return f.callCount(c.endpoint, c.method) == calls + 1; }));
+    flushEvents();
+    EXPECT_TRUE(visibleTexts(list).contains(QString::fromLatin1(c.shown))) << visibleTexts(list).join('|').toStdString();
+    EXPECT_EQ(list->findChild<QWidget*>(QStringLiteral("loadingState")), nullptr);
+  }
+}
+
 // Unbounded names on the page: a card shows the beginning of a team's name, description and a book's
 // title on one line, with the same bounded text in the tooltip.
 TEST(CollaborationSection, HugeNamesAndTitlesShowTheirBeginningOnOneLine) {
