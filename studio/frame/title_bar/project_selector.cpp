@@ -45,6 +45,8 @@ class ProjectSelectorBox : public QComboBox {
     initStyleOption(&opt);
     painter.drawComplexControl(QStyle::CC_ComboBox, opt);
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    // With no project chosen the box says so, as a plain combo box shows its placeholder.
+    if (currentIndex() < 0 && !placeholderText().isEmpty()) opt.currentText = placeholderText();
     const int iconRoom = opt.currentIcon.isNull() ? 0 : opt.iconSize.width() + 4;
     opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, std::max(0, field.width() - iconRoom - 2));
     painter.drawControl(QStyle::CE_ComboBoxLabel, opt);

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -167,6 +169,15 @@ TEST(ProjectSelector, GroupsTeamProjectsAndShowsTheCurrentOne) {
   f.signIn(profile);
   EXPECT_TRUE(pumpUntil([&] { return selector.comboBox()->currentIndex() == -1; }))
       << selector.comboBox()->currentIndex();
+  // With no project chosen the box says so instead of standing empty.
+  QComboBox* box = selector.comboBox();
+  EXPECT_EQ(box->placeholderText(), QStringLiteral("No project selected"));
+  box->resize(240, box->height());
+  const QImage said = box->grab().toImage();
+  // The same box with nothing to say (an empty placeholder would choose the first row instead).
+  box->setPlaceholderText(QStringLiteral(" "));
+  ASSERT_EQ(box->currentIndex(), -1);
+  EXPECT_NE(said, box->grab().toImage()) << "the box paints its placeholder";
 }
 
 TEST(ProjectSelector, ItsListOpensUnderTheBox) {
