@@ -93,11 +93,14 @@ QLabel* iconLabel(const QString& icon, const QColor& color, int size, QWidget* p
 
 namespace {
 
+// A small rounded tag tinted with `color` on a white card; its text is `color` made readable on the tint.
 QLabel* pill(const Theme& theme, const QString& text, const QColor& color, double tint, QWidget* parent) {
+  const auto over = [tint](double ink) { return float(tint * ink + (1.0 - tint)); };
+  const QColor ground = QColor::fromRgbF(over(color.redF()), over(color.greenF()), over(color.blueF()));
   auto* label = plainLabel(text, parent,
                            QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px;"
                                           " padding: 1px 8px; font-size: %4px; font-weight: 600;")
-                               .arg(cssColor(color), cssColor(color, tint), cssColor(color, 0.20))
+                               .arg(cssColor(readableOn(color, ground)), cssColor(color, tint), cssColor(color, 0.20))
                                .arg(theme.scaled(11)));
   label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return label;
@@ -1186,24 +1189,9 @@ QCoro::Task<void> leaveSharedBook(QPointer<QWidget> anchor, state::SharedRef ref
   ref->invalidate(sharedWithMeProvider);
 }
 
-// A small rounded tag tinted with `color` on a card; its text is `color` made readable on that tint.
-QLabel* pill(const Theme& theme, const QString& text, const QColor& color, const QString& weight, QWidget* parent) {
-  const QColor card = Qt::white;
-  const QColor tint = QColor::fromRgbF(float(0.1 * color.redF() + 0.9 * card.redF()), float(0.1 * color.greenF() + 0.9 * card.greenF()),
-                                       float(0.1 * color.blueF() + 0.9 * card.blueF()));
-  auto* label = plainLabel(text, parent,
-                           QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px; padding: 1px 8px;"
-                                          " font-size: %4px; font-weight: %5;")
-                               .arg(cssColor(readableOn(color, tint)), cssColor(color, 0.10), cssColor(color, 0.25))
-                               .arg(theme.scaled(11))
-                               .arg(weight));
-  label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  return label;
-}
-
 QLabel* rolePill(const Theme& theme, BookCollaboratorRole role, QWidget* parent) {
   const QColor color = BookCollaboratorRoleExt::color(role, CollaborationColors::of(theme));
-  QLabel* label = pill(theme, BookCollaboratorRoleExt::name(role), color, QStringLiteral("600"), parent);
+  QLabel* label = pill(theme, BookCollaboratorRoleExt::name(role), color, 0.10, parent);
   label->setObjectName(QStringLiteral("rolePill"));
   return label;
 }
@@ -1231,7 +1219,7 @@ QWidget* sharedWithMeCard(const state::SharedRef& ref, const BookCollaborator& c
   pills->setSpacing(6);
   pills->addWidget(rolePill(theme, c.role, frame));
   if (!c.acceptedAt) {
-    QLabel* pending = pill(theme, QStringLiteral("Invite Pending"), kPendingInk, QStringLiteral("normal"), frame);
+    QLabel* pending = pill(theme, QStringLiteral("Invite Pending"), kPendingInk, 0.10, frame);
     pending->setObjectName(QStringLiteral("pendingPill"));
     pills->addWidget(pending);
   }
