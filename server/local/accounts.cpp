@@ -346,11 +346,14 @@ void Accounts::grantRoles() {
   for (const Grant& grant : grants) {
     auto row = m_store.record(QStringLiteral("AuthorProfile"), grant.profileId);
     if (!row) continue;
-    AuthorProfile profile = fromJson<AuthorProfile>(row->json());
+    const AuthorProfile profile = fromJson<AuthorProfile>(row->json());
     if (profile.isModerator && (profile.isSupportStaff || !grant.administers)) continue;
-    profile.isModerator = true;
-    profile.isSupportStaff = profile.isSupportStaff || grant.administers;
-    row->body = QString::fromUtf8(dumpJson(toJson(profile)));
+    // Only the two roles change: what else the stored profile holds (the quests' time zone, which the
+    // record does not know) stays as it is.
+    Json stored = row->json();
+    stored["isModerator"] = true;
+    stored["isSupportStaff"] = profile.isSupportStaff || grant.administers;
+    row->body = QString::fromUtf8(dumpJson(stored));
     m_store.put(*row);
   }
 }

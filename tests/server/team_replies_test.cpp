@@ -397,6 +397,13 @@ TEST(ModeratorsOnRestart, TheNamedAuthorsAndTheFirstAuthorGetTheRole) {
     AuthorProfile profile = server::decode<AuthorProfile>(*row);
     profile.isModerator = false;
     server::rewrite(server.store(), *row, profile);
+    // What the stored profile holds beyond the record, which the grant must keep.
+    auto namedRow = server.store().record(QStringLiteral("AuthorProfile"), named);
+    ASSERT_TRUE(namedRow);
+    Json namedJson = namedRow->json();
+    namedJson["timeZone"] = "Europe/Lisbon";
+    namedRow->body = QString::fromUtf8(dumpJson(namedJson));
+    server.store().put(*namedRow);
     server.store().commit();
   }
   options.accounts.moderators = {QStringLiteral("cato.merriweather@example.test")};
@@ -408,6 +415,9 @@ TEST(ModeratorsOnRestart, TheNamedAuthorsAndTheFirstAuthorGetTheRole) {
   EXPECT_TRUE(moderates(first));
   EXPECT_TRUE(moderates(named));
   EXPECT_FALSE(moderates(other));
+  const auto namedRow = server.store().record(QStringLiteral("AuthorProfile"), named);
+  ASSERT_TRUE(namedRow);
+  EXPECT_EQ(namedRow->json().value("timeZone", std::string()), "Europe/Lisbon") << "the grant kept the rest of the profile";
 }
 
 // Every answer to an invitation, every new role and every end of a membership or a share reaches the
