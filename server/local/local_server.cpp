@@ -23,6 +23,7 @@
 #include <QSqlQuery>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWebSocket>
@@ -41,6 +42,15 @@ struct LocalServer::TakenCall {
   QString peer;
   // The hashes computed for it before it runs; none when it hashes nothing or hashes where it runs.
   std::shared_ptr<const PasswordWork> prepared;
+  // Answered before the call that started it returns (LocalServer::call): it runs on this thread.
+  bool atOnce = false;
+};
+
+struct LocalServer::ReadThread {
+  QThread thread;
+  QObject* host = nullptr;  // lives on the thread; the calls are posted to it
+  std::unique_ptr<Store> store;
+  std::unique_ptr<Accounts> accounts;
 };
 
 namespace {
@@ -102,6 +112,7 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   m_accounts->sweep();
   m_store->commit();
   if (m_reader) m_readerAccounts = std::make_unique<Accounts>(*m_reader, m_options.accounts);
+  if (m_reader) startReadThread();
   installAccountRoutes(m_router);
   installManuscriptRoutes(m_router);
   installRecordRoutes(m_router);
@@ -329,7 +340,50 @@ bool LocalServer::previewLink(const QString& endpoint, const HttpRequest& reques
   return true;
 }
 
+void LocalServer::startReadThread() {
+  auto reads = std::make_unique<ReadThread>();
+  reads->thread.setObjectName(QStringLiteral("qv-server-reads"));
+  reads->thread.start();
+  reads->host = new QObject;
+  reads->host->moveToThread(&reads->thread);
+  // A connection belongs to the thread that opened it: the reader is opened, used and closed there.
+  bool opened = false;
+  QMetaObject::invokeMethod(
+      reads->host,
+      [this, &reads, &opened] {
+        try {
+          reads->store = m_store->openReader();
+          if (reads->store) reads->accounts = std::make_unique<Accounts>(*reads->store, m_options.accounts);
+          opened = reads->store != nullptr;
+        } catch (const std::exception& e) {
+          reads->store.reset();
+          qWarning("Reads run on the server's thread: their connection could not be opened (%s)", e.what());
+        }
+      },
+      Qt::BlockingQueuedConnection);
+  m_readThread = std::move(reads);
+  if (!opened) stopReadThread();
+}
+
+void LocalServer::stopReadThread() {
+  if (!m_readThread) return;
+  ReadThread& reads = *m_readThread;
+  // The reads posted already run first; their answers are dropped once this server is gone.
+  QMetaObject::invokeMethod(
+      reads.host,
+      [&reads] {
+        reads.accounts.reset();
+        reads.store.reset();
+      },
+      Qt::BlockingQueuedConnection);
+  reads.thread.quit();
+  reads.thread.wait();
+  delete reads.host;
+  m_readThread.reset();
+}
+
 LocalServer::~LocalServer() {
+  stopReadThread();
   // A backup under way finishes its file first; nothing of it is answered or stored any more.
   delete m_backups;
   m_backups = nullptr;
@@ -433,7 +487,7 @@ void LocalServer::startCall(const QString& endpoint, const QByteArray& body, con
   }
   const Router::Route* route = m_router.find(endpoint, method);
   if (!route) return answer({400, (endpoint + u'.' + method + QStringLiteral(" is not available on this server")).toUtf8()});
-  TakenCall call{endpoint, method, std::move(args), route, authorization, std::move(answer), peer, nullptr};
+  TakenCall call{endpoint, method, std::move(args), route, authorization, std::move(answer), peer, nullptr, !hashAside};
   if (hashAside && route->plan) {
     PasswordWork work;
     try {
@@ -465,6 +519,23 @@ void LocalServer::startCall(const QString& endpoint, const QByteArray& body, con
 void LocalServer::dispatch(TakenCall call) {
   const Router::Route* route = call.route;
   std::vector<TakenCall> calls;
+  if (route->onlyReads && m_readThread && !call.atOnce) {
+    // Answered from the server's thread, which owns the connection the answer goes out on.
+    call.answer = [this, answer = std::move(call.answer)](HttpReply reply) {
+      QMetaObject::invokeMethod(
+          this, [answer, reply = std::move(reply)]() mutable { answer(std::move(reply)); }, Qt::QueuedConnection);
+    };
+    auto taken = std::make_shared<TakenCall>(std::move(call));
+    QMetaObject::invokeMethod(
+        m_readThread->host,
+        [this, taken] {
+          std::vector<TakenCall> one;
+          one.push_back(std::move(*taken));
+          runOn(*m_readThread->store, *m_readThread->accounts, std::move(one), true);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
   calls.push_back(std::move(call));
   if (route->onlyReads && m_reader) return runOn(*m_reader, *m_readerAccounts, std::move(calls));
   if (m_store->committing() || !m_waiting.empty()) {
@@ -528,7 +599,7 @@ HttpReply failureReply(const QString& endpoint, const QString& method) {
 
 }  // namespace
 
-void LocalServer::runOn(Store& store, Accounts& accounts, std::vector<TakenCall> calls) {
+void LocalServer::runOn(Store& store, Accounts& accounts, std::vector<TakenCall> calls, bool onReadThread) {
   // What a call that succeeded sends once the transaction is on disk.
   struct Done {
     QString endpoint, method;
@@ -595,21 +666,30 @@ void LocalServer::runOn(Store& store, Accounts& accounts, std::vector<TakenCall>
       call.answer(reply);
     }
   }
-  store.commitThen([this, done](std::optional<QString> failure) {
+  store.commitThen([this, done, onReadThread](std::optional<QString> failure) {
     for (Done& d : *done) {
       if (failure) {
         d.answer(storeFailureReply(d.endpoint, d.method, *failure));
         continue;
       }
-      // Stored: the call has succeeded whatever the streams make of the news.
-      try {
-        for (const auto& [project, type, id] : d.changes) m_hub->projectChanged(project, type, id, d.session);
-      } catch (const std::exception& e) {
-        qWarning("%s.%s could not tell the streams: %s", qPrintable(d.endpoint), qPrintable(d.method), e.what());
+      // Stored: the call has succeeded whatever the streams make of the news. The streams are the
+      // server thread's: news from a read (none so far) would go there.
+      const bool news = !d.changes.empty();
+      auto tell = [this, endpoint = d.endpoint, method = d.method, changes = std::move(d.changes), session = d.session] {
+        try {
+          for (const auto& [project, type, id] : changes) m_hub->projectChanged(project, type, id, session);
+        } catch (const std::exception& e) {
+          qWarning("%s.%s could not tell the streams: %s", qPrintable(endpoint), qPrintable(method), e.what());
+        }
+      };
+      if (onReadThread) {
+        if (news) QMetaObject::invokeMethod(this, tell, Qt::QueuedConnection);
+      } else {
+        tell();
       }
       d.answer({200, std::move(d.text)});
     }
-    runWaitingCalls();
+    if (!onReadThread) runWaitingCalls();
   });
 }
 

@@ -3,11 +3,21 @@
 // The local server: the studio's server for one computer (or a small team on one network), answering
 // every remote call and method stream the studio makes from one SQLite database.
 //
-// Calls run one at a time on the server's thread, each in a transaction; what would hold that thread up
-// runs elsewhere: commits wait for the disk on a thread of the store's, reads go on meanwhile on a
-// connection of their own, and password hashes are computed on a pool of threads before the call that
-// needs them runs. A timer removes what has run out (sessions, requests, counts) and closes the streams
-// of expired tokens.
+// Threads, on a SQLite file in WAL mode (one writer, readers beside it):
+// - The server's thread takes every request (HTTP, websockets, streams), parses it and runs every call
+//   that writes, one at a time, each in a transaction of the one writing connection. The calls that
+//   arrive while a commit waits for the disk wait too, and then run together in one transaction (each in
+//   a savepoint of its own) that shares one wait for the disk: a write is answered once it is on disk.
+// - A thread of the store's commits, so that the wait for the disk holds up no other call.
+// - The calls that only read run on a thread of their own with a connection of their own, which never
+//   writes (query_only): they are answered while the writer works or waits, and take the second core.
+//   Their answers go back to the server's thread, which alone touches the network and the streams. What
+//   the two connections share is the count of what changed (Store::generation, under a lock), by which
+//   each keeps its own derived values; a reader keeps one only under the counts from before its
+//   snapshot, so none outlives a change it did not see. A read begun after a write was answered sees it.
+// - Password hashes are computed on a pool of threads before the call that needs them runs.
+// A timer removes what has run out (sessions, requests, counts) and closes the streams of expired tokens.
+// A database in memory or on PostgreSQL runs every call on the server's thread.
 
 #include "server/local/accounts.h"
 #include "server/local/ai_relay.h"
@@ -115,8 +125,9 @@ class LocalServer : public QObject {
   // A call whose route is known.
   struct TakenCall;
   static constexpr std::size_t kMostCallsPerCommit = 32;
-  // Runs calls in one transaction of `store` and answers each once it is on disk.
-  void runOn(Store& store, Accounts& accounts, std::vector<TakenCall> calls);
+  // Runs calls in one transaction of `store` and answers each once it is on disk; then the calls that
+  // waited for the writer, unless they ran on the readers' thread.
+  void runOn(Store& store, Accounts& accounts, std::vector<TakenCall> calls, bool onReadThread = false);
   // Runs the calls that waited for a commit, in the order they came, until their own commit is under way.
   void runWaitingCalls();
   // A call read and routed: its password hashes computed on the hashing threads first when `hashAside`
@@ -135,6 +146,11 @@ class LocalServer : public QObject {
   // while a write waits for the disk.
   std::unique_ptr<Store> m_reader;
   std::unique_ptr<Accounts> m_readerAccounts;
+  // The thread of the calls that only read, with its own reading connection; none without m_reader.
+  struct ReadThread;
+  std::unique_ptr<ReadThread> m_readThread;
+  void startReadThread();
+  void stopReadThread();
   // Calls that need the writer while its commit waits for the disk: they run once it is done, and reads
   // are answered meanwhile.
   std::vector<TakenCall> m_waiting;

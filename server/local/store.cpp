@@ -304,7 +304,8 @@ QSqlQuery Store::run(const QString& sql, const std::vector<QVariant>& values) co
   const QStringView head = QStringView(sql).trimmed();
   if (std::none_of(kLeavesRecords.begin(), kLeavesRecords.end(),
                    [head](const QString& word) { return head.startsWith(word, Qt::CaseInsensitive); })) {
-    ++m_generations->every;
+    std::lock_guard lock(m_generations->mutex);
+    ++m_generations->counts.every;
   }
   QSqlQuery q(m_db);
   // A statement without values runs as it is: PostgreSQL prepares only queries and changes, not the
@@ -375,12 +376,17 @@ void Store::control(const QString& sql) {
 }
 
 void Store::begin() {
+  if (m_reader) {
+    std::lock_guard lock(m_generations->mutex);
+    m_begunAt = m_generations->counts;
+  }
   // A reader takes its snapshot at its first read and never holds the writer's lock.
   control(m_postgres || m_reader ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
   if (m_committer) m_committer->changesAtBegin = sqlite3_total_changes64(m_committer->db);
 }
 void Store::commit() {
   control(QStringLiteral("COMMIT"));
+  m_begunAt.reset();
   settledWrites(true);
 }
 void Store::mark() { control(QStringLiteral("SAVEPOINT call")); }
@@ -392,23 +398,30 @@ void Store::undoToMark() {
 }
 
 quint64 Store::generation(const QString& kind) const {
-  return m_generations->every + m_generations->ofKind.value(kind);
+  std::lock_guard lock(m_generations->mutex);
+  return m_generations->counts.of(kind);
 }
 
 void Store::touched(const QString& kind) {
-  ++m_generations->ofKind[kind];
+  {
+    std::lock_guard lock(m_generations->mutex);
+    ++m_generations->counts.ofKind[kind];
+  }
   m_written.insert(kind);
 }
 
 void Store::settledWrites(bool transactionEnded) const {
-  for (const QString& kind : std::as_const(m_written)) ++m_generations->ofKind[kind];
+  if (!m_written.isEmpty()) {
+    std::lock_guard lock(m_generations->mutex);
+    for (const QString& kind : std::as_const(m_written)) ++m_generations->counts.ofKind[kind];
+  }
   if (transactionEnded) m_written.clear();
 }
 
 std::shared_ptr<const void> Store::derivedValue(const QString& kind, QLatin1String type,
                                                 const std::function<std::shared_ptr<const void>()>& make) const {
   const QString key = kind + QLatin1Char('\n') + type;
-  const quint64 now = generation(kind);
+  const quint64 now = m_begunAt ? m_begunAt->of(kind) : generation(kind);
   if (const auto it = m_derived.constFind(key); it != m_derived.cend() && it->generation == now && it->value) {
     return it->value;
   }
@@ -487,6 +500,7 @@ void Store::rollback() {
   } catch (const StoreError&) {
     // Nothing was open (the failure came before BEGIN took hold).
   }
+  m_begunAt.reset();
   settledWrites(true);
 }
 
@@ -537,10 +551,14 @@ QHash<QString, std::vector<QByteArray>> Store::grandchildBodies(const QString& k
   QSqlQuery& q = cached(m_postgres ? QStringLiteral("SELECT r.parent, convert_to(r.body, 'UTF8') FROM records r JOIN records p ON"
                                                     " p.kind = ? AND p.id = r.parent WHERE p.parent = ? AND r.kind = ?"
                                                     " ORDER BY r.parent, r.sort, r.seq")
-                                   : QStringLiteral("SELECT r.parent, CAST(r.body AS BLOB) FROM records r JOIN records p ON"
-                                                    " p.kind = ? AND p.id = r.parent WHERE p.parent = ? AND r.kind = ?"
+                                   // The parents first (CROSS JOIN keeps SQLite's loops in this order): left
+                                   // to itself, the planner walks every record of the children's kind on the
+                                   // server and looks up each one's parent.
+                                   : QStringLiteral("SELECT r.parent, CAST(r.body AS BLOB) FROM records p CROSS JOIN records r"
+                                                    " ON r.kind = ? AND r.parent = p.id WHERE p.kind = ? AND p.parent = ?"
                                                     " ORDER BY r.parent, r.sort, r.seq"),
-                        {parentKind, text(grandparent), kind});
+                        m_postgres ? std::vector<QVariant>{parentKind, text(grandparent), kind}
+                                   : std::vector<QVariant>{kind, parentKind, text(grandparent)});
   QHash<QString, std::vector<QByteArray>> out;
   while (q.next()) out[q.value(0).toString()].push_back(q.value(1).toByteArray());
   q.finish();

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <typeinfo>
 #include <vector>
@@ -146,9 +147,15 @@ class Store {
   // The transaction ended or went back to its mark: what it wrote may be other than what was seen.
   void settledWrites(bool transactionEnded) const;
 
-  struct Generations {
+  // Shared by a writer and its readers, which may run on other threads: every use holds the mutex.
+  struct Counts {
     QHash<QString, quint64> ofKind;
     quint64 every = 0;
+    quint64 of(const QString& kind) const { return every + ofKind.value(kind); }
+  };
+  struct Generations {
+    mutable std::mutex mutex;
+    Counts counts;
   };
   struct Derived {
     quint64 generation = 0;
@@ -157,8 +164,12 @@ class Store {
 
   QString m_connection;
   QString m_path;
-  // Shared by a writer and its reader, so the reader's derived values follow the writer's commits.
+  // Shared by a writer and its readers, so the readers' derived values follow the writer's commits.
   std::shared_ptr<Generations> m_generations = std::make_shared<Generations>();
+  // A reader's: the generations as they stood when its transaction began, before its snapshot was taken.
+  // A value it works out from that snapshot is as old as these at most (a commit counts once it is
+  // visible), so it is kept under them, and only while nothing has moved since.
+  std::optional<Counts> m_begunAt;
   // The kinds written in the open transaction.
   mutable QSet<QString> m_written;
   mutable QHash<QString, Derived> m_derived;
