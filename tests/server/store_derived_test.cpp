@@ -1,5 +1,5 @@
 // What a store works out once from one kind of record and keeps: it must follow every way those records
-// change (in the writer and in the reader opened beside it), and be kept while they do not.
+// change (in the writer and in the readers opened beside it), and be kept while they do not.
 
 #include "server/local/store.h"
 
@@ -133,6 +133,34 @@ TEST(StoreDerived, FollowsEveryChangeOfItsKindAndIsKeptOtherwise) {
     EXPECT_EQ(derived(*reader), readNow(*reader));
     EXPECT_EQ(made, step.remade ? 2 : 0);
   }
+}
+
+// The reading calls run on a thread of their own: a writer's commit can land while a reader's transaction,
+// its snapshot already taken, is under way. What the reader works out from that snapshot is older than
+// the commit, and must not be kept as if it followed it.
+TEST(StoreDerived, AReaderKeepsNothingWorkedOutFromASnapshotOlderThanACommit) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  server::Store store(dir.filePath(QStringLiteral("derived.sqlite")));
+  const std::unique_ptr<server::Store> reader = store.openReader();
+  ASSERT_TRUE(reader);
+  const auto derived = [](const server::Store& s) { return *s.derived<QStringList>(kTally, [&s] { return readNow(s); }); };
+  store.begin();
+  store.put(tally(QStringLiteral("a"), QStringLiteral("{\"n\":1}")));
+  store.commit();
+
+  reader->begin();
+  const QStringList before = readNow(*reader);  // the snapshot is taken here
+  store.begin();
+  store.put(tally(QStringLiteral("b"), QStringLiteral("{\"n\":2}")));
+  store.commit();
+  EXPECT_EQ(derived(*reader), before) << "inside its transaction, the reader answers from its snapshot";
+  reader->commit();
+
+  reader->begin();
+  EXPECT_EQ(derived(*reader), readNow(*reader)) << "the next transaction sees the commit";
+  EXPECT_EQ(readNow(*reader).size(), 2);
+  reader->commit();
 }
 
 }  // namespace
