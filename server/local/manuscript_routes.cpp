@@ -150,8 +150,10 @@ bool holdsCounts(const StoredRecord& row, std::int64_t words, std::int64_t chara
 void recount(Store& store, const QString& chapterId) {
   const auto chapterRow = store.record(kChapter, chapterId);
   if (!chapterRow) return;
-  std::int64_t words = store.sumOfChildren(kScene, chapterId, QStringLiteral("wordCount"));
-  std::int64_t characters = store.sumOfChildren(kScene, chapterId, QStringLiteral("characterCount"));
+  static const QStringList kCounts{QStringLiteral("wordCount"), QStringLiteral("characterCount")};
+  std::vector<qint64> sums = store.sumsOfChildren(kScene, chapterId, kCounts);
+  std::int64_t words = sums[0];
+  std::int64_t characters = sums[1];
   if (!holdsCounts(*chapterRow, words, characters)) {
     Chapter chapter = decode<Chapter>(*chapterRow);
     chapter.wordCount = words;
@@ -160,8 +162,9 @@ void recount(Store& store, const QString& chapterId) {
   }
   const auto draftRow = store.record(kDraft, chapterRow->parent);
   if (!draftRow) return;
-  words = store.sumOfChildren(kChapter, draftRow->id, QStringLiteral("wordCount"));
-  characters = store.sumOfChildren(kChapter, draftRow->id, QStringLiteral("characterCount"));
+  sums = store.sumsOfChildren(kChapter, draftRow->id, kCounts);
+  words = sums[0];
+  characters = sums[1];
   if (holdsCounts(*draftRow, words, characters)) return;
   Draft draft = decode<Draft>(*draftRow);
   draft.wordCount = words;

@@ -565,20 +565,30 @@ QHash<QString, std::vector<QByteArray>> Store::grandchildBodies(const QString& k
   return out;
 }
 
-qint64 Store::sumOfChildren(const QString& kind, const QString& parent, const QString& field) const {
-  const auto row = m_postgres
-                       ? firstRow(QStringLiteral("SELECT COALESCE(SUM((body::jsonb ->> ?)::numeric), 0)::float8 FROM records"
-                                                 " WHERE kind = ? AND parent = ?"),
-                                  {field, kind, text(parent)})
-                       : firstRow(QStringLiteral("SELECT TOTAL(json_extract(body, ?)) FROM records"
-                                                 " WHERE kind = ? AND parent = ?"),
-                                  {jsonPath(field), kind, text(parent)});
-  // Summed as a floating-point number (SQLite's TOTAL, PostgreSQL's numeric), so that stored counts
-  // however large cannot overflow the sum; the sum is held inside the 64-bit range.
-  if (!row) return 0;
-  const double sum = (*row)[0].toDouble();
+std::vector<qint64> Store::sumsOfChildren(const QString& kind, const QString& parent, const QStringList& fields) const {
+  if (fields.isEmpty()) return {};
+  // The statement's text depends on the number of fields only; the fields go in as bound values.
+  QStringList sums;
+  std::vector<QVariant> values;
+  for (const QString& field : fields) {
+    sums << (m_postgres ? QStringLiteral("COALESCE(SUM((body::jsonb ->> ?)::numeric), 0)::float8")
+                        : QStringLiteral("TOTAL(json_extract(body, ?))"));
+    values.emplace_back(m_postgres ? field : jsonPath(field));
+  }
+  values.emplace_back(kind);
+  values.emplace_back(text(parent));
+  const auto row =
+      firstRow(QStringLiteral("SELECT ") + sums.join(QStringLiteral(", ")) + QStringLiteral(" FROM records WHERE kind = ? AND parent = ?"),
+               values);
+  // Summed as floating-point numbers (SQLite's TOTAL, PostgreSQL's numeric), so that stored counts
+  // however large cannot overflow a sum; each sum is held inside the 64-bit range.
+  std::vector<qint64> out;
   constexpr double kMost = double(qint64(1) << 62);
-  return sum >= kMost ? qint64(1) << 62 : sum <= -kMost ? -(qint64(1) << 62) : qint64(sum);
+  for (qsizetype i = 0; i < fields.size(); ++i) {
+    const double sum = row ? (*row)[std::size_t(i)].toDouble() : 0;
+    out.push_back(sum >= kMost ? qint64(1) << 62 : sum <= -kMost ? -(qint64(1) << 62) : qint64(sum));
+  }
+  return out;
 }
 
 std::vector<StoredRecord> Store::withField(const QString& kind, const QString& field, const QString& value) const {

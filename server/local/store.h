@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -87,8 +88,9 @@ class Store {
   // the stored text and nothing else.
   QHash<QString, std::vector<QByteArray>> grandchildBodies(const QString& kind, const QString& parentKind,
                                                            const QString& grandparent) const;
-  // The sum of a whole-number field over the records of a kind under a parent (0 where it is absent).
-  qint64 sumOfChildren(const QString& kind, const QString& parent, const QString& field) const;
+  // The sums of whole-number fields over the records of a kind under a parent (0 where one is absent), in
+  // the order of `fields`, from one pass over them.
+  std::vector<qint64> sumsOfChildren(const QString& kind, const QString& parent, const QStringList& fields) const;
   void put(const StoredRecord& record);
   bool remove(const QString& kind, const QString& id);
 
