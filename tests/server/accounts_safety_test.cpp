@@ -39,11 +39,11 @@ const QString kAda = QStringLiteral("ada@example.test");
 const QString kAdaPassword = QStringLiteral("Quiet#Harbour7");
 
 // The server's clock, moved by the test.
-server::LocalServerOptions clockedOptions(const std::shared_ptr<qint64>& now) {
+server::LocalServerOptions clockedOptions(const std::shared_ptr<qint64>& now, std::chrono::milliseconds sweepEvery = 20ms) {
   auto options = memoryServerOptions();
   options.accounts.clock = [now] { return *now; };
   // Often, so that tests see what runs out go soon after they move the clock.
-  options.housekeepingInterval = 20ms;
+  options.housekeepingInterval = sweepEvery;
   return options;
 }
 
@@ -66,8 +66,9 @@ const QString kTooManyRegistrations = QStringLiteral("Too many failed registrati
 
 class AccountSafety : public LocalServerTest {
  protected:
-  explicit AccountSafety(std::shared_ptr<qint64> clock = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch()))
-      : LocalServerTest(clockedOptions(clock)), now(std::move(clock)) {
+  explicit AccountSafety(std::shared_ptr<qint64> clock = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch()),
+                         std::chrono::milliseconds sweepEvery = 20ms)
+      : LocalServerTest(clockedOptions(clock, sweepEvery)), now(std::move(clock)) {
     server.accounts().setCodeSink([this](const QString& email, const QString& code) { codes[email] = code; });
   }
 
@@ -230,7 +231,14 @@ TEST_F(AccountSafety, WrongCodesAtOneAccountAreHeldAcrossNewCodes) {
   EXPECT_EQ(verify(second, codes[kAda]), std::nullopt);
 }
 
-TEST_F(AccountSafety, CodesExpireAndOldRequestsAreRemoved) {
+// With no sweep between the clock's move and the next call: a sweep would remove the expired request
+// first, and its code would then be answered as unknown rather than as expired.
+class AccountSafetyUnswept : public AccountSafety {
+ protected:
+  AccountSafetyUnswept() : AccountSafety(std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch()), std::chrono::hours(1)) {}
+};
+
+TEST_F(AccountSafetyUnswept, CodesExpireAndOldRequestsAreRemoved) {
   signUp(kAda, kAdaPassword);
   const Uuid replaced = await(bare.emailIdp.startPasswordReset(kAda));
   const QString replacedCode = codes[kAda];
