@@ -331,11 +331,12 @@ void Store::bind(QSqlQuery& q, const std::vector<QVariant>& values) const {
   }
 }
 
-QSqlQuery& Store::cached(const QString& sql, const std::vector<QVariant>& values) const {
+QSqlQuery& Store::cached(const QString& sql, const std::vector<QVariant>& values, int* columns) const {
   // Parsing and planning a statement costs more than running it against an index; the calls repeat a
   // handful of statements, so each is prepared once per connection.
   awaitCommit();
-  std::shared_ptr<QSqlQuery>& slot = m_prepared[sql];
+  Prepared& prepared = m_prepared[sql];
+  std::shared_ptr<QSqlQuery>& slot = prepared.query;
   if (!slot) {
     auto q = std::make_shared<QSqlQuery>(m_db);
     // Rows are read once, in order: the driver then keeps only the current one rather than copying every
@@ -348,17 +349,21 @@ QSqlQuery& Store::cached(const QString& sql, const std::vector<QVariant>& values
   q.finish();
   bind(q, values);
   if (!q.exec()) throw StoreError(QStringLiteral("Database statement failed: ") + q.lastError().text());
+  if (columns) {
+    if (prepared.columns < 0) prepared.columns = q.record().count();
+    *columns = prepared.columns;
+  }
   return q;
 }
 
 std::optional<std::vector<QVariant>> Store::firstRow(const QString& sql, const std::vector<QVariant>& values) const {
-  QSqlQuery& q = cached(sql, values);
+  int columns = 0;
+  QSqlQuery& q = cached(sql, values, &columns);
   if (!q.next()) {
     q.finish();
     return std::nullopt;
   }
   std::vector<QVariant> row;
-  const int columns = q.record().count();
   row.reserve(std::size_t(columns));
   for (int i = 0; i < columns; ++i) row.push_back(q.value(i));
   q.finish();

@@ -139,7 +139,8 @@ class Store {
   std::vector<StoredRecord> select(const QString& where, const std::vector<QVariant>& values) const;
   // The statement prepared once for this SQL text, run with the values. Its rows must be read before the
   // next call of the store: the same query object serves the next run of that text.
-  QSqlQuery& cached(const QString& sql, const std::vector<QVariant>& values) const;
+  // `columns`, when given, is told the number of columns of its rows.
+  QSqlQuery& cached(const QString& sql, const std::vector<QVariant>& values, int* columns = nullptr) const;
   void bind(QSqlQuery& q, const std::vector<QVariant>& values) const;
 
   std::shared_ptr<const void> derivedValue(const QString& kind, QLatin1String type,
@@ -181,7 +182,11 @@ class Store {
   std::unique_ptr<Committer> m_committer;
   // The open connection, kept rather than looked up by name on every statement.
   QSqlDatabase m_db;
-  mutable QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
+  struct Prepared {
+    std::shared_ptr<QSqlQuery> query;
+    int columns = -1;  // of its rows, once asked (the driver builds a whole record to tell)
+  };
+  mutable QHash<QString, Prepared> m_prepared;
 };
 
 }  // namespace qv::server
