@@ -88,7 +88,7 @@ void installAccountRoutes(Router& router) {
   }, true);
 
   const QString A = QStringLiteral("author");
-  router.on(A, QStringLiteral("getAuthorProfile"), [](CallContext& ctx) {
+  router.reads(A, QStringLiteral("getAuthorProfile"), [](CallContext& ctx) {
     const QString authUserId = ctx.uuid("authUserId");
     const auto own = ctx.store.record(kAuthorProfile, ctx.me().profileId);
     if (!own) throw CallError::unauthorized();
