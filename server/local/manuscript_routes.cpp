@@ -333,14 +333,16 @@ std::optional<StoredRecord> todaysGoal(const Store& store, const QString& profil
   return std::nullopt;
 }
 
-void countTowardGoal(Store& store, const QString& profileId, std::int64_t words) {
-  if (words == 0) return;
-  if (auto row = todaysGoal(store, profileId)) {
+// Counts the words toward today's goal and gives back today's goal as it is stored now (none when no
+// words came today yet).
+std::optional<StoredRecord> countTowardGoal(Store& store, const QString& profileId, std::int64_t words) {
+  auto row = todaysGoal(store, profileId);
+  if (words == 0) return row;
+  if (row) {
     AuthorWordGoal goal = decode<AuthorWordGoal>(*row);
     goal.currentWordCount = std::max<std::int64_t>(0, saturatingAdd(goal.currentWordCount.value_or(0), words));
     goal.updatedAt = serverNow();
-    rewrite(store, *row, goal);
-    return;
+    return rewrite(store, *row, goal);
   }
   const auto profile = store.record(kProfile, profileId);
   AuthorWordGoal goal;
@@ -348,7 +350,9 @@ void countTowardGoal(Store& store, const QString& profileId, std::int64_t words)
   goal.currentWordCount = std::max<std::int64_t>(0, words);
   goal.targetWordCount = profile ? decode<AuthorProfile>(*profile).dailyWordGoal : std::nullopt;
   goal.createdAt = goal.updatedAt = serverNow();
-  store.put(storedOf(goal, profileId, QString(), profileId, goal.createdAt->millis()));
+  StoredRecord made = storedOf(goal, profileId, QString(), profileId, goal.createdAt->millis());
+  store.put(made);
+  return made;
 }
 
 // Renames a record of the tree: the new title trimmed and not empty, the change told to the other sessions.
@@ -691,8 +695,8 @@ void installManuscriptRoutes(Router& router) {
     scene.updatedAt = at;
     rewrite(ctx.store, row, scene);
     recount(ctx.store, row.parent);
-    countTowardGoal(ctx.store, ctx.me().profileId, diff);
-    countWritingForQuests(ctx.store, ctx.me().profileId, diff, todaysGoal(ctx.store, ctx.me().profileId));
+    const auto today = countTowardGoal(ctx.store, ctx.me().profileId, diff);
+    countWritingForQuests(ctx.store, ctx.me().profileId, diff, today);
     ctx.changed(row.project, QStringLiteral("scene"), row.id);
     return Json(at.toIsoStd());
   });

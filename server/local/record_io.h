@@ -64,9 +64,10 @@ StoredRecord storedOf(const R& record, const QString& parent, const QString& pro
 // carry them, so writing a profile back must not drop them).
 inline constexpr const char* kServerProfileKeys[] = {"timeZone"};
 
-// Writes the record back under its existing row, keeping parent, project and owner.
+// Writes the record back under its existing row, keeping parent, project and owner; gives back the row
+// as stored now.
 template <class R>
-void rewrite(Store& store, const StoredRecord& row, const R& record, std::optional<qint64> sort = std::nullopt) {
+StoredRecord rewrite(Store& store, const StoredRecord& row, const R& record, std::optional<qint64> sort = std::nullopt) {
   StoredRecord out = row;
   Json json = toJson(record);
   if constexpr (std::is_same_v<R, AuthorProfile>) {
@@ -78,6 +79,7 @@ void rewrite(Store& store, const StoredRecord& row, const R& record, std::option
   out.body = QString::fromUtf8(dumpJson(json));
   if (sort) out.sort = *sort;
   store.put(out);
+  return out;
 }
 
 template <class R>
