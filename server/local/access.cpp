@@ -207,10 +207,13 @@ std::optional<AuthorProfile> Access::shownProfile(const Store& store, const QStr
   return shown;
 }
 
+// Whoever may write may read: the check asked for comes first, and on the way of most calls (allowed) it
+// is the only one; a refused write then asks whether the caller may read, for the answer that fits.
 void Access::requireProject(const CallContext& ctx, const QString& projectId, Need need) {
   const QString& me = ctx.me().profileId;
-  if (!mayUseProject(ctx.store, me, projectId, Need::read)) throw CallError::notFound();
-  if (need == Need::write && !mayUseProject(ctx.store, me, projectId, Need::write)) throw CallError::forbidden();
+  if (mayUseProject(ctx.store, me, projectId, need)) return;
+  if (need == Need::write && mayUseProject(ctx.store, me, projectId, Need::read)) throw CallError::forbidden();
+  throw CallError::notFound();
 }
 
 void Access::requireVisibleProject(const CallContext& ctx, const QString& projectId) {
@@ -221,9 +224,9 @@ StoredRecord Access::requireRecord(const CallContext& ctx, const QString& kind, 
   auto record = ctx.store.record(kind, id);
   if (!record) throw CallError::notFound();
   const QString& me = ctx.me().profileId;
-  if (!mayUseRecord(ctx.store, me, *record, Need::read)) throw CallError::notFound();
-  if (need == Need::write && !mayUseRecord(ctx.store, me, *record, Need::write)) throw CallError::forbidden();
-  return std::move(*record);
+  if (mayUseRecord(ctx.store, me, *record, need)) return std::move(*record);
+  if (need == Need::write && mayUseRecord(ctx.store, me, *record, Need::read)) throw CallError::forbidden();
+  throw CallError::notFound();
 }
 
 }  // namespace qv::server
