@@ -20,7 +20,9 @@
 #include "client/protocol/definitions/scene.h"
 #include "client/protocol/definitions/update_project_request.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -325,8 +327,12 @@ std::int64_t projectWords(const Store& store, const QString& projectId) {
 
 // Today's word goal record of the author, made when the first words of the day come.
 std::optional<StoredRecord> todaysGoal(const Store& store, const QString& profileId) {
-  const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
-  for (const StoredRecord& row : store.ofOwner(kWordGoal, profileId)) {
+  const QDate day = QDateTime::currentDateTimeUtc().date();
+  const QString today = day.toString(Qt::ISODate);
+  // A goal is kept with the moment it was made as its sort order: only the goals made since today began
+  // are read, not one for every day the author has written.
+  const qint64 dayBegan = day.startOfDay(QTimeZone::utc()).toMSecsSinceEpoch();
+  for (const StoredRecord& row : store.ofOwnerFrom(kWordGoal, profileId, dayBegan)) {
     const AuthorWordGoal goal = decode<AuthorWordGoal>(row);
     if (goal.createdAt && goal.createdAt->toIso().startsWith(today)) return row;
   }

@@ -542,6 +542,10 @@ std::vector<StoredRecord> Store::ofOwner(const QString& kind, const QString& own
   return select(QStringLiteral("kind = ? AND owner = ? ORDER BY sort, seq"), {kind, text(owner)});
 }
 
+std::vector<StoredRecord> Store::ofOwnerFrom(const QString& kind, const QString& owner, qint64 leastSort) const {
+  return select(QStringLiteral("kind = ? AND owner = ? AND sort >= ? ORDER BY sort, seq"), {kind, text(owner), leastSort});
+}
+
 std::vector<StoredRecord> Store::ofProject(const QString& kind, const QString& project) const {
   return select(QStringLiteral("kind = ? AND project = ? ORDER BY sort, seq"), {kind, text(project)});
 }

@@ -79,6 +79,8 @@ class Store {
   // The records of a kind under a parent, by sort order then creation.
   std::vector<StoredRecord> children(const QString& kind, const QString& parent) const;
   std::vector<StoredRecord> ofOwner(const QString& kind, const QString& owner) const;
+  // The same, only those whose sort order is at least `leastSort`.
+  std::vector<StoredRecord> ofOwnerFrom(const QString& kind, const QString& owner, qint64 leastSort) const;
   std::vector<StoredRecord> ofProject(const QString& kind, const QString& project) const;
   std::vector<StoredRecord> ofKind(const QString& kind) const;
   // Records whose JSON has `value` (text) under the top-level key `field`.

@@ -11,7 +11,9 @@
 #include "client/protocol/definitions/new_scene_request.h"
 #include "client/protocol/definitions/update_project_request.h"
 #include "client/protocol/definitions/illustration_generation_result.h"
+#include "client/protocol/definitions/author_word_goal.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -109,6 +111,45 @@ TEST_P(ManuscriptCalls, ANewBookIsReadyToWriteAndTheTextComesBackWithItsCounts) 
   const auto reply = server.call(QStringLiteral("projects"), body, "Bearer " + ada->keys->current()->token.toUtf8());
   ASSERT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body, dumpJson(toJson(fromJson<Project>(parseJson(reply.body)))));
+}
+
+// An author who has written for many days has a goal record for each: the day's goal is today's only,
+// and a save counts toward it alone, however many days came before.
+TEST_P(ManuscriptCalls, ASaveCountsTowardTodaysGoalAloneAfterManyDaysOfGoals) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+  const Scene scene = project.books->front().drafts->front().chapters->front().scenes->front();
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  constexpr qint64 kDay = 24ll * 60 * 60 * 1000;
+  server.store().begin();
+  for (const qint64 daysAgo : {400, 30, 1}) {
+    AuthorWordGoal day;
+    day.authorId = ada->profile.id;
+    day.currentWordCount = 700;
+    day.createdAt = day.updatedAt = Timestamp::fromMillis(now - daysAgo * kDay);
+    server::StoredRecord row;
+    row.kind = QStringLiteral("AuthorWordGoal");
+    row.id = day.id.toString();
+    row.parent = row.owner = ada->profile.id.toString();
+    row.sort = day.createdAt->millis();
+    row.body = QString::fromUtf8(dumpJson(toJson(day)));
+    server.store().put(row);
+  }
+  server.store().commit();
+  EXPECT_FALSE(await(ada->client->projects.getTodaysWordGoal(ada->profile.id)).has_value());
+
+  await(ada->client->projects.saveSceneContent(scene.id, QStringLiteral(R"([{"insert":"Gulls over the quay.\n"}])"), 4, 4, 20));
+  await(ada->client->projects.saveSceneContent(scene.id, QStringLiteral(R"([{"insert":"Gulls over the quay, loud.\n"}])"), 5, 1, 26));
+  const auto today = await(ada->client->projects.getTodaysWordGoal(ada->profile.id));
+  ASSERT_TRUE(today.has_value());
+  EXPECT_EQ(today->currentWordCount, 5);
+  const auto history = await(ada->client->projects.getWordGoalHistory(ada->profile.id));
+  ASSERT_EQ(history.size(), 4u);
+  for (const AuthorWordGoal& day : history) {
+    if (day.id != today->id) {
+      EXPECT_EQ(day.currentWordCount, 700) << "an earlier day keeps its count";
+    }
+  }
 }
 
 // A draft's chapters go out as their stored text with the scenes appended: the text must be the record
