@@ -105,7 +105,9 @@ class Router {
   void on(const QString& endpoint, const QString& method, Handler handler, bool open = false) {
     m_routes[{endpoint, method}] = Route{std::move(handler), open, false, {}};
   }
-  // A route that changes nothing: it may run on the store's reader while a write waits for the disk.
+  // A route that changes nothing: it runs on the readers' thread, with a connection of its own, beside the
+  // writes. Its handler may use the context's store, accounts, uploads and arguments; whatever else it
+  // reaches (what it captures) must be safe from another thread, and it tells the streams nothing.
   void reads(const QString& endpoint, const QString& method, Handler handler) {
     m_routes[{endpoint, method}] = Route{std::move(handler), false, true, {}};
   }
