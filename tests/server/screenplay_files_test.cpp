@@ -95,8 +95,21 @@ QString pdfText(const QByteArray& pdf, const QStringList& options = {}) {
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-class ScreenplayFiles : public LocalServerTest {
+// The database in a file, as the server keeps it: the exports are reading calls, and run on the readers'
+// thread beside the writes (the PDF is laid out and drawn there).
+struct ScriptsFolder {
+  QTemporaryDir folder;
+};
+server::LocalServerOptions inAFile(const QTemporaryDir& folder) {
+  server::LocalServerOptions options = memoryServerOptions();
+  options.databasePath = folder.filePath(QStringLiteral("scripts.sqlite"));
+  return options;
+}
+
+class ScreenplayFiles : private ScriptsFolder, public LocalServerTest {
  protected:
+  ScreenplayFiles() : LocalServerTest(inAFile(folder)) {}
+
   void SetUp() override {
     orla = signUp(QStringLiteral("orla@lantern.test"));
     project = projectWithBook(*orla, QStringLiteral("Lantern Coast"));
