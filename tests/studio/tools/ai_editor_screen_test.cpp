@@ -1,17 +1,20 @@
 // The AI editor: what it sends on both roads, how it reads the reply, its filters and its edits of
-// the excerpt, and the texts of its output pane.
+// the excerpt, and the texts of its output pane. The server's road runs over the local server; the
+// double (ToolScreenFixture) serves faults only: a slow reply, and a reply the local server never sends.
 
 #include "studio/tools/ai_editor_screen.h"
 
 #include "studio/settings_controls/tool_platform_dropdown.h"
 #include "studio/theme/theme.h"
 #include "tests/studio/tools/tools_fixture.h"
+#include "tests/studio/tools/tools_over_local_server.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -97,55 +100,110 @@ TEST(AiEditorScreen, ReadsTheReplyStrictlyAndKeepsOnlyUsableSuggestions) {
   EXPECT_EQ(defaults[0].severity, "minor");
 }
 
-TEST(AiEditorScreen, SendsTheFocusAreasInTheOrderChosenOnTheServerRoad) {
-  EditorFixture f;
-  EXPECT_EQ(f.screen->focusAreas(), (QStringList{"Clarity", "Pacing", "Style"}));
-  f.screen->toggleFocusArea("Pacing");
-  f.screen->toggleFocusArea("Grammar");
-  f.screen->genreField()->setText(QStringLiteral("  harbour noir "));
-  f.server.expect("aiEditor", "analyzeText", Reply::json(jsonText(kThreeSuggestions)));
-  ASSERT_TRUE(f.analyzed(QStringLiteral("  She walked slowly into the very dark hall and then stopped.  ")));
-  const Json sent = f.lastCall("aiEditor", "analyzeText");
-  EXPECT_EQ(sent["text"], "She walked slowly into the very dark hall and then stopped.");
-  EXPECT_EQ(sent["focusAreas"], Json::parse(R"(["Clarity", "Style", "Grammar"])"));
-  EXPECT_EQ(sent["genreContext"], "harbour noir");
-  EXPECT_TRUE(sent["platform"].is_null());
-  EXPECT_TRUE(sent["sceneId"].is_null());
+// The server's road: the local server asks its own model and hands back what the screen shows.
+class AiEditorOverLocalServer : public qvtest::ToolsOverLocalServer {
+ protected:
+  AiEditorScreen* screen = nullptr;
+  void SetUp() override {
+    ToolsOverLocalServer::SetUp();
+    screen = new AiEditorScreen(state::SharedRef(ref()), [] {}, window.get());
+    screen->resize(window->size());
+    screen->show();
+  }
+  // The model's answer as a completion, the excerpt typed, and Analyze pressed.
+  bool analyzed(const QByteArray& modelAnswer, const QString& excerpt) {
+    model->reply = FakeLocalModel::completion(QString::fromUtf8(modelAnswer));
+    screen->excerptField()->clear();
+    QTest::keyClicks(screen->excerptField(), excerpt);
+    screen->analyzeButton()->click();
+    return pumpUntil([&] { return !screen->isLoading(); });
+  }
+  QString lastPrompt() const { return chatCalls().empty() ? QString() : qvtest::lastUserMessage(chatCalls().back()); }
+};
 
-  for (const QString& area : f.screen->focusAreas()) f.screen->toggleFocusArea(area);
-  f.server.expect("aiEditor", "analyzeText", Reply::json(jsonText(R"({"summary": "ok"})")));
-  ASSERT_TRUE(f.analyzed(QStringLiteral("Quiet.")));
-  EXPECT_EQ(f.lastCall("aiEditor", "analyzeText")["focusAreas"], Json::array());
+TEST_F(AiEditorOverLocalServer, SendsTheFocusAreasInTheOrderChosenAndTheTrimmedExcerpt) {
+  EXPECT_EQ(screen->focusAreas(), (QStringList{"Clarity", "Pacing", "Style"}));
+  screen->toggleFocusArea("Pacing");
+  screen->toggleFocusArea("Grammar");
+  QTest::keyClicks(screen->genreField(), QStringLiteral("  harbour noir "));
+  ASSERT_TRUE(analyzed(kThreeSuggestions, QStringLiteral("  She walked slowly into the very dark hall and then stopped.  ")));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  ASSERT_EQ(chatCalls().size(), 1u);
+  const QString prompt = lastPrompt();
+  EXPECT_TRUE(prompt.startsWith(QStringLiteral("Genre and style: harbour noir\nFocus on: Clarity, Style, Grammar\n")))
+      << prompt.toStdString();
+  EXPECT_TRUE(prompt.endsWith(QStringLiteral("Excerpt:\nShe walked slowly into the very dark hall and then stopped.")))
+      << prompt.toStdString();
+  EXPECT_EQ(screen->resultsTitle(), "3 Suggestions");
+
+  // No area chosen: the model is asked about everything.
+  for (const QString& area : screen->focusAreas()) screen->toggleFocusArea(area);
+  screen->genreField()->clear();
+  ASSERT_TRUE(analyzed(R"({"summary": "ok"})", QStringLiteral("Quiet.")));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  ASSERT_EQ(chatCalls().size(), 2u);
+  EXPECT_TRUE(lastPrompt().startsWith(QStringLiteral("Focus on: all aspects of the writing\n"))) << lastPrompt().toStdString();
+  EXPECT_EQ(screen->summary(), std::optional<QString>("ok"));
+  EXPECT_EQ(screen->resultsTitle(), "0 Suggestions");
 }
 
-TEST(AiEditorScreen, FiltersByTypeAndAppliesEditsToTheCurrentExcerpt) {
-  EditorFixture f;
-  f.server.expect("aiEditor", "analyzeText", Reply::json(jsonText(kThreeSuggestions)));
-  ASSERT_TRUE(f.analyzed(QStringLiteral("She walked slowly. It was very dark and then very dark again. She walked slowly.")));
-  EXPECT_EQ(f.screen->resultsTitle(), "3 Suggestions");
-  EXPECT_EQ(f.screen->resultsSubtitle(), "Tight, but the middle drags.");
-  EXPECT_EQ(f.screen->filterChips(), (QStringList{"All 3", "Pacing 2", "Style 1"}));
-  f.screen->setFilter(QStringLiteral("pacing"));
-  EXPECT_EQ(f.screen->_visibleSuggestions().size(), 2u);
-  EXPECT_EQ(f.screen->applyAllLabel(), std::optional<QString>("Apply All (3)"));
+TEST_F(AiEditorOverLocalServer, FiltersByTypeAndAppliesEditsToTheCurrentExcerpt) {
+  // The model also quotes a passage the excerpt does not hold: the server leaves it out, as it could
+  // never be applied.
+  QByteArray answer = kThreeSuggestions;
+  answer.replace("{\"type\": \"pacing\", \"original\": \"and then\"",
+                 "{\"type\": \"clarity\", \"original\": \"the lighthouse\", \"suggested\": \"the beacon\"},\n"
+                 "  {\"type\": \"pacing\", \"original\": \"and then\"");
+  ASSERT_TRUE(answer.contains("the lighthouse"));
+  ASSERT_TRUE(analyzed(answer, QStringLiteral("She walked slowly. It was very dark and then very dark again. She walked slowly.")));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  EXPECT_EQ(screen->resultsTitle(), "3 Suggestions");
+  EXPECT_EQ(screen->resultsSubtitle(), "Tight, but the middle drags.");
+  EXPECT_EQ(screen->filterChips(), (QStringList{"All 3", "Pacing 2", "Style 1"}));
+  screen->setFilter(QStringLiteral("pacing"));
+  EXPECT_EQ(screen->_visibleSuggestions().size(), 2u);
+  EXPECT_EQ(screen->applyAllLabel(), std::optional<QString>("Apply All (3)"));
 
-  f.screen->_applySuggestion(0);  // only the first occurrence
-  EXPECT_EQ(f.screen->excerptField()->toPlainText(),
+  screen->_applySuggestion(0);  // only the first occurrence
+  EXPECT_EQ(screen->excerptField()->toPlainText(),
             "She trudged. It was very dark and then very dark again. She walked slowly.");
-  EXPECT_TRUE(f.screen->suggestions()[0].applied);
+  EXPECT_TRUE(screen->suggestions()[0].applied);
   // The author rewrites the text so that one original is gone: applying it does nothing.
-  f.screen->excerptField()->setPlainText(QStringLiteral("She trudged. It was black and then black again."));
-  f.screen->_applySuggestion(1);
-  EXPECT_EQ(f.screen->excerptField()->toPlainText(), "She trudged. It was black and then black again.");
-  EXPECT_FALSE(f.screen->suggestions()[1].applied);
-  EXPECT_EQ(f.screen->applyAllLabel(), std::optional<QString>("Apply All (2)"));
-  f.screen->_applyAll();  // of every type, whatever the filter
-  EXPECT_EQ(f.screen->excerptField()->toPlainText(), "She trudged. It was black then black again.");
-  EXPECT_TRUE(f.screen->suggestions()[2].applied);
-  EXPECT_FALSE(f.screen->suggestions()[1].applied);
-  EXPECT_EQ(f.screen->applyAllLabel(), std::optional<QString>("Apply All (1)"));
+  screen->excerptField()->setPlainText(QStringLiteral("She trudged. It was black and then black again."));
+  screen->_applySuggestion(1);
+  EXPECT_EQ(screen->excerptField()->toPlainText(), "She trudged. It was black and then black again.");
+  EXPECT_FALSE(screen->suggestions()[1].applied);
+  EXPECT_EQ(screen->applyAllLabel(), std::optional<QString>("Apply All (2)"));
+  screen->_applyAll();  // of every type, whatever the filter
+  EXPECT_EQ(screen->excerptField()->toPlainText(), "She trudged. It was black then black again.");
+  EXPECT_TRUE(screen->suggestions()[2].applied);
+  EXPECT_FALSE(screen->suggestions()[1].applied);
+  EXPECT_EQ(screen->applyAllLabel(), std::optional<QString>("Apply All (1)"));
 }
 
+TEST_F(AiEditorOverLocalServer, ShowsASummaryWithoutSuggestionsAndAQuickCheckWithoutWords) {
+  ASSERT_TRUE(analyzed(R"({"summary": "Clean prose.", "suggestions": []})", QStringLiteral("The tide turned. Gulls wheeled.")));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  EXPECT_EQ(screen->resultsTitle(), "0 Suggestions");
+  EXPECT_FALSE(screen->applyAllLabel());
+  EXPECT_TRUE(screen->filterChips().isEmpty());
+  EXPECT_TRUE(screen->output()->findChild<QWidget*>(QStringLiteral("styleReportCard")));
+  ASSERT_TRUE(pumpUntil([&] { return qvtest::shownTexts(screen->output()).contains("No suggestions for this filter."); }))
+      << qvtest::shownTexts(screen->output()).join(u'|').toStdString();
+
+  screen->excerptField()->setPlainText(QStringLiteral("123"));
+  screen->quickCheckButton()->click();
+  EXPECT_EQ(screen->resultsTitle(), "Style Report");
+  EXPECT_EQ(screen->resultsSubtitle(), "Instant on-device style stats.");
+  bool card = false;
+  for (QWidget* w : screen->output()->findChildren<QWidget*>(QStringLiteral("styleReportCard")))
+    card = card || qvtest::ToolScreenFixture::shownTo(w, screen->output());
+  EXPECT_FALSE(card);
+  EXPECT_EQ(chatCalls().size(), 1u);  // the quick check asks nobody
+}
+
+// A reply the local server never sends (it drops an original the excerpt does not hold), which the screen
+// still reads as the list it is.
 TEST(AiEditorScreen, AppliesAllInListOrderOnTheTextEarlierEditsLeft) {
   EditorFixture f;
   f.server.expect("aiEditor", "analyzeText", Reply::json(jsonText(R"({"suggestions": [
@@ -159,27 +217,6 @@ TEST(AiEditorScreen, AppliesAllInListOrderOnTheTextEarlierEditsLeft) {
   EXPECT_EQ(f.screen->excerptField()->toPlainText(), "At dusk the skiff pitched.");
   EXPECT_TRUE(f.screen->suggestions()[1].applied);
   EXPECT_FALSE(f.screen->applyAllLabel());
-}
-
-TEST(AiEditorScreen, ShowsASummaryWithoutSuggestionsAndAQuickCheckWithoutWords) {
-  EditorFixture f;
-  f.server.expect("aiEditor", "analyzeText", Reply::json(jsonText(R"({"summary": "Clean prose.", "suggestions": []})")));
-  ASSERT_TRUE(f.analyzed(QStringLiteral("The tide turned. Gulls wheeled.")));
-  EXPECT_EQ(f.screen->resultsTitle(), "0 Suggestions");
-  EXPECT_FALSE(f.screen->applyAllLabel());
-  EXPECT_TRUE(f.screen->filterChips().isEmpty());
-  EXPECT_TRUE(f.screen->output()->findChild<QWidget*>(QStringLiteral("styleReportCard")));
-  EXPECT_TRUE(f.shows(f.screen->output(), "No suggestions for this filter."));
-
-  f.screen->excerptField()->setPlainText(QStringLiteral("123"));
-  f.screen->_quickStyleCheck();
-  EXPECT_EQ(f.screen->resultsTitle(), "Style Report");
-  EXPECT_EQ(f.screen->resultsSubtitle(), "Instant on-device style stats.");
-  bool card = false;
-  for (QWidget* w : f.screen->output()->findChildren<QWidget*>(QStringLiteral("styleReportCard")))
-    card = card || f.shownTo(w, f.screen->output());
-  EXPECT_FALSE(card);
-  EXPECT_EQ(f.callsOf("aiEditor", "analyzeText"), 1);  // the quick check asks nobody
 }
 
 TEST(AiEditorScreen, OnALocalModelSendsTheEditorPromptAndReportsItsOwnFailures) {

@@ -20,8 +20,7 @@
 #include "studio/tools/name_generator_screen.h"
 #include "studio/tools/tools_section.h"
 #include "studio/writing_tools/ai_chat_panel.h"
-#include "tests/studio/project/studio_over_local_server.h"
-#include "tests/studio/services/fake_local_model.h"
+#include "tests/studio/tools/tools_over_local_server.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -40,57 +39,7 @@ namespace {
 
 using namespace qv;
 
-// The model server comes up before the local server that is pointed at it.
-struct ModelStub {
-  std::optional<FakeLocalModel> model{std::in_place};
-  QString modelBase = model->baseUrl();
-  // The model server stops answering: its port is closed.
-  void stop() { model.reset(); }
-};
-
-server::LocalServerOptions relayingTo(const QString& base) {
-  auto options = memoryServerOptions();
-  options.ai.endpoint = QUrl(base + QStringLiteral("/v1"));
-  options.ai.model = QStringLiteral("harbour-small");
-  options.ai.answerTimeoutMs = 5000;
-  options.ai.checkTimeoutMs = 5000;
-  return options;
-}
-
-// Every label text under `root` that is not hidden on purpose, itself or a parent below `root` (a label
-// just added to a shown layout appears once the event loop runs).
-QStringList shownTexts(QWidget* root) {
-  const auto shown = [root](QWidget* w) {
-    for (; w && w != root; w = w->parentWidget())
-      if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return false;
-    return true;
-  };
-  QStringList out;
-  for (QLabel* l : root->findChildren<QLabel*>())
-    if (!l->text().isEmpty() && shown(l)) out << l->text();
-  return out;
-}
-
-QString lastUserMessage(const FakeLocalModel::Request& request) {
-  const Json sent = parseJson(request.body);
-  return QString::fromStdString(sent["messages"].back()["content"].get<std::string>());
-}
-
-class AiOnTheServersModel : public ModelStub, public StudioOverLocalServer {
- protected:
-  AiOnTheServersModel() : StudioOverLocalServer(relayingTo(modelBase)) {}
-  void SetUp() override {
-    StudioOverLocalServer::SetUp();
-    restart();
-  }
-  std::vector<FakeLocalModel::Request> chatCalls() const {
-    std::vector<FakeLocalModel::Request> out;
-    if (model)
-      for (const auto& r : model->requests)
-        if (r.path == QStringLiteral("/v1/chat/completions")) out.push_back(r);
-    return out;
-  }
-};
+using AiOnTheServersModel = ToolsOverLocalServer;
 
 TEST_F(AiOnTheServersModel, TheEditorsSuggestionsComeFromTheModelAndOneIsApplied) {
   model->reply = FakeLocalModel::completion(QStringLiteral(

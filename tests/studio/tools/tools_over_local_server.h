@@ -1,0 +1,70 @@
+#pragma once
+
+// The tool screens over the local server in this process, which passes the AI calls on to a small model
+// server on the loopback address (up before the local server that is pointed at it).
+
+#include "platform/json/json.h"
+#include "tests/studio/project/studio_over_local_server.h"
+#include "tests/studio/services/fake_local_model.h"
+
+#include <QLabel>
+
+#include <optional>
+#include <vector>
+
+namespace qvtest {
+
+struct ModelStub {
+  std::optional<FakeLocalModel> model{std::in_place};
+  QString modelBase = model->baseUrl();
+  // The model server stops answering: its port is closed.
+  void stop() { model.reset(); }
+  // The chat completions the model server was asked, in order.
+  std::vector<FakeLocalModel::Request> chatCalls() const {
+    std::vector<FakeLocalModel::Request> out;
+    if (model)
+      for (const auto& r : model->requests)
+        if (r.path == QStringLiteral("/v1/chat/completions")) out.push_back(r);
+    return out;
+  }
+};
+
+inline qv::server::LocalServerOptions relayingTo(const QString& base) {
+  auto options = memoryServerOptions();
+  options.ai.endpoint = QUrl(base + QStringLiteral("/v1"));
+  options.ai.model = QStringLiteral("harbour-small");
+  options.ai.answerTimeoutMs = 5000;
+  options.ai.checkTimeoutMs = 5000;
+  return options;
+}
+
+// Every label text under `root` that is not hidden on purpose, itself or a parent below `root` (a label
+// just added to a shown layout appears once the event loop runs).
+inline QStringList shownTexts(QWidget* root) {
+  const auto shown = [root](QWidget* w) {
+    for (; w && w != root; w = w->parentWidget())
+      if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return false;
+    return true;
+  };
+  QStringList out;
+  for (QLabel* l : root->findChildren<QLabel*>())
+    if (!l->text().isEmpty() && shown(l)) out << l->text();
+  return out;
+}
+
+inline QString lastUserMessage(const FakeLocalModel::Request& request) {
+  const qv::Json sent = qv::parseJson(request.body);
+  return QString::fromStdString(sent["messages"].back()["content"].get<std::string>());
+}
+
+// A signed-in studio over a server whose own model is the stub.
+class ToolsOverLocalServer : public ModelStub, public StudioOverLocalServer {
+ protected:
+  ToolsOverLocalServer() : StudioOverLocalServer(relayingTo(modelBase)) {}
+  void SetUp() override {
+    StudioOverLocalServer::SetUp();
+    restart();
+  }
+};
+
+}  // namespace qvtest
