@@ -1,9 +1,12 @@
 // Manuscript analysis: the lenient reading of the server's report, and the screen's book choice,
-// request and states over the server double.
+// request and states over the local server. The double (AnalysisFixture) serves faults only: books
+// that cannot be loaded, a late reply, an empty report.
 
 #include "studio/tools/manuscript_analysis_screen.h"
 
+#include "studio/providers/project_actions.h"
 #include "tests/studio/tools/tools_fixture.h"
+#include "tests/studio/tools/tools_over_local_server.h"
 
 #include <nlohmann/json.hpp>
 
@@ -95,41 +98,102 @@ struct AnalysisFixture : qvtest::ToolScreenFixture {
   bool ready() { return pumpUntil([&] { return screen->analyzeButton() || !screen->controlsMessage().isEmpty(); }); }
 };
 
-TEST(ManuscriptAnalysisScreen, AnalysesTheChosenBookOnTheServerAndShowsTheReport) {
-  AnalysisFixture f;
-  f.open();
-  ASSERT_TRUE(f.ready());
-  EXPECT_EQ(f.screen->bookBox()->count(), 2);
-  EXPECT_EQ(f.screen->selectedBookId(), f.books[0].id);  // the first book, without a choice
-  EXPECT_TRUE(f.shows(f.screen->body(), "Pick a book and run an analysis"));
+// The screen over the local server, which reads the chosen book it holds to its own model.
+class AnalysisOverLocalServer : public qvtest::ToolsOverLocalServer {
+ protected:
+  ManuscriptAnalysisScreen* screen = nullptr;
+  void open() {
+    screen = new ManuscriptAnalysisScreen(state::SharedRef(ref()), [] {}, window.get());
+    screen->resize(window->size());
+    screen->show();
+  }
+  bool ready() { return pumpUntil([&] { return screen->analyzeButton() || !screen->controlsMessage().isEmpty(); }); }
+  bool shows(const QString& text) {
+    return pumpUntil([&] { return qvtest::shownTexts(screen->body()).contains(text); });
+  }
+  // The one scene of a book as the server made it, given this text.
+  void write(const Book& book, const QString& text) {
+    const Scene scene = (*(*(*book.drafts)[0].chapters)[0].scenes)[0];
+    const Json delta = Json::array({Json{{"insert", (text + u'\n').toStdString()}}});
+    ASSERT_TRUE(await(ProjectActions::saveSceneContent(ref().shared_from_this(), scene.id,
+                                                       QString::fromUtf8(dumpJson(delta)), int(text.split(u' ').size()),
+                                                       int(text.size()), int(text.size()) + 1)));
+  }
+};
 
-  f.server.expect("manuscriptAnalysis", "analyzeBook", Reply::json(dumpJson(Json(
-      R"({"summary": "Strong bones.", "concerns": ["Sagging middle"], "sections": [{"title": "Structure", "assessment": "Three clean acts."}]})"))));
-  f.screen->analyzeButton()->click();
-  EXPECT_TRUE(f.shows(f.screen->body(), "Reading your manuscript\u2026"));
-  EXPECT_EQ(f.screen->analyzeButton()->text(), "Analyzing\u2026");
-  EXPECT_FALSE(f.screen->bookBox()->isEnabled());
-  ASSERT_TRUE(pumpUntil([&] { return f.screen->report().has_value(); }));
-  const Json sent = f.lastCall("manuscriptAnalysis", "analyzeBook");
-  EXPECT_EQ(sent["bookId"], f.books[0].id.toString().toStdString());
-  EXPECT_TRUE(sent["platform"].is_null());
-  EXPECT_TRUE(f.shows(f.screen->body(), "Strong bones."));
-  EXPECT_TRUE(f.shows(f.screen->body(), "STRUCTURE"));
-  EXPECT_TRUE(f.shows(f.screen->body(), "CONCERNS"));
-  EXPECT_FALSE(f.shows(f.screen->body(), "STRENGTHS"));
+TEST_F(AnalysisOverLocalServer, AnalysesTheChosenBookTheServerHoldsAndShowsTheReport) {
+  const Project made = currentProject();
+  NewBookRequest second;
+  second.project = made;
+  second.title = QStringLiteral("Lamps of Wrenfold");
+  await(client().projects.createBook(second));
+  const Project project = loadedProject();
+  ASSERT_EQ(project.books->size(), 2u);
+  const Book first = (*project.books)[0], other = (*project.books)[1];
+  ASSERT_EQ(other.title, "Lamps of Wrenfold");
+  write(first, QStringLiteral("The harbour master counted the ferries twice."));
+  write(other, QStringLiteral("Every lamp in Wrenfold went out at once."));
 
-  f.screen->chooseBook(f.books[1].id);
-  EXPECT_FALSE(f.screen->report());
-  EXPECT_TRUE(f.shows(f.screen->body(), "Pick a book and run an analysis"));
+  open();
+  ASSERT_TRUE(ready());
+  ASSERT_NE(screen->bookBox(), nullptr) << screen->controlsMessage().toStdString();
+  EXPECT_EQ(screen->bookBox()->count(), 2);
+  EXPECT_EQ(screen->selectedBookId(), first.id);  // the first book, without a choice
+  EXPECT_TRUE(shows("Pick a book and run an analysis"));
 
-  f.server.expect("manuscriptAnalysis", "analyzeBook", Reply::statusOnly(500));
-  f.screen->analyzeButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return f.screen->error().has_value(); }));
-  EXPECT_EQ(f.lastCall("manuscriptAnalysis", "analyzeBook")["bookId"], f.books[1].id.toString().toStdString());
-  EXPECT_TRUE(f.shows(f.screen->body(), *f.screen->error()));
-  EXPECT_TRUE(f.screen->analyzeButton()->isEnabled());  // "Analyze" retries
+  model->reply = FakeLocalModel::completion(QStringLiteral(
+      R"({"summary": "Strong bones.", "concerns": ["Sagging middle"], "sections": [{"title": "Structure", "assessment": "Three clean acts."}]})"));
+  screen->analyzeButton()->click();
+  EXPECT_TRUE(qvtest::shownTexts(screen->body()).contains("Reading your manuscript\u2026"));
+  EXPECT_EQ(screen->analyzeButton()->text(), "Analyzing\u2026");
+  EXPECT_FALSE(screen->bookBox()->isEnabled());
+  ASSERT_TRUE(pumpUntil([&] { return screen->report().has_value() || screen->error().has_value(); }));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  ASSERT_EQ(chatCalls().size(), 1u);
+  QString asked = qvtest::lastUserMessage(chatCalls().back());
+  EXPECT_TRUE(asked.contains(QStringLiteral("The harbour master counted the ferries twice."))) << asked.toStdString();
+  EXPECT_TRUE(asked.contains(first.title)) << asked.toStdString();
+  EXPECT_FALSE(asked.contains(QStringLiteral("Wrenfold"))) << asked.toStdString();
+  EXPECT_TRUE(shows("Strong bones."));
+  EXPECT_TRUE(shows("STRUCTURE"));
+  EXPECT_TRUE(shows("CONCERNS"));
+  EXPECT_FALSE(qvtest::shownTexts(screen->body()).contains("STRENGTHS"));
+
+  screen->chooseBook(other.id);
+  EXPECT_FALSE(screen->report());
+  EXPECT_TRUE(shows("Pick a book and run an analysis"));
+  model->reply = FakeLocalModel::completion(QStringLiteral(R"({"summary": "A dark town, well lit."})"));
+  screen->analyzeButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return screen->report().has_value() || screen->error().has_value(); }));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  ASSERT_EQ(chatCalls().size(), 2u);
+  asked = qvtest::lastUserMessage(chatCalls().back());
+  EXPECT_TRUE(asked.contains(QStringLiteral("Every lamp in Wrenfold went out at once."))) << asked.toStdString();
+  EXPECT_FALSE(asked.contains(QStringLiteral("harbour master"))) << asked.toStdString();
+
+  // The model server goes away: the error is shown and "Analyze" tries again.
+  stop();
+  screen->analyzeButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return screen->error().has_value(); }));
+  EXPECT_TRUE(shows(*screen->error()));
+  EXPECT_TRUE(screen->analyzeButton()->isEnabled());
 }
 
+TEST_F(AnalysisOverLocalServer, WithoutBooksOnlyAsksForOne) {
+  NewProjectRequest request;
+  request.authorProfile = author->profile;
+  request.name = QStringLiteral("Empty Quay");
+  request.type = ProjectType::fiction;
+  const Project made = await(client().projects.createProject(request));
+  await(client().projects.setAuthorCurrentProject(author->profile, made.id));
+  open();
+  ASSERT_TRUE(ready());
+  EXPECT_EQ(screen->controlsMessage(), "Create a book in your current project to analyze it.");
+  EXPECT_FALSE(screen->analyzeButton());
+  EXPECT_TRUE(chatCalls().empty());
+}
+
+// A report with nothing in it, as the server sends when its model's parts gave nothing to join.
 TEST(ManuscriptAnalysisScreen, AnEmptyReportIsStillAReport) {
   AnalysisFixture f;
   f.open();
@@ -140,14 +204,8 @@ TEST(ManuscriptAnalysisScreen, AnEmptyReportIsStillAReport) {
   EXPECT_FALSE(f.shows(f.screen->body(), "Pick a book and run an analysis"));
 }
 
-TEST(ManuscriptAnalysisScreen, WithoutBooksOnlyAsksForOne) {
-  AnalysisFixture f;
-  f.books.clear();
-  f.open();
-  ASSERT_TRUE(f.ready());
-  EXPECT_EQ(f.screen->controlsMessage(), "Create a book in your current project to analyze it.");
-  EXPECT_FALSE(f.screen->analyzeButton());
-
+// The books cannot be loaded.
+TEST(ManuscriptAnalysisScreen, SaysWhenTheBooksCannotBeLoaded) {
   AnalysisFixture g;
   g.server.expect("projects", "getBooksForProject", Reply::statusOnly(500));
   g.open();
