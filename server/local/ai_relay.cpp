@@ -341,6 +341,21 @@ bool AiRelay::take(const QString& endpoint, const QByteArray& body, const QByteA
   const bool editor = endpoint == u"aiEditor";
   const bool names = endpoint == u"nameGenerator";
   const QString excerpt = editor ? textOf(args, "text") : QString();
+  if (names) {
+    // The run goes into the author's history, as a run on the author's own machine does through
+    // recordHistory; the names are answered whether or not it could be kept.
+    answer = [this, args, authorization, reply = std::move(answer)](HttpReply made) mutable {
+      if (made.status != 200) return reply(std::move(made));
+      Json run = Json::object();
+      run["method"] = "recordHistory";
+      for (const char* key : {"nameType", "genre", "setting", "gender", "count"}) {
+        if (const auto it = args.find(key); it != args.end()) run[key] = *it;
+      }
+      run["results"] = parseJson(made.body);
+      m_call(QStringLiteral("nameGenerator"), dumpJson(run), authorization,
+             [made = std::move(made), reply = std::move(reply)](HttpReply) mutable { reply(std::move(made)); });
+    };
+  }
   withTarget(QString::fromLatin1(call->toolKey), QString::fromLatin1(call->what), args, authorization, std::move(answer),
              [this, editor, names, excerpt, asker, messages = std::move(*messages)](Target target,
                                                                                   std::function<void(HttpReply)> answer) {

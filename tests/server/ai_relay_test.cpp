@@ -11,6 +11,7 @@
 #include "client/protocol/remote_call_exception.h"
 #include "platform/json/json.h"
 #include "client/protocol/definitions/ai_chat_message.h"
+#include "client/protocol/definitions/name_generator_history.h"
 #include "client/protocol/definitions/tool_platform_preference.h"
 #include "client/protocol/definitions/user_api_key_status.h"
 
@@ -56,6 +57,16 @@ TEST_F(AiCalls, WritingHelpAndNamesComeFromTheModelServer) {
   const Json sent = parseJson(calls.front().raw);
   EXPECT_EQ(sent["model"], "story-small");
   EXPECT_EQ(sent["messages"].size(), 2u);
+  // The run is kept in the author's history, with what was asked and the names made.
+  const auto runs = await(ada->client->nameGenerator.getHistory());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].nameType, "character");
+  EXPECT_EQ(runs[0].genre, "fantasy");
+  EXPECT_EQ(runs[0].setting, std::optional<QString>("harbour town"));
+  EXPECT_EQ(runs[0].gender, "any");
+  EXPECT_EQ(runs[0].numRequested, 2);
+  EXPECT_EQ(parseJson(runs[0].results.toUtf8()), Json::parse(R"(["Mara Vell", "Tobin Reed"])"));
+  EXPECT_EQ(runs[0].authorId.toString(), ada->profile.id.toString());
 
   model.handle(QStringLiteral("v1/chat/completions"), QString(), [](const FakeServer::Call&) {
     return FakeServer::Reply::json(R"({"choices":[{"message":{"role":"assistant","content":"  The tide turned.  "}}]})");
@@ -169,6 +180,8 @@ TEST_F(ImpatientAiCalls, AModelThatDoesNotFinishInTimeIsReported) {
   EXPECT_EQ(failureOf(ada->client->nameGenerator.generateNames(QStringLiteral("character"), QStringLiteral("fantasy"),
                                                                QString(), QStringLiteral("any"), 3, std::nullopt)),
             "Bad request: The AI server did not answer: it took too long to answer");
+  // A run that made no names leaves no history.
+  EXPECT_TRUE(await(ada->client->nameGenerator.getHistory()).empty());
 }
 
 TEST(AiEditorAnswer, KeepsOnlyTheObjectTheStudioReads) {

@@ -1,11 +1,15 @@
-// The name generator on the server double and on a loopback local model: both roads, the history,
-// the clipboard and names added to the world building.
+// The name generator on both roads, the history, the clipboard and names added to the world building:
+// over the local server, whose model makes the names and which keeps the history and the world; and over
+// the double (NameFixture) for a failed, slow or unread generation and a refused write.
 
 #include "studio/tools/name_generator_screen.h"
 
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/events/tool_events.h"
+#include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/snack_bar_host.h"
 #include "tests/studio/tools/tools_fixture.h"
+#include "tests/studio/tools/tools_over_local_server.h"
 
 #include <nlohmann/json.hpp>
 
@@ -341,6 +345,93 @@ TEST(NameGeneratorScreen, AddsNamesUnderTheMatchingWorldFolderOrAtTheRoot) {
   f.screen->addToWorld("The Salt Ledger");
   ASSERT_TRUE(qvtest::callsAnswered(f.client));
   EXPECT_EQ(f.callsOf("world", "createNode"), creates);
+}
+
+// The server's road over the local server: its own model makes the names, it keeps the run in the
+// author's history and the world nodes a name is added as.
+class NamesOverLocalServer : public qvtest::ToolsOverLocalServer {
+ protected:
+  NameGeneratorScreen* screen = nullptr;
+  Project project;
+  void SetUp() override {
+    ToolsOverLocalServer::SetUp();
+    project = currentProject();
+    loadedProject();
+    screen = new NameGeneratorScreen(state::SharedRef(ref()), [] {}, window.get());
+    screen->resize(window->size());
+    screen->show();
+  }
+  WorldNode made(const char* name, WorldNodeType type, int sortOrder, std::optional<Uuid> parent = std::nullopt) {
+    WorldNode n = worldNode(name, type, parent);
+    n.projectId = project.id;
+    n.sortOrder = sortOrder;
+    return await(client().world.createNode(n));
+  }
+  bool snackShows(const QString& text) {
+    return pumpUntil([&] { return SnackBarHost::of(window.get())->isShowingMessage() && SnackBarHost::of(window.get())->currentText() == text; });
+  }
+};
+
+TEST_F(NamesOverLocalServer, GeneratesKeepsTheRunInTheHistoryAndAddsANameUnderItsWorldFolder) {
+  made("Places", WorldNodeType::folder, 0);
+  const WorldNode folder = made("Characters", WorldNodeType::folder, 1);
+  made("Mira", WorldNodeType::character, 0, folder.id);
+  made("Old Harbor", WorldNodeType::location, 2);
+
+  model->reply = FakeLocalModel::completion(QStringLiteral("1. Ilsa Crane (quiet archivist)\n2. Tob Fenn\n"));
+  screen->setGender("Female");
+  screen->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isGenerating(); }));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  EXPECT_EQ(screen->results(), (QStringList{"Ilsa Crane (quiet archivist)", "Tob Fenn"}));
+  EXPECT_EQ(screen->resultsTitle(), "2 Names Generated");
+  ASSERT_EQ(chatCalls().size(), 1u);
+  EXPECT_TRUE(qvtest::lastUserMessage(chatCalls()[0]).contains(QStringLiteral("gender: Female"))) << qvtest::lastUserMessage(chatCalls()[0]).toStdString();
+
+  // The server kept the run; the history lists it and deletes it there.
+  std::vector<NameGeneratorHistory> runs = await(client().nameGenerator.getHistory());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].gender, "Female");
+  EXPECT_EQ(runs[0].numRequested, 10);
+  EXPECT_EQ(parseJson(runs[0].results.toUtf8()), Json::parse(R"j(["Ilsa Crane (quiet archivist)", "Tob Fenn"])j"));
+  screen->toggleHistory();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isHistoryLoading() && screen->history().size() == 1u; }));
+  EXPECT_EQ(screen->history()[0].id, runs[0].id);
+  ASSERT_TRUE(pumpUntil([&] { return qvtest::shownTexts(screen->body()).contains("2 names \u00B7 " + NameGeneratorScreen::historyTime(runs[0].createdAt)); }))
+      << qvtest::shownTexts(screen->body()).join(u'|').toStdString();
+  screen->restore(screen->history()[0]);
+  EXPECT_EQ(screen->gender(), "Female");
+  EXPECT_EQ(screen->results(), (QStringList{"Ilsa Crane (quiet archivist)", "Tob Fenn"}));
+
+  screen->addToWorld(screen->results()[0]);
+  EXPECT_TRUE(snackShows("\"Ilsa Crane\" added under \"Characters\""));
+  std::vector<WorldNode> nodes = await(client().world.getAllNodes(project.id));
+  auto added = std::find_if(nodes.begin(), nodes.end(), [](const WorldNode& n) { return n.name == "Ilsa Crane"; });
+  ASSERT_NE(added, nodes.end());
+  EXPECT_EQ(added->type, WorldNodeType::character);
+  EXPECT_EQ(added->parentId, std::optional<Uuid>(folder.id));
+  EXPECT_EQ(added->sortOrder, 1);  // last under the folder
+  // Organizations have no folder here: they go to the root, after its three nodes.
+  screen->setNameType("Organization");
+  screen->addToWorld("Lamp Guild (keepers)");
+  EXPECT_TRUE(snackShows("\"Lamp Guild\" added in World Builder"));
+  nodes = await(client().world.getAllNodes(project.id));
+  added = std::find_if(nodes.begin(), nodes.end(), [](const WorldNode& n) { return n.name == "Lamp Guild"; });
+  ASSERT_NE(added, nodes.end());
+  EXPECT_EQ(added->type, WorldNodeType::business);
+  EXPECT_FALSE(added->parentId.has_value());
+  EXPECT_EQ(added->sortOrder, 3);
+
+  screen->toggleHistory();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isHistoryLoading() && screen->history().size() == 1u; }));
+  screen->deleteEntry(screen->history()[0]);
+  qv::OverlayDialog* dialog = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (dialog = DialogHost::of(window.get())->topDialog()) != nullptr; }));
+  auto* confirm = qobject_cast<ConfirmDeleteDialog*>(dialog);
+  ASSERT_NE(confirm, nullptr);
+  confirm->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return screen->history().empty(); }));
+  EXPECT_TRUE(await(client().nameGenerator.getHistory()).empty());
 }
 
 }  // namespace
