@@ -1,6 +1,7 @@
-// The name generator on both roads, the history, the clipboard and names added to the world building:
-// over the local server, whose model makes the names and which keeps the history and the world; and over
-// the double (NameFixture) for a failed, slow or unread generation and a refused write.
+// The name generator on both roads, the history, the clipboard and names added to the world building,
+// over the local server, whose model makes the names and which keeps the history and the world. The
+// double (NameFixture) serves faults only: a failed, late or refused call, and the author's own model
+// (the local one), which the server never hears of but for the run it records.
 
 #include "studio/tools/name_generator_screen.h"
 
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QEnterEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QTimeZone>
 
@@ -124,35 +126,6 @@ TEST(NameGeneratorScreen, ReadsEntriesIntoBareNamesAndNotes) {
   EXPECT_EQ(NameGeneratorScreen::historyTime(Timestamp::fromDateTime(local)), "Mar 4, 2026 \u00B7 3:07 PM");
 }
 
-TEST(NameGeneratorScreen, StartsWithItsDefaultsAndKeepsTheGenderForOtherTypes) {
-  NameFixture f;
-  EXPECT_EQ(f.screen->nameType(), "Character");
-  EXPECT_EQ(f.screen->genre(), "Fantasy");
-  EXPECT_EQ(f.screen->setting(), "");
-  EXPECT_EQ(f.screen->gender(), "Any");
-  EXPECT_EQ(f.screen->count(), 10);
-  EXPECT_TRUE(f.screen->genderShown());
-  EXPECT_EQ(f.screen->resultsTitle(), "Results");
-  EXPECT_TRUE(f.shows(f.screen->body(), "Configure and generate names"));
-  EXPECT_TRUE(f.shows(f.screen->body(), "Set your genre, type, and options on the left,\nthen click Generate Names."));
-  EXPECT_EQ(f.callsOf("nameGenerator", "getHistory"), 0);  // not on open
-
-  f.screen->setGender("Female");
-  f.screen->setNameType("Place");
-  EXPECT_FALSE(f.screen->genderShown());
-  EXPECT_EQ(f.screen->settingHint(), "e.g. coastal empire, desert wasteland");
-  f.screen->settingField()->setPlainText(QStringLiteral("  salt marsh "));
-  f.server.expect("nameGenerator", "generateNames", Reply::json(names({"Brinmoor (drowned town)"})));
-  ASSERT_TRUE(f.generated());
-  const Json sent = f.lastCall("nameGenerator", "generateNames");
-  EXPECT_EQ(sent["nameType"], "Place");
-  EXPECT_EQ(sent["gender"], "Female");
-  EXPECT_EQ(sent["setting"], "  salt marsh ");
-  EXPECT_EQ(sent["count"], 10);
-  EXPECT_TRUE(sent["platform"].is_null());
-  EXPECT_EQ(f.screen->resultsSubtitle(), "Place \u00B7 Fantasy \u00B7   salt marsh ");
-}
-
 TEST(NameGeneratorScreen, OnTheServerRoadRecordsNoHistoryItselfAndRetriesAFailure) {
   NameFixture f;
   f.server.expect("nameGenerator", "generateNames", Reply::statusOnly(500));
@@ -226,115 +199,28 @@ TEST(NameGeneratorScreen, LeavingDuringARunFiresNoEventAndLoadsNoHistory) {
   EXPECT_EQ(f.callsOf("nameGenerator", "getHistory"), 0);
 }
 
-TEST(NameGeneratorScreen, LoadsTheHistoryOnceAtATimeAndRestoresOrDeletesAnEntry) {
+// A delete the server refuses keeps the entry.
+TEST(NameGeneratorScreen, KeepsAnEntryWhoseDeleteTheServerRefuses) {
   NameFixture f;
-  f.stored = {historyEntry("a0000000-0000-4000-8000-000000000001", "Character", 7, {"Ilsa Crane (archivist)", "Tob Fenn"}),
-              historyEntry("a0000000-0000-4000-8000-000000000002", "Title", 5, {"The Salt Ledger"})};
+  f.stored = {historyEntry("a0000000-0000-4000-8000-000000000001", "Character", 7, {"Ilsa Crane (archivist)", "Tob Fenn"})};
   f.screen->toggleHistory();
-  f.screen->toggleHistory();  // closed and opened again while the first load runs
-  f.screen->toggleHistory();
-  EXPECT_TRUE(f.historyLoaded(1));
-  ASSERT_EQ(f.screen->history().size(), 2u);
-  EXPECT_TRUE(f.shows(f.screen->body(), "2 names \u00B7 " + NameGeneratorScreen::historyTime(f.stored[0].createdAt)));
-
-  f.screen->setCount(20);
-  f.screen->restore(f.screen->history()[0]);
-  EXPECT_FALSE(f.screen->showsHistory());
-  EXPECT_EQ(f.screen->genre(), "Mystery");
-  EXPECT_EQ(f.screen->gender(), "Female");
-  EXPECT_EQ(f.screen->setting(), "fog-bound port");
-  EXPECT_EQ(f.screen->settingField()->toPlainText(), "fog-bound port");
-  EXPECT_EQ(f.screen->count(), 7);
-  EXPECT_FALSE(f.screen->highlightedCount());  // seven is no chip
-  EXPECT_EQ(f.screen->results(), (QStringList{"Ilsa Crane (archivist)", "Tob Fenn"}));
-  f.server.expect("nameGenerator", "generateNames", Reply::json("[]"));
-  ASSERT_TRUE(f.generated());
-  EXPECT_EQ(f.lastCall("nameGenerator", "generateNames")["count"], 7);
-  ASSERT_TRUE(f.historyLoaded(2));  // after the generation
-
-  f.screen->toggleHistory();
-  ASSERT_TRUE(f.historyLoaded(3));
-  // Cancelled: nothing goes; confirmed but refused by the server: the entry stays; confirmed: it goes.
-  for (const auto& [confirm, status, expected] : {std::tuple{false, 200, 2u}, {true, 500, 2u}, {true, 200, 1u}}) {
-    if (status != 200) f.server.expect("nameGenerator", "deleteHistory", Reply::statusOnly(status));
-    const int before = f.callsOf("nameGenerator", "deleteHistory");
-    f.screen->deleteEntry(f.screen->history()[1]);
-    auto* dialog = f.dialog<ConfirmDeleteDialog>();
-    ASSERT_TRUE(dialog);
-    EXPECT_TRUE(f.shows(dialog, "Delete history entry?"));
-    EXPECT_TRUE(f.shows(dialog, "This generated-name history entry will be permanently removed."));
-    (confirm ? dialog->confirmButton() : dialog->cancelButton())->click();
-    ASSERT_TRUE(pumpUntil([&] { return f.top() == nullptr; }));
-    if (confirm) {
-      ASSERT_TRUE(pumpUntil([&] { return f.callsOf("nameGenerator", "deleteHistory") == before + 1; }));
-      ASSERT_TRUE(pumpUntil([&] { return f.screen->history().size() == expected; }));
-    }
-    ASSERT_TRUE(qvtest::callsAnswered(f.client));
-    EXPECT_EQ(f.screen->history().size(), expected);
-  }
-  EXPECT_EQ(f.lastCall("nameGenerator", "deleteHistory")["historyId"], "a0000000-0000-4000-8000-000000000002");
+  ASSERT_TRUE(f.historyLoaded(1));
+  ASSERT_EQ(f.screen->history().size(), 1u);
+  f.server.expect("nameGenerator", "deleteHistory", Reply::statusOnly(500));
+  f.screen->deleteEntry(f.screen->history()[0]);
+  auto* dialog = f.dialog<ConfirmDeleteDialog>();
+  ASSERT_TRUE(dialog);
+  dialog->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.callsOf("nameGenerator", "deleteHistory") == 1; }));
+  ASSERT_TRUE(qvtest::callsAnswered(f.client));
+  EXPECT_EQ(f.screen->history().size(), 1u);
 }
 
-TEST(NameGeneratorScreen, CopiesBareNamesAndKeepsSavedMarksAcrossRuns) {
+// A node the server refuses, and a type that has no place in the world.
+TEST(NameGeneratorScreen, SaysWhenANameCannotBeAddedToTheWorld) {
   NameFixture f;
-  f.server.expect("nameGenerator", "generateNames", Reply::json(names({"Ilsa Crane (quiet archivist)", "Tob Fenn"})));
-  ASSERT_TRUE(f.generated());
-  f.screen->copyName(f.screen->results()[0]);
-  EXPECT_TRUE(f.snackShows("Copied \"Ilsa Crane\""));
-  f.screen->copyAll();
-  EXPECT_TRUE(f.snackShows("All names copied to clipboard"));
-  EXPECT_EQ(SnackBarHost::of(f.screen)->width(), 280);
-  EXPECT_EQ(f.clipboard->copied, (QStringList{"Ilsa Crane", "Ilsa Crane\nTob Fenn"}));
-
-  f.screen->toggleSaved("Tob Fenn");
-  f.server.expect("nameGenerator", "generateNames", Reply::json(names({"Tob Fenn", "Wren Hollow"})));
-  ASSERT_TRUE(f.generated());
-  EXPECT_TRUE(f.screen->saved().contains("Tob Fenn"));
-  EXPECT_FALSE(f.screen->saved().contains("Wren Hollow"));
-  // A saved tile keeps its buttons in view; another shows them while the pointer is over it.
-  std::vector<QFrame*> tiles;
-  for (QFrame* t : f.screen->body()->findChildren<QFrame*>(QStringLiteral("nameTile")))
-    if (f.shownTo(t, f.screen->body())) tiles.push_back(t);
-  ASSERT_EQ(tiles.size(), 2u);
-  const auto buttonsShown = [&](QFrame* tile) {
-    for (QToolButton* b : tile->findChildren<QToolButton*>())
-      if (!f.shownTo(b, tile)) return false;
-    return true;
-  };
-  EXPECT_TRUE(buttonsShown(tiles[0]));
-  EXPECT_FALSE(buttonsShown(tiles[1]));
-  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-  QCoreApplication::sendEvent(tiles[1], &enter);
-  EXPECT_TRUE(buttonsShown(tiles[1]));
-  QEvent leave(QEvent::Leave);
-  QCoreApplication::sendEvent(tiles[1], &leave);
-  EXPECT_FALSE(buttonsShown(tiles[1]));
-}
-
-TEST(NameGeneratorScreen, AddsNamesUnderTheMatchingWorldFolderOrAtTheRoot) {
-  NameFixture f;
-  WorldNode folder = worldNode("Characters", WorldNodeType::folder);
-  f.world = {worldNode("Places", WorldNodeType::folder), folder, worldNode("Mira", WorldNodeType::character, folder.id),
-             worldNode("Old Harbor", WorldNodeType::location)};
   f.server.expect("nameGenerator", "generateNames", Reply::json(names({"Ilsa Crane (archivist)"})));
   ASSERT_TRUE(f.generated());
-  f.screen->addToWorld(f.screen->results()[0]);
-  EXPECT_TRUE(f.snackShows("\"Ilsa Crane\" added under \"Characters\""));
-  Json node = f.lastCall("world", "createNode")["node"];
-  EXPECT_EQ(node["name"], "Ilsa Crane");
-  EXPECT_EQ(node["type"], "character");
-  EXPECT_EQ(node["parentId"], folder.id.toString().toStdString());
-  EXPECT_EQ(node["sortOrder"], 1);  // last under the folder
-
-  // Organizations have no folder here: they go to the root, after its three nodes.
-  f.screen->setNameType("Organization");
-  f.screen->addToWorld("Lamp Guild (keepers)");
-  EXPECT_TRUE(f.snackShows("\"Lamp Guild\" added in World Builder"));
-  node = f.lastCall("world", "createNode")["node"];
-  EXPECT_EQ(node["type"], "business");
-  EXPECT_TRUE(!node.contains("parentId") || node["parentId"].is_null());
-  EXPECT_EQ(node["sortOrder"], 3);
-
   f.server.expect("world", "createNode", Reply::statusOnly(500, "refused"));
   f.screen->addToWorld("Lamp Guild");
   ASSERT_TRUE(pumpUntil([&] { return f.snack().startsWith("Failed to create node: "); }));
@@ -353,8 +239,11 @@ class NamesOverLocalServer : public qvtest::ToolsOverLocalServer {
  protected:
   NameGeneratorScreen* screen = nullptr;
   Project project;
+  std::shared_ptr<qvtest::RecordingClipboard> clipboard = std::make_shared<qvtest::RecordingClipboard>();
   void SetUp() override {
-    ToolsOverLocalServer::SetUp();
+    StudioOverLocalServer::SetUp();
+    restart({textClipboardProvider.overrideWith(
+        [this](state::Ref&) { return std::static_pointer_cast<TextClipboard>(clipboard); })});
     project = currentProject();
     loadedProject();
     screen = new NameGeneratorScreen(state::SharedRef(ref()), [] {}, window.get());
@@ -367,6 +256,12 @@ class NamesOverLocalServer : public qvtest::ToolsOverLocalServer {
     n.sortOrder = sortOrder;
     return await(client().world.createNode(n));
   }
+  bool generated(const QString& modelAnswer) {
+    model->reply = FakeLocalModel::completion(modelAnswer);
+    screen->generateButton()->click();
+    return pumpUntil([&] { return !screen->isGenerating(); }) && !screen->error();
+  }
+  bool shows(const QString& text) { return pumpUntil([&] { return qvtest::shownTexts(screen->body()).contains(text); }); }
   bool snackShows(const QString& text) {
     return pumpUntil([&] { return SnackBarHost::of(window.get())->isShowingMessage() && SnackBarHost::of(window.get())->currentText() == text; });
   }
@@ -432,6 +327,138 @@ TEST_F(NamesOverLocalServer, GeneratesKeepsTheRunInTheHistoryAndAddsANameUnderIt
   confirm->confirmButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return screen->history().empty(); }));
   EXPECT_TRUE(await(client().nameGenerator.getHistory()).empty());
+}
+
+TEST_F(NamesOverLocalServer, LoadsTheHistoryOnceAtATimeAndRestoresOrDeletesAnEntry) {
+  // Two runs made on the author's own machine, kept through the server's own call.
+  await(client().nameGenerator.recordHistory(QStringLiteral("Character"), QStringLiteral("Mystery"),
+                                             QStringLiteral("fog-bound port"), QStringLiteral("Female"), 7,
+                                             {QStringLiteral("Ilsa Crane (archivist)"), QStringLiteral("Tob Fenn")}));
+  await(client().nameGenerator.recordHistory(QStringLiteral("Title"), QStringLiteral("Mystery"), QString(),
+                                             QStringLiteral("Any"), 5, {QStringLiteral("The Salt Ledger")}));
+  const int before = callsServed("nameGenerator.getHistory");
+  screen->toggleHistory();
+  screen->toggleHistory();  // closed and opened again while the first load runs
+  screen->toggleHistory();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isHistoryLoading() && screen->history().size() == 2u; }));
+  EXPECT_EQ(callsServed("nameGenerator.getHistory"), before + 1);
+  const NameGeneratorHistory first = screen->history()[0];
+  ASSERT_EQ(first.nameType, "Character");
+  ASSERT_TRUE(pumpUntil([&] { return qvtest::shownTexts(screen->body()).contains("2 names \u00B7 " + NameGeneratorScreen::historyTime(first.createdAt)); }))
+      << qvtest::shownTexts(screen->body()).join(u'|').toStdString();
+
+  screen->setCount(20);
+  screen->restore(first);
+  EXPECT_FALSE(screen->showsHistory());
+  EXPECT_EQ(screen->genre(), "Mystery");
+  EXPECT_EQ(screen->gender(), "Female");
+  EXPECT_EQ(screen->setting(), "fog-bound port");
+  EXPECT_EQ(screen->settingField()->toPlainText(), "fog-bound port");
+  EXPECT_EQ(screen->count(), 7);
+  EXPECT_FALSE(screen->highlightedCount());  // seven is no chip
+  EXPECT_EQ(screen->results(), (QStringList{"Ilsa Crane (archivist)", "Tob Fenn"}));
+  model->reply = FakeLocalModel::completion(QStringLiteral("1. Wren Hollow\n"));
+  screen->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isGenerating(); }));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  // The restored run's inputs are what the model is asked for.
+  const QString asked = qvtest::lastUserMessage(chatCalls().back());
+  for (const char* part : {"7 ", "Character", "Mystery", "gender: Female", "setting: fog-bound port"})
+    EXPECT_TRUE(asked.contains(QString::fromLatin1(part))) << part << " in " << asked.toStdString();
+  // The history is read again after the generation, with the server's run last.
+  ASSERT_TRUE(pumpUntil([&] { return callsServed("nameGenerator.getHistory") == before + 2; }));
+
+  screen->toggleHistory();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isHistoryLoading() && screen->history().size() == 3u; }));
+  EXPECT_EQ(screen->history()[2].numRequested, 7);
+  EXPECT_EQ(parseJson(screen->history()[2].results.toUtf8()), Json::parse(R"(["Wren Hollow"])"));
+  // Cancelled: nothing goes; confirmed: the server drops it.
+  const Uuid title = screen->history()[1].id;
+  for (const bool confirm : {false, true}) {
+    screen->deleteEntry(screen->history()[1]);
+    qv::OverlayDialog* dialog = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (dialog = DialogHost::of(window.get())->topDialog()) != nullptr; }));
+    auto* asked = qobject_cast<ConfirmDeleteDialog*>(dialog);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(qvtest::shownTexts(asked).contains("Delete history entry?"));
+    EXPECT_TRUE(qvtest::shownTexts(asked).contains("This generated-name history entry will be permanently removed."));
+    (confirm ? asked->confirmButton() : asked->cancelButton())->click();
+    ASSERT_TRUE(pumpUntil([&] { return DialogHost::of(window.get())->topDialog() == nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return screen->history().size() == (confirm ? 2u : 3u); }));
+    ASSERT_TRUE(qvtest::callsAnswered(client()));
+    EXPECT_EQ(screen->history().size(), confirm ? 2u : 3u);
+    const std::vector<NameGeneratorHistory> kept = await(client().nameGenerator.getHistory());
+    EXPECT_EQ(kept.size(), confirm ? 2u : 3u);
+    EXPECT_EQ(std::any_of(kept.begin(), kept.end(), [&](const auto& h) { return h.id == title; }), !confirm);
+  }
+}
+
+TEST_F(NamesOverLocalServer, StartsWithItsDefaultsAndKeepsTheGenderForOtherTypes) {
+  EXPECT_EQ(screen->nameType(), "Character");
+  EXPECT_EQ(screen->genre(), "Fantasy");
+  EXPECT_EQ(screen->setting(), "");
+  EXPECT_EQ(screen->gender(), "Any");
+  EXPECT_EQ(screen->count(), 10);
+  EXPECT_TRUE(screen->genderShown());
+  EXPECT_EQ(screen->resultsTitle(), "Results");
+  EXPECT_TRUE(shows("Configure and generate names"));
+  EXPECT_TRUE(shows("Set your genre, type, and options on the left,\nthen click Generate Names."));
+  EXPECT_EQ(callsServed("nameGenerator.getHistory"), 0);  // not on open
+
+  screen->setGender("Female");
+  screen->setNameType("Place");
+  EXPECT_FALSE(screen->genderShown());
+  EXPECT_EQ(screen->settingHint(), "e.g. coastal empire, desert wasteland");
+  QTest::keyClicks(screen->settingField(), QStringLiteral("  salt marsh "));
+  ASSERT_TRUE(generated(QStringLiteral("Brinmoor (drowned town)\n"))) << screen->error()->toStdString();
+  EXPECT_EQ(screen->results(), QStringList{"Brinmoor (drowned town)"});
+  EXPECT_EQ(screen->resultsSubtitle(), "Place \u00B7 Fantasy \u00B7   salt marsh ");
+  // What was asked, as the server kept it with the run: the gender the author chose is sent for a place too.
+  const std::vector<NameGeneratorHistory> runs = await(client().nameGenerator.getHistory());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].nameType, "Place");
+  EXPECT_EQ(runs[0].genre, "Fantasy");
+  EXPECT_EQ(runs[0].gender, "Female");
+  EXPECT_EQ(runs[0].setting, std::optional<QString>("  salt marsh "));
+  EXPECT_EQ(runs[0].numRequested, 10);
+  EXPECT_TRUE(qvtest::lastUserMessage(chatCalls().back()).startsWith(QStringLiteral("10 "))) << qvtest::lastUserMessage(chatCalls().back()).toStdString();
+}
+
+TEST_F(NamesOverLocalServer, CopiesBareNamesAndKeepsSavedMarksAcrossRuns) {
+  ASSERT_TRUE(generated(QStringLiteral("1. Ilsa Crane (quiet archivist)\n2. Tob Fenn\n"))) << screen->error()->toStdString();
+  screen->copyName(screen->results()[0]);
+  EXPECT_TRUE(snackShows("Copied \"Ilsa Crane\""));
+  screen->copyAll();
+  EXPECT_TRUE(snackShows("All names copied to clipboard"));
+  EXPECT_EQ(SnackBarHost::of(screen)->width(), 280);
+  EXPECT_EQ(clipboard->copied, (QStringList{"Ilsa Crane", "Ilsa Crane\nTob Fenn"}));
+
+  screen->toggleSaved("Tob Fenn");
+  ASSERT_TRUE(generated(QStringLiteral("1. Tob Fenn\n2. Wren Hollow\n"))) << screen->error()->toStdString();
+  EXPECT_EQ(screen->results(), (QStringList{"Tob Fenn", "Wren Hollow"}));
+  EXPECT_TRUE(screen->saved().contains("Tob Fenn"));
+  EXPECT_FALSE(screen->saved().contains("Wren Hollow"));
+  // A saved tile keeps its buttons in view; another shows them while the pointer is over it.
+  std::vector<QFrame*> tiles;
+  ASSERT_TRUE(pumpUntil([&] {
+    tiles.clear();
+    for (QFrame* t : screen->body()->findChildren<QFrame*>(QStringLiteral("nameTile")))
+      if (qvtest::ToolScreenFixture::shownTo(t, screen->body())) tiles.push_back(t);
+    return tiles.size() == 2u;
+  }));
+  const auto buttonsShown = [&](QFrame* tile) {
+    for (QToolButton* b : tile->findChildren<QToolButton*>())
+      if (!qvtest::ToolScreenFixture::shownTo(b, tile)) return false;
+    return true;
+  };
+  EXPECT_TRUE(buttonsShown(tiles[0]));
+  EXPECT_FALSE(buttonsShown(tiles[1]));
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(tiles[1], &enter);
+  EXPECT_TRUE(buttonsShown(tiles[1]));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(tiles[1], &leave);
+  EXPECT_FALSE(buttonsShown(tiles[1]));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,8 +18,11 @@ namespace qvtest {
 struct ModelStub {
   std::optional<FakeLocalModel> model{std::in_place};
   QString modelBase = model->baseUrl();
+  // "endpoint.method" of every call the local server answered, in order.
+  std::shared_ptr<QStringList> served = std::make_shared<QStringList>();
   // The model server stops answering: its port is closed.
   void stop() { model.reset(); }
+  int callsServed(const char* call) const { return int(served->count(QString::fromLatin1(call))); }
   // The chat completions the model server was asked, in order.
   std::vector<FakeLocalModel::Request> chatCalls() const {
     std::vector<FakeLocalModel::Request> out;
@@ -29,8 +33,9 @@ struct ModelStub {
   }
 };
 
-inline qv::server::LocalServerOptions relayingTo(const QString& base) {
+inline qv::server::LocalServerOptions relayingTo(const QString& base, std::shared_ptr<QStringList> served = {}) {
   auto options = memoryServerOptions();
+  if (served) options.callLog = [served](const QString& call, int) { served->append(call); };
   options.ai.endpoint = QUrl(base + QStringLiteral("/v1"));
   options.ai.model = QStringLiteral("harbour-small");
   options.ai.answerTimeoutMs = 5000;
@@ -60,7 +65,7 @@ inline QString lastUserMessage(const FakeLocalModel::Request& request) {
 // A signed-in studio over a server whose own model is the stub.
 class ToolsOverLocalServer : public ModelStub, public StudioOverLocalServer {
  protected:
-  ToolsOverLocalServer() : StudioOverLocalServer(relayingTo(modelBase)) {}
+  ToolsOverLocalServer() : StudioOverLocalServer(relayingTo(modelBase, served)) {}
   void SetUp() override {
     StudioOverLocalServer::SetUp();
     restart();
