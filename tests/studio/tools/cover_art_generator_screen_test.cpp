@@ -1,17 +1,24 @@
-// The cover art generator on the server double: the requests it sends, front and back covers and
-// their failures, the history, covers set on books and the image saved as a PNG file.
+// The cover art generator over the local server, which paints with its own image model: front and back
+// covers, the history, covers set on books and the image saved as a PNG file. The double (CoverFixture)
+// serves faults only, and records the request's fields: a back cover or an upload that fails, replies the
+// server never sends, a late reply.
 
 #include "studio/tools/cover_art_generator_screen.h"
 
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/file_pick.h"
 #include "studio/events/tool_events.h"
+#include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/snack_bar_host.h"
 #include "tests/studio/tools/tools_fixture.h"
+#include "tests/studio/tools/tools_over_local_server.h"
 
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -73,25 +80,6 @@ Book bookNamed(const char* id, const char* title, int order) {
   b.sortOrder = order;
   b.createdAt = Timestamp::fromMillis(1'700'000'000'000);
   return b;
-}
-
-CoverArtGeneratorHistory historyEntry(const char* id, bool back, std::optional<QString> bookTitle) {
-  CoverArtGeneratorHistory h{};
-  h.id = Uuid::parse(QString::fromLatin1(id));
-  h.authorId = kProfileId;
-  h.genre = QStringLiteral("Mystery");
-  h.mood = QStringLiteral("Tense");
-  h.artStyle = QStringLiteral("Watercolor");
-  h.colorPalette = QStringLiteral("Cool & Blue");
-  h.imageSize = QStringLiteral("Landscape");
-  h.mainSubject = QStringLiteral("lighthouse");
-  h.bookTitle = std::move(bookTitle);
-  h.penName = QStringLiteral("Ada Quill");
-  h.isBackCover = back;
-  h.prompt = QStringLiteral("a lighthouse in fog");
-  h.imageBase64 = kPng;
-  h.createdAt = Timestamp::fromMillis(1'760'000'000'000);
-  return h;
 }
 
 struct CoverFixture : qvtest::ToolScreenFixture {
@@ -184,28 +172,18 @@ TEST(CoverArtGeneratorScreen, NamesAndReadsItsImages) {
     EXPECT_THROW(CoverArtGeneratorScreen::pngBytes(bad), Error) << bad.left(20).toStdString();
 }
 
-TEST(CoverArtGeneratorScreen, SendsTheChoicesInOrderAndMakesTheBackAfterTheFront) {
+// The request's fields as they go on the wire, and a back cover that fails after its front.
+TEST(CoverArtGeneratorScreen, SendsTheChoicesInOrderAndAFailedBackLeavesTheFront) {
   CoverFixture f;
-  EXPECT_EQ(f.screen->genre(), "Fantasy");
-  EXPECT_EQ(f.screen->mood(), "Epic");
-  EXPECT_EQ(f.screen->artStyle(), "Illustrated");
-  EXPECT_EQ(f.screen->colorPalette(), "Dark & Moody");
-  EXPECT_EQ(f.screen->imageSize(), "Portrait");
   EXPECT_EQ(CoverArtGeneratorScreen::genres().size(), 14);
   EXPECT_EQ(CoverArtGeneratorScreen::moods().size(), 10);
   EXPECT_EQ(CoverArtGeneratorScreen::artStyles().size(), 8);
   EXPECT_EQ(CoverArtGeneratorScreen::colorPalettes().size(), 7);
-  EXPECT_TRUE(f.shows(f.screen->body(), "Your cover art will appear here"));
-  EXPECT_EQ(f.screen->bookBox()->itemText(0), "None");
   EXPECT_EQ(f.callsOf("coverArtGenerator", "getHistory"), 0);
-
   f.screen->setGenre("Science Fiction");
-  f.screen->setMood("Hopeful");
   f.screen->selectBook(Uuid::parse("bbbbbbbb-0000-4000-8000-000000000003"));
   f.screen->findChild<QCheckBox*>(QStringLiteral("coverBackCheck"))->setChecked(true);
-  f.screen->generate();
-  EXPECT_TRUE(f.shows(f.screen->body(), "Generating front and back covers. This may take 40\u201380 seconds."));
-  ASSERT_TRUE(pumpUntil([&] { return !f.screen->isGenerating(); }));
+  ASSERT_TRUE(f.generated());
   const std::vector<Json> sent = f.requests();
   ASSERT_EQ(sent.size(), 2u);
   QStringList keys;
@@ -219,21 +197,8 @@ TEST(CoverArtGeneratorScreen, SendsTheChoicesInOrderAndMakesTheBackAfterTheFront
   EXPECT_TRUE(sent[0]["isBackCover"].is_null());
   EXPECT_TRUE(sent[0]["platform"].is_null());
   EXPECT_EQ(sent[1]["isBackCover"], true);
-  EXPECT_EQ(f.screen->frontPrompt(), "front prompt");
-  EXPECT_EQ(f.screen->backPrompt(), "back prompt");
-  EXPECT_TRUE(f.shows(f.screen->body(), "Generated Covers"));
-  EXPECT_TRUE(f.shows(f.screen->body(), "Illustrated \u00B7 Science Fiction \u00B7 Hopeful"));
-  const auto toggles = f.screen->findChildren<QPushButton*>(QStringLiteral("coverPromptToggle"));
-  QStringList titles;
-  for (QPushButton* t : toggles)
-    if (f.shownTo(t, f.screen)) titles << t->text();
-  EXPECT_EQ(titles, (QStringList{"FRONT COVER PROMPT", "BACK COVER PROMPT"}));
-  ASSERT_EQ(f.coverEvents().size(), 1u);
-  EXPECT_TRUE(f.coverEvents()[0]->bothCovers);
-  EXPECT_EQ(f.coverEvents()[0]->bookTitle, "Salt Road");
   EXPECT_TRUE(f.historyLoaded(1));
 
-  // A failed back cover leaves the front and reports one cover.
   f.answer = [](const Json& args) {
     return args["isBackCover"].is_null() ? Reply::json(coverReply(kPng, "front again")) : Reply::statusOnly(500);
   };
@@ -292,132 +257,274 @@ TEST(CoverArtGeneratorScreen, AScreenClosedMidRequestChangesNothing) {
   EXPECT_EQ(f.requests().size(), 1u);
 }
 
-TEST(CoverArtGeneratorScreen, AProjectWithoutBooksHasNoBookBlock) {
-  CoverFixture f(false);
-  EXPECT_FALSE(f.shownTo(f.screen->bookBox(), f.screen));
+TEST(CoverArtGeneratorScreen, AFailedUploadSaysSoAndKeepsTheBooksCover) {
+  CoverFixture f;
   ASSERT_TRUE(f.generated());
-  EXPECT_TRUE(f.requests()[0]["bookTitle"].is_null());
-  EXPECT_FALSE(f.button("Set as Cover"));
-  EXPECT_TRUE(f.button("Download"));
-  // A selection whose book is not in the list goes back to none after a frame.
-  f.screen->selectBook(kBookId);
-  ASSERT_TRUE(pumpUntil([&] { return !f.screen->selectedBookId(); }));
+  f.server.handle("fileUpload", "uploadCover", [](const FakeServer::Call&) { return Reply::statusOnly(500); });
+  f.screen->setCover((*f.books)[1], false);
+  ASSERT_TRUE(pumpUntil([&] { return f.snack().startsWith("Failed to set cover: "); }));
+  EXPECT_FALSE((*f.books)[1].frontCoverPath);
+  EXPECT_EQ(f.callsOf("projects", "updateBook"), 0);
 }
 
-TEST(CoverArtGeneratorScreen, ListsRestoresAndDeletesPastGenerations) {
-  CoverFixture f;
-  f.stored = {historyEntry("c0000000-0000-4000-8000-000000000001", false, QStringLiteral("Salt Road")),
-              historyEntry("c0000000-0000-4000-8000-000000000002", true, QStringLiteral("Nowhere")),
-              historyEntry("c0000000-0000-4000-8000-000000000003", false, std::nullopt)};
-  f.stored[2].createdAt.reset();
-  f.stored[2].mainSubject = QString();
-  f.screen->openHistory();
-  f.screen->openHistory();  // one load at a time
-  ASSERT_TRUE(f.historyLoaded(1));
-  ASSERT_EQ(f.screen->history().size(), 3u);
-  const QStringList shown = f.texts(f.screen->body());
-  EXPECT_TRUE(shown.contains("Watercolor \u00B7 Mystery \u00B7 Tense \u00B7 lighthouse"));
+// The screen over the local server, which paints with its own image model, keeps the history and the
+// books and their covers.
+class CoversOverLocalServer : public qvtest::ImageStub, public qvtest::StudioOverLocalServer {
+ protected:
+  CoversOverLocalServer() : StudioOverLocalServer(qvtest::paintingWith(painter.baseUrl())) {}
+  std::shared_ptr<SavePicker> picker = std::make_shared<SavePicker>();
+  std::vector<AppEventPtr> events;
+  AppEventSubscription subscription;
+  QPointer<CoverArtGeneratorScreen> screen;
+  Project project;
+  std::vector<Book> books;  // as the server made them, in its order
+
+  void SetUp() override {
+    StudioOverLocalServer::SetUp();
+    restart({filePickerProvider.overrideWithValue(std::shared_ptr<FilePicker>(picker))});
+    subscription = appEventBus().subscribe([this](const AppEventPtr& e) { events.push_back(e); });
+  }
+  void TearDown() override {
+    subscription.cancel();
+    StudioOverLocalServer::TearDown();
+  }
+  // The current project with books of these titles (the first made with the project).
+  void withBooks(const QStringList& titles) {
+    project = currentProject();
+    for (const QString& title : titles.mid(1)) {
+      NewBookRequest book;
+      book.project = project;
+      book.title = title;
+      await(client().projects.createBook(book));
+    }
+    if (!titles.isEmpty()) await(client().projects.renameBook(booksOnServer().front().id, titles.front()));
+    books = booksOnServer();
+    loadedProject();
+  }
+  std::vector<Book> booksOnServer() { return await(client().projects.getBooksForProject(project.id)); }
+  void open() {
+    screen = new CoverArtGeneratorScreen(state::SharedRef(ref()), [] {}, window.get());
+    screen->resize(window->size());
+    screen->show();
+    pumpUntil([&] { return screen->books().size() == books.size(); });
+  }
+  bool generated() {
+    screen->generateButton()->click();
+    return pumpUntil([&] { return !screen->isGenerating(); }) && !screen->error();
+  }
+  bool shows(const QString& text) { return pumpUntil([&] { return qvtest::shownTexts(screen->body()).contains(text); }); }
+  QPushButton* button(const QString& text) {
+    for (QPushButton* b : screen->findChildren<QPushButton*>())
+      if (b->text() == text && qvtest::ToolScreenFixture::shownTo(b, screen)) return b;
+    return nullptr;
+  }
+  OverlayDialog* top() {
+    OverlayDialog* d = nullptr;
+    pumpUntil([&] { return (d = DialogHost::of(window.get())->topDialog()) != nullptr; });
+    return d;
+  }
+  std::vector<const CoverArtGeneratedEvent*> coverEvents() const {
+    std::vector<const CoverArtGeneratedEvent*> out;
+    for (const auto& e : events)
+      if (auto* n = dynamic_cast<const CoverArtGeneratedEvent*>(e.get())) out.push_back(n);
+    return out;
+  }
+  QString paintedPrompt(std::size_t index) const {
+    std::vector<QString> prompts;
+    for (const auto& r : painter.requests)
+      if (r.path == QStringLiteral("/v1/images/generations"))
+        prompts.push_back(QString::fromStdString(parseJson(r.body)["prompt"].get<std::string>()));
+    return index < prompts.size() ? prompts[index] : QString();
+  }
+};
+
+TEST_F(CoversOverLocalServer, MakesTheFrontThenTheBackAndTheServerKeepsBoth) {
+  withBooks({QStringLiteral("The Book"), QStringLiteral("Salt Road")});
+  open();
+  EXPECT_EQ(screen->genre(), "Fantasy");
+  EXPECT_EQ(screen->mood(), "Epic");
+  EXPECT_EQ(screen->artStyle(), "Illustrated");
+  EXPECT_EQ(screen->colorPalette(), "Dark & Moody");
+  EXPECT_EQ(screen->imageSize(), "Portrait");
+  EXPECT_TRUE(shows("Your cover art will appear here"));
+  EXPECT_EQ(screen->bookBox()->itemText(0), "None");
+
+  screen->setGenre("Science Fiction");
+  screen->setMood("Hopeful");
+  screen->selectBook(books[1].id);
+  screen->findChild<QCheckBox*>(QStringLiteral("coverBackCheck"))->setChecked(true);
+  screen->generateButton()->click();
+  EXPECT_TRUE(shows("Generating front and back covers. This may take 40\u201380 seconds."));
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isGenerating(); }));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  ASSERT_EQ(imageCalls(), 2u);
+  EXPECT_TRUE(paintedPrompt(0).contains(QStringLiteral("Salt Road"))) << paintedPrompt(0).toStdString();
+  EXPECT_NE(paintedPrompt(0), paintedPrompt(1));
+  EXPECT_EQ(screen->frontPrompt(), std::optional<QString>(paintedPrompt(0)));
+  EXPECT_EQ(screen->backPrompt(), std::optional<QString>(paintedPrompt(1)));
+  EXPECT_TRUE(shows("Generated Covers"));
+  EXPECT_TRUE(shows("Illustrated \u00B7 Science Fiction \u00B7 Hopeful"));
+  QStringList titles;
+  for (QPushButton* t : screen->findChildren<QPushButton*>(QStringLiteral("coverPromptToggle")))
+    if (qvtest::ToolScreenFixture::shownTo(t, screen)) titles << t->text();
+  EXPECT_EQ(titles, (QStringList{"FRONT COVER PROMPT", "BACK COVER PROMPT"}));
+  ASSERT_EQ(coverEvents().size(), 1u);
+  EXPECT_TRUE(coverEvents()[0]->bothCovers);
+  EXPECT_EQ(coverEvents()[0]->bookTitle, "Salt Road");
+
+  // The server kept both runs, the back one newest, with the choices made.
+  const std::vector<CoverArtGeneratorHistory> kept = await(client().coverArtGenerator.getHistory());
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_TRUE(kept[0].isBackCover);
+  EXPECT_FALSE(kept[1].isBackCover);
+  for (const auto& h : kept) {
+    EXPECT_EQ(h.genre, "Science Fiction");
+    EXPECT_EQ(h.mood, "Hopeful");
+    EXPECT_EQ(h.bookTitle, std::optional<QString>("Salt Road"));
+  }
+  EXPECT_EQ(kept[1].imageBase64, *screen->frontImageBase64());
+  EXPECT_EQ(kept[0].imageBase64, *screen->backImageBase64());
+}
+
+TEST_F(CoversOverLocalServer, AProjectWithoutBooksHasNoBookBlock) {
+  NewProjectRequest request;
+  request.authorProfile = author->profile;
+  request.name = QStringLiteral("Bare Quay");
+  request.type = ProjectType::fiction;
+  project = await(client().projects.createProject(request));
+  await(client().projects.setAuthorCurrentProject(author->profile, project.id));
+  open();
+  EXPECT_FALSE(qvtest::ToolScreenFixture::shownTo(screen->bookBox(), screen));
+  ASSERT_TRUE(generated()) << screen->error()->toStdString();
+  const std::vector<CoverArtGeneratorHistory> kept = await(client().coverArtGenerator.getHistory());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_FALSE(kept[0].bookTitle);
+  EXPECT_FALSE(button("Set as Cover"));
+  EXPECT_TRUE(button("Download"));
+  // A selection whose book is not in the list goes back to none after a frame.
+  screen->selectBook(Uuid::mint());
+  ASSERT_TRUE(pumpUntil([&] { return !screen->selectedBookId(); }));
+}
+
+TEST_F(CoversOverLocalServer, ListsRestoresAndDeletesPastGenerations) {
+  withBooks({QStringLiteral("The Book"), QStringLiteral("Salt Road"), QStringLiteral("Salt Road")});
+  // Three runs through the server's own call, oldest first; the history lists the newest first.
+  const auto make = [&](QString subject, std::optional<QString> title, std::optional<bool> back) {
+    await(client().coverArtGenerator.generateCoverArt(QStringLiteral("Mystery"), QStringLiteral("Tense"),
+                                                      QStringLiteral("Watercolor"), QStringLiteral("Cool & Blue"),
+                                                      subject, QStringLiteral("Landscape"), title,
+                                                      QStringLiteral("Ada Quill"), back, std::nullopt));
+  };
+  make(QString(), std::nullopt, std::nullopt);
+  make(QStringLiteral("lighthouse"), QStringLiteral("Nowhere"), true);
+  make(QStringLiteral("lighthouse"), QStringLiteral("Salt Road"), std::nullopt);
+  open();
+  screen->openHistory();
+  screen->openHistory();  // one load at a time
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isHistoryLoading() && screen->history().size() == 3u; }));
+  ASSERT_TRUE(shows("Watercolor \u00B7 Mystery \u00B7 Tense \u00B7 lighthouse"));
+  const QStringList shown = qvtest::shownTexts(screen->body());
   EXPECT_TRUE(shown.contains("Watercolor \u00B7 Mystery \u00B7 Tense"));
   EXPECT_TRUE(shown.contains("Salt Road by Ada Quill"));
   EXPECT_TRUE(shown.contains("Back Cover"));
   EXPECT_TRUE(shown.contains("Cool & Blue \u00B7 Landscape"));
   EXPECT_EQ(shown.count("Nowhere by Ada Quill"), 1);
-  const auto thumbs = f.screen->findChildren<QWidget*>(QStringLiteral("coverPicture"));
+  const auto thumbs = screen->findChildren<QWidget*>(QStringLiteral("coverPicture"));
   ASSERT_FALSE(thumbs.empty());
   EXPECT_EQ(thumbs[0]->size(), QSize(80, 53));
 
-  f.screen->setGenerateBackCover(true);
-  f.screen->restore(f.screen->history()[0]);
-  EXPECT_FALSE(f.screen->showsHistory());
-  EXPECT_EQ(f.screen->genre(), "Mystery");
-  EXPECT_EQ(f.screen->imageSize(), "Landscape");
-  EXPECT_EQ(f.screen->subjectField()->toPlainText(), "lighthouse");
-  EXPECT_EQ(f.screen->selectedBookId(), Uuid::parse("bbbbbbbb-0000-4000-8000-000000000003"));  // the first "Salt Road"
-  EXPECT_FALSE(f.screen->generateBackCover());
-  EXPECT_EQ(f.screen->frontPrompt(), "a lighthouse in fog");
-  EXPECT_TRUE(f.shows(f.screen->body(), "Generated Cover"));
-  EXPECT_TRUE(f.button("Set as Front Cover"));
-  EXPECT_EQ(f.callsOf("coverArtGenerator", "generateCoverArt"), 0);
+  const CoverArtGeneratorHistory newest = screen->history()[0];
+  screen->setGenerateBackCover(true);
+  screen->restore(newest);
+  EXPECT_FALSE(screen->showsHistory());
+  EXPECT_EQ(screen->genre(), "Mystery");
+  EXPECT_EQ(screen->imageSize(), "Landscape");
+  EXPECT_EQ(screen->subjectField()->toPlainText(), "lighthouse");
+  EXPECT_EQ(screen->selectedBookId(), books[1].id);  // the first "Salt Road"
+  EXPECT_FALSE(screen->generateBackCover());
+  EXPECT_EQ(screen->frontPrompt(), std::optional<QString>(newest.prompt));
+  EXPECT_TRUE(shows("Generated Cover"));
+  EXPECT_TRUE(button("Set as Front Cover"));
+  const std::size_t painted = imageCalls();
 
-  f.screen->openHistory();
-  ASSERT_TRUE(f.historyLoaded(2));
-  f.screen->restore(f.screen->history()[1]);  // a back cover, for a title no book has
-  EXPECT_FALSE(f.screen->selectedBookId());
-  EXPECT_TRUE(f.screen->generateBackCover());
-  EXPECT_FALSE(f.screen->frontImageBase64());
-  EXPECT_EQ(f.screen->backPrompt(), "a lighthouse in fog");
-  EXPECT_TRUE(f.shows(f.screen->body(), "Generated Cover"));  // shown alone, applied as the back
-  EXPECT_TRUE(f.button("Set as Back Cover"));
-  EXPECT_FALSE(f.button("Set as Cover"));
+  screen->openHistory();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isHistoryLoading() && screen->showsHistory(); }));
+  screen->restore(screen->history()[1]);  // a back cover, for a title no book has
+  EXPECT_FALSE(screen->selectedBookId());
+  EXPECT_TRUE(screen->generateBackCover());
+  EXPECT_FALSE(screen->frontImageBase64());
+  EXPECT_EQ(screen->backPrompt(), std::optional<QString>(screen->history()[1].prompt));
+  EXPECT_TRUE(shows("Generated Cover"));  // shown alone, applied as the back
+  EXPECT_TRUE(button("Set as Back Cover"));
+  EXPECT_FALSE(button("Set as Cover"));
+  EXPECT_EQ(imageCalls(), painted);  // restoring paints nothing
 
-  f.screen->openHistory();
-  ASSERT_TRUE(f.historyLoaded(3));
-  f.screen->deleteEntry(f.screen->history()[2]);
-  auto* confirm = f.dialog<ConfirmDeleteDialog>();
+  screen->openHistory();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isHistoryLoading() && screen->showsHistory(); }));
+  const Uuid oldest = screen->history()[2].id;
+  screen->deleteEntry(screen->history()[2]);
+  auto* confirm = qobject_cast<ConfirmDeleteDialog*>(top());
   ASSERT_TRUE(confirm);
-  EXPECT_TRUE(f.texts(confirm).contains("This generated-cover history entry will be permanently removed."));
+  EXPECT_TRUE(qvtest::shownTexts(confirm).contains("This generated-cover history entry will be permanently removed."));
   confirm->confirmButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return f.screen->history().size() == 2; }));
-  EXPECT_EQ(f.callsOf("coverArtGenerator", "deleteHistory"), 1);
+  ASSERT_TRUE(pumpUntil([&] { return screen->history().size() == 2; }));
+  const std::vector<CoverArtGeneratorHistory> kept = await(client().coverArtGenerator.getHistory());
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_TRUE(std::none_of(kept.begin(), kept.end(), [&](const auto& h) { return h.id == oldest; }));
 }
 
-TEST(CoverArtGeneratorScreen, SetsACoverOnTheBookAsTheServerHoldsIt) {
-  CoverFixture f;
-  f.answer = [](const Json&) { return Reply::json(coverReply(kJpeg, "p")); };
-  ASSERT_TRUE(f.generated());
-  ASSERT_TRUE(f.button("Set as Cover"));  // no book selected
+TEST_F(CoversOverLocalServer, SetsACoverOnTheBookAsTheServerHoldsIt) {
+  withBooks({QStringLiteral("The Book"), QStringLiteral("Salt Road"), QStringLiteral("Salt Road")});
+  open();
+  ASSERT_TRUE(generated()) << screen->error()->toStdString();
+  ASSERT_TRUE(button("Set as Cover"));  // no book selected
   // Renamed on the server after the list loaded.
-  (*f.books)[2].title = QStringLiteral("Salt Road, Revised");
+  ASSERT_TRUE(await(client().projects.renameBook(books[2].id, QStringLiteral("Salt Road, Revised"))));
 
-  f.button("Set as Cover")->click();
-  QWidget* sheet = nullptr;
-  ASSERT_TRUE(pumpUntil([&] { return (sheet = f.top()) && sheet->objectName() == "coverBookChooser"; }));
-  EXPECT_TRUE(f.texts(sheet).contains("Set as Front Cover"));
-  EXPECT_TRUE(f.texts(sheet).contains("Select a book to apply this cover to."));
+  button("Set as Cover")->click();
+  QWidget* sheet = top();
+  ASSERT_TRUE(sheet && sheet->objectName() == "coverBookChooser");
+  EXPECT_TRUE(qvtest::shownTexts(sheet).contains("Set as Front Cover"));
+  EXPECT_TRUE(qvtest::shownTexts(sheet).contains("Select a book to apply this cover to."));
   const auto rows = sheet->findChildren<QPushButton*>(QStringLiteral("coverBookRow"));
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(rows[0]->text(), "The Book");
   rows[2]->click();
-  ASSERT_TRUE(f.snackShows("Front cover set for \"Salt Road\""));
-  EXPECT_EQ(SnackBarHost::of(f.screen)->width(), 300);
-  EXPECT_FALSE(f.screen->selectedBookId());  // the choice does not select
-  const auto uploads = f.server.callsOf(QStringLiteral("fileUpload"), QStringLiteral("uploadCover"));
-  ASSERT_EQ(uploads.size(), 1u);
-  const Json upload = parseJson(uploads[0].raw);
-  const QString name = jsonToQString(upload["fileName"].get<std::string>());
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^ai_cover_\\d+\\.png$")).match(name).hasMatch()) << name.toStdString();
-  QByteArray bytes;
-  for (const Json& b : upload["fileBytes"]) bytes.append(char(b.get<int>()));
-  EXPECT_TRUE(isPng(bytes));
-  const std::vector<Book> onServer = *f.books;
-  EXPECT_EQ(f.callsOf("projects", "updateBook"), 1);
+  ASSERT_TRUE(pumpUntil([&] {
+    return SnackBarHost::of(window.get())->isShowingMessage() &&
+           SnackBarHost::of(window.get())->currentText() == "Front cover set for \"Salt Road\"";
+  })) << SnackBarHost::of(window.get())->currentText().toStdString();
+  EXPECT_EQ(SnackBarHost::of(screen)->width(), 300);
+  EXPECT_FALSE(screen->selectedBookId());  // the choice does not select
+  ASSERT_TRUE(pumpUntil([&] { return !screen->settingFrontCover(); }));
+  // The server holds the cover on the book, whose new title the studio kept, as a PNG it serves.
+  const std::vector<Book> onServer = booksOnServer();
+  ASSERT_EQ(onServer.size(), 3u);
   EXPECT_EQ(onServer[2].title, "Salt Road, Revised");
-  EXPECT_EQ(onServer[2].frontCoverPath, "covers/" + name);
-  EXPECT_FALSE(f.screen->settingFrontCover());
-
-  // A failed upload says so and keeps the book's cover.
-  f.server.handle("fileUpload", "uploadCover", [](const FakeServer::Call&) { return Reply::statusOnly(500); });
-  f.screen->setCover(onServer[1], false);
-  ASSERT_TRUE(pumpUntil([&] { return f.snack().startsWith("Failed to set cover: "); }));
-  EXPECT_FALSE((*f.books)[1].frontCoverPath);
-  EXPECT_EQ(f.callsOf("projects", "updateBook"), 1);
+  ASSERT_TRUE(onServer[2].frontCoverPath);
+  EXPECT_FALSE(onServer[1].frontCoverPath);
+  QNetworkAccessManager network;
+  QNetworkReply* reply = network.get(QNetworkRequest(QUrl(*onServer[2].frontCoverPath)));
+  ASSERT_TRUE(pumpUntil([&] { return reply->isFinished(); }));
+  EXPECT_TRUE(isPng(reply->readAll())) << onServer[2].frontCoverPath->toStdString();
+  delete reply;
 }
 
-TEST(CoverArtGeneratorScreen, SavesTheFrontImageAsPng) {
-  CoverFixture f;
+TEST_F(CoversOverLocalServer, SavesTheFrontImageAsPng) {
+  withBooks({QStringLiteral("The Book")});
+  open();
   QTemporaryDir dir;
-  f.picker->answer = dir.filePath(QStringLiteral("chosen.png"));
-  f.answer = [](const Json&) { return Reply::json(coverReply(kJpeg, "p")); };
-  f.screen->setGenre("Science Fiction");
-  ASSERT_TRUE(f.generated());
-  f.screen->download();
-  ASSERT_TRUE(pumpUntil([&] { return QFile::exists(f.picker->answer); }));
-  ASSERT_EQ(f.picker->asked.size(), 1u);
-  EXPECT_EQ(f.picker->asked[0], std::make_tuple(QStringLiteral("Save Cover Art"), QStringLiteral("cover_art_science_fiction.png"),
-                                                QStringLiteral("png")));
-  QFile file(f.picker->answer);
+  picker->answer = dir.filePath(QStringLiteral("chosen.png"));
+  screen->setGenre("Science Fiction");
+  ASSERT_TRUE(generated()) << screen->error()->toStdString();
+  button("Download")->click();
+  ASSERT_TRUE(pumpUntil([&] { return QFile::exists(picker->answer); }));
+  ASSERT_EQ(picker->asked.size(), 1u);
+  EXPECT_EQ(picker->asked[0], std::make_tuple(QStringLiteral("Save Cover Art"), QStringLiteral("cover_art_science_fiction.png"),
+                                              QStringLiteral("png")));
+  QFile file(picker->answer);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(isPng(file.readAll()));
+  EXPECT_EQ(file.readAll(), QByteArray::fromBase64(screen->frontImageBase64()->toLatin1()));
 }
 
 }  // namespace

@@ -16,8 +16,7 @@
 #include "studio/illustrations/illustration_picker_parts.h"
 #include "studio/services/http_get_service.h"
 #include "studio/tools/cover_art_generator_screen.h"
-#include "tests/studio/project/studio_over_local_server.h"
-#include "tests/studio/services/fake_local_model.h"
+#include "tests/studio/tools/tools_over_local_server.h"
 
 #include <QLabel>
 #include <QScreen>
@@ -33,22 +32,6 @@ namespace qvtest {
 namespace {
 
 using namespace qv;
-
-struct ImageStub {
-  FakeLocalModel painter;
-  size_t imageCalls() const {
-    return size_t(std::count_if(painter.requests.begin(), painter.requests.end(),
-                                [](const auto& r) { return r.path == QStringLiteral("/v1/images/generations"); }));
-  }
-};
-
-server::LocalServerOptions paintingWith(const QString& base) {
-  auto options = memoryServerOptions();
-  options.images.endpoint = QUrl(base + QStringLiteral("/v1"));
-  options.images.model = QStringLiteral("harbour-paint");
-  options.images.answerTimeoutMs = 5000;
-  return options;
-}
 
 // With QV_SCREENSHOTS set, the widget as drawn, for a look at it.
 void keepScreenshot(QWidget* widget, const QString& name) {

@@ -2,6 +2,8 @@
 
 // The tool screens over the server double's project, with a loopback fake of a local model server,
 // a recording clipboard and the application events the screens fire.
+// Faults only: failed, late and refused calls and replies the local server never sends; the tools' own
+// answers come from the local server (tools_over_local_server.h).
 
 #include "studio/events/app_event_bus.h"
 #include "studio/providers/api_keys_provider.h"

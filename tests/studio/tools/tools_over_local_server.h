@@ -9,6 +9,7 @@
 
 #include <QLabel>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,6 +61,23 @@ inline QStringList shownTexts(QWidget* root) {
 inline QString lastUserMessage(const FakeLocalModel::Request& request) {
   const qv::Json sent = qv::parseJson(request.body);
   return QString::fromStdString(sent["messages"].back()["content"].get<std::string>());
+}
+
+// An image model server, up before the local server that is pointed at it.
+struct ImageStub {
+  FakeLocalModel painter;
+  size_t imageCalls() const {
+    return size_t(std::count_if(painter.requests.begin(), painter.requests.end(),
+                                [](const auto& r) { return r.path == QStringLiteral("/v1/images/generations"); }));
+  }
+};
+
+inline qv::server::LocalServerOptions paintingWith(const QString& base) {
+  auto options = memoryServerOptions();
+  options.images.endpoint = QUrl(base + QStringLiteral("/v1"));
+  options.images.model = QStringLiteral("harbour-paint");
+  options.images.answerTimeoutMs = 5000;
+  return options;
 }
 
 // A signed-in studio over a server whose own model is the stub.
