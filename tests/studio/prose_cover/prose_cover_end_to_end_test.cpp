@@ -1,6 +1,6 @@
-// The prose cover workflow end to end: the cover service over the real backend, talking to the server
-// double for the book's chapters, scenes, matter pages, artwork and the save, and rendering the
-// interior itself to count its pages.
+// The prose cover workflow end to end: the cover service over the real backend, talking to the local
+// server for the book's chapters, scenes, matter pages, artwork and the save, and rendering the
+// interior itself to count its pages. The double (Workflow) serves faults only: a save refused once.
 
 #include "studio/prose_cover/prose_cover_service.h"
 
@@ -17,6 +17,7 @@
 #include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 #include "tests/support/required_asset.h"
+#include "tests/server/server_fixture.h"
 #include "tests/support/server_double/fake_server.h"
 
 #include <QBuffer>
@@ -140,32 +141,6 @@ bool haveFonts() {
   return QFile::exists(qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/assets/fonts/LiberationSerif-Regular.ttf"));
 }
 
-TEST(ProseCoverEndToEnd, TheInteriorIsCountedOnceUntilTheBookChangesAndOldArtworkIsReused) {
-  QV_REQUIRE_INSTALLED(haveFonts(), "assets/fonts (scripts/setup copies them)");
-  Workflow w;
-  Book book = harbourBook();
-  const ProseCoverSession first = w.prepare(book);
-  EXPECT_EQ(first.paginationStatus.kind, CoverPaginationStatusKind::automatic) << "no cache yet: rendered";
-  EXPECT_GT(first.automaticPageCount, 0);
-  // The old cover picture matched the project's stored copy by name and bytes: nothing uploaded.
-  EXPECT_TRUE(w.server.callsOf(QStringLiteral("fileUpload"), QStringLiteral("uploadPictureBookIllustration")).isEmpty());
-  EXPECT_EQ(first.composition.front.assetId, QStringLiteral("50617283-94a5-4b6c-97e8-f90a1b2c3d45"));
-
-  // Stored with its cache, the same book is not rendered again.
-  book.printCoverJson = ProseCoverService::encodeComposition(first.composition);
-  const ProseCoverSession again = w.prepare(book);
-  EXPECT_EQ(again.paginationStatus.kind, CoverPaginationStatusKind::cached);
-  EXPECT_EQ(again.automaticPageCount, first.automaticPageCount);
-  EXPECT_EQ(again.inputFingerprint, first.inputFingerprint);
-
-  // A scene that changed on the server makes the cache stale: counted afresh.
-  w.sceneText += QStringLiteral(" A gull answered from the mast.");
-  const ProseCoverSession changed = w.prepare(book);
-  EXPECT_EQ(changed.paginationStatus.kind, CoverPaginationStatusKind::automatic);
-  EXPECT_NE(changed.inputFingerprint, first.inputFingerprint);
-  EXPECT_EQ(w.server.callsOf(QStringLiteral("projects"), QStringLiteral("getChaptersAndScenesForDraft")).size(), 3);
-}
-
 TEST(ProseCoverEndToEnd, AFailedSaveGoesBackToTheEditAndTheNextSendsPrintSizePictures) {
   QV_REQUIRE_INSTALLED(haveFonts(), "assets/fonts (scripts/setup copies them)");
   Workflow w;
@@ -225,6 +200,122 @@ TEST(ProseCoverEndToEnd, AFailedSaveGoesBackToTheEditAndTheNextSendsPrintSizePic
       QString::fromStdString(sent.at("printCoverJson").get<std::string>()));
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->front.background, QStringLiteral("#113355"));
+}
+
+// The web as the local server's uploads, and a table for the other addresses.
+class ServerWeb final : public HttpGetService {
+ public:
+  explicit ServerWeb(server::LocalServer& server) : m_server(server) {}
+  std::map<QString, QByteArray> files;
+  QCoro::Task<HttpGetReply> get(QUrl url) override {
+    HttpGetReply reply{404, QByteArray()};
+    if (const auto it = files.find(url.toString()); it != files.end()) {
+      reply = {200, it->second};
+    } else if (const server::HttpReply stored = m_server.upload(url.path().section(u'/', -1)); stored.status == 200) {
+      reply = {200, stored.body};
+    } else {
+      throw Error(QStringLiteral("unreachable"));
+    }
+    co_return reply;
+  }
+
+ private:
+  server::LocalServer& m_server;
+};
+
+struct CallLog {
+  std::shared_ptr<QStringList> served = std::make_shared<QStringList>();
+  server::LocalServerOptions logged() const {
+    auto options = qvtest::memoryServerOptions();
+    options.callLog = [log = served](const QString& call, int) { log->append(call); };
+    return options;
+  }
+};
+
+// The workflow over the local server, which holds the book, its scene, its picture assets and the
+// cover picture from before the designer.
+class WorkflowOverLocalServer : public CallLog, public qvtest::LocalServerTest {
+ protected:
+  WorkflowOverLocalServer() : LocalServerTest(logged()) {}
+  std::unique_ptr<qvtest::StudioSession> author;
+  std::shared_ptr<ServerWeb> web = std::make_shared<ServerWeb>(server);
+  std::shared_ptr<FolderFontLoader> fonts =
+      std::make_shared<FolderFontLoader>(qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/assets/fonts"));
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Timestamp::fromMillis(1'765'000'000'000));
+  std::unique_ptr<ProseCoverService> service;
+  Project project;
+  Scene scene;
+
+  void SetUp() override {
+    author = signUp(QStringLiteral("mira.okonkwo@example.test"));
+    service = std::make_unique<ProseCoverService>(
+        std::make_shared<DefaultProseCoverBackend>(
+            author->client.get(), web, [] { return std::vector<BookFormat>{}; },
+            [] { return std::optional<QString>(QStringLiteral("Mira Okonkwo-Lind")); },
+            [](Book) -> QCoro::Task<void> { co_return; }, fonts),
+        fonts, clock);
+    project = projectWithBook(*author, QStringLiteral("Lanterns over the Harbour"));
+    Book book = project.books->front();
+    book.frontCoverPath = kOldFront;  // a cover picture from before the designer
+    ASSERT_TRUE(qvtest::await(author->client->projects.updateBook(book)));
+    project = *qvtest::await(author->client->projects.getAuthorCurrentProject(author->profile.id));
+    scene = project.books->front().drafts->front().chapters->front().scenes->front();
+    write(QStringLiteral("The lamps came on one by one along the quay."));
+  }
+  void write(const QString& text) {
+    const QString delta = QString::fromUtf8(dumpJson(Json::array({Json{{"insert", (text + u'\n').toStdString()}}})));
+    ASSERT_TRUE(qvtest::await(author->client->projects.saveSceneContent(scene.id, delta, 10, 10, text.size())));
+  }
+  Book book() { return project.books->front(); }
+  ProseCoverSession prepare(const Book& b) { return qvtest::await(service->prepare(b), std::chrono::seconds(60)); }
+  std::vector<IllustrationAsset> assets() {
+    return qvtest::await(author->client->pictureBook.getAssetsForProject(project.id));
+  }
+};
+
+TEST_F(WorkflowOverLocalServer, TheInteriorIsCountedOnceUntilTheBookChangesAndOldArtworkIsReused) {
+  QV_REQUIRE_INSTALLED(haveFonts(), "assets/fonts (scripts/setup copies them)");
+  const QByteArray picture = pngOf(Qt::darkCyan);
+  web->files[kOldFront] = picture;
+  // Brought in by an earlier preparation: the project holds a copy of the old cover picture.
+  const IllustrationAsset copy = qvtest::await(
+      author->client->fileUpload.uploadPictureBookIllustration(picture, QStringLiteral("harbour-front.png"), project.id));
+  Book b = book();
+  const ProseCoverSession first = prepare(b);
+  EXPECT_EQ(first.paginationStatus.kind, CoverPaginationStatusKind::automatic) << "no cache yet: rendered";
+  EXPECT_GT(first.automaticPageCount, 0);
+  // The old cover picture matched the stored copy by name and bytes: nothing uploaded.
+  EXPECT_EQ(first.composition.front.assetId, copy.id.toString());
+  EXPECT_EQ(assets().size(), 1u);
+
+  // Stored with its cache, the same book is not rendered again.
+  b.printCoverJson = ProseCoverService::encodeComposition(first.composition);
+  const ProseCoverSession again = prepare(b);
+  EXPECT_EQ(again.paginationStatus.kind, CoverPaginationStatusKind::cached);
+  EXPECT_EQ(again.automaticPageCount, first.automaticPageCount);
+  EXPECT_EQ(again.inputFingerprint, first.inputFingerprint);
+
+  // A scene that changed on the server makes the cache stale: counted afresh.
+  write(QStringLiteral("The lamps came on one by one along the quay. A gull answered from the mast."));
+  const ProseCoverSession changed = prepare(b);
+  EXPECT_EQ(changed.paginationStatus.kind, CoverPaginationStatusKind::automatic);
+  EXPECT_NE(changed.inputFingerprint, first.inputFingerprint);
+  EXPECT_EQ(served->count(QStringLiteral("projects.getChaptersAndScenesForDraft")), 3);
+}
+
+TEST_F(WorkflowOverLocalServer, AnOldCoverPictureWithoutACopyIsUploadedOnceAndUsedAfterwards) {
+  QV_REQUIRE_INSTALLED(haveFonts(), "assets/fonts (scripts/setup copies them)");
+  web->files[kOldFront] = pngOf(Qt::darkMagenta);
+  const ProseCoverSession first = prepare(book());
+  std::vector<IllustrationAsset> held = assets();
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(first.composition.front.assetId, held[0].id.toString());
+  EXPECT_EQ(held[0].originalFileName, "harbour-front.png");
+  EXPECT_EQ(QImage::fromData(server.upload(held[0].storagePath.section(u'/', -1)).body).pixelColor(1, 1), QColor(Qt::darkMagenta));
+  // Prepared again, the uploaded copy is found.
+  const ProseCoverSession again = prepare(book());
+  EXPECT_EQ(again.composition.front.assetId, held[0].id.toString());
+  EXPECT_EQ(assets().size(), 1u);
 }
 
 }  // namespace
