@@ -30,7 +30,7 @@ qv::Json bodyOf(const FakeServer::Call& call) {
   }
 }
 
-QString text(const qv::Json& json, const char* key) {
+QString textField(const qv::Json& json, const char* key) {
   const auto it = json.find(key);
   return it != json.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
@@ -108,7 +108,7 @@ void DemoServer::seed() {
     const qv::Json body = bodyOf(call);
     emit served(QStringLiteral("emailIdp.login"));
     for (const auto& a : m_accounts) {
-      if (a.email.compare(text(body, "email"), Qt::CaseInsensitive) == 0 && a.password == text(body, "password")) {
+      if (a.email.compare(textField(body, "email"), Qt::CaseInsensitive) == 0 && a.password == textField(body, "password")) {
         return Reply::json(signInJson(a));
       }
     }
@@ -126,7 +126,7 @@ void DemoServer::seed() {
 
   m_server.handle("author", "getAuthorProfile", [this](const FakeServer::Call& call) {
     emit served(QStringLiteral("author.getAuthorProfile"));
-    const QString authUserId = text(bodyOf(call), "authUserId");
+    const QString authUserId = textField(bodyOf(call), "authUserId");
     for (const auto& a : m_accounts) {
       if (a.authUserId != authUserId) continue;
       // The profile record as the server sends it: every field it always carries, these set.
@@ -150,14 +150,14 @@ void DemoServer::seed() {
     const Account* caller = accountForCall(call);
     if (!caller) return Reply::statusOnly(401);
     Account& a = account(caller->email);
-    a.password = text(bodyOf(call), "newPassword");
+    a.password = textField(bodyOf(call), "newPassword");
     a.mustChangePassword = false;
     ++m_passwordChanges;
     m_lastNewPassword = a.password;
     return Reply::json("null");
   });
   m_server.handle("author", "setThemePalette", [this](const FakeServer::Call& call) {
-    if (const Account* caller = accountForCall(call)) account(caller->email).themePalette = text(bodyOf(call), "paletteId");
+    if (const Account* caller = accountForCall(call)) account(caller->email).themePalette = textField(bodyOf(call), "paletteId");
     return Reply::json("null");
   });
   m_server.handle("author", "setAccentColor", [this](const FakeServer::Call& call) {
@@ -215,7 +215,7 @@ void DemoServer::seed() {
   m_server.handle("projects", "getBooksForProject", [this](const FakeServer::Call& call) {
     const Account* caller = accountForCall(call);
     if (!caller) return Reply::statusOnly(401);
-    const QString projectId = text(bodyOf(call), "projectId");
+    const QString projectId = textField(bodyOf(call), "projectId");
     qv::Json list = qv::Json::array();
     for (const auto& a : m_accounts) {
       if (a.projectId != projectId || a.email != caller->email) continue;
@@ -251,8 +251,8 @@ void DemoServer::seed() {
   };
   const auto verify = [this](const FakeServer::Call& call, const char* idKey, const QByteArray& failure) {
     const qv::Json body = bodyOf(call);
-    const QString email = m_requests.value(text(body, idKey));
-    if (email.isEmpty() || text(body, "verificationCode") != QString::fromLatin1(kVerificationCode)) {
+    const QString email = m_requests.value(textField(body, idKey));
+    if (email.isEmpty() || textField(body, "verificationCode") != QString::fromLatin1(kVerificationCode)) {
       return Reply::envelope(400, failure, R"({"reason":"invalid"})");
     }
     const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -260,36 +260,36 @@ void DemoServer::seed() {
     return Reply::json(dump(qv::Json(token.toStdString())));
   };
   m_server.handle("emailIdp", "startPasswordReset", [newRequest](const FakeServer::Call& call) {
-    return newRequest(text(bodyOf(call), "email"));
+    return newRequest(textField(bodyOf(call), "email"));
   });
   m_server.handle("emailIdp", "verifyPasswordResetCode", [verify](const FakeServer::Call& call) {
     return verify(call, "passwordResetRequestId", "emailAuth.EmailPasswordResetException");
   });
   m_server.handle("emailIdp", "finishPasswordReset", [this](const FakeServer::Call& call) {
     const qv::Json body = bodyOf(call);
-    const QString email = m_resetTokens.take(text(body, "finishPasswordResetToken"));
+    const QString email = m_resetTokens.take(textField(body, "finishPasswordResetToken"));
     Account* target = nullptr;
     for (auto& a : m_accounts) {
       if (!email.isEmpty() && a.email.compare(email, Qt::CaseInsensitive) == 0) target = &a;
     }
     if (!target) return Reply::envelope(400, "emailAuth.EmailPasswordResetException", R"({"reason":"invalid"})");
-    target->password = text(body, "newPassword");
+    target->password = textField(body, "newPassword");
     ++m_passwordChanges;
     m_lastNewPassword = target->password;
     return Reply::json("null");
   });
   m_server.handle("emailIdp", "startRegistration", [newRequest](const FakeServer::Call& call) {
-    return newRequest(text(bodyOf(call), "email"));
+    return newRequest(textField(bodyOf(call), "email"));
   });
   m_server.handle("emailIdp", "verifyRegistrationCode", [verify](const FakeServer::Call& call) {
     return verify(call, "accountRequestId", "emailAuth.EmailAccountRequestException");
   });
   m_server.handle("emailIdp", "finishRegistration", [this](const FakeServer::Call& call) {
     const qv::Json body = bodyOf(call);
-    const QString email = m_resetTokens.take(text(body, "registrationToken"));
+    const QString email = m_resetTokens.take(textField(body, "registrationToken"));
     if (email.isEmpty()) return Reply::envelope(400, "emailAuth.EmailAccountRequestException", R"({"reason":"invalid"})");
     Account& created = account(email);
-    created.password = text(body, "password");
+    created.password = textField(body, "password");
     created.authUserId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     created.profileId = QUuid::createUuid().toString(QUuid::WithoutBraces);  // a new author has no project yet
     return Reply::json(signInJson(created));
@@ -301,7 +301,7 @@ void DemoServer::seed() {
     const Account* caller = accountForCall(call);
     qv::Json hits = qv::Json::array();
     if (!caller || caller->projectId.isEmpty()) return Reply::json(dump(hits));
-    const QString query = text(bodyOf(call), "query").trimmed();
+    const QString query = textField(bodyOf(call), "query").trimmed();
     const QString projectName = caller->projectName;
     struct Item {
       const char* id;

@@ -28,7 +28,7 @@ const QColor kWhite(255, 255, 255);
 // ink faded no further than still reads on the page and on a card.
 QColor ink(const Theme& theme, double alpha = 1.0) { return withAlpha(theme.ink, alpha); }
 // The accent as text on the page, darkened where the bare accent would not read.
-QColor accentInk(const QColor& accent, const QWidget* on) { return readableOn(accent, on->palette().color(QPalette::Window), 5.0); }
+QColor boardAccentInk(const QColor& accent, const QWidget* on) { return readableOn(accent, on->palette().color(QPalette::Window), 5.0); }
 
 template <typename Fn, typename... Args>
 void run(const Fn& fn, const Args&... args) {
@@ -140,7 +140,7 @@ class AddTile : public TapBox {
     accent_ = accent;
     icon_->setPixmap(
         materialIconPixmap(iconName_, accent, theme.scaled(large_ ? 28 : 18), IconStyle::filled, devicePixelRatioF()));
-    setTextColor(label_, accentInk(accent, this));
+    setTextColor(label_, boardAccentInk(accent, this));
     hoverChanged();
   }
   QString text() const { return label_->text(); }
@@ -344,7 +344,7 @@ void ChapterColumn::setChapter(const PlotChapter& chapter, const QColor& accent)
   if (number_->text() != number) number_->setText(number);
   if (accent != accent_) {
     accent_ = accent;
-    setTextColor(number_, accentInk(accent, this));
+    setTextColor(number_, boardAccentInk(accent, this));
   }
   const bool pill = chapter.actLabel && !chapter.actLabel->isEmpty();
   actPill_->setVisible(pill);

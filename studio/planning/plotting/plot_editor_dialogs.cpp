@@ -18,7 +18,7 @@ namespace qv::plotting {
 
 namespace {
 
-const QColor kDanger = QColor::fromRgba(0xFF8A4A4A);
+const QColor kReplaceDanger = QColor::fromRgba(0xFF8A4A4A);
 const QColor kNoneGrey = QColor::fromRgba(0xFF9698B4);
 
 std::vector<QWidget*> cancelAnd(const QString& primaryLabel) {
@@ -285,7 +285,7 @@ ExistingChaptersDialog::ExistingChaptersDialog(const Theme& theme, int count, co
     if (b->text() == u"Replace") m_replace = b;
   }
   paintFilledButton(theme, m_append, theme.accent);
-  paintFilledButton(theme, m_replace, kDanger);
+  paintFilledButton(theme, m_replace, kReplaceDanger);
   m_replace->setProperty("danger", true);
   connect(m_cancel, &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
   connect(m_append, &QPushButton::clicked, this, [this] {

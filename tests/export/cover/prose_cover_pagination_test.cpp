@@ -4,6 +4,7 @@
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
 #include "tests/export/cover/cover_composition_support.h"
+#include "tests/export/cover/cover_pdf_test_support.h"
 #include "tests/export/prose_book_support.h"
 
 #include <gtest/gtest.h>

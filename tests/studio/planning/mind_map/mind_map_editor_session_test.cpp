@@ -9,7 +9,7 @@
 using namespace std::chrono_literals;
 
 namespace qv {
-namespace {
+namespace mind_map_editor_session_test {
 
 MindMap sampleMap(std::optional<QString> content) {
   MindMap map{};
@@ -73,5 +73,5 @@ TEST(MindMapEditorSession, HandedOverRecords) {
   EXPECT_FALSE(h.session->recordHandedOver(remote));
 }
 
-}  // namespace
+}  // namespace mind_map_editor_session_test
 }  // namespace qv
