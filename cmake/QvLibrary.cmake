@@ -26,12 +26,13 @@ function(qv_add_library name dir)
   qv_use_precompiled_headers(${name})
 endfunction()
 
-# With QV_UNITY, compiles target's files folder by folder in batches of at most QV_UNITY_BATCH_SIZE: one
+# With QV_UNITY, compiles target's files in batches of at most QV_UNITY_BATCH_SIZE: a library's files
+# feature by feature (all of studio/planning and its subfolders), a test program's all together; one
 # generated file a batch includes its files by their path inside the checkout. Most of a file's compile is
 # the Qt, QCoro and GoogleTest headers it shares with its neighbours, so a batch costs about what two or
 # three of its files cost apart. CMake's own unity builds name the files by absolute path, which a checkout
-# in another folder never finds in the compiler cache; these names are the same in every checkout. A batch
-# is one folder's files, so a new file reshuffles only its own folder's batches. A file that must be
+# in another folder never finds in the compiler cache; these names are the same in every checkout. A new
+# file reshuffles only its own feature's (or test program's) batches. A file that must be
 # compiled alone stays out: one that includes its own moc output, or the generated source_dir.h that
 # differs between checkouts, or defines main (a library's main must stay an object of its own, linked
 # only into the programs that ask for it). The files stay in the target, marked as not compiled, so moc
@@ -59,6 +60,18 @@ function(qv_add_unity_batches target)
     endif()
     cmake_path(RELATIVE_PATH _path BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _relative)
     cmake_path(GET _relative PARENT_PATH _folder)
+    # A library's batch takes one feature's whole folder tree (studio/planning/timeline joins
+    # studio/planning); a test program's batches take all of its files, whatever their folders.
+    if(_folder MATCHES "^tests(/|$)")
+      set(_folder tests)
+    else()
+      string(REPLACE "/" ";" _parts "${_folder}")
+      list(LENGTH _parts _length)
+      if(_length GREATER 2)
+        list(SUBLIST _parts 0 2 _parts)
+      endif()
+      list(JOIN _parts "/" _folder)
+    endif()
     string(MAKE_C_IDENTIFIER "${_folder}" _key)
     if(NOT _key IN_LIST _folders)
       list(APPEND _folders ${_key})
