@@ -25,6 +25,7 @@
 
 #include "server/local/store.h"
 #include "tests/support/server_double/local_backing.h"
+#include "tests/support/screenshot.h"
 
 using namespace qv;
 using qvtest::pumpUntil;
@@ -352,16 +353,6 @@ TEST(ScrivenerImportDialog, ExtrasAreImportedAndNamedInTheSummary) {
 
 namespace {
 
-// With QV_SCREENSHOTS set, the window as drawn, for a look at it.
-void keepScreenshot(QWidget* widget, const QString& name) {
-  const QString folder = qEnvironmentVariable("QV_SCREENSHOTS");
-  if (folder.isEmpty()) return;
-  widget->window()->repaint();
-  QPixmap shot = widget->screen() ? widget->screen()->grabWindow(widget->window()->winId()) : QPixmap();
-  if (shot.isNull()) shot = widget->grab();
-  shot.save(folder + u'/' + name + QStringLiteral(".png"));
-}
-
 // A Word document of chapters with the given titles, each with `words` words.
 QByteArray chaptersDocument(const QStringList& titles, int words) {
   QString body;
@@ -409,7 +400,7 @@ TEST(DocxImportDialog, TheReviewShowsEveryWordCountWholeAndElidesTheTitles) {
       ASSERT_TRUE(pumpUntil([&] {
         return counts.front()->isVisible() && counts.front()->width() > 0 && (!scrolls || bar->isVisible());
       }));
-      keepScreenshot(d, name);
+      qvtest::keepScreenshot(d, name);
       EXPECT_EQ(bar->isVisible(), scrolls);
       const int right = scroll->viewport()->width();
       for (QLabel* count : counts) {

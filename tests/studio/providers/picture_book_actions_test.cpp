@@ -9,6 +9,7 @@
 #include "tests/studio/providers/reload_log.h"
 #include "server/local/store.h"
 #include "tests/support/server_double/local_backing.h"
+#include "tests/support/picture_host.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -75,16 +76,6 @@ IllustrationAsset sampleAsset() {
   return a;
 }
 
-// A small picture, as the server takes only uploads it can read as one.
-QByteArray pngBytes() {
-  QImage image(4, 4, QImage::Format_RGB32);
-  image.fill(Qt::darkCyan);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
 
 struct PictureBookFixture : ManuscriptFixture {
   qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
@@ -222,7 +213,7 @@ TEST(PictureBookActions, CreateReloadsListAndTreeAndAssetWritesOnlyThePictureBoo
 
   f.log.reloads.clear();
   const IllustrationAsset uploaded =
-      await(PictureBookActions::uploadIllustration(f.ref(), pngBytes(), QStringLiteral("rain.png"), kProjectId));
+      await(PictureBookActions::uploadIllustration(f.ref(), qvtest::pngBytes(Qt::darkCyan), QStringLiteral("rain.png"), kProjectId));
   EXPECT_EQ(uploaded.originalFileName, QStringLiteral("rain.png"));
   EXPECT_EQ(await(PictureBookActions::updateAssetAltText(f.ref(), sampleAsset(), QStringLiteral("A moth by a lamp")))
                 .altText,

@@ -17,6 +17,7 @@
 #include "studio/services/http_get_service.h"
 #include "studio/tools/cover_art_generator_screen.h"
 #include "tests/studio/tools/tools_over_local_server.h"
+#include "tests/support/screenshot.h"
 
 #include <QLabel>
 #include <QScreen>
@@ -32,17 +33,6 @@ namespace qvtest {
 namespace {
 
 using namespace qv;
-
-// With QV_SCREENSHOTS set, the widget as drawn, for a look at it.
-void keepScreenshot(QWidget* widget, const QString& name) {
-  const QString folder = qEnvironmentVariable("QV_SCREENSHOTS");
-  if (folder.isEmpty()) return;
-  widget->window()->repaint();
-  // What the screen shows (pictures drawn as they arrived), where there is a screen to read.
-  QPixmap shot = widget->screen() ? widget->screen()->grabWindow(widget->window()->winId()) : QPixmap();
-  if (shot.isNull()) shot = widget->grab();
-  shot.save(folder + u'/' + name + QStringLiteral(".png"));
-}
 
 QByteArray fetched(const QString& url) {
   QNetworkAccessManager network;

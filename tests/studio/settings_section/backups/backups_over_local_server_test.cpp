@@ -13,6 +13,7 @@
 #include "tests/studio/project/studio_over_local_server.h"
 
 #include "client/protocol/definitions/backup_schedule.h"
+#include "tests/support/screenshot.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -29,16 +30,6 @@ namespace backups_over_server_test {
 namespace {
 
 using namespace qv;
-
-// With QV_SCREENSHOTS set, the window as drawn, for a look at it.
-void keepScreenshot(QWidget* widget, const QString& name) {
-  const QString folder = qEnvironmentVariable("QV_SCREENSHOTS");
-  if (folder.isEmpty()) return;
-  widget->window()->repaint();
-  QPixmap shot = widget->screen() ? widget->screen()->grabWindow(widget->window()->winId()) : QPixmap();
-  if (shot.isNull()) shot = widget->grab();
-  shot.save(folder + u'/' + name + QStringLiteral(".png"));
-}
 
 class BackupsOverLocalServer : public StudioOverLocalServer {
  protected:
