@@ -5,6 +5,7 @@
 #include "platform/async/user_action.h"
 #include "platform/state/clock_provider.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/collaboration_panels/shown_text.h"
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/components/flow_layout.h"
 #include "studio/events/collaboration_events.h"
@@ -123,7 +124,7 @@ class PostListTile : public QWidget {
     setCursor(Qt::PointingHandCursor);
     // Reached with Tab like a button; Enter or Space opens the post.
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(post.title);
+    setAccessibleName(shownLine(post.title));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(selected ? QStringLiteral("#postTile { background: %1; }").arg(cssColor(theme.accent, 0.08))
                            : QStringLiteral("#postTile { background: transparent; }"));
@@ -148,7 +149,7 @@ class PostListTile : public QWidget {
                    Qt::AlignTop);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    auto* title = new LineLimitedLabel(post.title, 2, this);
+    auto* title = new LineLimitedLabel(shownLine(post.title), 2, this);
     title->setObjectName(QStringLiteral("postTitle"));
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; font-size: %2px;")
                              .arg(cssColor(selected ? accentInk(theme.accent) : theme.ink))
@@ -212,10 +213,7 @@ QWidget* commentCard(const state::SharedRef& ref, const DiscussionComment& comme
   top->addStretch(1);
   top->addWidget(new _VoteRow(ref, comment.upvotes, comment.downvotes, vote, [onVote] { onVote(1); }, [onVote] { onVote(-1); }, card));
   column->addLayout(top);
-  auto* body = discussionParagraph(comment.body, card);
-  body->setObjectName(QStringLiteral("commentBody"));
-  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  column->addWidget(body);
+  column->addWidget(discussionPagedText(theme, comment.body, QStringLiteral("commentBody"), card));
   return card;
 }
 
@@ -238,7 +236,7 @@ class PostDetailPanel : public QScrollArea {
     column->setContentsMargins(24, 20, 24, 24);
     column->setSpacing(14);
 
-    auto* title = discussionParagraph(m_post.title, page);
+    auto* title = discussionParagraph(shownText(m_post.title), page);
     title->setObjectName(QStringLiteral("postDetailTitle"));
     title->setFont(discussionHeadingFont(theme, 22));
     column->addWidget(title);
@@ -262,10 +260,8 @@ class PostDetailPanel : public QScrollArea {
     bodyBox->setStyleSheet(QStringLiteral("#postBodyBox { background: white; border-radius: 10px; }"));
     auto* bodyColumn = new QVBoxLayout(bodyBox);
     bodyColumn->setContentsMargins(16, 14, 16, 14);
-    auto* body = discussionParagraph(m_post.body, bodyBox);
-    body->setObjectName(QStringLiteral("postBody"));
-    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    bodyColumn->addWidget(body);
+    // A body of any length is laid out a page at a time.
+    bodyColumn->addWidget(discussionPagedText(theme, m_post.body, QStringLiteral("postBody"), bodyBox));
     column->addWidget(bodyBox);
 
     auto* divider = new QHBoxLayout;
@@ -563,7 +559,7 @@ void DiscussionsTab::selectPost(std::optional<DiscussionPost> post) {
     }
   }
   m_placeholder->setVisible(!m_selected);
-  m_narrowTitle->setText(m_selected ? m_selected->title : QString());
+  m_narrowTitle->setText(m_selected ? shownLine(m_selected->title) : QString());
   renderList();
   applyLayout();
 }
@@ -648,7 +644,7 @@ void DiscussionsTab::applyLayout() {
     m_listColumn->setFixedWidth(kListWidth);
   }
   if (narrow && reading)
-    m_narrowTitle->setText(m_narrowTitle->fontMetrics().elidedText(m_selected->title, Qt::ElideRight,
+    m_narrowTitle->setText(m_narrowTitle->fontMetrics().elidedText(shownLine(m_selected->title), Qt::ElideRight,
                                                                    qMax(0, width() - 80)));
 }
 

@@ -13,6 +13,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 namespace qv {
 
 namespace {
@@ -136,6 +139,85 @@ QLabel* discussionParagraph(const QString& text, QWidget* parent, const QString&
   label->setWordWrap(true);
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   return label;
+}
+
+DiscussionPageCut discussionPageCut(const QString& text, qsizetype from, qsizetype pageChars) {
+  const qsizetype size = text.size();
+  from = std::clamp<qsizetype>(from, 0, size);
+  pageChars = std::max<qsizetype>(pageChars, 2);
+  if (size - from <= pageChars) return {size, size};
+  const qsizetype limit = from + pageChars;
+  const qsizetype half = from + pageChars / 2;
+  const auto skipBlanks = [&](qsizetype at) {
+    while (at < size && text.at(at).isSpace()) ++at;
+    return at;
+  };
+  // At a blank: the page ends before the blanks in front of it and the next starts after those behind.
+  const auto cutAt = [&](qsizetype blank) -> std::optional<DiscussionPageCut> {
+    qsizetype end = blank;
+    while (end > from && text.at(end - 1).isSpace()) --end;
+    if (end <= from) return std::nullopt;
+    return DiscussionPageCut{end, skipBlanks(blank)};
+  };
+  for (const QChar mark : {QChar(u'\n'), QChar(u' ')}) {
+    const qsizetype at = text.lastIndexOf(mark, limit);
+    if (at >= half)
+      if (const auto cut = cutAt(at)) return *cut;
+  }
+  qsizetype end = limit;
+  if (text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate()) --end;
+  return {end, end};
+}
+
+namespace {
+
+// The pages shown so far and the button that adds the next.
+class PagedText : public QWidget {
+ public:
+  PagedText(const Theme& theme, const QString& text, const QString& objectName, qsizetype pageChars, QWidget* parent)
+      : QWidget(parent), m_text(text), m_objectName(objectName), m_pageChars(pageChars) {
+    setObjectName(QStringLiteral("pagedText"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(10);
+    m_more = new QPushButton(QStringLiteral("Show more"), this);
+    m_more->setObjectName(QStringLiteral("showMore"));
+    m_more->setFlat(true);
+    m_more->setCursor(Qt::PointingHandCursor);
+    m_more->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 4px 0; }"
+                                         "QPushButton:focus { text-decoration: underline; }")
+                              .arg(cssColor(accentInk(theme.accent))));
+    connect(m_more, &QPushButton::clicked, this, [this] { addPage(); });
+    m_column->addWidget(m_more, 0, Qt::AlignLeft);
+    addPage();
+  }
+
+ private:
+  void addPage() {
+    if (m_shown < m_text.size() || m_column->count() == 1) {
+      const DiscussionPageCut cut = discussionPageCut(m_text, m_shown, m_pageChars);
+      auto* page = discussionParagraph(m_text.mid(m_shown, cut.end - m_shown), this);
+      page->setObjectName(m_objectName);
+      page->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      m_column->insertWidget(m_column->count() - 1, page);
+      m_shown = cut.next;
+    }
+    m_more->setVisible(m_shown < m_text.size());
+  }
+
+  QString m_text;
+  QString m_objectName;
+  qsizetype m_pageChars;
+  qsizetype m_shown = 0;
+  QVBoxLayout* m_column;
+  QPushButton* m_more;
+};
+
+}  // namespace
+
+QWidget* discussionPagedText(const Theme& theme, const QString& text, const QString& objectName, QWidget* parent,
+                             qsizetype pageChars) {
+  return new PagedText(theme, text, objectName, pageChars, parent);
 }
 
 _VoteRow::_VoteRow(std::shared_ptr<state::Ref> ref, std::int64_t up, std::int64_t down, std::optional<std::int64_t> vote,

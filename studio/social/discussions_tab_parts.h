@@ -64,6 +64,25 @@ QLabel* discussionText(const QString& text, QWidget* parent, const QString& css 
 // widening the card.
 QLabel* discussionParagraph(const QString& text, QWidget* parent, const QString& css = {});
 
+// Where the page of `text` that starts at `from` ends (`end`) and where the next page starts (`next`;
+// the text's size after the last page). A page holds at most `pageChars` characters: it ends at the
+// last line break of its second half, else at the last space there, else at the limit, never between
+// the two halves of a character; the blanks and breaks at the cut belong to neither page.
+struct DiscussionPageCut {
+  qsizetype end = 0;
+  qsizetype next = 0;
+};
+DiscussionPageCut discussionPageCut(const QString& text, qsizetype from, qsizetype pageChars);
+
+// How much of a post's or comment's body one page lays out: several screens of reading.
+inline constexpr qsizetype kDiscussionPageChars = 10000;
+
+// A body of any length as wrapped, selectable paragraphs, one page at a time: the first page, and while
+// text is left a "Show more" button under it, in the accent's ink, that adds the next. Every page's
+// label takes `objectName`.
+QWidget* discussionPagedText(const Theme& theme, const QString& text, const QString& objectName, QWidget* parent,
+                             qsizetype pageChars = kDiscussionPageChars);
+
 // The vote control: up arrow, up count, down arrow, down count. The author's +1 fills the up arrow
 // and greens it and its count; -1 fills the down arrow and reddens it; otherwise both are outlined
 // and muted. Both arrows are always enabled.

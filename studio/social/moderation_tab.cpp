@@ -4,6 +4,7 @@
 #include "platform/async/user_action.h"
 #include "platform/state/clock_provider.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/collaboration_panels/shown_text.h"
 #include "studio/components/flow_layout.h"
 #include "studio/providers/discussion_provider.h"
 #include "studio/providers/theme_provider.h"
@@ -88,7 +89,7 @@ QWidget* pendingPostCard(state::Ref& ref, const DiscussionPost& post, Timestamp 
       c, [shared, id] { return shared->notifier(pendingPostsProvider).approve(id); },
       [shared, id] { return shared->notifier(pendingPostsProvider).reject(id); }, QStringLiteral("post"), c));
   column->addLayout(top);
-  auto* title = discussionParagraph(post.title, c, QStringLiteral("font-weight: 700; font-size: %1px;").arg(theme.scaled(16)));
+  auto* title = discussionParagraph(shownText(post.title), c, QStringLiteral("font-weight: 700; font-size: %1px;").arg(theme.scaled(16)));
   title->setObjectName(QStringLiteral("pendingTitle"));
   column->addWidget(title);
   auto* body = discussionParagraph(moderationBodyPreview(post.body), c);
@@ -124,9 +125,7 @@ QWidget* pendingCommentCard(state::Ref& ref, const DiscussionComment& comment, T
   line->addWidget(discussionText(_timeAgo(comment.createdAt, now), c, discussionMutedCss(theme)));
   line->addStretch(1);
   column->addLayout(line);
-  auto* body = discussionParagraph(comment.body, c);
-  body->setObjectName(QStringLiteral("pendingBody"));
-  column->addWidget(body);
+  column->addWidget(discussionPagedText(theme, comment.body, QStringLiteral("pendingBody"), c));
   row->addLayout(column, 1);
   auto shared = state::SharedRef(ref);
   const Uuid id = comment.id;

@@ -69,6 +69,43 @@ TEST(DiscussionTags, SplitAtCommasAndBlanksDropHashesAndEmptiesKeepOrderAndRepea
   for (const auto& [text, expected] : cases) EXPECT_EQ(parseDiscussionTags(text), expected) << text.toStdString();
 }
 
+TEST(DiscussionPageCut, EndsAtABreakElseABlankElseTheLimitAndNeverSplitsACharacter) {
+  const QString wave = QString::fromUtf8("\U0001F30A");  // two UTF-16 units
+  struct Case {
+    QString text;
+    qsizetype from, page, end, next;
+    const char* what;
+  };
+  const std::vector<Case> cases{
+      {"short text", 0, 20, 10, 10, "the rest fits"},
+      {"", 0, 20, 0, 0, "nothing"},
+      {"aaaa bbbb\n\ncccc dddd eeee", 0, 16, 9, 11, "at the paragraph break, which neither page keeps"},
+      {"aaaa bbbb cccc dddd", 0, 12, 9, 10, "no break: at the last space"},
+      {"a\naaaaaaaaa bbbbbbbbbb", 0, 12, 11, 12, "a break early in the page gives way to a later space"},
+      {"aaaa      bbbb", 0, 8, 4, 10, "a run of blanks belongs to neither page"},
+      {"aaaa bbbb cccc dddd", 10, 6, 14, 15, "a page that starts further on"},
+      {QString(30, 'x'), 0, 12, 12, 12, "one long word: at the limit"},
+      {QString(11, 'x') + wave + "yyyy", 0, 12, 11, 11, "a character of two units stays whole"},
+  };
+  for (const Case& c : cases) {
+    const DiscussionPageCut cut = discussionPageCut(c.text, c.from, c.page);
+    EXPECT_EQ(cut.end, c.end) << c.what;
+    EXPECT_EQ(cut.next, c.next) << c.what;
+  }
+}
+
+// Invented prose: `paragraphs` paragraphs of about a hundred words, apart by blank lines.
+QString longProse(int paragraphs) {
+  static const char* const words[] = {"gulls", "over", "the", "slate", "roofs", "and", "a", "kettle", "singing", "below"};
+  QStringList out;
+  for (int p = 0; p < paragraphs; ++p) {
+    QStringList paragraph;
+    for (int w = 0; w < 100; ++w) paragraph << QString::fromLatin1(words[(p * 3 + w * 7) % 10]);
+    out << paragraph.join(' ');
+  }
+  return out.join(QStringLiteral("\n\n"));
+}
+
 // The page in a window, with a fixture's container, on a board the local server holds: the signed-in
 // author moderates it, and other authors write through their own accounts. The avatar shows the initial
 // it was given.
@@ -353,6 +390,57 @@ TEST(DiscussionsTab, ABlankCommentIsNotSentAndAPostedOneClearsTheFieldAndReloads
   std::vector<std::string> bodies;
   for (const Json& c : f.stored("DiscussionComment")) bodies.push_back(c.at("body").get<std::string>());
   EXPECT_EQ(bodies, (std::vector<std::string>{"First!", "Second"}));
+}
+
+TEST(DiscussionsTab, ALongBodyShowsAPageAtATimeAndShowMoreAddsTheRest) {
+  PageFixture f;
+  const QString iris = QStringLiteral("22222222-2222-4222-8222-222222222222");
+  const QString body = longProse(40);
+  const QString remark = longProse(20);
+  ASSERT_GT(body.size(), 2 * kDiscussionPageChars);
+  const QString crossing = f.approved(f.writes(iris, "createPost", Json{{"title", "The Long Crossing"}, {"body", body.toStdString()},
+                                                                      {"tags", Json::array()}}));
+  const QString comment = f.writes(iris, "createComment", Json{{"postId", crossing.toStdString()}, {"body", remark.toStdString()},
+                                                               {"parentCommentId", nullptr}});
+  ASSERT_TRUE(f.backing.call(QStringLiteral("discussion"), QStringLiteral("approveComment"),
+                             Json{{"moderatorId", kAuthorId}, {"commentId", comment.toStdString()}}));
+  f.tiles = 3;
+  f.open();
+  f.tap(f.tile(0));
+  QWidget* panel = f.page->readingPanel();
+  ASSERT_TRUE(panel);
+  ASSERT_EQ(panel->property("postId").toString(), crossing);
+  ASSERT_TRUE(pumpUntil([&] { return panel->findChild<QWidget*>(QStringLiteral("commentCard")) != nullptr; }));
+
+  const auto pages = [](QWidget* box, const char* name) {
+    QStringList out;
+    for (auto* label : box->findChildren<QLabel*>(QString::fromLatin1(name))) out << label->text();
+    return out;
+  };
+  // Only the first page is laid out; each "Show more" adds one, until the whole text is there.
+  const auto readAll = [&](QWidget* box, const char* name, const QString& text) {
+    auto* more = box->findChild<QPushButton*>(QStringLiteral("showMore"));
+    ASSERT_TRUE(more);
+    ASSERT_EQ(pages(box, name).size(), 1);
+    EXPECT_LE(pages(box, name).first().size(), kDiscussionPageChars);
+    EXPECT_TRUE(text.startsWith(pages(box, name).first()));
+    EXPECT_TRUE(more->isVisibleTo(box));
+    EXPECT_EQ(more->text(), "Show more");
+    for (int taps = 0; more->isVisibleTo(box) && taps < 100; ++taps) QTest::mouseClick(more, Qt::LeftButton);
+    EXPECT_FALSE(more->isVisibleTo(box));
+    EXPECT_GE(pages(box, name).size(), 2);
+    EXPECT_EQ(pages(box, name).join(QStringLiteral("\n\n")), text);
+  };
+  readAll(panel->findChild<QWidget*>(QStringLiteral("postBodyBox")), "postBody", body);
+  readAll(panel->findChild<QWidget*>(QStringLiteral("commentCard")), "commentBody", remark);
+
+  // A short body is all there, with nothing to add.
+  f.tap(f.tile(1));
+  panel = f.page->readingPanel();
+  ASSERT_EQ(panel->property("postId").toString(), f.maps);
+  QWidget* box = panel->findChild<QWidget*>(QStringLiteral("postBodyBox"));
+  EXPECT_EQ(pages(box, "postBody"), QStringList({"Body of Maps, by the sea"}));
+  EXPECT_FALSE(box->findChild<QPushButton*>(QStringLiteral("showMore"))->isVisibleTo(box));
 }
 
 TEST(DiscussionsTab, StartsFromTheFeedsKeptFilterAndNarrowShowsThePostAlone) {
