@@ -1,7 +1,8 @@
 // The manuscript editor's costs: writing and counting a long formatted scene, the recount after a
 // keystroke, and a chapter of forty scenes built, painted and typed into offscreen.
 // Targets: write + counts of 20,000 words < 5 ms; recount < 1 ms; 40 scenes (60,000 words) built and
-// first painted < 300 ms; a keystroke in the last scene < 4 ms; the window thread's part of putting a
+// first painted < 300 ms; one scene of 5 MB of text (about 835,000 words) built and first painted
+// < 300 ms; a keystroke in the last scene < 4 ms; the window thread's part of putting a
 // 20,000-word scene on disk against a crash while the author types < 8 ms.
 
 #include "platform/async/fake_clock.h"
@@ -74,6 +75,22 @@ void BM_ChapterBuiltAndPainted(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChapterBuiltAndPainted)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A whole manuscript pasted into one scene: 5 MB of prose in paragraphs of about a hundred words.
+void BM_FiveMegabyteScene(benchmark::State& state) {
+  qvbench::targetMs(state, 300);
+  constexpr int kWords = 835'000;
+  ChapterBench bench(1, kWords);
+  state.counters["scene_chars"] = double(qv::plainText(formattedScene(kWords)).size());
+  for (auto _ : state) {
+    auto editor = bench.open();
+    state.PauseTiming();
+    editor.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FiveMegabyteScene)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_KeystrokeInLastSceneOfChapter(benchmark::State& state) {
   qvbench::targetMs(state, 4);

@@ -66,7 +66,8 @@ struct ChapterBench {
   std::unique_ptr<qv::state::Container> container;
   qv::DocumentEditorConfig config;
 
-  explicit ChapterBench(int scenes) {
+  // `scenes` scenes of `words` words each.
+  explicit ChapterBench(int scenes, int words = 1500) {
     qv::Chapter chapter{};
     chapter.title = QStringLiteral("Long chapter");
     chapter.chapterNumber = 3;
@@ -78,7 +79,7 @@ struct ChapterBench {
       scene.title = QStringLiteral("Scene %1").arg(i + 1);
       scene.chapterId = chapter.id;
       chapter.scenes->push_back(scene);
-      const QString text = qv::writeQuillDocument(formattedScene(1500));
+      const QString text = qv::writeQuillDocument(formattedScene(words));
       overrides.push_back(
           qv::sceneContentProvider(scene.id).overrideWith([text](qv::state::Ref&) { return storedScene(text); }));
     }
