@@ -63,9 +63,8 @@ void BM_RecountAfterKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_RecountAfterKeystroke)->Unit(benchmark::kMicrosecond);
 
-void BM_ChapterBuiltAndPainted(benchmark::State& state) {
-  qvbench::targetMs(state, 300);
-  ChapterBench bench(40);
+// Times opening the bench's chapter until it is built and painted; closing it again is not timed.
+void timeOpening(benchmark::State& state, ChapterBench& bench) {
   for (auto _ : state) {
     auto editor = bench.open();
     state.PauseTiming();
@@ -73,6 +72,12 @@ void BM_ChapterBuiltAndPainted(benchmark::State& state) {
     QCoreApplication::processEvents();
     state.ResumeTiming();
   }
+}
+
+void BM_ChapterBuiltAndPainted(benchmark::State& state) {
+  qvbench::targetMs(state, 300);
+  ChapterBench bench(40);
+  timeOpening(state, bench);
 }
 BENCHMARK(BM_ChapterBuiltAndPainted)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -82,13 +87,7 @@ void BM_FiveMegabyteScene(benchmark::State& state) {
   constexpr int kWords = 835'000;
   ChapterBench bench(1, kWords);
   state.counters["scene_chars"] = double(qv::plainText(formattedScene(kWords)).size());
-  for (auto _ : state) {
-    auto editor = bench.open();
-    state.PauseTiming();
-    editor.reset();
-    QCoreApplication::processEvents();
-    state.ResumeTiming();
-  }
+  timeOpening(state, bench);
 }
 BENCHMARK(BM_FiveMegabyteScene)->Unit(benchmark::kMillisecond)->Iterations(3);
 
