@@ -195,6 +195,11 @@ XmlPullReader::Token XmlPullReader::fail(const char* message) {
   return m_token;
 }
 
+bool XmlPullReader::refuse(const char* message) {
+  fail(message);
+  return false;
+}
+
 XmlPullReader::Token XmlPullReader::readNext() {
   if (atEnd()) return m_token;
   m_attributes.clear();
@@ -269,36 +274,30 @@ bool XmlPullReader::scanText(std::size_t end, bool attributeValue, bool& plain) 
     } else if (c >= 0x80) {
       char32_t code = 0;
       if (!xml_pull_reader::decodeUtf8(m_data, m_size, i, code)) {
-        fail("Encountered incorrectly encoded content.");
-        return false;
+        return refuse("Encountered incorrectly encoded content.");
       }
       if (code == 0xFFFE || code == 0xFFFF) {
-        fail("Invalid XML character.");
-        return false;
+        return refuse("Invalid XML character.");
       }
     } else if (c == '&') {
       plain = false;
       if (!xml_pull_reader::readReference(m_data, end, i, nullptr)) {
-        fail("Invalid entity or character reference.");
-        return false;
+        return refuse("Invalid entity or character reference.");
       }
     } else if (c == ']') {
       if (!attributeValue && end - i >= 3 && m_data[i + 1] == ']' && m_data[i + 2] == '>') {
-        fail("Sequence ']]>' not allowed in content.");
-        return false;
+        return refuse("Sequence ']]>' not allowed in content.");
       }
       ++i;
     } else if (c == '<') {
-      fail("Unexpected '<'.");
-      return false;
+      return refuse("Unexpected '<'.");
     } else if (c == '\r' || (attributeValue && (c == '\n' || c == '\t'))) {
       plain = false;
       ++i;
     } else if (c == '\n' || c == '\t') {
       ++i;
     } else {
-      fail("Invalid XML character.");
-      return false;
+      return refuse("Invalid XML character.");
     }
   }
   return true;
@@ -311,18 +310,15 @@ bool XmlPullReader::validCharacters(std::size_t from, std::size_t to) {
     if (c >= 0x80) {
       char32_t code = 0;
       if (!xml_pull_reader::decodeUtf8(m_data, m_size, i, code)) {
-        fail("Encountered incorrectly encoded content.");
-        return false;
+        return refuse("Encountered incorrectly encoded content.");
       }
       if (code == 0xFFFE || code == 0xFFFF) {
-        fail("Invalid XML character.");
-        return false;
+        return refuse("Invalid XML character.");
       }
       continue;
     }
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-      fail("Invalid XML character.");
-      return false;
+      return refuse("Invalid XML character.");
     }
     ++i;
   }
@@ -334,12 +330,10 @@ bool XmlPullReader::markup() {
   if (rest.starts_with("<!--")) {
     const std::size_t dashes = rest.find("--", 4);
     if (dashes == std::string_view::npos) {
-      fail("Premature end of document.");
-      return false;
+      return refuse("Premature end of document.");
     }
     if (dashes + 2 >= rest.size() || rest[dashes + 2] != '>') {
-      fail("Expected '>' after '--' in a comment.");
-      return false;
+      return refuse("Expected '>' after '--' in a comment.");
     }
     if (!validCharacters(m_pos + 4, m_pos + dashes)) return false;
     m_pos += dashes + 3;
@@ -347,13 +341,11 @@ bool XmlPullReader::markup() {
   }
   if (rest.starts_with("<![CDATA[")) {
     if (m_open.empty()) {
-      fail("CDATA outside the root element.");
-      return false;
+      return refuse("CDATA outside the root element.");
     }
     const std::size_t close = rest.find("]]>", 9);
     if (close == std::string_view::npos) {
-      fail("Premature end of document.");
-      return false;
+      return refuse("Premature end of document.");
     }
     if (!validCharacters(m_pos + 9, m_pos + close)) return false;
     m_text = rest.substr(9, close - 9);
@@ -364,8 +356,7 @@ bool XmlPullReader::markup() {
   }
   if (rest.starts_with("<!DOCTYPE")) {
     if (m_seenRoot) {
-      fail("A document type declaration after the root element.");
-      return false;
+      return refuse("A document type declaration after the root element.");
     }
     // Passed over whole: its declarations (entities among them) are not read.
     int depth = 0;
@@ -385,44 +376,34 @@ bool XmlPullReader::markup() {
         return true;
       }
     }
-    {
-      fail("Premature end of document.");
-      return false;
-    }
+    return refuse("Premature end of document.");
   }
   if (rest.starts_with("<?")) {
     if (rest.size() < 3 || !xml_pull_reader::isNameStart(static_cast<unsigned char>(rest[2]))) {
-      fail("Expected a name.");
-      return false;
+      return refuse("Expected a name.");
     }
     const std::size_t close = rest.find("?>", 2);
     if (close == std::string_view::npos) {
-      fail("Premature end of document.");
-      return false;
+      return refuse("Premature end of document.");
     }
     if (!validCharacters(m_pos + 2, m_pos + close)) return false;
     m_pos += close + 2;
     return true;
   }
-  {
-      fail("Unexpected markup.");
-      return false;
-    }
+  return refuse("Unexpected markup.");
 }
 
 bool XmlPullReader::name(std::string_view& out) {
   const std::size_t start = m_pos;
   if (m_pos >= m_size || !xml_pull_reader::isNameStart(static_cast<unsigned char>(m_data[m_pos]))) {
-    fail("Expected a name.");
-    return false;
+    return refuse("Expected a name.");
   }
   while (m_pos < m_size) {
     const unsigned char c = static_cast<unsigned char>(m_data[m_pos]);
     if (c >= 0x80) {
       char32_t code = 0;
       if (!xml_pull_reader::decodeUtf8(m_data, m_size, m_pos, code)) {
-        fail("Encountered incorrectly encoded content.");
-        return false;
+        return refuse("Encountered incorrectly encoded content.");
       }
     } else if (xml_pull_reader::isNameByte(c)) {
       ++m_pos;
@@ -506,14 +487,12 @@ XmlPullReader::Token XmlPullReader::startTag() {
 
 bool XmlPullReader::attributeValueAt(Attribute& attribute) {
   if (m_pos >= m_size || (m_data[m_pos] != '"' && m_data[m_pos] != '\'')) {
-    fail("Expected ''' or '\"'.");
-    return false;
+    return refuse("Expected ''' or '\"'.");
   }
   const char quote = m_data[m_pos++];
   const void* found = std::memchr(m_data + m_pos, quote, m_size - m_pos);
   if (!found) {
-    fail("Premature end of document.");
-    return false;
+    return refuse("Premature end of document.");
   }
   const std::size_t end = std::size_t(static_cast<const char*>(found) - m_data);
   const std::size_t start = m_pos;

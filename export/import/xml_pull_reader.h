@@ -79,6 +79,7 @@ class XmlPullReader {
   };
 
   Token fail(const char* message);
+  bool refuse(const char* message);  // fail, for the scanners that answer whether they went on
   Token startTag();
   Token endTag();
   bool markup();  // a comment, CDATA section, processing instruction or document type; false on error
