@@ -1,39 +1,48 @@
-// The single-page generation dialog against the book store behind the server double: the prompt
-// check, what a generation sends, the cost line, variants, rejections back to the form, a failed
-// approval shown over the grid, and a result that comes after the dialog closed.
+// The single-page generation dialog over the local server and its image model
+// (illustrations_over_local_server.h): the prompt check, what a generation asks the model and what the
+// server keeps of it, variants, rejections back to the form, a failed approval shown over the grid, and
+// a result that comes after the dialog closed.
 
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/illustrations/illustration_candidate_views.h"
 #include "studio/illustrations/illustration_generation_dialog.h"
-#include "studio/illustrations/illustration_images.h"
 #include "studio/illustrations/illustration_picker_parts.h"
 #include "studio/providers/illustration_providers.h"
-#include "studio/services/http_get_service.h"
-#include "tests/studio/providers/illustration_fixture.h"
+#include "tests/studio/illustrations/illustrations_over_local_server.h"
 #include "tests/studio/providers/reload_log.h"
+#include "tests/support/screenshot.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
-namespace qv::test::generation_dialog {
+namespace qvtest {
+namespace generation_dialog {
 namespace {
 
-struct Fixture : IllustrationFixture {
-  IllustrationImages images{std::make_shared<HttpGetService>()};
+using namespace qv;
+
+template <class Model>
+class Dialog : public IllustrationsOverLocalServer<Model> {
+ protected:
   // The dialog deletes itself once it closes; what it closed with is kept here.
   QPointer<IllustrationGenerationDialog> dialog;
   std::optional<std::optional<IllustrationAsset>> closedWith;
 
-  ~Fixture() { delete dialog.data(); }
+  void TearDown() override {
+    delete dialog.data();
+    IllustrationsOverLocalServer<Model>::TearDown();
+  }
   IllustrationGenerationDialog& open(std::vector<IllustrationAsset> references = {},
                                      const QString& aspect = QStringLiteral("square")) {
-    dialog = new IllustrationGenerationDialog(ref(), kProjectId, std::move(references), aspect, &images);
+    dialog = new IllustrationGenerationDialog(state::SharedRef(this->ref()), this->project.id, std::move(references),
+                                              aspect, &this->images);
     QObject::connect(dialog, &OverlayDialog::finished, dialog,
                      [this](const std::optional<QVariant>&) { closedWith = dialog->result(); });
     dialog->resize(640, 760);
@@ -42,11 +51,16 @@ struct Fixture : IllustrationFixture {
   }
   // Types the prompt, presses Generate and waits for the answer.
   void generate(const QString& prompt) {
-    dialog->promptField()->setPlainText(prompt);
-    dialog->generateButton()->click();
+    dialog->promptField()->clear();
+    const QStringList lines = prompt.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (i > 0) QTest::keyClick(dialog->promptField(), Qt::Key_Return);
+      QTest::keyClicks(dialog->promptField(), lines[i]);
+    }
+    QTest::mouseClick(dialog->generateButton(), Qt::LeftButton);
     EXPECT_TRUE(pumpUntil([&] { return !dialog->busy(); }));
   }
-  void choose(QComboBox* box, int index) {
+  static void choose(QComboBox* box, int index) {
     box->setCurrentIndex(index);
     emit box->activated(index);
   }
@@ -55,123 +69,160 @@ struct Fixture : IllustrationFixture {
       if (b->accessibleName() == label) return b;
     return nullptr;
   }
+  // Whether the tile's picture is drawn from the server's upload rather than its stand-in.
+  bool drawn(int tile) {
+    QWidget* picture = CandidateGrid::tilePicture(dialog->grid()->tiles()[tile]);
+    const QImage shot = dialog->grab().toImage();
+    return shot.pixelColor(picture->mapTo(dialog.data(), picture->rect().center())).saturation() > 60;
+  }
 };
 
-QStringList ids(const Json& list) {
-  QStringList out;
-  for (const Json& id : list) out << QString::fromStdString(id.get<std::string>());
-  return out;
-}
+using GenerationDialog = Dialog<PaintingModel>;
+// The model behind the relay fails or answers late on request.
+using GenerationDialogWithFaultyModel = Dialog<FaultyPainter>;
 
-TEST(IllustrationGenerationDialog, ABlankPromptAsksForTheSceneAndTheFormShowsOnlyWhatTheProjectHas) {
-  Fixture f;
-  IllustrationGenerationDialog& d = f.open();
-  ASSERT_TRUE(callsAnswered(f.client));
+TEST_F(GenerationDialog, ABlankPromptAsksForTheSceneAndTheFormShowsOnlyWhatTheProjectHas) {
+  IllustrationGenerationDialog& d = open();
+  ASSERT_TRUE(pumpUntil([&] {
+    return callsServed("illustration.listCharacterSheets") && callsServed("illustration.listStyleBibles") &&
+           callsServed("illustration.imageGenerationStatus");
+  }));
+  ASSERT_TRUE(callsAnswered(client()));
   // No sheets, no bibles, no approved art: only the prompt, the error line and the two drop-downs.
   for (const char* title : {"Character sheets", "Style bibles", "Reference images"})
     EXPECT_EQ(d.section(QString::fromLatin1(title)), nullptr) << title;
   EXPECT_FALSE(d.costLabel()->isVisible());
-  f.generate(QStringLiteral("   \n  "));
+  EXPECT_FALSE(d.unavailableNote()->isVisible());
+  generate(QStringLiteral("   \n  "));
   EXPECT_EQ(d.formErrorLabel()->text(), QStringLiteral("Describe the scene first."));
   EXPECT_TRUE(d.formErrorLabel()->isVisible());
-  EXPECT_TRUE(f.illustrationCalls("generate").isEmpty());
   EXPECT_TRUE(d.showsForm());
+  ASSERT_TRUE(callsAnswered(client()));
+  EXPECT_EQ(callsServed("illustration.generate"), 0);
+  EXPECT_TRUE(imageRequests().empty());
+  EXPECT_TRUE(library().empty());
+  EXPECT_TRUE(generationLog().empty());
 }
 
-TEST(IllustrationGenerationDialog, SendsThePromptTrimmedWithTheChoicesAndTheReferencesInTheOrderPicked) {
-  Fixture f;
-  f.setSheets({characterSheet(1, QStringLiteral("Pip")), characterSheet(2, QStringLiteral("Marrow"))});
-  f.setBibles({styleBible(1, QStringLiteral("Chalk and Rain"))});
-  const std::vector<IllustrationAsset> references = {illustrationAsset(1, QStringLiteral("approved")),
-                                                     illustrationAsset(2, QStringLiteral("approved"))};
-  IllustrationGenerationDialog& d = f.open(references, QStringLiteral("portrait"));
+TEST_F(GenerationDialog, TheModelIsAskedForTheTrimmedSceneWithTheReferencesInTheOrderPickedAndTheServerKeepsTheDrafts) {
+  sheet(QStringLiteral("Pip"), {{QStringLiteral("ears"), QStringLiteral("one folded")}});
+  sheet(QStringLiteral("Marrow"), {{QStringLiteral("coat"), QStringLiteral("patched blue wool")}});
+  bible(QStringLiteral("Chalk and Rain"), QStringLiteral("soft chalk on grey paper"));
+  const std::vector<IllustrationAsset> references = approvedPictures(2);
+  const size_t logged = generationLog().size();
+  IllustrationGenerationDialog& d = open(references, QStringLiteral("portrait"));
   EXPECT_EQ(d.aspectBox()->currentText(), QStringLiteral("Portrait"));
   ASSERT_TRUE(pumpUntil([&] { return d.section(QStringLiteral("Character sheets")) && d.section(QStringLiteral("Style bibles")); }));
   ReferenceChipRow* sheets = d.section(QStringLiteral("Character sheets"));
   ASSERT_EQ(sheets->chips().size(), 2u);
-  Fixture::chip(sheets, QStringLiteral("Marrow"))->click();
-  Fixture::chip(sheets, QStringLiteral("Pip"))->click();
-  Fixture::chip(d.section(QStringLiteral("Style bibles")), QStringLiteral("Chalk and Rain"))->click();
-  ReferenceChipRow* images = d.section(QStringLiteral("Reference images"));
-  Fixture::chip(images, QStringLiteral("meadow-2.png"))->click();
-  Fixture::chip(images, QStringLiteral("meadow-1.png"))->click();
-  Fixture::chip(images, QStringLiteral("meadow-2.png"))->click();  // chosen, then dropped again
-  EXPECT_TRUE(Fixture::chip(sheets, QStringLiteral("Pip"))->isChecked());
-  f.choose(d.aspectBox(), 2);
-  f.choose(d.countBox(), 2);
+  chip(sheets, QStringLiteral("Marrow"))->click();
+  chip(sheets, QStringLiteral("Pip"))->click();
+  chip(d.section(QStringLiteral("Style bibles")), QStringLiteral("Chalk and Rain"))->click();
+  ReferenceChipRow* pictures = d.section(QStringLiteral("Reference images"));
+  ASSERT_NE(pictures, nullptr);
+  ASSERT_EQ(pictures->chips().size(), 2u);
+  const QString second = references[1].originalFileName, first = references[0].originalFileName;
+  chip(pictures, second)->click();
+  chip(pictures, first)->click();
+  chip(pictures, second)->click();  // chosen, then dropped again
+  EXPECT_TRUE(chip(sheets, QStringLiteral("Pip"))->isChecked());
+  EXPECT_FALSE(chip(pictures, second)->isChecked());
+  choose(d.aspectBox(), 2);
+  choose(d.countBox(), 2);
 
-  f.generate(QStringLiteral("  A fox  asleep under the moon \n"));
-  const Json sent = f.lastBody("generate");
-  EXPECT_EQ(sent.at("prompt"), "A fox  asleep under the moon");
-  EXPECT_EQ(sent.at("aspectRatio"), "landscape");
-  EXPECT_EQ(sent.at("count"), 3);
-  EXPECT_EQ(ids(sent.at("characterSheetIds")),
-            (QStringList{characterSheet(2, {}).id.toString(), characterSheet(1, {}).id.toString()}));
-  EXPECT_EQ(ids(sent.at("styleBibleIds")), QStringList{styleBible(1, {}).id.toString()});
-  EXPECT_EQ(ids(sent.at("referenceAssetIds")), QStringList{references[0].id.toString()});
+  generate(QStringLiteral("  A fox  asleep under the moon \n"));
+  ASSERT_FALSE(d.error()) << d.error()->toStdString();
 
-  // The review: three candidates, the cost, no Generate button.
-  EXPECT_FALSE(d.showsForm());
-  EXPECT_EQ(d.grid()->tiles().size(), 3u);
-  EXPECT_EQ(d.costLabel()->text(), QStringLiteral("Estimated cost: $0.0400"));
-  EXPECT_FALSE(d.generateButton()->isVisible());
-}
+  // The model was asked for three landscape pictures of the scene, Marrow before Pip, in chalk.
+  const Json asked = imageRequests().back();
+  EXPECT_EQ(asked["n"], 3);
+  EXPECT_EQ(asked["size"], "1536x1024");
+  const QString prompt = lastPrompt();
+  EXPECT_TRUE(prompt.startsWith(QStringLiteral("A fox  asleep under the moon\n"))) << prompt.toStdString();
+  const qsizetype marrow = prompt.indexOf(QStringLiteral("Character \"Marrow\"")), pip = prompt.indexOf(QStringLiteral("Character \"Pip\""));
+  EXPECT_GE(marrow, 0);
+  EXPECT_GT(pip, marrow) << "the sheets went in another order than they were picked";
+  for (const char* part : {"coat: patched blue wool", "ears: one folded", "Style \"Chalk and Rain\"", "soft chalk on grey paper"})
+    EXPECT_TRUE(prompt.contains(QLatin1String(part))) << part;
 
-TEST(IllustrationGenerationDialog, TheCostLineShowsOnlyAboveZeroAndAnEmptyResultKeepsTheForm) {
-  struct Case {
-    double cost;
-    std::optional<int> made;
-    QString line;
-    bool review;
-  };
-  for (const Case& c : {Case{0.04, 0, QStringLiteral("Estimated cost: $0.0400"), false},
-                        Case{0.0, std::nullopt, QString(), true}, Case{0.123456, 1, QStringLiteral("Estimated cost: $0.1235"), true}}) {
-    SCOPED_TRACE(c.cost);
-    Fixture f;
-    f.books.setGenerationCost(c.cost);
-    f.books.setCandidatesPerGeneration(c.made);
-    IllustrationGenerationDialog& d = f.open();
-    f.generate(QStringLiteral("Lanterns over a river"));
-    EXPECT_EQ(d.costLabel()->isVisible(), !c.line.isEmpty());
-    EXPECT_EQ(d.costLabel()->text(), c.line);
-    EXPECT_EQ(d.showsForm(), !c.review);
-    EXPECT_EQ(d.promptField()->toPlainText(), QStringLiteral("Lanterns over a river"));
+  // The server logged the request and keeps three drafts with how they were made, their pictures uploaded.
+  const std::vector<IllustrationGenerationHistory> log = generationLog();
+  ASSERT_EQ(log.size(), logged + 1);
+  EXPECT_EQ(log.back().prompt, QStringLiteral("A fox  asleep under the moon"));
+  EXPECT_EQ(log.back().aspectRatio, QStringLiteral("landscape"));
+  EXPECT_EQ(log.back().requestedCount, 3);
+  EXPECT_EQ(log.back().authorId, author->profile.id);
+  ASSERT_EQ(d.candidates().size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const std::optional<IllustrationAsset> kept = stored(d.candidates()[i].id);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->status, std::optional<QString>("draft"));
+    ASSERT_TRUE(kept->provenance);
+    EXPECT_EQ(kept->provenance->prompt, prompt);
+    EXPECT_EQ(kept->provenance->sizeKind, QStringLiteral("landscape"));
+    EXPECT_EQ(kept->provenance->referenceAssetIds, std::optional<QString>(references[0].id.toString()));
+    EXPECT_EQ(fetched(kept->storagePath), FakeLocalModel::png(i, QStringLiteral("1536x1024")));
   }
+
+  // The review: three candidates drawn from the uploads, no cost line (the server estimates none), no
+  // Generate button.
+  EXPECT_FALSE(d.showsForm());
+  ASSERT_EQ(d.grid()->tiles().size(), 3u);
+  ASSERT_TRUE(pumpUntil([&] { return drawn(0) && drawn(2); })) << "a candidate shows its stand-in, not its picture";
+  EXPECT_FALSE(d.costLabel()->isVisible());
+  EXPECT_FALSE(d.generateButton()->isVisible());
+  keepScreenshot(dialog, QStringLiteral("illustration_generation_review"));
 }
 
-TEST(IllustrationGenerationDialog, AVariantReplacesTheCandidatesAndKeepsTheCostAndRejectingTheLastBringsBackTheForm) {
-  Fixture f;
-  IllustrationGenerationDialog& d = f.open();
-  f.choose(d.countBox(), 1);
-  f.generate(QStringLiteral("A heron in the reeds"));
+TEST_F(GenerationDialog, AVariantReplacesTheCandidatesAndRejectingTheLastBringsBackTheFormWithTheLastInputs) {
+  IllustrationGenerationDialog& d = open();
+  choose(d.countBox(), 1);
+  generate(QStringLiteral("A heron in the reeds"));
   ASSERT_EQ(d.candidates().size(), 2u);
-  const IllustrationAsset first = d.candidates()[0];
+  const IllustrationAsset first = d.candidates()[0], second = d.candidates()[1];
 
-  f.books.setGenerationCost(0.5);
   CandidateGrid::tileButton(d.grid()->tiles()[1], QStringLiteral("Regenerate variant"))->click();
+  EXPECT_TRUE(d.busy());
   ASSERT_TRUE(pumpUntil([&] { return !d.busy(); }));
+  ASSERT_FALSE(d.error()) << d.error()->toStdString();
   ASSERT_EQ(d.candidates().size(), 1u);
-  EXPECT_NE(d.candidates()[0].id, first.id);
-  EXPECT_EQ(d.costLabel()->text(), QStringLiteral("Estimated cost: $0.0400"));
+  const IllustrationAsset variant = d.candidates()[0];
+  EXPECT_NE(variant.id, first.id);
+  EXPECT_NE(variant.id, second.id);
+  // The variant is a draft made from the second one; the candidates that left the grid were not rejected.
+  const std::optional<IllustrationAsset> keptVariant = stored(variant.id);
+  ASSERT_TRUE(keptVariant && keptVariant->provenance);
+  EXPECT_EQ(keptVariant->provenance->parentAssetId, std::optional<Uuid>(second.id));
+  EXPECT_TRUE(lastPrompt().startsWith(QStringLiteral("A heron in the reeds")));
+  for (const IllustrationAsset& left : {first, second}) {
+    ASSERT_TRUE(stored(left.id));
+    EXPECT_EQ(stored(left.id)->status, std::optional<QString>("draft"));
+  }
+  EXPECT_FALSE(d.costLabel()->isVisible());
 
-  const IllustrationAsset last = d.candidates()[0];
   CandidateGrid::tileButton(d.grid()->tiles()[0], QStringLiteral("Reject"))->click();
   ASSERT_TRUE(pumpUntil([&] { return d.showsForm(); }));
-  EXPECT_EQ(f.lastBody("rejectAsset").at("assetId"), last.id.toString().toStdString());
+  ASSERT_TRUE(callsAnswered(client()));
+  EXPECT_FALSE(stored(variant.id)) << "the rejected candidate is still stored";
+  EXPECT_EQ(library().size(), 2u);
   EXPECT_EQ(d.promptField()->toPlainText(), QStringLiteral("A heron in the reeds"));
   EXPECT_EQ(d.count(), 2);
   EXPECT_EQ(d.countBox()->currentText(), QStringLiteral("2"));
   EXPECT_TRUE(d.generateButton()->isVisible());
+  EXPECT_TRUE(d.generateButton()->isEnabled());
 }
 
-TEST(IllustrationGenerationDialog, AnApprovalHoldsTheGridBusyAndAFailedOneShowsItsErrorAboveTheCandidates) {
-  Fixture f;
-  IllustrationGenerationDialog& d = f.open();
-  f.generate(QStringLiteral("A kite over the dunes"));
-  ASSERT_EQ(d.candidates().size(), 1u);
-  auto slowFailure = qvtest::FakeServer::Reply::statusOnly(500, "{\"message\":\"The art service is busy\"}");
-  slowFailure.delayMs = 150;
-  f.server.expect(QStringLiteral("illustration"), QStringLiteral("approveAsset"), slowFailure);
+TEST_F(GenerationDialog, AnApprovalHoldsTheGridBusyAndAFailedOneShowsItsErrorAboveTheCandidates) {
+  IllustrationGenerationDialog& d = open();
+  choose(d.countBox(), 1);
+  generate(QStringLiteral("A kite over the dunes"));
+  ASSERT_EQ(d.candidates().size(), 2u);
+  const IllustrationAsset gone = d.candidates()[0], kept = d.candidates()[1];
+  // The author rejects the first candidate in another window, so approving it here fails.
+  std::unique_ptr<StudioSession> elsewhere = signIn(QStringLiteral("wren.ashby@example.test"), QStringLiteral("Quiet#Harbour7"));
+  await(elsewhere->client->illustration.rejectAsset(gone.id));
+
   CandidateGrid::tileButton(d.grid()->tiles()[0], QStringLiteral("Approve & place"))->click();
   // While it runs a second approval cannot start: the grid shows its ring and Close waits.
   EXPECT_TRUE(d.busy());
@@ -180,53 +231,79 @@ TEST(IllustrationGenerationDialog, AnApprovalHoldsTheGridBusyAndAFailedOneShowsI
   ASSERT_TRUE(pumpUntil([&] { return !d.busy(); }));
   EXPECT_FALSE(d.isFinished());
   EXPECT_FALSE(d.showsForm());
+  ASSERT_TRUE(d.error());
   EXPECT_TRUE(d.gridErrorLabel()->isVisible());
   EXPECT_FALSE(d.gridErrorLabel()->text().isEmpty());
   EXPECT_EQ(d.gridErrorLabel()->text(), *d.error());
+  EXPECT_EQ(d.candidates().size(), 2u);
+  EXPECT_TRUE(d.closeActionButton()->isEnabled());
+  EXPECT_EQ(stored(kept.id)->status, std::optional<QString>("draft"));
 
-  CandidateGrid::tileButton(d.grid()->tiles()[0], QStringLiteral("Approve & place"))->click();
-  ASSERT_TRUE(pumpUntil([&] { return f.closedWith.has_value(); }));
-  ASSERT_TRUE(*f.closedWith);
-  EXPECT_EQ((*f.closedWith)->status, QStringLiteral("approved"));
+  CandidateGrid::tileButton(d.grid()->tiles()[1], QStringLiteral("Approve & place"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return closedWith.has_value(); }));
+  ASSERT_TRUE(*closedWith);
+  EXPECT_EQ((*closedWith)->id, kept.id);
+  EXPECT_EQ((*closedWith)->status, QStringLiteral("approved"));
+  const std::optional<IllustrationAsset> approved = stored(kept.id);
+  ASSERT_TRUE(approved);
+  EXPECT_EQ(approved->status, std::optional<QString>("approved"));
+  EXPECT_EQ(fetched(approved->storagePath), FakeLocalModel::png(1, QStringLiteral("1024x1024")));
 }
 
-TEST(IllustrationGenerationDialog, AResultAfterTheDialogClosedIsDroppedAndTheDialogGivesNothing) {
-  Fixture f;
-  ReloadLog log;
-  log.watch(f.c(), "drafts", illustrationDraftsProvider(kProjectId));
+TEST_F(GenerationDialogWithFaultyModel, AFailedGenerationKeepsTheFormWithItsErrorAndTheNextOneGoesThrough) {
+  IllustrationGenerationDialog& d = open();
+  failuresLeft = 1;
+  generate(QStringLiteral("Lanterns over a river"));
+  ASSERT_TRUE(d.error());
+  EXPECT_TRUE(d.showsForm());
+  EXPECT_TRUE(d.formErrorLabel()->isVisible());
+  EXPECT_TRUE(d.formErrorLabel()->text().contains(QStringLiteral("The image server did not answer"))) << d.formErrorLabel()->text().toStdString();
+  EXPECT_EQ(d.promptField()->toPlainText(), QStringLiteral("Lanterns over a river"));
+  EXPECT_TRUE(library().empty());
+  EXPECT_TRUE(generationLog().empty());
+
+  generate(QStringLiteral("Lanterns over a river"));
+  EXPECT_FALSE(d.error());
+  EXPECT_FALSE(d.showsForm());
+  ASSERT_EQ(d.candidates().size(), 1u);
+  EXPECT_TRUE(stored(d.candidates()[0].id));
+  EXPECT_EQ(generationLog().size(), 1u);
+}
+
+TEST_F(GenerationDialogWithFaultyModel, AResultAfterTheDialogClosedIsDroppedAndTheDialogGivesNothing) {
+  qv::test::ReloadLog log;
+  log.watch(*container, "drafts", illustrationDraftsProvider(project.id));
   ASSERT_TRUE(log.settle());
-  QWidget window;
-  window.resize(1000, 800);
-  window.show();
   std::optional<std::optional<IllustrationAsset>> outcome;
-  auto run = [](Fixture* fixture, QWidget* anchor,
+  auto run = [](state::SharedRef ref, Uuid projectId, QWidget* anchor, IllustrationImages* pictures,
                 std::optional<std::optional<IllustrationAsset>>* out) -> QCoro::Task<void> {
-    *out = co_await IllustrationGenerationDialog::show(anchor, fixture->ref(), kProjectId, {},
-                                                       QStringLiteral("square"), &fixture->images);
+    *out = co_await IllustrationGenerationDialog::show(anchor, ref, projectId, {}, QStringLiteral("square"), pictures);
   };
-  QCoro::Task<void> task = run(&f, &window, &outcome);
+  QCoro::Task<void> task = run(state::SharedRef(ref()), project.id, window.get(), &images, &outcome);
   QPointer<IllustrationGenerationDialog> d;
   ASSERT_TRUE(pumpUntil([&] {
-    d = qobject_cast<IllustrationGenerationDialog*>(DialogHost::of(&window)->topDialog());
+    d = qobject_cast<IllustrationGenerationDialog*>(DialogHost::of(window.get())->topDialog());
     return d != nullptr;
   }));
-  auto slow = qvtest::FakeServer::Reply::json(
-      "{\"generationId\":\"" + Uuid::mint().toString().toUtf8() + "\",\"assets\":[" +
-      dumpJson(toJson(illustrationAsset(9, QStringLiteral("draft")))) + "],\"totalCostEstimateUsd\":0.04,\"basesCredited\":false}");
-  slow.delayMs = 150;
-  f.server.expect(QStringLiteral("illustration"), QStringLiteral("generate"), slow);
-  d->promptField()->setPlainText(QStringLiteral("Snow on the orchard"));
+  holdNextMs = 300;
+  QTest::keyClicks(d->promptField(), QStringLiteral("Snow on the orchard"));
   d->generateButton()->click();
   ASSERT_TRUE(d->busy());
+  ASSERT_TRUE(pumpUntil([&] { return imageRequests().size() == 1; })) << "the model was never asked";
   d->closeWithoutResult();
   ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
   EXPECT_FALSE(*outcome);
-  // The server's answer still reloads the drafts, and nothing reaches the closed dialog.
+  // The server still keeps the draft and the drafts reload, and nothing reaches the closed dialog.
   ASSERT_TRUE(pumpUntil([&] { return log.reloads.contains(QStringLiteral("drafts")); }));
+  const std::vector<IllustrationAsset> kept = library();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].status, std::optional<QString>("draft"));
+  EXPECT_EQ(generationLog().size(), 1u);
   if (d) {
     EXPECT_TRUE(d->candidates().empty());
   }
 }
 
 }  // namespace
-}  // namespace qv::test::generation_dialog
+}  // namespace generation_dialog
+}  // namespace qvtest
