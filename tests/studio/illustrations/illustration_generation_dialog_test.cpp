@@ -220,8 +220,7 @@ TEST_F(GenerationDialog, AnApprovalHoldsTheGridBusyAndAFailedOneShowsItsErrorAbo
   ASSERT_EQ(d.candidates().size(), 2u);
   const IllustrationAsset gone = d.candidates()[0], kept = d.candidates()[1];
   // The author rejects the first candidate in another window, so approving it here fails.
-  std::unique_ptr<StudioSession> elsewhere = signIn(QStringLiteral("wren.ashby@example.test"), QStringLiteral("Quiet#Harbour7"));
-  await(elsewhere->client->illustration.rejectAsset(gone.id));
+  rejectElsewhere(gone.id);
 
   CandidateGrid::tileButton(d.grid()->tiles()[0], QStringLiteral("Approve & place"))->click();
   // While it runs a second approval cannot start: the grid shows its ring and Close waits.

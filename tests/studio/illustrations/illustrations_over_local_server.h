@@ -124,13 +124,22 @@ class IllustrationsOverLocalServer : public Model, public ServedCalls, public St
     b.createdAt = author->clock.now();
     return await(client().illustration.saveStyleBible(project.id, b));
   }
-  // Pictures the author made and approved earlier, as the studio offers them for reference.
+  // Pictures the author made and approved earlier, as the studio offers them for reference (the server
+  // makes at most four a request).
   std::vector<qv::IllustrationAsset> approvedPictures(int count) {
-    const qv::IllustrationGenerationResult made = await(client().illustration.generate(
-        project.id, QStringLiteral("A reed boat at the quay"), QStringLiteral("square"), count, {}, {}, {}));
     std::vector<qv::IllustrationAsset> out;
-    for (const qv::IllustrationAsset& a : made.assets) out.push_back(await(client().illustration.approveAsset(a.id)));
+    while (int(out.size()) < count) {
+      const qv::IllustrationGenerationResult made = await(client().illustration.generate(
+          project.id, QStringLiteral("A reed boat at the quay"), QStringLiteral("square"),
+          std::min(4, count - int(out.size())), {}, {}, {}));
+      for (const qv::IllustrationAsset& a : made.assets) out.push_back(await(client().illustration.approveAsset(a.id)));
+    }
     return out;
+  }
+  // The author rejects a candidate in another window of theirs (the account StudioOverLocalServer made).
+  void rejectElsewhere(const qv::Uuid& assetId) {
+    const std::unique_ptr<StudioSession> other = signIn(QStringLiteral("wren.ashby@example.test"), QStringLiteral("Quiet#Harbour7"));
+    await(other->client->illustration.rejectAsset(assetId));
   }
 
   // Every asset of the project as the server lists it, and the one of this id.
