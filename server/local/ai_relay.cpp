@@ -174,7 +174,26 @@ std::optional<Json> AiRelay::messagesFor(const QString& endpoint, const QString&
                 "excerpt, since it is found and replaced there.\n\nExcerpt:\n") +
             textOf(args, "text")));
   } else if (endpoint == u"aiChat" && method == u"chat") {
-    messages.push_back(message("system", QStringLiteral("You talk with an author about their story.")));
+    // With a character looked up for the call (characterNodeId), the model speaks as that character.
+    const auto character = args.find("character");
+    if (character != args.end() && character->is_object() && !textOf(*character, "name").trimmed().isEmpty()) {
+      const QString name = textOf(*character, "name").trimmed();
+      QString profile = QStringLiteral("Name: ") + name;
+      if (const QString notes = textOf(*character, "notes").trimmed(); !notes.isEmpty()) profile += u'\n' + notes;
+      if (const auto fields = character->find("extraFields"); fields != character->end() && fields->is_object()) {
+        for (const auto& [key, value] : fields->items()) {
+          const QString text = value.is_string() ? jsonToQString(value.get<std::string>()).trimmed() : QString();
+          if (!text.isEmpty()) profile += u'\n' + jsonToQString(key) + QStringLiteral(": ") + text;
+        }
+      }
+      messages.push_back(message(
+          "system", QStringLiteral("You are roleplaying as %1, a character in the author's story. Stay in character: "
+                                   "speak in the first person, in their voice and with what they know, and never "
+                                   "mention being an AI.\n\nCharacter profile:\n%2")
+                        .arg(name, profile)));
+    } else {
+      messages.push_back(message("system", QStringLiteral("You talk with an author about their story.")));
+    }
     if (const auto it = args.find("history"); it != args.end() && it->is_array()) {
       for (const Json& m : *it) {
         if (!m.is_object()) continue;
@@ -331,13 +350,42 @@ bool AiRelay::take(const QString& endpoint, const QByteArray& body, const QByteA
            });
     return true;
   }
-  auto messages = messagesFor(endpoint, method, args);
-  if (!messages) return false;
+  if (!messagesFor(endpoint, method, args)) return false;
+  // The character a chat speaks as is the server's own record of it, never what the call says of it.
+  args.erase("character");
+  if (endpoint == u"aiChat") {
+    const auto node = args.find("characterNodeId");
+    if (node != args.end() && !node->is_null()) {
+      Json ask = Json::object();
+      ask["method"] = "characterProfile";
+      ask["nodeId"] = *node;
+      m_call(kInternalEndpoint, dumpJson(ask), authorization,
+             [this, endpoint, method, args, authorization, asker, answer = std::move(answer)](HttpReply found) mutable {
+               if (found.status != 200) return answer(std::move(found));
+               try {
+                 args["character"] = parseJson(found.body);
+               } catch (const std::exception&) {
+                 return answer({500, {}});
+               }
+               askModel(endpoint, method, std::move(args), authorization, asker, std::move(answer));
+             });
+      return true;
+    }
+  }
   if (endpoint == u"manuscriptAnalysis") {
     analyze(args, authorization, asker, std::move(answer));
     return true;
   }
+  askModel(endpoint, method, std::move(args), authorization, asker, std::move(answer));
+  return true;
+}
+
+void AiRelay::askModel(const QString& endpoint, const QString& method, Json args, const QByteArray& authorization,
+                       Asker asker, std::function<void(HttpReply)> answer) {
+  using namespace ai_relay;
+  auto messages = messagesFor(endpoint, method, args);
   const AiCall* call = aiCallOf(endpoint, method);
+  if (!messages || !call) return answer({500, {}});
   const bool editor = endpoint == u"aiEditor";
   const bool names = endpoint == u"nameGenerator";
   const QString excerpt = editor ? textOf(args, "text") : QString();
@@ -361,7 +409,6 @@ bool AiRelay::take(const QString& endpoint, const QByteArray& body, const QByteA
                                                                                   std::function<void(HttpReply)> answer) {
                send(std::move(target), editor, names, excerpt, messages, editor ? 2 : 1, asker, std::move(answer));
              });
-  return true;
 }
 
 bool AiRelay::mayReach(const QHostAddress& address) const {

@@ -151,6 +151,9 @@ class AiRelay : public QObject {
     bool gone() const { return watched && !connection; }
   };
   struct Analysis;
+  // An AI text call with its arguments complete: to the model server of its platform, then answered.
+  void askModel(const QString& endpoint, const QString& method, Json args, const QByteArray& authorization, Asker asker,
+                std::function<void(HttpReply)> answer);
   // The model server of the call's platform (the one the studio named, else the tool's stored choice, else
   // the server's own), then `then` with it; a refusal goes to `answer`.
   void withTarget(const QString& toolKey, const QString& what, const Json& args, const QByteArray& authorization,

@@ -6,6 +6,7 @@
 #include "server/local/routes.h"
 
 #include "server/local/access.h"
+#include "server/local/ai_relay.h"
 #include "server/local/record_io.h"
 #include "server/local/stream_hub.h"
 #include "server/local/world_templates.h"
@@ -419,6 +420,15 @@ void installRecordRoutes(Router& r) {
   r.on(W, QStringLiteral("createNode"), create(QStringLiteral("WorldNode"), "node"));
   r.on(W, QStringLiteral("updateNode"), update(QStringLiteral("WorldNode"), "node"));
   r.on(W, QStringLiteral("deleteNode"), remove(QStringLiteral("WorldNode"), "nodeId", true));
+  // The character an AI chat speaks as: what the caller may read of the node, for the relay's prompt.
+  r.reads(AiRelay::kInternalEndpoint, QStringLiteral("characterProfile"), [](CallContext& ctx) {
+    const Json node = Access::requireRecord(ctx, QStringLiteral("WorldNode"), ctx.uuid("nodeId"), Need::read).json();
+    Json out = Json::object();
+    for (const char* key : {"name", "notes", "extraFields"}) {
+      if (const auto it = node.find(key); it != node.end()) out[key] = *it;
+    }
+    return out;
+  });
   // The built-in templates come first, then the project's own.
   r.on(W, QStringLiteral("getTemplates"), [](CallContext& ctx) {
     Json own = listBy(QStringLiteral("WorldNodeTemplate"), "projectId")(ctx);

@@ -14,6 +14,7 @@
 #include "client/protocol/definitions/name_generator_history.h"
 #include "client/protocol/definitions/tool_platform_preference.h"
 #include "client/protocol/definitions/user_api_key_status.h"
+#include "client/protocol/definitions/world_node.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -117,6 +118,49 @@ FakeServer::Reply modelSays(const QString& content) {
 }
 
 const QString kExcerpt = QStringLiteral("The gulls wheeled over the quay. Mara was very very tired of waiting.");
+
+// A chat with one of the story's characters: the server reads the character it names from its own store,
+// as far as the caller may read it, and has the model speak as them.
+TEST_F(AiCalls, AChatWithACharacterHasTheModelPlayTheStoredCharacterTheCallerMayRead) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  auto bram = signUp(QStringLiteral("bram@example.test"));
+  const Project project = projectWithBook(*ada);
+  WorldNode keeper{};
+  keeper.id = Uuid::mint();
+  keeper.projectId = project.id;
+  keeper.name = QStringLiteral("Ysolde Marr");
+  keeper.type = WorldNodeType::character;
+  keeper.notes = QStringLiteral("  Keeps the harbour light.  ");
+  keeper.extraFields = StringMap{{"age", " 52 "}, {"fear", "  "}, {"voice", "dry"}};
+  keeper.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+  keeper = await(ada->client->world.createNode(keeper));
+  model.handle(QStringLiteral("v1/chat/completions"), QString(),
+               [](const FakeServer::Call&) { return FakeServer::Reply::json(R"({"choices":[{"message":{"content":"Aye."}}]})"); });
+  const std::vector<AiChatMessage> history{{QStringLiteral("user"), QStringLiteral("Do you sleep?")}};
+
+  EXPECT_EQ(await(ada->client->aiChat.chat(history, std::nullopt, keeper.id, std::nullopt)), "Aye.");
+  auto calls = model.callsOf(QStringLiteral("v1/chat/completions"), QString());
+  ASSERT_EQ(calls.size(), 1);
+  const Json sent = parseJson(calls.back().raw)["messages"];
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0]["role"], "system");
+  EXPECT_EQ(jsonToQString(sent[0]["content"].get<std::string>()),
+            "You are roleplaying as Ysolde Marr, a character in the author's story. Stay in character: speak in the "
+            "first person, in their voice and with what they know, and never mention being an AI.\n\nCharacter profile:\n"
+            "Name: Ysolde Marr\nKeeps the harbour light.\nage: 52\nvoice: dry");
+  EXPECT_EQ(sent[1], Json::parse(R"({"role": "user", "content": "Do you sleep?"})"));
+
+  // Without a character: the plain assistant.
+  EXPECT_EQ(await(ada->client->aiChat.chat(history, std::nullopt, std::nullopt, std::nullopt)), "Aye.");
+  calls = model.callsOf(QStringLiteral("v1/chat/completions"), QString());
+  EXPECT_EQ(parseJson(calls.back().raw)["messages"][0]["content"], "You talk with an author about their story.");
+
+  // Another author's character, or none at all, is not found, and the model is not asked.
+  const int asked = int(model.callsOf(QStringLiteral("v1/chat/completions"), QString()).size());
+  EXPECT_EQ(failureOf(bram->client->aiChat.chat(history, std::nullopt, keeper.id, std::nullopt)), "Not found");
+  EXPECT_EQ(failureOf(ada->client->aiChat.chat(history, std::nullopt, Uuid::mint(), std::nullopt)), "Not found");
+  EXPECT_EQ(int(model.callsOf(QStringLiteral("v1/chat/completions"), QString()).size()), asked);
+}
 
 TEST_F(AiCalls, TheEditorAsksOnceMoreWhenTheAnswerIsNotItsJsonAndHandsOnWhatTheStudioReads) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
