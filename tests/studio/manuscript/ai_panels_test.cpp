@@ -1,20 +1,26 @@
-// The AI Assist and AI Chat writing panels beside a scene editor: to the server's AI over the server
-// double, or to a loopback fake of a local model server.
+// The AI Assist and AI Chat writing panels beside a scene editor, over the local server in this process:
+// the server's own AI is a small model server on the loopback address behind its relay, so what a panel
+// shows is what that model answered through the server, and a model that fails or is slow is seen the
+// way an author sees it. A local model the server cannot reach is a second loopback model server, which
+// the studio asks itself; the scene, its linked world nodes and the author's connections are the server's.
 
+#include "client/protocol/definitions/world_node.h"
 #include "client/protocol/definitions/world_node_mention.h"
+#include "platform/json/json.h"
+#include "platform/richtext/delta_json.h"
 #include "platform/richtext/document_text.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/events/app_event_bus.h"
 #include "studio/manuscript/ai_assist_panel.h"
+#include "studio/manuscript/document_editor.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/providers/api_keys_provider.h"
+#include "studio/providers/project_actions.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/services/text_clipboard.h"
 #include "studio/writing_tools/ai_chat_panel.h"
-#include "tests/studio/manuscript/editor/editor_fixture.h"
-#include "tests/support/server_double/local_backing.h"
-#include "tests/studio/services/fake_local_model.h"
-#include "tests/support/static_api_keys.h"
+#include "tests/studio/tools/tools_over_local_server.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,20 +31,14 @@
 
 #include <gtest/gtest.h>
 
-namespace qv::test {
+namespace qvtest {
 namespace {
 
-using qvtest::FakeLocalModel;
-using qvtest::FakeServer;
-using qvtest::StaticApiKeysNotifier;
-using qvtest::pumpUntil;
-using Reply = FakeServer::Reply;
-
-QByteArray jsonText(const QString& text) { return dumpJson(Json(text.toStdString())); }
+using namespace qv;
 
 WorldNode worldNode(const char* name, WorldNodeType type, const char* notes = nullptr) {
   WorldNode n{};
-  n.projectId = kProjectId;
+  n.id = Uuid::mint();
   n.name = QString::fromUtf8(name);
   n.type = type;
   if (notes) n.notes = QString::fromUtf8(notes);
@@ -55,94 +55,112 @@ class RecordingClipboard : public TextClipboard {
   }
 };
 
-
-// The double answers only for the model behind the server's relay (its text, failures and slow replies).
-struct AiFixture : EditorFixture {
-  FakeLocalModel local;
+// A signed-in author's project with one scene, whose text a scene editor shows; the panels beside it.
+class AiPanels : public ToolsOverLocalServer {
+ protected:
   std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
-  std::optional<UserApiKeyStatus> ollama;  // set: the tools run on a local model the server cannot reach
+  FakeLocalModel ownModel;  // the author's own model server, which the local server cannot reach
+  Project project;
+  Uuid sceneId;
   std::vector<WorldNode> linked;  // set through link()
-  QStringList serverReplies;  // in order; an empty text answers with a failure
-  int replyDelayMs = 0;
-  DocumentEditor* editor = nullptr;
-  std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+  std::unique_ptr<DocumentEditor> editor;
 
-  AiFixture() {
-    extraOverrides.push_back(apiKeysProvider.overrideWith([this] {
-      return std::make_unique<StaticApiKeysNotifier>([this] {
-        std::vector<UserApiKeyStatus> statuses;
-        if (ollama) statuses.push_back(*ollama);
-        return statuses;
-      });
-    }));
-    extraOverrides.push_back(textClipboardProvider.overrideWith(
-        [this](state::Ref&) { return std::static_pointer_cast<TextClipboard>(clipboard); }));
-    restart();
-    const auto answer = [this](const FakeServer::Call&) {
-      const QString next = serverReplies.isEmpty() ? QStringLiteral("A reply.") : serverReplies.takeFirst();
-      Reply reply = next.isEmpty() ? Reply::statusOnly(500) : Reply::json(jsonText(next));
-      reply.delayMs = replyDelayMs;
-      return reply;
-    };
-    // The model behind the server's relay stays the double's; the author's tool choices and the scene's
-    // linked nodes are the local server's.
-    server.handle("aiGenerate", "generate", answer);
-    server.handle("aiChat", "chat", answer);
-    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
-    backing.route(QStringLiteral("userApiKeys"), QStringLiteral("getToolPreferences"), {});
-    backing.route(QStringLiteral("worldNodeMention"), QStringLiteral("getMentionedWorldNodes"), {});
+  void SetUp() override {
+    ToolsOverLocalServer::SetUp();
+    restart({textClipboardProvider.overrideWith(
+        [this](state::Ref&) { return std::static_pointer_cast<TextClipboard>(clipboard); })});
+    currentProject();
+    project = loadedProject();
+    ASSERT_EQ(scenesOfProject(project).size(), 1u);
+    sceneId = scenesOfProject(project).front().id;
+    model->reply = FakeLocalModel::completion(QStringLiteral("A reply."));
   }
-  // The nodes the scene's text names, made on the local server and reported as the scene's mentions
-  // through its own calls.
+  void TearDown() override {
+    editor.reset();
+    ToolsOverLocalServer::TearDown();
+  }
+
+  // The scene's text stored on the server and shown in a new scene editor.
+  std::shared_ptr<DirectEditorRef> open(const QString& words = QStringLiteral("One two three")) {
+    if (editor) {
+      // Closed as its tab closes: the next editor of the scene reads the stored text afresh.
+      editor.reset();
+      container->invalidate(sceneContentProvider(sceneId));
+    }
+    Json doc = Json::array();
+    doc.push_back(Json{{"insert", (words + u'\n').toStdString()}});
+    EXPECT_TRUE(await(ProjectActions::saveSceneContent(ref().shared_from_this(), sceneId, QString::fromUtf8(dumpJson(doc)),
+                                                       words.split(u' ', Qt::SkipEmptyParts).size(), 0, words.size())));
+    DocumentEditorConfig config;
+    config.sceneId = sceneId;
+    config.chapter = (*(*(*project.books)[0].drafts)[0].chapters)[0];
+    config.tabKey = QStringLiteral("scene:") + sceneId.toString();
+    editor = std::make_unique<DocumentEditor>(ref(), config, window.get());
+    editor->resize(700, 600);
+    editor->show();
+    EXPECT_TRUE(pumpUntil([&] { return editor->state().isLoaded(sceneId); }));
+    EXPECT_TRUE(text() == words + u'\n') << text().size() << " units shown, " << words.size() + 1 << " stored";
+    return std::make_shared<DirectEditorRef>(&editor->state());
+  }
+
+  // The nodes the scene's text names, made on the server and reported as the scene's mentions through its
+  // own calls.
   void link(std::vector<WorldNode> nodes) {
-    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
-    Json mentions = Json::array();
-    for (const WorldNode& node : nodes) {
-      Json args = Json::object();
-      args["node"] = toJson(node);
-      EXPECT_TRUE(backing.call(QStringLiteral("world"), QStringLiteral("createNode"), args)) << node.name.toStdString();
+    std::vector<WorldNodeMention> mentions;
+    for (WorldNode& node : nodes) {
+      node.projectId = project.id;
+      node = await(client().world.createNode(node));
       WorldNodeMention mention;
       mention.worldNodeId = node.id;
-      mention.sceneId = kSceneId;
-      mention.projectId = kProjectId;
+      mention.sceneId = sceneId;
+      mention.projectId = project.id;
       mention.charOffset = 0;
       mention.charLength = node.name.size();
       mention.matchedText = node.name;
       mention.updatedAt = node.createdAt;
-      mentions.push_back(toJson(mention));
+      mentions.push_back(mention);
     }
-    Json args = Json::object();
-    args["sceneId"] = kSceneId.toString().toStdString();
-    args["mentions"] = mentions;
-    EXPECT_TRUE(backing.call(QStringLiteral("worldNodeMention"), QStringLiteral("syncMentions"), args));
+    await(client().worldNodeMention.syncMentions(sceneId, mentions));
     linked = std::move(nodes);
   }
-  void useLocalModel() {
-    UserApiKeyStatus s{};
-    s.platform = AiPlatform::ollama;
-    s.isConfigured = true;
-    s.isEnabled = true;
-    s.isValid = true;
-    s.baseUrl = local.baseUrl() + "/v1/";
-    s.model = QStringLiteral("tiny");
-    ollama = s;
-    c().invalidate(apiKeysProvider);
-    qvtest::await(ref().future(apiKeysProvider));
+
+  // The author's own model server saved as a connection the local server cannot reach: the tools then ask
+  // it from the studio.
+  void useOwnModel() {
+    const UserApiKeyStatus saved = await(client().userApiKeys.saveLocalConnection(
+        AiPlatform::ollama, ownModel.baseUrl() + QStringLiteral("/v1/"), QStringLiteral("tiny"), std::nullopt, false, true,
+        std::nullopt));
+    ASSERT_EQ(saved.isValid, std::optional<bool>(true));
+    ASSERT_FALSE(saved.serverReachable);
+    container->invalidate(apiKeysProvider);
+    ASSERT_EQ(await(ref().future(apiKeysProvider)).size(), 1u);
   }
-  std::shared_ptr<DirectEditorRef> open(const QString& words = QStringLiteral("One two three")) {
-    tree.editElsewhere(kSceneId.toString(), storedText(words));
-    editor = &openScene();
-    window->resize(900, 700);
-    window->show();
-    return std::make_shared<DirectEditorRef>(&editor->state());
+
+  // What the server asked its model last: the body, and the author's message in it.
+  Json lastAsked() const { return chatCalls().empty() ? Json() : parseJson(chatCalls().back().body); }
+  QString lastPrompt() const { return chatCalls().empty() ? QString() : lastUserMessage(chatCalls().back()); }
+  // What the server's last prompt for AI assist holds as the scene and as the subject.
+  QString sentScene() const { return between(QStringLiteral("Scene so far:\n"), QStringLiteral("\n\nSelected text:\n")); }
+  QString sentSubject() const { return between(QStringLiteral("\n\nSelected text:\n"), QString()); }
+  QString between(const QString& from, const QString& to) const {
+    const QString prompt = lastPrompt();
+    const qsizetype at = prompt.indexOf(from);
+    if (at < 0) return QStringLiteral("(no %1 in %2)").arg(from, prompt);
+    const qsizetype start = at + from.size();
+    const qsizetype end = to.isEmpty() ? -1 : prompt.indexOf(to, start);
+    return prompt.mid(start, end < 0 ? -1 : end - start);
   }
-  Json lastCall(const char* endpoint, const char* method) {
-    return parseJson(server.callsOf(endpoint, method).back().raw);
-  }
-  int calls(const char* endpoint, const char* method) { return int(server.callsOf(endpoint, method).size()); }
-  QString text() { return plainText(editor->state().controllerFor(kSceneId)->delta()); }
-  void select(int start, int end) { editor->state().controllerFor(kSceneId)->setSelection({start, end}); }
+
+  QString text() { return plainText(editor->state().controllerFor(sceneId)->delta()); }
+  void select(int start, int end) { editor->state().controllerFor(sceneId)->setSelection({start, end}); }
   QString snack() { return SnackBarHost::of(window.get())->currentText(); }
+  // The scene's text as the server holds it, once the editor's saves have gone out.
+  QString storedText() {
+    editor->flushPendingSaves();
+    EXPECT_TRUE(pumpUntil([&] { return !editor->state().isSaving(sceneId); }));
+    const std::optional<QString> stored = await(client().projects.getSceneContent(sceneId));
+    return stored ? plainText(parseQuillDocument(*stored)) : QStringLiteral("(nothing stored)");
+  }
 };
 
 // ---- AI assist ----
@@ -174,125 +192,145 @@ TEST(AiAssistPanel, RefusesRequestsThatCannotBeAnsweredInTheCheckOrder) {
   EXPECT_EQ(aiTones(), (QStringList{"Neutral", "Tense", "Wistful", "Lighthearted", "Ominous", "Romantic"}));
 }
 
-TEST(AiAssistPanel, SendsTheSelectionAsSubjectAndShowsTheTrimmedResult) {
-  AiFixture f;
-  auto* panel = new AiAssistPanel(f.ref(), kSceneId, f.open(), f.window.get());
-  f.serverReplies = {"  A word that glows.\n"};
-  f.select(4, 7);  // "two"
+TEST_F(AiPanels, AssistSendsTheSelectionAsSubjectAndShowsTheModelsTrimmedAnswer) {
+  auto* panel = new AiAssistPanel(ref(), sceneId, open(), window.get());
+  panel->show();
+  model->reply = FakeLocalModel::completion(QStringLiteral("  A word that glows.\n"));
+  select(4, 7);  // "two"
   panel->selectMode("describe");
   panel->selectTone("Ominous");
   panel->generateButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return panel->result().has_value() && !panel->isBusy(); }));
-  EXPECT_EQ(*panel->result(), "A word that glows.");
-  const Json sent = f.lastCall("aiGenerate", "generate");
-  EXPECT_EQ(sent["mode"], "describe");
-  EXPECT_EQ(sent["selectedText"], "two");
-  EXPECT_EQ(sent["sceneText"], "One two three\n");
-  EXPECT_EQ(sent["tone"], "Ominous");
-  EXPECT_EQ(sent["sceneId"], kSceneId.toString().toStdString());
-  EXPECT_TRUE(!sent.contains("platform") || sent["platform"].is_null());  // no platform: the server's own AI
+  ASSERT_TRUE(pumpUntil([&] { return (panel->result() || panel->error()) && !panel->isBusy(); }));
+  ASSERT_EQ(panel->result(), std::optional<QString>("A word that glows.")) << panel->error().value_or("").toStdString();
+  ASSERT_EQ(chatCalls().size(), 1u);
+  // No platform named: the server's own model, asked with what the panel took from the scene.
+  EXPECT_EQ(lastAsked()["model"], "harbour-small");
+  EXPECT_TRUE(lastPrompt().startsWith("Task: describe. Tone: Ominous.\n")) << lastPrompt().toStdString();
+  EXPECT_EQ(sentScene(), "One two three\n");
+  EXPECT_EQ(sentSubject(), "two");
 
-  // A refused request keeps the earlier result under the message.
+  // A refused request keeps the earlier result under the message and asks nobody.
   panel->requestField()->clear();
-  f.select(0, 0);
+  select(0, 0);
   panel->generateButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return panel->error().has_value(); }));
   EXPECT_EQ(*panel->error(), "Select a subject or type what to describe.");
   EXPECT_EQ(panel->result(), std::optional<QString>("A word that glows."));
-  EXPECT_EQ(f.calls("aiGenerate", "generate"), 1);
+  ASSERT_TRUE(callsAnswered(client()));
+  EXPECT_EQ(callsServed("aiGenerate.generate"), 1);
 
-  // A failed call shows its error and frees the button.
-  f.serverReplies = {""};
+  // The model fails: the panel says so through the server and frees the button.
+  model->status = 503;
+  model->mimeType = "text/plain";
+  model->reply = "overloaded";
   panel->selectMode("continue");
   EXPECT_FALSE(panel->error().has_value());  // a new mode clears the message
   panel->generateButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return panel->error().has_value() && !panel->isBusy(); }));
+  EXPECT_TRUE(panel->error()->contains("The AI server did not answer: HTTP 503")) << panel->error()->toStdString();
+  EXPECT_TRUE(shownTexts(panel).contains(*panel->error())) << shownTexts(panel).join(u'|').toStdString();
   EXPECT_FALSE(panel->result().has_value());
   EXPECT_TRUE(panel->generateButton()->isEnabled());
   EXPECT_EQ(panel->generateButton()->text(), "Generate");
+  EXPECT_EQ(chatCalls().size(), 2u);
+  EXPECT_EQ(storedText(), "One two three\n") << "a failed run leaves the scene as it was";
 }
 
-TEST(AiAssistPanel, SendsAtMostTheLastSixThousandUnitsOfTheScene) {
-  for (int letters : {5999, 6000}) {  // plain text: the letters and the final line break
-    AiFixture f;
-    auto* panel = new AiAssistPanel(f.ref(), kSceneId, f.open(QString(letters, 'a')), f.window.get());
+TEST_F(AiPanels, AssistSendsAtMostTheLastSixThousandUnitsOfTheScene) {
+  const struct {
+    int letters;
+    int sentLetters;  // plain text: the letters and the final line break
+  } cases[] = {{5999, 5999}, {6000, 5999}, {6001, 5999}};
+  for (const auto& c : cases) {
+    auto* panel = new AiAssistPanel(ref(), sceneId, open(QString(c.letters, 'a')), window.get());
+    const std::size_t asked = chatCalls().size();
     panel->generateButton()->click();
-    ASSERT_TRUE(pumpUntil([&] { return panel->result().has_value(); }));
-    const QString sent = jsonToQString(f.lastCall("aiGenerate", "generate")["sceneText"].get<std::string>());
-    EXPECT_EQ(sent.size(), 6000);
-    EXPECT_TRUE(sent.endsWith('\n'));
+    ASSERT_TRUE(pumpUntil([&] { return (panel->result() || panel->error()) && !panel->isBusy(); })) << c.letters;
+    ASSERT_FALSE(panel->error()) << panel->error()->toStdString();
+    ASSERT_EQ(chatCalls().size(), asked + 1) << c.letters;
+    const QString sent = sentScene();
+    EXPECT_EQ(sent, QString(c.sentLetters, 'a') + u'\n') << c.letters << ": " << sent.size();
+    delete panel;
   }
 }
 
-TEST(AiAssistPanel, InsertsAfterTheSelectionOrReplacesItAndFiresTheEvent) {
-  AiFixture f;
+TEST_F(AiPanels, AssistInsertsAfterTheSelectionOrReplacesItAndTheServerKeepsTheScene) {
   QStringList events;
   AppEventSubscription subscription = appEventBus().subscribe([&](const AppEventPtr& e) { events << e->text(); });
-  auto* panel = new AiAssistPanel(f.ref(), kSceneId, f.open(), f.window.get());
+  auto* panel = new AiAssistPanel(ref(), sceneId, open(), window.get());
+  panel->show();
 
-  f.serverReplies = {"Four."};
-  f.select(0, 3);
+  model->reply = FakeLocalModel::completion(QStringLiteral("Four."));
+  select(0, 3);
   panel->generateButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return panel->result().has_value(); }));
+  ASSERT_TRUE(pumpUntil([&] { return panel->result().has_value() || panel->error().has_value(); }));
+  ASSERT_FALSE(panel->error()) << panel->error()->toStdString();
   EXPECT_EQ(panel->insertButton()->text(), "Insert");
-  f.select(4, 7);  // the selection at the moment Insert is pressed counts
+  select(4, 7);  // the selection at the moment Insert is pressed counts
   panel->insertButton()->click();
-  EXPECT_EQ(f.text(), "One two\n\nFour. three\n");
+  EXPECT_EQ(text(), "One two\n\nFour. three\n");
   EXPECT_FALSE(panel->result().has_value());
-  EXPECT_EQ(f.snack(), "Inserted into scene.");
+  EXPECT_EQ(snack(), "Inserted into scene.");
   EXPECT_EQ(events, QStringList{"Used an AI continue draft"});
+  EXPECT_EQ(storedText(), "One two\n\nFour. three\n");
 
-  f.serverReplies = {"TWO"};
-  f.select(0, 3);  // "One"
+  model->reply = FakeLocalModel::completion(QStringLiteral("TWO"));
+  select(0, 3);  // "One"
   panel->selectMode("expand");
   panel->generateButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return panel->result().has_value(); }));
+  ASSERT_TRUE(pumpUntil([&] { return panel->result().has_value() || panel->error().has_value(); }));
+  ASSERT_FALSE(panel->error()) << panel->error()->toStdString();
+  EXPECT_EQ(sentSubject(), "One");
   EXPECT_EQ(panel->insertButton()->text(), "Replace");
   panel->insertButton()->click();
-  EXPECT_TRUE(f.text().startsWith("TWO two")) << f.text().toStdString();
+  EXPECT_EQ(text(), "TWO two\n\nFour. three\n");
+  EXPECT_EQ(storedText(), "TWO two\n\nFour. three\n");
   subscription.cancel();
 
-  // Copy puts the result on the clipboard.
+  // Copy puts the result on the clipboard; the scene stays.
+  model->reply = FakeLocalModel::completion(QStringLiteral("A reply."));
   panel->selectMode("continue");
   panel->generateButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return panel->result().has_value(); }));
+  ASSERT_TRUE(pumpUntil([&] { return panel->result().has_value() || panel->error().has_value(); }));
+  ASSERT_FALSE(panel->error()) << panel->error()->toStdString();
   panel->copyButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return f.snack() == "Copied."; }));
-  EXPECT_EQ(f.clipboard->copied, QStringList{"A reply."});
+  ASSERT_TRUE(pumpUntil([&] { return snack() == "Copied."; }));
+  EXPECT_EQ(clipboard->copied, QStringList{"A reply."});
+  EXPECT_EQ(storedText(), "TWO two\n\nFour. three\n");
 }
 
-TEST(AiAssistPanel, RunsOnALocalModelWithTheStoryBibleWhenTheServerCannotReachIt) {
-  AiFixture f;
-  f.link({worldNode("Mira Vell", WorldNodeType::character, "A lighthouse keeper"),
-              worldNode("Stores", WorldNodeType::folder)});
-  f.useLocalModel();
-  f.local.reply = FakeLocalModel::completion(QStringLiteral("\n The lamp guttered. \n"));
-  auto* panel = new AiAssistPanel(f.ref(), kSceneId, f.open(), f.window.get());
+TEST_F(AiPanels, AssistRunsOnTheAuthorsOwnModelWithTheStoryBibleWhenTheServerCannotReachIt) {
+  link({worldNode("Mira Vell", WorldNodeType::character, "A lighthouse keeper"), worldNode("Stores", WorldNodeType::folder)});
+  useOwnModel();
+  ownModel.reply = FakeLocalModel::completion(QStringLiteral("\n The lamp guttered. \n"));
+  auto* panel = new AiAssistPanel(ref(), sceneId, open(), window.get());
   panel->selectTone("Tense");
   panel->generateButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return panel->result().has_value() || panel->error().has_value(); }));
   ASSERT_EQ(panel->result(), std::optional<QString>("The lamp guttered.")) << panel->error().value_or("").toStdString();
-  EXPECT_EQ(f.calls("aiGenerate", "generate"), 0);
-  ASSERT_EQ(f.local.requests.size(), 1u);
-  const Json body = parseJson(f.local.requests[0].body);
+  ASSERT_EQ(ownModel.requests.size(), 1u);
+  const Json body = parseJson(ownModel.requests[0].body);
   EXPECT_EQ(body["model"], "tiny");
   EXPECT_EQ(body["max_tokens"], 2048);
   const QString prompt = jsonToQString(body["messages"][0]["content"].get<std::string>());
   EXPECT_TRUE(prompt.contains("- Character \u2014 Mira Vell: A lighthouse keeper\n")) << prompt.toStdString();
+  EXPECT_FALSE(prompt.contains("Stores")) << "a folder is no canon";
   EXPECT_TRUE(prompt.contains("Scene so far:\nOne two three\n"));
   EXPECT_TRUE(prompt.contains("Match this tone: Tense.\n"));
+  ASSERT_TRUE(callsAnswered(client()));
+  EXPECT_EQ(callsServed("aiGenerate.generate"), 0);
+  EXPECT_TRUE(chatCalls().empty());
 
-  f.local.status = 500;
-  f.local.mimeType = "text/plain";
-  f.local.reply = "no model";
+  ownModel.status = 500;
+  ownModel.mimeType = "text/plain";
+  ownModel.reply = "no model";
   panel->generateButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return panel->error().has_value() && !panel->isBusy(); }));
   EXPECT_EQ(*panel->error(), "Local model error 500: no model");
 }
 
-TEST(AiAssistPanel, WithoutASceneShowsOnlyItsMessage) {
-  AiFixture f;
-  AiAssistPanel panel(f.ref(), std::nullopt, nullptr);
+TEST_F(AiPanels, AssistWithoutASceneShowsOnlyItsMessage) {
+  AiAssistPanel panel(ref(), std::nullopt, nullptr);
   const auto labels = panel.findChildren<QLabel*>();
   ASSERT_EQ(labels.size(), 1);
   EXPECT_EQ(labels[0]->text(), "Open a scene to use AI Assist.");
@@ -300,134 +338,173 @@ TEST(AiAssistPanel, WithoutASceneShowsOnlyItsMessage) {
 
 // ---- AI chat ----
 
-struct ChatFixture : AiFixture {
+class AiChat : public AiPanels {
+ protected:
   AiChatPanel* panel = nullptr;
   void show() {
     open();
-    panel = new AiChatPanel(ref(), kSceneId, window.get());
+    panel = new AiChatPanel(ref(), sceneId, window.get());
     panel->resize(320, 600);
+    panel->show();
   }
-  void say(const QString& text) {
-    panel->inputField()->setPlainText(text);
+  void say(const QString& message) {
+    panel->inputField()->setPlainText(message);
     panel->sendButton()->click();
   }
   bool answered() { return pumpUntil([&] { return !panel->isSending(); }); }
-  Json history() { return lastCall("aiChat", "chat")["history"]; }
+  // The conversation the server's model was last given, without the server's own first message.
+  Json history() const {
+    Json messages = lastAsked()["messages"];
+    if (messages.is_array() && !messages.empty() && messages[0]["role"] == "system") messages.erase(messages.begin());
+    return messages;
+  }
+  QString systemMessage() const {
+    const Json messages = lastAsked()["messages"];
+    return messages.is_array() && !messages.empty() && messages[0]["role"] == "system"
+               ? jsonToQString(messages[0]["content"].get<std::string>())
+               : QString();
+  }
 };
 
-TEST(AiChatPanel, SendsTheLastTwentyMessagesAndKeepsAFailedMessage) {
-  ChatFixture f;
-  f.show();
-  EXPECT_EQ(f.panel->shownTexts(), QStringList{"Ask about your plot, characters, or what to write next."});
+TEST_F(AiChat, SendsTheLastTwentyMessagesAndKeepsAFailedMessage) {
+  show();
+  EXPECT_EQ(panel->shownTexts(), QStringList{"Ask about your plot, characters, or what to write next."});
 
-  f.say("   ");
-  ASSERT_TRUE(callsAnswered(f.client));
-  EXPECT_EQ(f.calls("aiChat", "chat"), 0);
-  EXPECT_EQ(f.panel->inputField()->toPlainText(), "   ");
+  say("   ");
+  ASSERT_TRUE(callsAnswered(client()));
+  EXPECT_EQ(callsServed("aiChat.chat"), 0);
+  EXPECT_EQ(panel->inputField()->toPlainText(), "   ");
 
   for (int i = 1; i <= 9; ++i) {
-    f.say(QStringLiteral("q%1").arg(i));
-    ASSERT_TRUE(f.answered());
+    say(QStringLiteral("q%1").arg(i));
+    ASSERT_TRUE(answered());
+    ASSERT_FALSE(panel->error()) << panel->error()->toStdString();
   }
-  ASSERT_EQ(f.panel->messages().size(), 18u);
-  EXPECT_EQ(f.history().size(), 17u);  // 16 earlier messages and the new one
-  f.say("q10");
-  ASSERT_TRUE(f.answered());
-  EXPECT_EQ(f.history().size(), 19u);
-  f.say("q11");  // 20 already there: the first is left out
-  ASSERT_TRUE(f.answered());
-  const Json history = f.history();
-  ASSERT_EQ(history.size(), 20u);
-  EXPECT_EQ(history[0]["content"], "A reply.");
-  EXPECT_EQ(history[19]["content"], "q11");
-  EXPECT_EQ(history[19]["role"], "user");
+  ASSERT_EQ(panel->messages().size(), 18u);
+  EXPECT_EQ(panel->messages().back(), (ChatMsg{"assistant", "A reply."}));
+  EXPECT_EQ(history().size(), 17u);  // 16 earlier messages and the new one
+  say("q10");
+  ASSERT_TRUE(answered());
+  EXPECT_EQ(history().size(), 19u);
+  say("q11");  // 20 already there: the first is left out
+  ASSERT_TRUE(answered());
+  const Json sent = history();
+  ASSERT_EQ(sent.size(), 20u);
+  EXPECT_EQ(sent[0]["role"], "assistant");
+  EXPECT_EQ(sent[0]["content"], "A reply.");
+  EXPECT_EQ(sent[19]["content"], "q11");
+  EXPECT_EQ(sent[19]["role"], "user");
+  EXPECT_EQ(callsServed("aiChat.chat"), 11);
 
-  f.serverReplies = {"", "Back again."};
-  f.say("lost?");
-  ASSERT_TRUE(f.answered());
-  EXPECT_TRUE(f.panel->error().has_value());
-  EXPECT_EQ(f.panel->messages().back(), (ChatMsg{"user", "lost?"}));
-  f.say("still there?");
-  ASSERT_TRUE(f.answered());
-  const Json next = f.history();
+  // The model fails once: the author's message stays and goes again with the next one.
+  model->status = 500;
+  model->mimeType = "text/plain";
+  model->reply = "model crashed";
+  say("lost?");
+  ASSERT_TRUE(answered());
+  ASSERT_TRUE(panel->error().has_value());
+  EXPECT_TRUE(panel->error()->contains("The AI server did not answer: HTTP 500")) << panel->error()->toStdString();
+  EXPECT_EQ(panel->messages().back(), (ChatMsg{"user", "lost?"}));
+  model->status = 200;
+  model->mimeType = "application/json";
+  model->reply = FakeLocalModel::completion(QStringLiteral("  Back again. "));
+  say("still there?");
+  ASSERT_TRUE(answered());
+  const Json next = history();
   EXPECT_EQ(next[next.size() - 2]["content"], "lost?");
   EXPECT_EQ(next[next.size() - 1]["content"], "still there?");
-  EXPECT_FALSE(f.panel->error().has_value());
-  EXPECT_EQ(f.panel->messages().back(), (ChatMsg{"assistant", "Back again."}));
+  EXPECT_FALSE(panel->error().has_value());
+  EXPECT_EQ(panel->messages().back(), (ChatMsg{"assistant", "Back again."}));
 }
 
-TEST(AiChatPanel, DropsAReplyThatArrivesAfterTheConversationWasClearedOrHandedOver) {
-  ChatFixture f;
-  f.link({worldNode("Mira Vell", WorldNodeType::character)});
-  f.show();
-  f.replyDelayMs = 150;
-  f.say("Hello?");
-  ASSERT_TRUE(f.panel->isSending());
-  f.say("ignored while waiting");
-  EXPECT_EQ(f.panel->inputField()->toPlainText(), "ignored while waiting");
-  EXPECT_EQ(f.panel->shownTexts(), (QStringList{"Hello?", "\u2026"}));
-  f.panel->clearChat();
-  ASSERT_TRUE(f.answered());
-  EXPECT_TRUE(f.panel->messages().empty());
+TEST_F(AiChat, DropsASlowReplyThatArrivesAfterTheConversationWasClearedOrHandedOver) {
+  link({worldNode("Mira Vell", WorldNodeType::character)});
+  show();
+  model->hold = true;
+  say("Hello?");
+  ASSERT_TRUE(panel->isSending());
+  ASSERT_TRUE(pumpUntil([&] { return model->heldCount() == 1; }));
+  say("ignored while waiting");
+  EXPECT_EQ(panel->inputField()->toPlainText(), "ignored while waiting");
+  EXPECT_EQ(panel->shownTexts(), (QStringList{"Hello?", "\u2026"}));
+  ASSERT_TRUE(panel->clearButton()->isVisibleTo(panel));
+  panel->clearButton()->click();
+  model->release();
+  ASSERT_TRUE(answered());
+  EXPECT_TRUE(panel->messages().empty());
+  EXPECT_EQ(chatCalls().size(), 1u);
 
-  f.say("Second try");
-  ASSERT_TRUE(pumpUntil([&] { return f.panel->chip("Mira Vell") != nullptr; }));
-  f.panel->chip("Mira Vell")->click();
-  ASSERT_TRUE(f.answered());
-  EXPECT_TRUE(f.panel->messages().empty());
-  EXPECT_EQ(f.panel->shownTexts(), QStringList{"Interview Mira Vell \u2014 ask them anything."});
+  model->hold = true;
+  say("Second try");
+  ASSERT_TRUE(pumpUntil([&] { return model->heldCount() == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return panel->chip("Mira Vell") != nullptr; }));
+  panel->chip("Mira Vell")->click();
+  model->release();
+  ASSERT_TRUE(answered());
+  EXPECT_TRUE(panel->messages().empty());
+  EXPECT_EQ(panel->shownTexts(), QStringList{"Interview Mira Vell \u2014 ask them anything."});
 }
 
-TEST(AiChatPanel, SwitchesPersonasWithTheirOwnConversations) {
-  ChatFixture f;
-  f.link({worldNode("Mira Vell", WorldNodeType::character, "Keeps the light"),
-              worldNode("Saltmarsh", WorldNodeType::location)});
-  f.show();
-  ASSERT_TRUE(pumpUntil([&] { return f.panel->chipLabels() == QStringList{"Assistant", "Mira Vell", "More\u2026"}; }))
-      << f.panel->chipLabels().join(",").toStdString();
-  EXPECT_EQ(f.panel->selectedChip(), "Assistant");
+TEST_F(AiChat, SwitchesPersonasWithTheirOwnConversationsAndTheServersModelPlaysTheCharacter) {
+  WorldNode keeper = worldNode("Mira Vell", WorldNodeType::character, "Keeps the light");
+  keeper.extraFields = StringMap{{"age", " 34 "}, {"fear", " "}};
+  link({keeper, worldNode("Saltmarsh", WorldNodeType::location)});
+  show();
+  ASSERT_TRUE(pumpUntil([&] { return panel->chipLabels() == QStringList{"Assistant", "Mira Vell", "More\u2026"}; }))
+      << panel->chipLabels().join(",").toStdString();
+  EXPECT_EQ(panel->selectedChip(), "Assistant");
 
-  f.say("Who keeps the light?");
-  ASSERT_TRUE(f.answered());
-  f.panel->chip("Assistant")->click();  // the persona in use: the talk stays
-  EXPECT_EQ(f.panel->messages().size(), 2u);
+  say("Who keeps the light?");
+  ASSERT_TRUE(answered());
+  EXPECT_FALSE(systemMessage().contains("Mira Vell")) << "the assistant plays nobody";
+  panel->chip("Assistant")->click();  // the persona in use: the talk stays
+  EXPECT_EQ(panel->messages().size(), 2u);
 
-  f.panel->chip("Mira Vell")->click();
-  EXPECT_TRUE(f.panel->messages().empty());
-  EXPECT_EQ(f.panel->selectedChip(), "Mira Vell");
-  f.say("Are you afraid of the dark?");
-  ASSERT_TRUE(f.answered());
-  EXPECT_EQ(f.lastCall("aiChat", "chat")["characterNodeId"], f.linked[0].id.toString().toStdString());
+  panel->chip("Mira Vell")->click();
+  EXPECT_TRUE(panel->messages().empty());
+  EXPECT_EQ(panel->selectedChip(), "Mira Vell");
+  model->reply = FakeLocalModel::completion(QStringLiteral("Every night, and I fear the dark less than the sea."));
+  say("Are you afraid of the dark?");
+  ASSERT_TRUE(answered());
+  ASSERT_FALSE(panel->error()) << panel->error()->toStdString();
+  EXPECT_EQ(panel->messages().back(), (ChatMsg{"assistant", "Every night, and I fear the dark less than the sea."}));
+  // The server looked the character up by its id and had its model speak as them.
+  const QString persona = systemMessage();
+  EXPECT_TRUE(persona.startsWith("You are roleplaying as Mira Vell")) << persona.toStdString();
+  EXPECT_TRUE(persona.contains("Character profile:\nName: Mira Vell\nKeeps the light\nage: 34")) << persona.toStdString();
+  EXPECT_FALSE(persona.contains("fear")) << persona.toStdString();
+  EXPECT_EQ(history().back()["content"], "Are you afraid of the dark?");
 
   // A persona chosen elsewhere that is not linked to the scene leads the character chips.
   WorldNode stranger = worldNode("Oren Dask", WorldNodeType::character, "Ferryman");
   stranger.extraFields = StringMap{{"age", " 61 "}, {"fear", " "}};
-  f.panel->_selectPersona(stranger);
-  EXPECT_EQ(f.panel->chipLabels(), (QStringList{"Assistant", "Oren Dask", "Mira Vell", "More\u2026"}));
-  EXPECT_EQ(f.panel->selectedChip(), "Oren Dask");
+  panel->_selectPersona(stranger);
+  EXPECT_EQ(panel->chipLabels(), (QStringList{"Assistant", "Oren Dask", "Mira Vell", "More\u2026"}));
+  EXPECT_EQ(panel->selectedChip(), "Oren Dask");
   EXPECT_EQ(AiChatPanel::_personaFor(stranger), "Name: Oren Dask\nFerryman\nage: 61");
 }
 
-TEST(AiChatPanel, TalksToALocalModelWithThePersonaProfile) {
-  ChatFixture f;
-  f.link({worldNode("Mira Vell", WorldNodeType::character, "Keeps the light")});
-  f.useLocalModel();
-  f.local.reply = FakeLocalModel::completion(QStringLiteral(" I fear nothing. "));
-  f.show();
-  ASSERT_TRUE(pumpUntil([&] { return f.panel->chip("Mira Vell") != nullptr; }));
-  f.panel->chip("Mira Vell")->click();
-  f.say("Do you sleep?");
-  ASSERT_TRUE(f.answered());
-  EXPECT_EQ(f.panel->messages().back(), (ChatMsg{"assistant", "I fear nothing."}));
-  ASSERT_EQ(f.local.requests.size(), 1u);
-  const Json body = parseJson(f.local.requests[0].body);
+TEST_F(AiChat, TalksToTheAuthorsOwnModelWithThePersonaProfile) {
+  link({worldNode("Mira Vell", WorldNodeType::character, "Keeps the light")});
+  useOwnModel();
+  ownModel.reply = FakeLocalModel::completion(QStringLiteral(" I fear nothing. "));
+  show();
+  ASSERT_TRUE(pumpUntil([&] { return panel->chip("Mira Vell") != nullptr; }));
+  panel->chip("Mira Vell")->click();
+  say("Do you sleep?");
+  ASSERT_TRUE(answered());
+  EXPECT_EQ(panel->messages().back(), (ChatMsg{"assistant", "I fear nothing."}));
+  ASSERT_EQ(ownModel.requests.size(), 1u);
+  const Json body = parseJson(ownModel.requests[0].body);
   EXPECT_EQ(body["max_tokens"], 1024);
   const QString prompt = jsonToQString(body["messages"][0]["content"].get<std::string>());
   EXPECT_TRUE(prompt.startsWith("You are roleplaying as Mira Vell")) << prompt.toStdString();
   EXPECT_TRUE(prompt.contains("Character profile:\nName: Mira Vell\nKeeps the light\n"));
   EXPECT_TRUE(prompt.contains("Conversation so far:\nAuthor: Do you sleep?\n\nReply as Mira Vell"));
-  EXPECT_EQ(f.calls("aiChat", "chat"), 0);
+  ASSERT_TRUE(callsAnswered(client()));
+  EXPECT_EQ(callsServed("aiChat.chat"), 0);
+  EXPECT_TRUE(chatCalls().empty());
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace qvtest

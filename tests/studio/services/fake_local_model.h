@@ -1,7 +1,8 @@
 #pragma once
 
 // A local model server on the loopback address that answers chat completions, model lists and image
-// generations as the test tells it (or leaves a completion unanswered) and keeps every request it got.
+// generations as the test tells it (or leaves a completion unanswered, or holds it until the test lets
+// it go, as a slow model would) and keeps every request it got.
 // Never a real model: its pictures are small gradients, the same for the same size and place in the
 // answer.
 
@@ -19,6 +20,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace qvtest {
@@ -38,6 +40,8 @@ class FakeLocalModel {
   QByteArray reply = completion(QStringLiteral("A gull cried."));
   // Chat completions and image generations are read and never answered.
   bool hang = false;
+  // Chat completions are read and answered only when release() is called, with the reply set then.
+  bool hold = false;
   // The answer of both model lists ("/api/tags" and "/v1/models").
   int listStatus = 200;
   QByteArray listReply = "{}";
@@ -50,7 +54,12 @@ class FakeLocalModel {
     m_server.route("/v1/chat/completions", QHttpServerRequest::Method::Post,
                    [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
                      keep(request);
-                     if (!hang) responder.write(reply, mimeType, QHttpServerResponder::StatusCode(status));
+                     if (hang) return;
+                     if (hold) {
+                       m_held.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
+                       return;
+                     }
+                     responder.write(reply, mimeType, QHttpServerResponder::StatusCode(status));
                    });
     for (const char* path : {"/api/tags", "/v1/models"}) {
       m_server.route(path, QHttpServerRequest::Method::Get, [this](const QHttpServerRequest& request) {
@@ -76,6 +85,15 @@ class FakeLocalModel {
     m_port = m_tcp->serverPort();
     m_server.bind(m_tcp);  // which takes it
   }
+
+  // The completions held so far, answered now with the reply, type and status set now; later ones are
+  // answered at once.
+  void release() {
+    hold = false;
+    for (const auto& responder : m_held) responder->write(reply, mimeType, QHttpServerResponder::StatusCode(status));
+    m_held.clear();
+  }
+  int heldCount() const { return int(m_held.size()); }
 
   // Connections the peer (the relaying server) has closed so far.
   int closedConnections() const { return m_tcp->closed; }
@@ -139,6 +157,7 @@ class FakeLocalModel {
   QHttpServer m_server;
   CountingTcpServer* m_tcp = new CountingTcpServer;
   quint16 m_port = 0;
+  std::vector<std::unique_ptr<QHttpServerResponder>> m_held;  // gone before the server
 };
 
 }  // namespace qvtest
