@@ -1,7 +1,7 @@
 // The visual references panel and its editors over the local server: the two lists and their cards,
 // deleting with its question, and what the server keeps of an editor's save (trait ids and references
-// kept, the list fields as JSON arrays). The double (Fixture) serves faults only: failed loads, a refused
-// delete and a slow refused save.
+// kept, the list fields as JSON arrays). The double (Fixture) stands in front of the server for faults
+// only: a failed load, a refused delete and a slow refused save.
 
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
@@ -11,7 +11,11 @@
 #include "studio/illustrations/visual_references_panel.h"
 #include "studio/providers/illustration_providers.h"
 #include "tests/studio/project/studio_over_local_server.h"
-#include "tests/studio/providers/illustration_fixture.h"
+#include "tests/support/server_double/local_backing.h"
+
+#include "client/protocol/definitions/character_sheet.h"
+#include "client/protocol/definitions/style_bible.h"
+#include "client/protocol/definitions/visual_trait.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,17 +29,70 @@
 namespace qv::test::visual_references {
 namespace {
 
-struct Fixture : IllustrationFixture {
+const Timestamp kReferenceMade = Timestamp::fromMillis(1'700'000'000'000);
+
+VisualTrait visualTrait(const Uuid& sheetId, int n, const QString& kind, const QString& value) {
+  VisualTrait t{};
+  t.id = Uuid::parse(QStringLiteral("7a7a7a7a-0000-4000-8000-%1").arg(n, 12, 10, QChar(u'0')));
+  t.characterSheetId = sheetId;
+  t.kind = kind;
+  t.key = QStringLiteral("key-%1").arg(n);
+  t.value = value;
+  t.createdAt = kReferenceMade;
+  return t;
+}
+
+CharacterSheet characterSheet(int n, const QString& name, std::optional<QString> notes = std::nullopt) {
+  CharacterSheet s{};
+  s.id = Uuid::parse(QStringLiteral("5c5c5c5c-0000-4000-8000-%1").arg(n, 12, 10, QChar(u'0')));
+  s.projectId = kProjectId;
+  s.name = name;
+  s.notes = std::move(notes);
+  s.createdAt = kReferenceMade;
+  return s;
+}
+
+StyleBible styleBible(int n, const QString& name, std::optional<QString> artStyle = std::nullopt,
+                      std::optional<QString> mood = std::nullopt) {
+  StyleBible b{};
+  b.id = Uuid::parse(QStringLiteral("5b5b5b5b-0000-4000-8000-%1").arg(n, 12, 10, QChar(u'0')));
+  b.projectId = kProjectId;
+  b.name = name;
+  b.artStyle = std::move(artStyle);
+  b.mood = std::move(mood);
+  b.createdAt = kReferenceMade;
+  return b;
+}
+
+// The panel talking to the double, which hands its calls to the local server (LocalBacking) unless a
+// test scripts a fault for the next one.
+struct Fixture : ManuscriptFixture {
   QWidget window;
   VisualReferencesPanel* panel = nullptr;
 
-  Fixture() { window.resize(1000, 800); }
+  Fixture() {
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+    for (const char* method : {"listCharacterSheets", "listStyleBibles", "saveCharacterSheet", "deleteCharacterSheet",
+                               "saveStyleBible", "deleteStyleBible"})
+      backing.route(QStringLiteral("illustration"), QString::fromLatin1(method), {});
+    window.resize(1000, 800);
+  }
   VisualReferencesPanel& open() {
     panel = new VisualReferencesPanel(ref(), kProjectId, &window);
     panel->setGeometry(0, 0, 320, 800);
     window.show();
     return *panel;
   }
+  // The next call of the method fails as a server in trouble answers, after `delayMs`.
+  void failNext(const char* method, int delayMs = 0) {
+    auto reply = qvtest::FakeServer::Reply::statusOnly(500, "{\"message\":\"The art service is busy\"}");
+    reply.delayMs = delayMs;
+    server.expect(QStringLiteral("illustration"), QString::fromLatin1(method), reply);
+  }
+  CharacterSheet sheet(int n, const QString& name) {
+    return await(client.illustration.saveCharacterSheet(kProjectId, characterSheet(n, name), {}));
+  }
+  std::vector<CharacterSheet> sheets() { return await(client.illustration.listCharacterSheets(kProjectId)); }
   ReferenceListTab& tab() { return *panel->currentTab(); }
   bool loaded() { return tab().addTile()->isVisible() || tab().errorLabel()->isVisible(); }
   template <class T = OverlayDialog>
@@ -54,15 +111,15 @@ struct Fixture : IllustrationFixture {
 TEST(VisualReferencesPanel, AFailedLoadSaysSoAndALoadedListStaysWhileItReloads) {
   {
     Fixture f;
-    f.books.failMethod(QStringLiteral("listStyleBibles"));
+    f.failNext("listStyleBibles");
     VisualReferencesPanel& panel = f.open();
     panel.choose(1);
     ASSERT_TRUE(pumpUntil([&] { return f.tab().errorLabel()->isVisible(); }));
     EXPECT_TRUE(f.tab().errorLabel()->text().startsWith(QStringLiteral("Error loading style bibles: ")));
   }
   Fixture f;
-  f.setSheets({characterSheet(1, QStringLiteral("Pip"))});
-  f.books.failMethod(QStringLiteral("listCharacterSheets"));
+  f.sheet(1, QStringLiteral("Pip"));
+  f.failNext("listCharacterSheets");
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.tab().errorLabel()->isVisible(); }));
   EXPECT_TRUE(f.tab().errorLabel()->text().startsWith(QStringLiteral("Error loading sheets: ")));
@@ -73,6 +130,8 @@ TEST(VisualReferencesPanel, AFailedLoadSaysSoAndALoadedListStaysWhileItReloads) 
   EXPECT_TRUE(f.c().read(characterSheetsProvider(kProjectId)).isLoading());
   EXPECT_FALSE(f.tab().ring()->isVisible());
   EXPECT_EQ(f.tab().cards().size(), 1u);
+  ASSERT_TRUE(pumpUntil([&] { return !f.c().read(characterSheetsProvider(kProjectId)).isLoading(); }));
+  EXPECT_EQ(ReferenceListTab::cardLines(f.tab().cards()[0]).front(), QStringLiteral("Pip"));
 }
 
 TEST(VisualReferenceEditors, ListFieldsTravelAsJsonArraysAndComeBackJoined) {
@@ -98,14 +157,16 @@ TEST(VisualReferenceEditors, ListFieldsTravelAsJsonArraysAndComeBackJoined) {
 // A delete the server refuses is reported and keeps the card.
 TEST(VisualReferencesPanel, AFailedDeleteIsReported) {
   Fixture f;
-  f.setSheets({characterSheet(1, QStringLiteral("Pip")), characterSheet(2, QStringLiteral("Marrow"))});
+  f.sheet(1, QStringLiteral("Pip"));
+  f.sheet(2, QStringLiteral("Marrow"));
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.tab().cards().size() == 2; }));
-  f.books.failMethod(QStringLiteral("deleteCharacterSheet"));
+  f.failNext("deleteCharacterSheet");
   ReferenceListTab::cardButton(f.tab().cards()[0], QStringLiteral("Delete sheet"))->click();
   f.waitForDialog<ConfirmDeleteDialog>()->confirmButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.snack().startsWith(QStringLiteral("Error deleting character sheet: ")); }));
   EXPECT_EQ(f.tab().cards().size(), 2u);
+  EXPECT_EQ(f.sheets().size(), 2u);
 }
 
 // A slow save the server refuses holds both buttons while it runs, then lets the author try again with
@@ -118,15 +179,20 @@ TEST(VisualReferenceEditors, ARefusedSaveHoldsTheButtonsAndKeepsTheInput) {
   auto* editor = f.waitForDialog<CharacterSheetEditorDialog>();
   ASSERT_NE(editor, nullptr);
   editor->line(QStringLiteral("Name"))->setText(QStringLiteral("  Thistle "));
-  auto slowRefusal = qvtest::FakeServer::Reply::statusOnly(500, "{\"message\":\"busy\"}");
-  slowRefusal.delayMs = 150;
-  f.server.expect(QStringLiteral("illustration"), QStringLiteral("saveCharacterSheet"), slowRefusal);
+  f.failNext("saveCharacterSheet", 300);
   editor->saveButton()->click();
   EXPECT_EQ(editor->saveButton()->text(), QStringLiteral("Saving…"));
   EXPECT_FALSE(editor->saveButton()->isEnabled());
   EXPECT_FALSE(editor->cancelButton()->isEnabled());
   ASSERT_TRUE(pumpUntil([&] { return f.snack().startsWith(QStringLiteral("Save failed: ")) && editor->saveButton()->isEnabled(); }));
   EXPECT_EQ(editor->line(QStringLiteral("Name"))->text(), QStringLiteral("  Thistle "));
+  EXPECT_TRUE(f.sheets().empty());
+  // Tried again, the save goes through.
+  editor->saveButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.snack() == QStringLiteral("Character sheet saved."); })) << f.snack().toStdString();
+  const std::vector<CharacterSheet> kept = f.sheets();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].name, QStringLiteral("Thistle"));
 }
 
 // The panel over the local server, which keeps the project's sheets, their traits and the bibles.
