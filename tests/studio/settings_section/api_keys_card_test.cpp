@@ -1,12 +1,13 @@
-// The AI keys card and its notifier against the server double and a fake local model server: the
-// five rows, saving, checking and removing keys, connecting local servers, and the list's reloads.
+// The AI keys card over the local server, with the hosted platforms and a local model server as loopback
+// stubs: the five rows, saving, checking and removing keys, connecting local servers, and the list's
+// reloads. The double only fails the notifier's calls.
 
 #include "studio/settings_section/api_keys_settings_card.h"
 
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/providers/api_keys_provider.h"
 #include "studio/settings_section/settings_accent_theme.h"
-#include "tests/studio/services/fake_local_model.h"
+#include "tests/studio/tools/tools_over_local_server.h"
 #include "tests/studio/settings_section/settings_fixture.h"
 #include "tests/support/server_double/local_backing.h"
 #include "tests/support/qstring_print.h"
@@ -40,72 +41,28 @@ struct LogCapture {
   }
 };
 
-const char* const kPlatformNames[] = {"anthropic", "openAi", "googleGemini", "lmStudio", "ollama"};
-AiPlatform platformOf(const Json& name) {
-  for (int i = 0; i < 5; ++i)
-    if (name == kPlatformNames[i]) return AiPlatform(i);
-  throw std::invalid_argument("platform");
-}
-Json platformJson(AiPlatform p) { return kPlatformNames[int(p)]; }
-
-// The server's statuses, changed by the calls the card makes.
-struct KeysWorld : SettingsWorld {
-  std::map<AiPlatform, Json> stored;
-  QString rejectWith;  // a key the server refuses, with this error
+// The card over the local server in this process, which keeps the keys and connections and gives the
+// verdict on them. The server checks a hosted platform's key itself, by listing that platform's models
+// with the key (on every save, and when asked), so the verdict comes from outside: the hosted platforms
+// are a loopback stub of their OpenAI-compatible interface behind the real server, and a key the
+// platform refuses is the stub's 401, never an answer made up for the server. A model server of the
+// author's own is a second stub, which the studio asks for its models and the server checks when it can
+// reach it.
+class ApiKeysCardOverLocalServer : public ModelStub, public StudioOverLocalServer {
+ protected:
+  ApiKeysCardOverLocalServer() : StudioOverLocalServer(hostingPlatformsAt(modelBase, served)) {}
+  FakeLocalModel local;
   ApiKeysSettingsCard* card = nullptr;
 
-  KeysWorld() {
-    server.handle("userApiKeys", "listKeys", [this](const FakeServer::Call&) {
-      Json list = Json::array();
-      for (const auto& [p, s] : stored) list.push_back(s);
-      return FakeServer::Reply::json(QByteArray::fromStdString(list.dump()));
-    });
-    server.handle("userApiKeys", "saveKey", [this](const FakeServer::Call& call) {
-      const Json args = parseJson(call.raw);
-      Json s = status(args["platform"], true);
-      const std::string key = args["key"].get<std::string>();
-      s["keyHint"] = key.substr(key.size() - 4);
-      s["isValid"] = rejectWith.isEmpty();
-      if (!rejectWith.isEmpty()) s["lastError"] = rejectWith.toStdString();
-      return keep(s);
-    });
-    server.handle("userApiKeys", "saveLocalConnection", [this](const FakeServer::Call& call) {
-      const Json args = parseJson(call.raw);
-      Json s = status(args["platform"], true);
-      s["baseUrl"] = args["baseUrl"];
-      s["model"] = args["model"];
-      s["serverReachable"] = args["serverReachable"];
-      s["isValid"] = args["clientVerified"];
-      return keep(s);
-    });
-    server.handle("userApiKeys", "verifyKey", [this](const FakeServer::Call& call) {
-      Json s = stored.at(platformOf(parseJson(call.raw)["platform"]));
-      s["isValid"] = true;
-      return keep(s);
-    });
-    server.handle("userApiKeys", "setEnabled", [this](const FakeServer::Call& call) {
-      const Json args = parseJson(call.raw);
-      Json s = stored.at(platformOf(args["platform"]));
-      s["isEnabled"] = args["enabled"];
-      return keep(s);
-    });
-    server.handle("userApiKeys", "deleteKey", [this](const FakeServer::Call& call) {
-      stored.erase(platformOf(parseJson(call.raw)["platform"]));
-      return FakeServer::Reply::json("null");
-    });
-    awaitProfile();
-  }
-  static Json status(const Json& platform, bool configured) {
-    return Json{{"platform", platform}, {"isConfigured", configured}, {"isEnabled", configured}, {"serverReachable", false}};
-  }
-  FakeServer::Reply keep(const Json& s) {
-    stored[platformOf(s["platform"])] = s;
-    return FakeServer::Reply::json(QByteArray::fromStdString(s.dump()));
+  void SetUp() override {
+    StudioOverLocalServer::SetUp();
+    restart();
+    model->listReply = R"({"object":"list","data":[{"id":"harbour-large","object":"model"}]})";
   }
   void open() {
-    card = new ApiKeysSettingsCard(ref(), &window);
+    card = new ApiKeysSettingsCard(state::SharedRef(ref()), window.get());
     card->resize(700, 900);
-    window.show();
+    card->show();
     ASSERT_TRUE(pumpUntil([&] { return card->row(AiPlatform::ollama) != nullptr; }));
   }
   template <class T>
@@ -119,22 +76,40 @@ struct KeysWorld : SettingsWorld {
   }
   bool shown(AiPlatform p, const char* name) { return in<QWidget>(p, name)->isVisibleTo(card->row(p)); }
   bool idle(AiPlatform p) { return in<QPushButton>(p, "saveButton")->isEnabled(); }
+  // What the server keeps for the platform, as its own list gives it.
+  std::optional<UserApiKeyStatus> stored(AiPlatform p) {
+    for (const UserApiKeyStatus& s : await(client().userApiKeys.listKeys()))
+      if (s.platform == p) return s;
+    return std::nullopt;
+  }
+  // The model lists a stub was asked for at `path`, with the key each was asked with.
+  static std::vector<FakeLocalModel::Request> listCalls(const FakeLocalModel& stub, const char* path) {
+    std::vector<FakeLocalModel::Request> out;
+    for (const auto& r : stub.requests)
+      if (r.path == QLatin1String(path)) out.push_back(r);
+    return out;
+  }
+  template <class T = OverlayDialog>
+  T* waitForTop() {
+    T* found = nullptr;
+    pumpUntil([&] { return (found = qobject_cast<T*>(DialogHost::of(window.get())->topDialog())) != nullptr; });
+    return found;
+  }
 };
 
-TEST(ApiKeysCard, FivePlaceholderRowsWithOpenFormsAndDefaultUrls) {
-  KeysWorld w;
-  w.open();
+TEST_F(ApiKeysCardOverLocalServer, FivePlaceholderRowsWithOpenFormsAndDefaultUrls) {
+  open();
   for (AiPlatform p : {AiPlatform::anthropic, AiPlatform::openAi, AiPlatform::googleGemini}) {
-    EXPECT_EQ(w.statusLine(p), "Not added");
-    EXPECT_TRUE(w.shown(p, "keyField"));
-    EXPECT_FALSE(w.shown(p, "enabledSwitch")) << "a switch only once configured";
+    EXPECT_EQ(statusLine(p), "Not added");
+    EXPECT_TRUE(shown(p, "keyField"));
+    EXPECT_FALSE(shown(p, "enabledSwitch")) << "a switch only once configured";
   }
-  EXPECT_EQ(w.in<QLineEdit>(AiPlatform::openAi, "keyField")->placeholderText(), "Paste your OpenAI API key");
-  EXPECT_EQ(w.in<QLineEdit>(AiPlatform::openAi, "keyField")->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(w.statusLine(AiPlatform::ollama), "Not connected");
-  EXPECT_EQ(w.in<QLineEdit>(AiPlatform::ollama, "urlField")->text(), "http://127.0.0.1:11434");
-  EXPECT_EQ(w.in<QLineEdit>(AiPlatform::lmStudio, "urlField")->text(), "http://127.0.0.1:1234");
-  EXPECT_TRUE(w.shown(AiPlatform::lmStudio, "modelField")) << "nothing to choose from yet";
+  EXPECT_EQ(in<QLineEdit>(AiPlatform::openAi, "keyField")->placeholderText(), "Paste your OpenAI API key");
+  EXPECT_EQ(in<QLineEdit>(AiPlatform::openAi, "keyField")->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(statusLine(AiPlatform::ollama), "Not connected");
+  EXPECT_EQ(in<QLineEdit>(AiPlatform::ollama, "urlField")->text(), "http://127.0.0.1:11434");
+  EXPECT_EQ(in<QLineEdit>(AiPlatform::lmStudio, "urlField")->text(), "http://127.0.0.1:1234");
+  EXPECT_TRUE(shown(AiPlatform::lmStudio, "modelField")) << "nothing to choose from yet";
 
   // Later statuses of one platform win; the rest keep declaration order.
   UserApiKeyStatus a{}, b{};
@@ -175,125 +150,139 @@ TEST(ApiKeysCard, StatusLinesFollowTheTables) {
   EXPECT_EQ(localRowStatusLine(s).text, "Unreachable  \u00B7  tiny");
 }
 
-TEST(ApiKeysCard, BlankKeysAreRefusedAndARejectedKeyStaysWithItsError) {
-  KeysWorld w;
-  w.open();
+TEST_F(ApiKeysCardOverLocalServer, BlankKeysAreRefusedAndAKeyThePlatformRefusesStaysWithItsError) {
+  open();
   const AiPlatform p = AiPlatform::anthropic;
-  w.in<QLineEdit>(p, "keyField")->setText("   ");
-  w.in<QPushButton>(p, "saveButton")->click();
-  EXPECT_EQ(w.result(p), "Enter an API key first.");
-  EXPECT_EQ(w.callCount("userApiKeys", "saveKey"), 0);
+  in<QLineEdit>(p, "keyField")->setText("   ");
+  in<QPushButton>(p, "saveButton")->click();
+  EXPECT_EQ(result(p), "Enter an API key first.");
+  ASSERT_TRUE(callsAnswered(client()));
+  EXPECT_EQ(callsServed("userApiKeys.saveKey"), 0);
 
   LogCapture log;
-  w.rejectWith = QStringLiteral("invalid x-api-key");
-  w.in<QLineEdit>(p, "keyField")->setText(" sk-test-secret-1234 ");
-  QTest::keyClick(w.in<QLineEdit>(p, "keyField"), Qt::Key_Return);
-  ASSERT_TRUE(pumpUntil([&] { return !w.result(p).isEmpty() && w.idle(p); }));
-  EXPECT_EQ(w.lastArgs("userApiKeys", "saveKey")["key"], "sk-test-secret-1234") << "trimmed";
-  EXPECT_EQ(w.result(p), "invalid x-api-key");
-  EXPECT_TRUE(pumpUntil([&] { return w.statusLine(p) == "Invalid \u2014 invalid x-api-key  \u00B7  \u2022\u2022\u2022\u20221234"; }))
-      << w.statusLine(p).toStdString();
-  EXPECT_EQ(w.in<QLabel>(p, "statusLine")->textFormat(), Qt::PlainText) << "the server's error is shown as it is";
-  EXPECT_EQ(w.in<QLabel>(p, "resultLine")->textFormat(), Qt::PlainText);
-  EXPECT_TRUE(w.in<QLineEdit>(p, "keyField")->text().isEmpty());
-  EXPECT_TRUE(w.shown(p, "verifyButton")) << "a first key shows the configured row's buttons with the error";
-  EXPECT_TRUE(w.shown(p, "enabledSwitch"));
+  model->listStatus = 401;
+  model->listReply = R"({"error":{"type":"authentication_error","message":"invalid x-api-key"}})";
+  in<QLineEdit>(p, "keyField")->setText(" sk-test-secret-1234 ");
+  QTest::keyClick(in<QLineEdit>(p, "keyField"), Qt::Key_Return);
+  ASSERT_TRUE(pumpUntil([&] { return !result(p).isEmpty() && idle(p); }));
+  // The server asked the platform with the trimmed key, which refused it.
+  ASSERT_EQ(listCalls(*model, "/v1/models").size(), 1u);
+  EXPECT_EQ(listCalls(*model, "/v1/models")[0].authorization, "Bearer sk-test-secret-1234");
+  EXPECT_EQ(result(p), "The key was not accepted (HTTP 401)");
+  EXPECT_TRUE(pumpUntil([&] {
+    return statusLine(p) == "Invalid \u2014 The key was not accepted (HTTP 401)  \u00B7  \u2022\u2022\u2022\u20221234";
+  })) << statusLine(p).toStdString();
+  EXPECT_EQ(in<QLabel>(p, "statusLine")->textFormat(), Qt::PlainText) << "the server's error is shown as it is";
+  EXPECT_EQ(in<QLabel>(p, "resultLine")->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(in<QLineEdit>(p, "keyField")->text().isEmpty());
+  EXPECT_TRUE(shown(p, "verifyButton")) << "a first key shows the configured row's buttons with the error";
+  EXPECT_TRUE(shown(p, "enabledSwitch"));
+  const std::optional<UserApiKeyStatus> kept = stored(p);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->keyHint, std::optional<QString>("1234"));
+  EXPECT_EQ(kept->isValid, std::optional<bool>(false));
   for (const QString& line : log.lines) EXPECT_FALSE(line.contains("sk-test-secret")) << line.toStdString();
 
   // Update key, then Cancel: back to the buttons, the field empty, no message.
-  w.in<QPushButton>(p, "updateKeyButton")->click();
-  EXPECT_TRUE(w.shown(p, "keyField"));
-  w.in<QLineEdit>(p, "keyField")->setText("half typed");
-  w.in<QPushButton>(p, "cancelButton")->click();
-  EXPECT_FALSE(w.shown(p, "keyField"));
-  EXPECT_TRUE(w.in<QLineEdit>(p, "keyField")->text().isEmpty());
-  EXPECT_TRUE(w.result(p).isEmpty());
+  in<QPushButton>(p, "updateKeyButton")->click();
+  EXPECT_TRUE(shown(p, "keyField"));
+  in<QLineEdit>(p, "keyField")->setText("half typed");
+  in<QPushButton>(p, "cancelButton")->click();
+  EXPECT_FALSE(shown(p, "keyField"));
+  EXPECT_TRUE(in<QLineEdit>(p, "keyField")->text().isEmpty());
+  EXPECT_TRUE(result(p).isEmpty());
 
-  w.in<QPushButton>(p, "verifyButton")->click();
-  ASSERT_TRUE(pumpUntil([&] { return w.result(p) == "Key verified."; })) << w.result(p).toStdString();
-  EXPECT_TRUE(pumpUntil([&] { return w.statusLine(p).startsWith("Verified"); }));
+  // The platform takes the key now: checked again, it is verified.
+  model->listStatus = 200;
+  model->listReply = R"({"object":"list","data":[{"id":"harbour-large","object":"model"}]})";
+  in<QPushButton>(p, "verifyButton")->click();
+  ASSERT_TRUE(pumpUntil([&] { return result(p) == "Key verified."; })) << result(p).toStdString();
+  EXPECT_TRUE(pumpUntil([&] { return statusLine(p).startsWith("Verified"); })) << statusLine(p).toStdString();
+  EXPECT_EQ(listCalls(*model, "/v1/models").size(), 2u);
+  EXPECT_EQ(stored(p)->isValid, std::optional<bool>(true));
 }
 
-TEST(ApiKeysCard, ALocalServerWithoutModelsIsSavedWithATypedNameAndCheckedByTheServer) {
-  KeysWorld w;
-  FakeLocalModel local;
-  local.listReply = R"({"models":[]})";
-  w.open();
+TEST_F(ApiKeysCardOverLocalServer, ALocalServerWithoutModelsIsSavedWithATypedNameAndCheckedByTheServer) {
+  local.listReply = R"({"models":[],"object":"list","data":[]})";
+  open();
   const AiPlatform p = AiPlatform::ollama;
-  w.in<QLineEdit>(p, "urlField")->setText(local.baseUrl() + "/v1/");
-  w.in<QPushButton>(p, "connectButton")->click();
-  ASSERT_TRUE(pumpUntil([&] { return w.result(p).startsWith("Connected"); })) << w.result(p).toStdString();
-  EXPECT_EQ(w.result(p), "Connected \u2014 0 model(s) found.");
+  in<QLineEdit>(p, "urlField")->setText(local.baseUrl() + "/v1/");
+  in<QPushButton>(p, "connectButton")->click();
+  ASSERT_TRUE(pumpUntil([&] { return result(p).startsWith("Connected"); })) << result(p).toStdString();
+  EXPECT_EQ(result(p), "Connected \u2014 0 model(s) found.");
   EXPECT_EQ(local.requests.back().path, "/api/tags") << "the /v1 and the slash are dropped";
-  EXPECT_TRUE(w.shown(p, "modelField"));
-  EXPECT_FALSE(w.shown(p, "chooseFromList"));
+  EXPECT_TRUE(shown(p, "modelField"));
+  EXPECT_FALSE(shown(p, "chooseFromList"));
 
-  w.in<QLineEdit>(p, "modelField")->setText(" tiny-writer ");
-  w.in<QCheckBox>(p, "serverReachableBox")->setChecked(true);
-  w.in<QPushButton>(p, "saveButton")->click();
-  ASSERT_TRUE(pumpUntil([&] { return w.result(p) == "Saved and connected."; })) << w.result(p).toStdString();
-  const Json sent = w.lastArgs("userApiKeys", "saveLocalConnection");
-  EXPECT_EQ(sent["model"], "tiny-writer");
-  EXPECT_EQ(sent["serverReachable"], true);
-  EXPECT_EQ(sent["clientVerified"], true);
-  EXPECT_TRUE(sent["clientError"].is_null());
-  EXPECT_EQ(w.callCount("userApiKeys", "verifyKey"), 1) << "reachable by the server: the server checks it";
-  EXPECT_TRUE(pumpUntil([&] { return w.statusLine(p) == "Connected  \u00B7  tiny-writer"; })) << w.statusLine(p).toStdString();
-  EXPECT_TRUE(w.shown(p, "testButton"));
+  in<QLineEdit>(p, "modelField")->setText(" tiny-writer ");
+  in<QCheckBox>(p, "serverReachableBox")->setChecked(true);
+  in<QPushButton>(p, "saveButton")->click();
+  ASSERT_TRUE(pumpUntil([&] { return result(p) == "Saved and connected."; })) << result(p).toStdString();
+  EXPECT_EQ(callsServed("userApiKeys.verifyKey"), 1) << "reachable by the server: the server checks it";
+  EXPECT_EQ(listCalls(local, "/v1/models").size(), 1u) << "the server's own check";
+  const std::optional<UserApiKeyStatus> kept = stored(p);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->model, std::optional<QString>("tiny-writer"));
+  EXPECT_TRUE(kept->serverReachable);
+  EXPECT_EQ(kept->isValid, std::optional<bool>(true));
+  EXPECT_FALSE(kept->lastError.has_value());
+  EXPECT_TRUE(pumpUntil([&] { return statusLine(p) == "Connected  \u00B7  tiny-writer"; })) << statusLine(p).toStdString();
+  EXPECT_TRUE(shown(p, "testButton"));
+  EXPECT_TRUE(listCalls(*model, "/v1/models").empty()) << "no hosted platform is asked about a local server";
 }
 
-TEST(ApiKeysCard, ConnectReplacesAStaleModelAndRemovalKeepsTheTypedFields) {
-  KeysWorld w;
-  FakeLocalModel local;
+TEST_F(ApiKeysCardOverLocalServer, ConnectReplacesAStaleModelAndRemovalKeepsTheTypedFields) {
   local.listReply = R"({"data":[{"id":"quill-7b"},{"id":"quill-13b"}]})";
-  Json s = KeysWorld::status(platformJson(AiPlatform::lmStudio), true);
-  s["baseUrl"] = local.baseUrl().toStdString();
-  s["model"] = "retired-model";
-  s["isValid"] = true;
-  w.stored[AiPlatform::lmStudio] = s;
-  w.open();
   const AiPlatform p = AiPlatform::lmStudio;
-  EXPECT_EQ(w.statusLine(p), "Connected  \u00B7  retired-model");
-  w.in<QPushButton>(p, "editButton")->click();
-  EXPECT_FALSE(w.shown(p, "modelField")) << "the stored model is offered in the list";
-  w.in<QPushButton>(p, "connectButton")->click();
-  ASSERT_TRUE(pumpUntil([&] { return w.result(p).startsWith("Connected"); })) << w.result(p).toStdString();
-  auto* models = w.in<QComboBox>(p, "modelList");
+  ASSERT_EQ(await(client().userApiKeys.saveLocalConnection(p, local.baseUrl(), QStringLiteral("retired-model"), std::nullopt,
+                                                          false, true, std::nullopt))
+                .isValid,
+            std::optional<bool>(true));
+  open();
+  EXPECT_EQ(statusLine(p), "Connected  \u00B7  retired-model");
+  in<QPushButton>(p, "editButton")->click();
+  EXPECT_FALSE(shown(p, "modelField")) << "the stored model is offered in the list";
+  in<QPushButton>(p, "connectButton")->click();
+  ASSERT_TRUE(pumpUntil([&] { return result(p).startsWith("Connected"); })) << result(p).toStdString();
+  auto* models = in<QComboBox>(p, "modelList");
   EXPECT_EQ(models->currentText(), "quill-7b") << "a model the server no longer lists gives way to the first";
   EXPECT_EQ(models->count(), 2);
-  w.in<QPushButton>(p, "cancelButton")->click();
+  in<QPushButton>(p, "cancelButton")->click();
 
   // A list reload keeps the row's state: the URL typed stays.
-  w.in<QPushButton>(p, "editButton")->click();
-  w.in<QLineEdit>(p, "urlField")->setText(local.baseUrl() + "/");
-  w.ref().invalidate(apiKeysProvider);
-  ASSERT_TRUE(pumpUntil([&] { return w.callCount("userApiKeys", "listKeys") >= 2; }));
-  ASSERT_TRUE(qvtest::callsAnswered(*w.session->client));  // the reloaded list has been shown
-  EXPECT_EQ(w.in<QLineEdit>(p, "urlField")->text(), local.baseUrl() + "/");
-  w.in<QPushButton>(p, "cancelButton")->click();
+  in<QPushButton>(p, "editButton")->click();
+  in<QLineEdit>(p, "urlField")->setText(local.baseUrl() + "/");
+  const int lists = callsServed("userApiKeys.listKeys");
+  ref().invalidate(apiKeysProvider);
+  ASSERT_TRUE(pumpUntil([&] { return callsServed("userApiKeys.listKeys") > lists; }));
+  ASSERT_TRUE(callsAnswered(client()));  // the reloaded list has been shown
+  EXPECT_EQ(in<QLineEdit>(p, "urlField")->text(), local.baseUrl() + "/");
+  in<QPushButton>(p, "cancelButton")->click();
 
-  w.in<QPushButton>(p, "removeButton")->click();
-  auto* ask = w.waitForTop<ConfirmDeleteDialog>();
+  in<QPushButton>(p, "removeButton")->click();
+  auto* ask = waitForTop<ConfirmDeleteDialog>();
   ASSERT_TRUE(ask);
   ask->confirmButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return w.statusLine(p) == "Not connected"; })) << w.statusLine(p).toStdString();
-  EXPECT_TRUE(w.shown(p, "urlField")) << "the form opens again";
-  EXPECT_EQ(w.in<QLineEdit>(p, "urlField")->text(), local.baseUrl() + "/");
+  ASSERT_TRUE(pumpUntil([&] { return statusLine(p) == "Not connected"; })) << statusLine(p).toStdString();
+  EXPECT_TRUE(shown(p, "urlField")) << "the form opens again";
+  EXPECT_EQ(in<QLineEdit>(p, "urlField")->text(), local.baseUrl() + "/");
+  EXPECT_FALSE(stored(p).has_value()) << "the server no longer keeps it";
 }
 
-TEST(ApiKeysCard, OnlyWebAddressesAreCalledOrSaved) {
-  KeysWorld w;
-  w.open();
+TEST_F(ApiKeysCardOverLocalServer, OnlyWebAddressesAreCalledOrSaved) {
+  open();
   const AiPlatform p = AiPlatform::ollama;
   for (const char* url : {"file:///etc/passwd", "qrc:/assets/config.json", "ftp://127.0.0.1"}) {
-    w.in<QLineEdit>(p, "urlField")->setText(QString::fromLatin1(url));
-    w.in<QPushButton>(p, "connectButton")->click();
-    EXPECT_EQ(w.result(p), "Enter an http:// or https:// URL.") << url;
-    w.in<QLineEdit>(p, "modelField")->setText("tiny");
-    w.in<QPushButton>(p, "saveButton")->click();
-    EXPECT_EQ(w.result(p), "Enter an http:// or https:// URL.") << url;
+    in<QLineEdit>(p, "urlField")->setText(QString::fromLatin1(url));
+    in<QPushButton>(p, "connectButton")->click();
+    EXPECT_EQ(result(p), "Enter an http:// or https:// URL.") << url;
+    in<QLineEdit>(p, "modelField")->setText("tiny");
+    in<QPushButton>(p, "saveButton")->click();
+    EXPECT_EQ(result(p), "Enter an http:// or https:// URL.") << url;
   }
-  EXPECT_EQ(w.callCount("userApiKeys", "saveLocalConnection"), 0);
+  ASSERT_TRUE(callsAnswered(client()));
+  EXPECT_EQ(callsServed("userApiKeys.saveLocalConnection"), 0);
+  EXPECT_FALSE(stored(p).has_value());
   EXPECT_TRUE(isWebBaseUrl(QStringLiteral(" https://models.lan:8443 ")));
   EXPECT_FALSE(isWebBaseUrl(QStringLiteral("http://")));
 }
@@ -318,7 +307,8 @@ TEST(ApiKeysCard, AListThatCannotLoadIsTold) {
 }
 
 TEST(ApiKeysNotifier, AFailedCallReachesTheCallerAndAFailedReloadShowsAsTheListsError) {
-  KeysWorld w;
+  SettingsWorld w;
+  w.awaitProfile();
   // The local server keeps the keys here; the double only fails the calls named below.
   LocalBacking& backing = LocalBacking::of(w.server);
   backing.actAs(QString::fromLatin1(kAuthorId));

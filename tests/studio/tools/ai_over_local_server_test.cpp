@@ -439,17 +439,10 @@ TEST_F(AiOnTheAuthorsModel, AToolClosedWhileTheStudioWaitsForTheAuthorsModelClos
   editor.reset();
 }
 
-// No model of the server's own, and the hosted platform OpenAI reached at the stub.
+// No model of the server's own, and the hosted platforms (OpenAI among them) reached at the stub.
 class AiOnAHostedPlatform : public ModelStub, public StudioOverLocalServer {
  protected:
-  AiOnAHostedPlatform() : StudioOverLocalServer(options(modelBase)) {}
-  static server::LocalServerOptions options(const QString& base) {
-    auto o = memoryServerOptions();
-    o.ai.hostedPlatforms[QStringLiteral("openAi")] = {QUrl(base + QStringLiteral("/v1")), QStringLiteral("harbour-large")};
-    o.ai.answerTimeoutMs = 5000;
-    o.ai.checkTimeoutMs = 5000;
-    return o;
-  }
+  AiOnAHostedPlatform() : StudioOverLocalServer(hostingPlatformsAt(modelBase)) {}
   void SetUp() override {
     StudioOverLocalServer::SetUp();
     restart();

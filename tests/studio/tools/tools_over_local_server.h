@@ -34,11 +34,28 @@ struct ModelStub {
   }
 };
 
-inline qv::server::LocalServerOptions relayingTo(const QString& base, std::shared_ptr<QStringList> served = {}) {
+// Server options that note the calls the server answered in `served`.
+inline qv::server::LocalServerOptions loggingTo(std::shared_ptr<QStringList> served) {
   auto options = memoryServerOptions();
   if (served) options.callLog = [served](const QString& call, int) { served->append(call); };
+  return options;
+}
+
+inline qv::server::LocalServerOptions relayingTo(const QString& base, std::shared_ptr<QStringList> served = {}) {
+  auto options = loggingTo(std::move(served));
   options.ai.endpoint = QUrl(base + QStringLiteral("/v1"));
   options.ai.model = QStringLiteral("harbour-small");
+  options.ai.answerTimeoutMs = 5000;
+  options.ai.checkTimeoutMs = 5000;
+  return options;
+}
+
+// No model of the server's own; the hosted platforms whose keys authors bring are all one stub of their
+// OpenAI-compatible interface at `base`, which checks a key by its model list and answers completions.
+inline qv::server::LocalServerOptions hostingPlatformsAt(const QString& base, std::shared_ptr<QStringList> served = {}) {
+  auto options = loggingTo(std::move(served));
+  for (const char* platform : {"anthropic", "openAi", "googleGemini"})
+    options.ai.hostedPlatforms[QString::fromLatin1(platform)] = {QUrl(base + QStringLiteral("/v1")), QStringLiteral("harbour-large")};
   options.ai.answerTimeoutMs = 5000;
   options.ai.checkTimeoutMs = 5000;
   return options;
