@@ -273,12 +273,16 @@ TEST_F(GenerationDialogWithFaultyModel, AResultAfterTheDialogClosedIsDroppedAndT
   qv::test::ReloadLog log;
   log.watch(*container, "drafts", illustrationDraftsProvider(project.id));
   ASSERT_TRUE(log.settle());
-  std::optional<std::optional<IllustrationAsset>> outcome;
+  // Held in a shared slot: the dialog's coroutine may outlive this test's locals when it fails early.
+  using Outcome = std::optional<std::optional<IllustrationAsset>>;
+  const auto outcome = std::make_shared<Outcome>();
   auto run = [](state::SharedRef ref, Uuid projectId, QWidget* anchor, IllustrationImages* pictures,
-                std::optional<std::optional<IllustrationAsset>>* out) -> QCoro::Task<void> {
-    *out = co_await IllustrationGenerationDialog::show(anchor, ref, projectId, {}, QStringLiteral("square"), pictures);
+                std::shared_ptr<Outcome> out) -> QCoro::Task<void> {
+    QCoro::Task<std::optional<IllustrationAsset>> shown =
+        IllustrationGenerationDialog::show(anchor, ref, projectId, {}, QStringLiteral("square"), pictures);
+    *out = co_await std::move(shown);
   };
-  QCoro::Task<void> task = run(state::SharedRef(ref()), project.id, window.get(), &images, &outcome);
+  QCoro::Task<void> task = run(state::SharedRef(ref()), project.id, window.get(), &images, outcome);
   QPointer<IllustrationGenerationDialog> d;
   ASSERT_TRUE(pumpUntil([&] {
     d = qobject_cast<IllustrationGenerationDialog*>(DialogHost::of(window.get())->topDialog());
@@ -290,8 +294,8 @@ TEST_F(GenerationDialogWithFaultyModel, AResultAfterTheDialogClosedIsDroppedAndT
   ASSERT_TRUE(d->busy());
   ASSERT_TRUE(pumpUntil([&] { return imageRequests().size() == 1; })) << "the model was never asked";
   d->closeWithoutResult();
-  ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
-  EXPECT_FALSE(*outcome);
+  ASSERT_TRUE(pumpUntil([&] { return outcome->has_value(); }));
+  EXPECT_FALSE(**outcome);
   // The server still keeps the draft and the drafts reload, and nothing reaches the closed dialog.
   ASSERT_TRUE(pumpUntil([&] { return log.reloads.contains(QStringLiteral("drafts")); }));
   const std::vector<IllustrationAsset> kept = library();
