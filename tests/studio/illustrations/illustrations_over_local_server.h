@@ -30,9 +30,8 @@
 
 namespace qvtest {
 
-// What every image model of these tests keeps: the bodies of the image requests it was sent.
-struct PaintingModel {
-  FakeLocalModel painter;
+// The image model that paints small gradients; it keeps the bodies of the image requests it was sent.
+struct PaintingModel : ImageStub {
   QString modelBase() const { return painter.baseUrl(); }
   std::vector<qv::Json> imageRequests() const {
     std::vector<qv::Json> out;
