@@ -10,7 +10,14 @@
 #include "server/local/record_io.h"
 #include "server/local/stream_hub.h"
 #include "server/local/world_templates.h"
+#include "export/fixed_layout/comic_book_editing.h"
+#include "export/fixed_layout/picture_book_editing.h"
 #include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/comic_book_document.h"
+#include "client/protocol/definitions/comic_book_page.h"
+#include "client/protocol/definitions/comic_book_spread.h"
+#include "client/protocol/definitions/comic_element.h"
+#include "client/protocol/definitions/picture_book_document.h"
 #include "client/protocol/definitions/name_generator_history.h"
 #include "client/protocol/definitions/plot_thread.h"
 
@@ -326,6 +333,35 @@ Handler remove(QString kind, const char* argKey, bool answersBool) {
   };
 }
 
+// The title of a comic or picture book of the illustration's project whose stored layout still shows it,
+// if one does. A layout that cannot be read shows nothing here, as it shows nothing in the studio.
+template <class Doc, class Spread, class Editing>
+std::optional<QString> bookShowing(const Store& store, const StoredRecord& asset) {
+  const Uuid assetId = Uuid::parse(asset.id);
+  for (const StoredRecord& row : store.children(kindOf<Doc>(), asset.project)) {
+    try {
+      if (Editing::countAssetReferences(decodeAll<Spread>(store.children(kindOf<Spread>(), row.id)), assetId) > 0)
+        return decode<Doc>(row).title;
+    } catch (const std::exception&) {
+    }
+  }
+  return std::nullopt;
+}
+
+// An illustration a book still shows is kept: deleting it would leave that book's pages with empty frames.
+Handler deleteAsset() {
+  return [](CallContext& ctx) {
+    const QString kind = QStringLiteral("IllustrationAsset");
+    const StoredRecord row = Access::requireRecord(ctx, kind, ctx.uuid("assetId"), Need::write);
+    std::optional<QString> user = bookShowing<ComicBookDocument, ComicBookSpread, ComicBookEditing>(ctx.store, row);
+    if (!user) user = bookShowing<PictureBookDocument, PictureBookSpread, PictureBookEditing>(ctx.store, row);
+    if (user) throw CallError::badRequest(QStringLiteral("Used by \u201C%1\u201D").arg(*user));
+    removeTree(ctx.store, kind, row.id);
+    ctx.changed(row.project, entityTypeOf(kind), row.id);
+    return Json(true);
+  };
+}
+
 // Record-and-list pairs of the planning endpoints: list for a project, create, update, delete (true).
 void planningSet(Router& r, const char* endpoint, const char* kind, const char* list, const char* createName,
                  const char* updateName, const char* deleteName, const char* recordArg, const char* idArg) {
@@ -565,7 +601,7 @@ void installRecordRoutes(Router& r) {
   r.on(PB, QStringLiteral("getDocument"), getOne(QStringLiteral("PictureBookDocument"), "documentId"));
   r.on(PB, QStringLiteral("createDocument"), create(QStringLiteral("PictureBookDocument"), "document"));
   r.on(PB, QStringLiteral("getAssetsForProject"), listBy(QStringLiteral("IllustrationAsset"), "projectId"));
-  r.on(PB, QStringLiteral("deleteAsset"), remove(QStringLiteral("IllustrationAsset"), "assetId", true));
+  r.on(PB, QStringLiteral("deleteAsset"), deleteAsset());
   r.on(PB, QStringLiteral("updateAssetAltText"), [](CallContext& ctx) {
     const QString kind = QStringLiteral("IllustrationAsset");
     Json record = Access::requireRecord(ctx, kind, ctx.uuid("assetId"), Need::write).json();

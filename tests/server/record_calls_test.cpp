@@ -6,6 +6,10 @@
 #include "client/protocol/remote_call_exception.h"
 #include "client/protocol/screenplay_revision_token.h"
 #include "client/protocol/definitions/character_sheet.h"
+#include "client/protocol/definitions/comic_book_page.h"
+#include "client/protocol/definitions/comic_element.h"
+#include "client/protocol/definitions/picture_book_page.h"
+#include "client/protocol/definitions/picture_book_page_element.h"
 #include "client/protocol/definitions/creative_review_thread.h"
 #include "client/protocol/definitions/creative_revision.h"
 #include "client/protocol/definitions/creative_target.h"
@@ -22,6 +26,7 @@
 #include "client/protocol/definitions/search_result.h"
 #include "client/protocol/definitions/user_notification_preference.h"
 #include "client/protocol/definitions/visual_trait.h"
+#include "tests/support/picture_host.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -485,6 +490,98 @@ TEST_F(VisualCalls, AComicLayoutSavedFromAnOldRevisionIsRefused) {
     EXPECT_TRUE(e.message().contains(QStringLiteral("changed elsewhere"), Qt::CaseInsensitive));
   }
   EXPECT_EQ(await(c.comicBook.getSpreads(comic.id)).size(), 1u);
+}
+
+// An illustration a comic or picture book of the project still shows is kept, and the refusal names the
+// book; once no stored layout shows it, it goes.
+TEST_F(VisualCalls, AnIllustrationABookStillShowsIsNotDeleted) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+  Client& c = *ada->client;
+  const auto upload = [&](const char* name) {
+    return await(c.fileUpload.uploadPictureBookIllustration(pngBytes(Qt::darkCyan), QString::fromLatin1(name), project.id));
+  };
+  const IllustrationAsset gull = upload("gull.png"), lamp = upload("lamp.png"), spare = upload("spare.png");
+
+  ComicBookDocument comic;
+  comic.projectId = project.id;
+  comic.title = QStringLiteral("Gull Patrol");
+  comic.trimWidthPt = 477;
+  comic.trimHeightPt = 738;
+  comic.createdAt = kThen;
+  comic = await(c.comicBook.createDocument(comic));
+  ComicBookSpread spread;
+  spread.documentId = comic.id;
+  spread.sortOrder = 0;
+  spread.createdAt = kThen;
+  ComicBookPage page;
+  page.spreadId = spread.id;
+  page.sortOrder = 0;
+  page.createdAt = kThen;
+  ComicElement art;
+  art.pageId = page.id;
+  art.type = QStringLiteral("artwork");
+  art.geometryJson = QStringLiteral(R"({"x":0,"y":0,"width":1,"height":1,"rotationDegrees":0})");
+  art.payloadJson = QStringLiteral(R"({"assetId":"%1"})").arg(gull.id.toString());
+  art.createdAt = kThen;
+  // A frame whose payload no longer reads does not hold anything back.
+  ComicElement unreadable = art;
+  unreadable.id = Uuid::mint();
+  unreadable.payloadJson = QStringLiteral("[not json");
+  page.elements = std::vector<ComicElement>{art};
+  spread.pages = std::vector<ComicBookPage>{page};
+  comic = await(c.comicBook.saveDocumentLayout(comic, {spread}));
+
+  PictureBookDocument book;
+  book.projectId = project.id;
+  book.title = QStringLiteral("Moss and the Lamp");
+  book.trimWidthPt = 576;
+  book.trimHeightPt = 576;
+  book.createdAt = kThen;
+  book = await(c.pictureBook.createDocument(book));
+  PictureBookSpread bookSpread;
+  bookSpread.documentId = book.id;
+  bookSpread.sortOrder = 0;
+  bookSpread.createdAt = kThen;
+  PictureBookPage bookPage;
+  bookPage.spreadId = bookSpread.id;
+  bookPage.sortOrder = 0;
+  bookPage.createdAt = kThen;
+  PictureBookPageElement image;
+  image.pageId = bookPage.id;
+  image.type = QStringLiteral("image");
+  image.geometryJson = art.geometryJson;
+  image.payloadJson = QStringLiteral(R"({"assetId":"%1"})").arg(lamp.id.toString());
+  image.createdAt = kThen;
+  bookPage.elements = std::vector<PictureBookPageElement>{image};
+  bookSpread.pages = std::vector<PictureBookPage>{bookPage};
+  await(c.pictureBook.saveDocumentLayout(book, {bookSpread}));
+
+  const struct {
+    IllustrationAsset asset;
+    const char* refusal;
+  } shown[] = {{gull, "Bad request: Used by \u201CGull Patrol\u201D"},
+                {lamp, "Bad request: Used by \u201CMoss and the Lamp\u201D"}};
+  for (const auto& each : shown) {
+    SCOPED_TRACE(each.asset.originalFileName.toStdString());
+    try {
+      await(c.pictureBook.deleteAsset(each.asset.id));
+      ADD_FAILURE() << "an illustration in use was deleted";
+    } catch (const RemoteCallException& e) {
+      EXPECT_EQ(e.message(), QString::fromUtf8(each.refusal));
+    }
+  }
+  EXPECT_TRUE(await(c.pictureBook.deleteAsset(spare.id)));
+  EXPECT_EQ(await(c.pictureBook.getAssetsForProject(project.id)).size(), 2u);
+
+  // The comic's pages let the gull go (keeping a frame that cannot be read): now it can be deleted.
+  page.elements = std::vector<ComicElement>{unreadable};
+  spread.pages = std::vector<ComicBookPage>{page};
+  await(c.comicBook.saveDocumentLayout(comic, {spread}));
+  EXPECT_TRUE(await(c.pictureBook.deleteAsset(gull.id)));
+  std::vector<IllustrationAsset> left = await(c.pictureBook.getAssetsForProject(project.id));
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].id, lamp.id);
 }
 
 }  // namespace
