@@ -177,12 +177,12 @@ TEST(ComicStudioState, InsertedElementsTakeTheirDefaultsAndOrders) {
   EXPECT_TRUE(payloadOf(*sfx).at("scriptLineId").is_string());
 
   f.s->choosePage(kPageB);
-  f.s->_insertElement(ComicElementType::artwork, asset(kAsset2, "lighthouse.png"));
+  f.s->_insertElement(ComicElementType::artwork, f.lighthouse);
   const ComicElement* art = f.elementOf(kPageB, *f.s->selectedElementId());
   EXPECT_FALSE(art->panelId);
   EXPECT_EQ(art->sortOrder, 0);
   EXPECT_EQ(art->readingOrder, 0);
-  EXPECT_EQ(art->payloadJson, artPayload(kAsset2));
+  EXPECT_EQ(art->payloadJson, artPayload(f.lighthouse.id));
   EXPECT_EQ(f.s->history().undoDepth(), 3u);
   f.s->_insertElement(ComicElementType::artwork);  // artwork needs its illustration
   EXPECT_EQ(f.s->history().undoDepth(), 3u);
@@ -266,9 +266,9 @@ TEST(ComicStudioState, PanelsDrawnAndEditedThroughTheGestureHooks) {
 
 TEST(ComicStudioState, StaleOrUnreadableRecordsNeverProduceOrphans) {
   ComicFixture f;
-  Json spreads = sampleSpreads();
+  Json spreads = sampleSpreads(f.harbour.id);
   spreads[1]["pages"][0]["panels"][0]["geometryJson"] = "[]";  // page A's first panel
-  f.comics.setComicSpreads(kComicId.toString(), spreads);
+  f.storeLayout(spreads);
   f.open();
   EXPECT_FALSE(f.s->_pageData());
   EXPECT_EQ(f.s->pageDataError(), QStringLiteral("panel geometry must be a JSON object."));

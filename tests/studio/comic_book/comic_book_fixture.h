@@ -1,25 +1,35 @@
 #pragma once
 
-// A comic book in the comic store behind the server double, and the studio's working state opened on
-// it on the fake clock, with the author's answers set by each test.
+// A comic book the local server keeps, made through its own calls: the double hands the comic, asset and
+// upload calls over to it (LocalBacking), and the studio's working state is opened on it on the fake
+// clock, with the author's answers set by each test. Faults only: the double fails a call with a 500 or
+// answers a refusal in another letter case than the server's.
 
 #include "client/protocol/definitions/comic_book_page.h"
 #include "client/protocol/definitions/comic_element.h"
 #include "client/protocol/definitions/comic_panel.h"
+#include "client/protocol/definitions/picture_book_document.h"
+#include "client/protocol/definitions/picture_book_page.h"
+#include "client/protocol/definitions/picture_book_page_element.h"
+#include "client/protocol/definitions/picture_book_spread.h"
 #include "platform/json/json.h"
 #include "studio/comic_book/comic_book_studio.h"
 #include "studio/comic_book/comic_book_studio_state.h"
 #include "studio/providers/comic_book_actions.h"
 #include "studio/providers/comic_book_providers.h"
 #include "tests/studio/providers/manuscript_fixture.h"
-#include "tests/support/server_double/visual_book_server.h"
+#include "tests/support/picture_host.h"
+#include "tests/support/server_double/local_backing.h"
 
+#include <QColor>
 #include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string_view>
 
 namespace qv::test::comic {
 
@@ -36,8 +46,8 @@ inline const Uuid kPanel2 = fixedId("d2d2d2d2-0000-4000-8000-000000000002");
 inline const Uuid kBalloon = fixedId("e1e1e1e1-0000-4000-8000-000000000001");
 inline const Uuid kCaption = fixedId("e2e2e2e2-0000-4000-8000-000000000002");
 inline const Uuid kArt = fixedId("e3e3e3e3-0000-4000-8000-000000000003");
-inline const Uuid kAsset1 = fixedId("a1a1a1a1-0000-4000-8000-000000000001");
-inline const Uuid kAsset2 = fixedId("a2a2a2a2-0000-4000-8000-000000000002");
+// The colour of the harbour picture the fixture uploads.
+inline const QColor kHarbourColor(200, 30, 160);
 inline const Timestamp kMade = Timestamp::fromMillis(1'700'000'000'000);
 
 inline ComicPanel panel(const Uuid& id, std::int64_t sortOrder, std::int64_t readingOrder, const char* geometry) {
@@ -81,9 +91,9 @@ inline QString artPayload(const Uuid& asset) {
 }
 
 // Spread 1 (facing): page A with two panels (the left half, the right half), a balloon in panel 1,
-// a caption on the page and artwork of asset 1 in panel 2; page B empty (no lists at all). Spread 2:
-// page C with artwork of asset 1 too. Stored with spread 2 first: the studio sorts them.
-inline Json sampleSpreads() {
+// a caption on the page and artwork of `art` in panel 2; page B empty (no lists at all). Spread 2:
+// page C with artwork of `art` too. Sent with spread 2 first: the studio sorts them.
+inline Json sampleSpreads(const Uuid& art) {
   ComicBookSpread first{};
   first.id = kSpread1;
   first.documentId = kComicId;
@@ -97,7 +107,7 @@ inline Json sampleSpreads() {
   a.elements = std::vector<ComicElement>{
       element(kBalloon, kPanel1, "balloon", 0, 0, QStringLiteral(R"({"text":"Hold the lantern!","shape":"speech"})")),
       element(kCaption, std::nullopt, "caption", 1, 1, QStringLiteral(R"({"text":"At the harbour"})")),
-      element(kArt, kPanel2, "artwork", 2, 2, artPayload(kAsset1))};
+      element(kArt, kPanel2, "artwork", 2, 2, artPayload(art))};
   first.pages = std::vector<ComicBookPage>{a, page(kPageB, kSpread1, 1)};
   ComicBookSpread second{};
   second.id = kSpread2;
@@ -105,27 +115,13 @@ inline Json sampleSpreads() {
   second.sortOrder = 1;
   second.createdAt = kMade;
   ComicBookPage c = page(kPageC, kSpread2, 0);
-  ComicElement art = element(fixedId("e4e4e4e4-0000-4000-8000-000000000004"), std::nullopt, "artwork", 0, 0,
-                             artPayload(kAsset1));
-  art.pageId = kPageC;
-  c.elements = std::vector<ComicElement>{art};
+  ComicElement onC = element(fixedId("e4e4e4e4-0000-4000-8000-000000000004"), std::nullopt, "artwork", 0, 0,
+                             artPayload(art));
+  onC.pageId = kPageC;
+  c.elements = std::vector<ComicElement>{onC};
   c.panels = std::vector<ComicPanel>{};
   second.pages = std::vector<ComicBookPage>{c};
   return Json::array({toJson(second), toJson(first)});
-}
-
-inline IllustrationAsset asset(const Uuid& id, const char* name) {
-  IllustrationAsset a{};
-  a.id = id;
-  a.projectId = kProjectId;
-  a.storagePath = QStringLiteral("illustrations/") + QString::fromLatin1(name);
-  a.originalFileName = QString::fromLatin1(name);
-  a.mimeType = QStringLiteral("image/png");
-  a.byteSize = 2048;
-  a.pixelWidth = 800;
-  a.pixelHeight = 600;
-  a.createdAt = kMade;
-  return a;
 }
 
 inline ComicBookDocument sampleComic() {
@@ -142,7 +138,10 @@ inline ComicBookDocument sampleComic() {
 }
 
 struct ComicFixture : ManuscriptFixture {
-  qvtest::VisualBookServer comics{server};
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+  // The project's two illustrations as the server stored their uploads; the sample layout shows the
+  // harbour twice.
+  IllustrationAsset harbour, lighthouse;
   QStringList notices;
   bool confirm = true;
   QStringList confirmed;
@@ -162,9 +161,70 @@ struct ComicFixture : ManuscriptFixture {
   const ComicBookStudioState& current() const { return shown ? *shown : *s; }
 
   explicit ComicFixture(bool withSpreads = true) {
-    comics.setComicDocuments(Json::array({toJson(sampleComic())}));
-    comics.setComicSpreads(kComicId.toString(), withSpreads ? sampleSpreads() : Json::array());
-    comics.setAssets(Json::array({toJson(asset(kAsset1, "harbour.png")), toJson(asset(kAsset2, "lighthouse.png"))}));
+    for (const char* method : {"getDocumentsForProject", "getDocument", "getSpreads", "createDocument", "saveDocumentLayout"})
+      backing.route(QStringLiteral("comicBook"), QString::fromLatin1(method), {});
+    for (const char* method : {"getAssetsForProject", "updateAssetAltText", "deleteAsset"})
+      backing.route(QStringLiteral("pictureBook"), QString::fromLatin1(method), {});
+    backing.route(QStringLiteral("fileUpload"), QStringLiteral("uploadPictureBookIllustration"), {});
+    // What a save reloads besides the comic: its progress and the day's word goal.
+    backing.route(QStringLiteral("creativeProgress"), QStringLiteral("getCreativeProgress"), {});
+    backing.route(QStringLiteral("projects"), QStringLiteral("getTodaysWordGoal"), {});
+    harbour = upload(QStringLiteral("harbour.png"), qvtest::pngBytes(kHarbourColor));
+    lighthouse = upload(QStringLiteral("lighthouse.png"), qvtest::pngBytes(Qt::darkBlue));
+    Json create = Json::object();
+    create["document"] = toJson(sampleComic());
+    EXPECT_TRUE(backing.call(QStringLiteral("comicBook"), QStringLiteral("createDocument"), create));
+    if (withSpreads) storeLayout(sampleSpreads(harbour.id));
+  }
+
+  // Every call the studio made was answered by the server (or by a fault a test injected), never by the
+  // double's empty default.
+  ~ComicFixture() { EXPECT_TRUE(server.unanswered().isEmpty()) << server.unanswered().join(u' ').toStdString(); }
+
+  // An illustration of the project uploaded as the studio uploads one.
+  IllustrationAsset upload(const QString& name, const QByteArray& bytes) {
+    Json args = Json::object();
+    args["projectId"] = kProjectId.toString().toStdString();
+    args["fileName"] = name.toStdString();
+    Json list = Json::array();
+    for (const char b : bytes) list.push_back(int(static_cast<unsigned char>(b)));
+    args["fileBytes"] = std::move(list);
+    const std::optional<Json> made = backing.call(QStringLiteral("fileUpload"), QStringLiteral("uploadPictureBookIllustration"), args);
+    EXPECT_TRUE(made) << name.toStdString();
+    return made ? fromJson<IllustrationAsset>(*made) : IllustrationAsset{};
+  }
+  // One call as the author, from another device: the answer, or nothing when the server refused it.
+  std::optional<Json> elsewhere(const char* endpoint, const char* method, Json args) {
+    return backing.call(QString::fromLatin1(endpoint), QString::fromLatin1(method), std::move(args));
+  }
+  // The comic as the server holds it.
+  ComicBookDocument storedDocument() {
+    const std::optional<Json> got = elsewhere("comicBook", "getDocument", Json{{"documentId", kComicId.toString().toStdString()}});
+    EXPECT_TRUE(got && got->is_object());
+    return got && got->is_object() ? fromJson<ComicBookDocument>(*got) : ComicBookDocument{};
+  }
+  // The comic's layout saved from another device on the version the server holds, as given.
+  void storeLayout(const Json& spreads) {
+    Json args = Json::object();
+    args["document"] = toJson(storedDocument());
+    args["spreads"] = spreads;
+    EXPECT_TRUE(elsewhere("comicBook", "saveDocumentLayout", std::move(args))) << "the layout was refused";
+  }
+  // The comic saved again from another device, as it stands: the stored version moves on.
+  void savedElsewhere() {
+    Json spreads = Json::array();
+    for (const ComicBookSpread& spread : stored()) spreads.push_back(toJson(spread));
+    storeLayout(spreads);
+  }
+  // The next call of the method fails as a server in trouble fails it.
+  void failMethod(const char* method) {
+    const std::string_view m(method);
+    const char* endpoint = m == "uploadPictureBookIllustration" ? "fileUpload"
+                           : (m == "updateAssetAltText" || m == "deleteAsset" || m == "getAssetsForProject")
+                               ? "pictureBook"
+                               : "comicBook";
+    server.expect(QString::fromLatin1(endpoint), QString::fromLatin1(method),
+                  qvtest::FakeServer::Reply::statusOnly(500, "{\"message\":\"server trouble\"}"));
   }
 
   ComicBookStudioQuestions questions() {
@@ -207,16 +267,25 @@ struct ComicFixture : ManuscriptFixture {
     const auto calls = server.callsOf(QStringLiteral("comicBook"), QStringLiteral("saveDocumentLayout"));
     return calls.isEmpty() ? Json() : parseJson(calls.last().raw).at("document");
   }
-  std::vector<ComicBookSpread> stored() const {
+  // The comic's spreads as the server holds them, in their order.
+  std::vector<ComicBookSpread> stored() {
     std::vector<ComicBookSpread> out;
-    for (const Json& j : comics.comicSpreads(kComicId.toString())) out.push_back(fromJson<ComicBookSpread>(j));
+    const std::optional<Json> got = elsewhere("comicBook", "getSpreads", Json{{"documentId", kComicId.toString().toStdString()}});
+    EXPECT_TRUE(got);
+    if (got)
+      for (const Json& j : *got) out.push_back(fromJson<ComicBookSpread>(j));
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
     return out;
   }
-  // The comic saved from another device: the stored version moves on.
-  void savedElsewhere() {
-    Json documents = comics.comicDocuments();
-    documents[0]["updatedAt"] = "2031-01-01T00:00:00.000Z";
-    comics.setComicDocuments(documents);
+  // The ids of the project's illustrations the server holds.
+  std::vector<Uuid> storedAssets() {
+    std::vector<Uuid> out;
+    const std::optional<Json> got =
+        elsewhere("pictureBook", "getAssetsForProject", Json{{"projectId", kProjectId.toString().toStdString()}});
+    EXPECT_TRUE(got);
+    if (got)
+      for (const Json& j : *got) out.push_back(fromJson<IllustrationAsset>(j).id);
+    return out;
   }
   bool idle() {
     return pumpUntil([&] { return !s->saving() && !s->autosave().saving(); });

@@ -1,5 +1,5 @@
 // The comic studio with its real pieces: the page canvas drawing the spread and the artwork fetched
-// from a picture host, the inspectors' edits reaching the layout the server stores, and the top bar's
+// from its upload address, the inspectors' edits reaching the layout the server stores, and the top bar's
 // publishing controls running their flows up to the file the author picks.
 
 #include "studio/comic_book/canvas/comic_canvas.h"
@@ -16,7 +16,7 @@
 #include "studio/illustrations/illustration_asset_browser.h"
 #include "studio/illustrations/illustration_images.h"
 #include "tests/studio/comic_book/comic_book_fixture.h"
-#include "tests/support/picture_host.h"
+#include "studio/services/http_get_service.h"
 #include "tests/support/required_asset.h"
 
 #include <QFile>
@@ -32,7 +32,19 @@
 namespace qv::test::comic {
 namespace {
 
-const QColor kArtColor(200, 30, 160);
+// The pictures at the addresses the server answered for its uploads (the server behind the double serves
+// no files of its own), each download counted.
+class UploadedPictures final : public HttpGetService {
+ public:
+  QCoro::Task<HttpGetReply> get(QUrl url) override {
+    const QString address = url.toString();
+    ++downloads[address];
+    const auto it = files.find(address);
+    co_return it == files.end() ? HttpGetReply{404, QByteArray()} : HttpGetReply{200, it->second};
+  }
+  std::map<QString, QByteArray> files;
+  std::map<QString, int> downloads;
+};
 
 // Answers every save dialog with one path in a temporary folder and notes what it was asked.
 class PickedPath : public FilePicker {
@@ -46,17 +58,17 @@ class PickedPath : public FilePicker {
   QStringList asked;
 };
 
+// Only the harbour picture downloads; the lighthouse's address answers 404.
 struct JoinedFixture : TabFixture {
-  qvtest::PictureHost host{qvtest::pngBytes(kArtColor)};
+  std::shared_ptr<UploadedPictures> web = std::make_shared<UploadedPictures>();
   std::shared_ptr<PickedPath> files = std::make_shared<PickedPath>();
   QTemporaryDir out;
 
   JoinedFixture() {
+    web->files[harbour.storagePath] = qvtest::pngBytes(kHarbourColor);
     extraOverrides.push_back(filePickerProvider.overrideWithValue(std::shared_ptr<FilePicker>(files)));
+    extraOverrides.push_back(httpGetServiceProvider.overrideWithValue(std::shared_ptr<HttpGetService>(web)));
     restart();
-    IllustrationAsset harbour = asset(kAsset1, "harbour.png");
-    harbour.storagePath = host.url("harbour.png");
-    comics.setAssets(Json::array({toJson(harbour), toJson(asset(kAsset2, "lighthouse.png"))}));
     files->answer = out.filePath(QStringLiteral("picked.file"));
   }
   OverlayDialog* top() { return DialogHost::of(&window)->topDialog(); }
@@ -64,10 +76,10 @@ struct JoinedFixture : TabFixture {
     const QImage shot = canvas->grab().toImage();
     for (int y = 0; y < shot.height(); y += 2)
       for (int x = 0; x < shot.width(); x += 2)
-        if (shot.pixelColor(x, y) == kArtColor) return true;
+        if (shot.pixelColor(x, y) == kHarbourColor) return true;
     return false;
   }
-  const ComicPanel* storedPanel(const Uuid& id) const {
+  const ComicPanel* storedPanel(const Uuid& id) {
     static std::vector<ComicBookSpread> kept;
     kept = stored();
     for (const auto& spread : kept)
@@ -96,7 +108,7 @@ TEST(ComicStudioJoined, TheCanvasHostsTheSpreadAndDrawsTheFetchedArtwork) {
   if (!browser) browser = qobject_cast<IllustrationAssetBrowser*>(studio->panel(QStringLiteral("art")));
   ASSERT_NE(browser, nullptr);
   EXPECT_EQ(browser->shown().size(), 2u);
-  EXPECT_EQ(f.host.requests, 1) << "canvas and library share one download";
+  EXPECT_EQ(f.web->downloads[f.harbour.storagePath], 1) << "canvas and library share one download";
 
   // Choosing on the state moves the canvas's selection; the lettering tools place on the page.
   studio->state().chooseElement(*f.elementOf(kPageA, kCaption));
@@ -168,7 +180,7 @@ TEST(ComicStudioJoined, TheExportMenuRunsThePdfFlowToThePickedFile) {
   ASSERT_TRUE(pumpUntil([&] { return s.exporting(); }));
   EXPECT_TRUE(exporter->isBusy());
   EXPECT_TRUE(preview->isBusy()) << "both menus rest while one flow runs";
-  // The findings (a picture too small for print, the asset the host does not serve) come first.
+  // The findings (a picture too small for print, the lighthouse that does not download) come first.
   ASSERT_TRUE(pumpUntil([&] { return qobject_cast<FixedLayoutPreviewDialog*>(f.top()) ||
                                      (f.top() && f.top()->objectName() == QStringLiteral("exportIssuesDialog")); },
                         std::chrono::seconds(60)));

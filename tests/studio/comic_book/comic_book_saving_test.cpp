@@ -1,9 +1,13 @@
-// The comic studio's saving on the fake clock against the comic store behind the server double: the
-// 900 ms autosave, edits during a save, conflicts and their resolution, undo, and closing.
+// The comic studio's saving on the fake clock against the comic the local server keeps: the 900 ms
+// autosave, edits during a save, conflicts with a version another device saved and their resolution,
+// undo, and closing.
 
 #include "tests/studio/comic_book/comic_book_fixture.h"
 
 #include "platform/async/user_action.h"
+#include "server/local/store.h"
+
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +29,7 @@ TEST(ComicStudioSaving, OneSave900MsAfterTheLastEditAndItsReplyIsAdopted) {
   EXPECT_FALSE(f.s->dirty());
   EXPECT_FALSE(f.s->saveEnabled());
   EXPECT_EQ(f.stored().size(), 3u);
-  ASSERT_TRUE(f.s->document().updatedAt) << "the next save claims the version this one stored";
+  EXPECT_EQ(f.s->document().revision, f.storedDocument().revision) << "the next save claims the version this one stored";
   EXPECT_TRUE(f.s->history().canUndo()) << "a save keeps the undo history";
 
   // The next edit saves cleanly on top of it.
@@ -76,7 +80,7 @@ TEST(ComicStudioSaving, ADocumentChangeDuringASaveIsKeptAndSavedNext) {
 TEST(ComicStudioSaving, AFailedSaveKeepsTheEditsAndSaysSo) {
   ComicFixture f;
   f.open();
-  f.comics.failMethod(QStringLiteral("saveDocumentLayout"));
+  f.failMethod("saveDocumentLayout");
   f.s->_addSpread();
   f.clock.advance(900ms);
   ASSERT_TRUE(f.idle());
@@ -145,7 +149,7 @@ TEST(ComicStudioSaving, ReloadLatestTakesTheServersVersionAndEmptiesUndo) {
   EXPECT_EQ(f.s->selectedSpreadId(), kSpread1);
   EXPECT_EQ(f.s->selectedPageId(), kPageA);
   EXPECT_FALSE(f.s->selectedElementId());
-  EXPECT_EQ(f.s->document().updatedAt, Timestamp::parseIso(QStringLiteral("2031-01-01T00:00:00.000Z")));
+  EXPECT_EQ(f.s->document().revision, f.storedDocument().revision) << "the version the other device stored";
   f.clock.advance(2s);
   ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.saves(), 1);
@@ -153,11 +157,12 @@ TEST(ComicStudioSaving, ReloadLatestTakesTheServersVersionAndEmptiesUndo) {
 
 TEST(ComicStudioSaving, KeepMyChangesSendsTheLocalLayoutOnceOnTheServersVersion) {
   ConflictFixture f;
+  const std::int64_t theirs = f.storedDocument().revision;
   f.s->_addPage();  // an edit while paused joins what is sent
   f.conflictAnswer = QStringLiteral("overwrite");
   await(f.s->_resolveConflict());
   EXPECT_EQ(f.saves(), 2);
-  EXPECT_EQ(f.lastSavedDocument().at("updatedAt"), "2031-01-01T00:00:00.000Z");
+  EXPECT_EQ(f.lastSavedDocument().at("revision"), theirs);
   EXPECT_FALSE(f.s->paused());
   EXPECT_FALSE(f.s->dirty());
   EXPECT_FALSE(f.s->status());
@@ -168,7 +173,9 @@ TEST(ComicStudioSaving, KeepMyChangesSendsTheLocalLayoutOnceOnTheServersVersion)
 
 TEST(ComicStudioSaving, AFailedRefreshSaysSoAndFreesTheSaveButton) {
   ConflictFixture f;
-  f.comics.removeComicDocument(kComicId.toString());
+  // Deleted from another device (the server has no call for it: the record goes).
+  f.backing.store().run(QStringLiteral("DELETE FROM records WHERE kind = ? AND id = ?"),
+                        {QStringLiteral("ComicBookDocument"), kComicId.toString()});
   f.conflictAnswer = QStringLiteral("reload");
   await(f.s->_resolveConflict());
   EXPECT_EQ(f.conflictAsked, 0);
@@ -236,7 +243,7 @@ TEST(ComicStudioSaving, ClosingWithASaveThatFailsTellsTheAuthor) {
   const UserErrorReporterScope reporter{[&](QObject*, const QString& message) { userErrors << message; }};
   ComicFixture f;
   f.open();
-  f.comics.failMethod(QStringLiteral("saveDocumentLayout"));
+  f.failMethod("saveDocumentLayout");
   f.s->_addSpread();
   f.s.reset();
   ASSERT_TRUE(pumpUntil([&] { return !userErrors.isEmpty(); }));

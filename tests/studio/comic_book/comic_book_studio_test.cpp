@@ -1,8 +1,9 @@
 // The comic book tab: loading and its failures, the frame following the state, the page rail and the
-// reading order panel, and a save that does not rebuild the studio, against the comic store behind the
-// server double.
+// reading order panel, and a save that does not rebuild the studio, against the comic the local server
+// keeps.
 
 #include "platform/state/container.h"
+#include "server/local/store.h"
 #include "studio/comic_book/comic_book_studio.h"
 #include "studio/comic_book/comic_page_rail.h"
 #include "studio/comic_book/comic_reading_order_panel.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 
@@ -29,23 +31,24 @@ namespace {
 
 TEST(ComicBookStudio, SaysWhyTheComicCannotBeShown) {
   {
+    // Deleted from another device, its spreads left behind (the server has no call for it: the record goes).
     TabFixture f;
-    f.comics.removeComicDocument(kComicId.toString());
-    f.comics.setComicSpreads(kComicId.toString(), sampleSpreads());
+    f.backing.store().run(QStringLiteral("DELETE FROM records WHERE kind = ? AND id = ?"),
+                          {QStringLiteral("ComicBookDocument"), kComicId.toString()});
     ComicBookStudio tab(f.ref(), kComicId, QStringLiteral("t"), nullptr, &f.window);
     EXPECT_TRUE(pumpUntil([&] { return tab.message() == QStringLiteral("Comic not found."); }));
     EXPECT_EQ(tab.loaded(), nullptr);
   }
   {
     TabFixture f;
-    f.comics.failMethod(QStringLiteral("getSpreads"));
+    f.failMethod("getSpreads");
     ComicBookStudio tab(f.ref(), kComicId, QStringLiteral("t"), nullptr, &f.window);
     EXPECT_TRUE(pumpUntil([&] { return tab.message().startsWith(QStringLiteral("Could not load pages: ")); }));
     EXPECT_EQ(tab.loaded(), nullptr) << "never an empty studio";
   }
   {
     TabFixture f;
-    f.comics.failMethod(QStringLiteral("getDocument"));
+    f.failMethod("getDocument");
     ComicBookStudio tab(f.ref(), kComicId, QStringLiteral("t"), nullptr, &f.window);
     EXPECT_TRUE(pumpUntil([&] { return tab.message().startsWith(QStringLiteral("Could not load comic: ")); }));
   }
@@ -85,7 +88,7 @@ TEST(ComicBookStudio, ASpreadWithoutPagesKeepsOnlyTheSpreadCommands) {
   empty.documentId = kComicId;
   empty.sortOrder = 0;
   empty.createdAt = kMade;
-  f.comics.setComicSpreads(kComicId.toString(), Json::array({toJson(empty)}));
+  f.storeLayout(Json::array({toJson(empty)}));
   f.openTab();
   EXPECT_TRUE(f.enabled("Add page"));
   EXPECT_TRUE(f.enabled("Delete selected spread"));
