@@ -4,20 +4,27 @@
 // refused, saving pauses, and the author's answer keeps one of the two layouts on the server; an edit
 // made while a save runs is stored after it, also when the studio closes meanwhile. The art frames such
 // a layout leaves for pictures still to come are named on their page and let the print PDF be made.
+// Illustrations uploaded from the Art panel are placed and stored; deleting one the comic shows replaces
+// or removes its placements first, and one another book shows is kept by the server, which says why.
 
 #include "tests/studio/project/studio_over_local_server.h"
 
 #include "client/protocol/definitions/comic_book_page.h"
 #include "client/protocol/definitions/comic_element.h"
 #include "client/protocol/definitions/comic_panel.h"
+#include "client/protocol/definitions/picture_book_page.h"
+#include "client/protocol/definitions/picture_book_page_element.h"
 #include "platform/json/json.h"
 #include "studio/comic_book/comic_book_studio.h"
 #include "studio/comic_book/comic_book_studio_state.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/components/file_pick.h"
 #include "studio/fixed_layout_export/comic_export_menus.h"
 #include "studio/fixed_layout_export/fixed_layout_export_dialogs.h"
+#include "studio/illustrations/illustration_asset_browser.h"
 #include "studio/story_assist/story_assist_dialogs.h"
+#include "tests/support/picture_host.h"
 #include "tests/support/required_asset.h"
 
 #include <QFile>
@@ -28,19 +35,37 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 namespace qvtest {
 namespace {
 
 using namespace qv;
 
+// Hands out the pictures a test queued, one for each time the author picks a file to open.
+class QueuedPictures final : public FilePicker {
+ public:
+  QCoro::Task<std::optional<PickedFileContent>> openFile(QWidget*, QString, QStringList) override {
+    std::optional<PickedFileContent> next;
+    if (!queued.empty()) {
+      next = queued.front();
+      queued.pop_front();
+    }
+    co_return next;
+  }
+  std::deque<PickedFileContent> queued;
+};
+
 class ComicStudioOnServer : public StudioOverLocalServer {
  protected:
   Uuid comicId;
+  Uuid projectId;
   ComicBookStudio* tab = nullptr;
 
-  LoadedComicBookStudio* openComic() {
+  LoadedComicBookStudio* openComic(std::vector<state::Override> extra = {}) {
     const Project project = currentProject();
-    restart();
+    projectId = project.id;
+    restart(std::move(extra));
     ComicBookDocument draft{};
     draft.projectId = project.id;
     draft.title = QStringLiteral("The Lamplighter's Gulls");
@@ -77,6 +102,20 @@ class ComicStudioOnServer : public StudioOverLocalServer {
     std::vector<int> pages;
     for (const ComicBookSpread& spread : spreads) pages.push_back(int(spread.pages.value_or(std::vector<ComicBookPage>{}).size()));
     return pages;
+  }
+  // The file names of the project's illustrations the server holds, sorted.
+  QStringList storedIllustrations() {
+    QStringList out;
+    for (const IllustrationAsset& asset : await(client().pictureBook.getAssetsForProject(projectId))) out << asset.originalFileName;
+    out.sort();
+    return out;
+  }
+  // The illustration each stored artwork element shows, by its id in the payload.
+  QStringList storedArtwork() {
+    QStringList out;
+    for (const ComicElement& e : storedElements())
+      if (e.type == u"artwork") out << QString::fromStdString(parseJson(e.payloadJson.toUtf8()).value("assetId", std::string()));
+    return out;
   }
   int storedPanels() {
     int count = 0;
@@ -279,6 +318,113 @@ TEST_F(ComicStudioOnServer, ClosingDuringASaveStillStoresTheEditMadeAfterIt) {
   delete tab;  // closed before the running save has answered
   tab = nullptr;
   EXPECT_TRUE(pumpUntil([&] { return storedPages() == std::vector<int>{2}; }));
+}
+
+// Clicks the button of this text in the dialog on top, once there is one of this name.
+bool answer(QWidget* window, const char* dialogName, const QString& button) {
+  QWidget* dialog = nullptr;
+  if (!pumpUntil([&] {
+        dialog = DialogHost::of(window)->topDialog();
+        return dialog && dialog->objectName() == QString::fromLatin1(dialogName);
+      }))
+    return false;
+  for (QPushButton* b : dialog->findChildren<QPushButton*>())
+    if (b->text() == button) {
+      b->click();
+      return true;
+    }
+  return false;
+}
+
+TEST_F(ComicStudioOnServer, IllustrationsUploadedFromTheArtPanelAreDeletedOnlyOnceNoBookShowsThem) {
+  auto pictures = std::make_shared<QueuedPictures>();
+  pictures->queued = {{QStringLiteral("harbour.png"), pngBytes(Qt::darkCyan)},
+                      {QStringLiteral("lighthouse.png"), pngBytes(Qt::darkYellow)}};
+  LoadedComicBookStudio* studio = openComic({filePickerProvider.overrideWithValue(std::shared_ptr<FilePicker>(pictures))});
+  ASSERT_NE(studio, nullptr);
+  studio->toolButton(QStringLiteral("Add spread"))->click();
+  auto* art = studio->panel(QStringLiteral("art"))->findChild<IllustrationAssetBrowser*>();
+  if (!art) art = qobject_cast<IllustrationAssetBrowser*>(studio->panel(QStringLiteral("art")));
+  ASSERT_NE(art, nullptr);
+  QToolButton* upload = nullptr;
+  for (QToolButton* b : art->headingButtons())
+    if (b->toolTip() == QStringLiteral("Upload illustration")) upload = b;
+  ASSERT_NE(upload, nullptr);
+  // Each upload joins the library and is placed on the page.
+  for (const int count : {1, 2}) {
+    upload->click();
+    ASSERT_TRUE(pumpUntil([&] { return storedIllustrations().size() == count && art->shown().size() == std::size_t(count); }))
+        << studio->state().status().value_or(QString()).toStdString();
+  }
+  studio->saveButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return storedArtwork().size() == 2 && !studio->state().dirty(); }));
+  QHash<QString, QString> idOf;  // file name -> asset id
+  for (const IllustrationAsset& asset : await(client().pictureBook.getAssetsForProject(projectId)))
+    idOf.insert(asset.originalFileName, asset.id.toString());
+  QStringList both{idOf.value(QStringLiteral("harbour.png")), idOf.value(QStringLiteral("lighthouse.png"))};
+  QStringList stored = storedArtwork();
+  stored.sort();
+  both.sort();
+  EXPECT_EQ(stored, both);
+
+  // A picture book of the project shows the lighthouse too.
+  PictureBookDocument book{};
+  book.projectId = projectId;
+  book.title = QStringLiteral("Moss and the Lamp");
+  book.trimWidthPt = 576;
+  book.trimHeightPt = 576;
+  book.createdAt = author->clock.now();
+  book = await(client().pictureBook.createDocument(book));
+  PictureBookSpread spread{};
+  spread.documentId = book.id;
+  spread.sortOrder = 0;
+  spread.createdAt = author->clock.now();
+  PictureBookPage page{};
+  page.spreadId = spread.id;
+  page.sortOrder = 0;
+  page.createdAt = author->clock.now();
+  PictureBookPageElement image{};
+  image.pageId = page.id;
+  image.type = QStringLiteral("image");
+  image.geometryJson = QStringLiteral(R"({"x":0,"y":0,"width":1,"height":1,"rotationDegrees":0})");
+  image.payloadJson = QStringLiteral(R"({"assetId":"%1"})").arg(idOf.value(QStringLiteral("lighthouse.png")));
+  image.createdAt = author->clock.now();
+  page.elements = std::vector<PictureBookPageElement>{image};
+  spread.pages = std::vector<PictureBookPage>{page};
+  await(client().pictureBook.saveDocumentLayout(book, {spread}));
+
+  const auto deleteButtonOf = [&](const char* name) -> QToolButton* {
+    for (QWidget* tile : art->tiles())
+      if (tile->accessibleName() == QString::fromLatin1(name))
+        for (QToolButton* b : tile->findChildren<QToolButton*>())
+          if (b->toolTip() == QStringLiteral("Delete illustration")) return b;
+    return nullptr;
+  };
+  // The harbour, replaced by the lighthouse: the comic is saved first, then the harbour goes.
+  QToolButton* remove = deleteButtonOf("harbour.png");
+  ASSERT_NE(remove, nullptr);
+  remove->click();
+  ASSERT_TRUE(answer(window.get(), "illustrationInUseDialog", QStringLiteral("Replace with another illustration")));
+  ASSERT_TRUE(answer(window.get(), "chooseReplacementDialog", QStringLiteral("lighthouse.png")));
+  ASSERT_TRUE(pumpUntil([&] { return storedIllustrations() == QStringList{QStringLiteral("lighthouse.png")}; }))
+      << studio->state().status().value_or(QString()).toStdString();
+  const QString lighthouse = idOf.value(QStringLiteral("lighthouse.png"));
+  EXPECT_EQ(storedArtwork(), (QStringList{lighthouse, lighthouse}));
+  EXPECT_TRUE(pumpUntil([&] { return art->shown().size() == 1; })) << "the library reloads without it";
+
+  // The lighthouse, removed from the comic: the comic lets it go, the picture book does not.
+  remove = deleteButtonOf("lighthouse.png");
+  ASSERT_NE(remove, nullptr);
+  remove->click();
+  ASSERT_TRUE(answer(window.get(), "illustrationInUseDialog", QStringLiteral("Remove from comic and delete")));
+  const QString refusal = QStringLiteral("The illustration is still used by another book: Bad request: Used by “Moss and the Lamp”");
+  ASSERT_TRUE(pumpUntil([&] { return studio->state().status() == refusal; }))
+      << studio->state().status().value_or(QString()).toStdString();
+  EXPECT_TRUE(studio->banner()->isVisible());
+  EXPECT_EQ(studio->bannerText()->text(), refusal);
+  EXPECT_TRUE(storedArtwork().isEmpty()) << "the comic's own placements were saved away";
+  EXPECT_EQ(storedIllustrations(), QStringList{QStringLiteral("lighthouse.png")});
+  EXPECT_FALSE(studio->state().dirty());
 }
 
 }  // namespace
