@@ -1,3 +1,8 @@
+// The sign-in manager's renewals and start-up check. What they make of the server's answers runs against
+// the local server (ClientOverLocalServer); the double stays for what that server does not do on request:
+// it injects a failed renewal (503), a refused renewal after one, a hanging or dropped answer, a 500 that
+// echoes a secret, and records that a stored sign-in alone sends nothing.
+
 #include "client/protocol/auth/sign_in_manager.h"
 #include "client/protocol/client.h"
 #include "client/protocol/client_call.h"
@@ -5,7 +10,13 @@
 #include "platform/async/fake_clock.h"
 #include "tests/support/await_task.h"
 #include "tests/support/memory_secure_store.h"
+#include "tests/client/protocol/client_over_local_server.h"
 #include "tests/support/server_double/fake_server.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/record_codec.h"
+#include "platform/json/json.h"
+
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -51,33 +62,6 @@ TEST(SignInRecords, ResultWithoutExpiryOrRefreshTokenReadsWithThoseAbsent) {
   EXPECT_TRUE(f.server.calls().isEmpty());
 }
 
-TEST(TokenRefresh, CallsNeedingANewTokenShareOneRenewal) {
-  Fixture f;
-  f.signIn("old", "r1", 10);  // expires within the 30 s margin
-  Reply renewed = Reply::json(signInJson("new", "r2", Timestamp::fromMicros(f.clock.now().micros() + 3'600'000'000)));
-  renewed.delayMs = 50;
-  f.server.expect("jwtRefresh", "refreshAccessToken", renewed);
-  auto first = f.client.call<void>("projects", "a", {});
-  auto second = f.client.call<void>("projects", "b", {});
-  await(std::move(first));
-  await(std::move(second));
-  const auto renewals = f.server.callsOf("jwtRefresh", "refreshAccessToken");
-  ASSERT_EQ(renewals.size(), 1);
-  EXPECT_EQ(renewals[0].raw, R"({"refreshToken":"r1","method":"refreshAccessToken"})");
-  EXPECT_FALSE(renewals[0].authorization.has_value());
-  EXPECT_EQ(f.server.callsOf("projects", "a")[0].authorization, QByteArray("Bearer new"));
-  EXPECT_EQ(f.server.callsOf("projects", "b")[0].authorization, QByteArray("Bearer new"));
-  EXPECT_TRUE(f.store.values.value(SignInManager::storageKey()).contains("\"new\""));
-}
-
-TEST(TokenRefresh, A401OnAFreshTokenIsNotRetried) {
-  Fixture f;
-  f.signIn("good", "r1", 3600);
-  f.server.expect("projects", "m", Reply::statusOnly(401));
-  EXPECT_THROW(await(f.client.call<void>("projects", "m", {})), RemoteCallException);
-  EXPECT_EQ(f.server.calls().size(), 1);
-}
-
 TEST(TokenRefresh, A401AfterAFailedRenewalRenewsOnceAndRepeatsTheCall) {
   Fixture f;
   f.signIn("old", "r1", 10);
@@ -94,7 +78,7 @@ TEST(TokenRefresh, A401AfterAFailedRenewalRenewsOnceAndRepeatsTheCall) {
   EXPECT_EQ(f.server.calls().last().authorization, QByteArray("Bearer new"));
 }
 
-TEST(TokenRefresh, ARefusedRefreshTokenSignsTheDeviceOut) {
+TEST(TokenRefresh, ARefusalAfterAFailedRenewalSignsTheDeviceOut) {
   Fixture f;
   f.signIn("old", "r1", 10);
   f.server.expect("jwtRefresh", "refreshAccessToken", Reply::statusOnly(503));
@@ -106,52 +90,6 @@ TEST(TokenRefresh, ARefusedRefreshTokenSignsTheDeviceOut) {
   EXPECT_FALSE(f.store.values.contains(SignInManager::storageKey()));
   EXPECT_EQ(f.server.callsOf("authCore.status", "signOutDevice").size(), 1);
   EXPECT_EQ(f.server.callsOf("authCore.status", "signOutDevice")[0].raw, R"({"method":"signOutDevice"})");
-}
-
-TEST(StartupCheck, OnlyAnExplicitRefusalSignsOut) {
-  struct Case {
-    const char* name;
-    std::function<void(Fixture&)> script;
-    bool signedIn;
-  };
-  const auto renewed = [](Fixture& f) {
-    return Reply::json(signInJson("new", "r2", Timestamp::fromMicros(f.clock.now().micros() + 3'600'000'000)));
-  };
-  const Case cases[] = {
-      {"confirmed",
-       [&](Fixture& f) {
-         f.server.expect("jwtRefresh", "refreshAccessToken", renewed(f));
-         f.server.expect("authCore.status", "isSignedIn", Reply::json("true"));
-       },
-       true},
-      {"session ended on the server",
-       [&](Fixture& f) {
-         f.server.expect("jwtRefresh", "refreshAccessToken", renewed(f));
-         f.server.expect("authCore.status", "isSignedIn", Reply::json("false"));
-       },
-       false},
-      {"refresh token refused",
-       [&](Fixture& f) {
-         f.server.expect("jwtRefresh", "refreshAccessToken",
-                         Reply::envelope(401, "authCore.RefreshTokenNotFoundException", "{}"));
-       },
-       false},
-      {"server unreachable",
-       [&](Fixture& f) {
-         f.server.handle("jwtRefresh", "refreshAccessToken", [](const auto&) { return Reply::dropped(); });
-         f.server.handle("authCore.status", "isSignedIn", [](const auto&) { return Reply::dropped(); });
-       },
-       true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Fixture f;
-    f.signIn("old", "r1", 3600);
-    c.script(f);
-    await(f.manager.checkAtStartup());
-    EXPECT_EQ(f.manager.current().has_value(), c.signedIn);
-    EXPECT_EQ(f.store.values.contains(SignInManager::storageKey()), c.signedIn);
-  }
 }
 
 TEST(StartupCheck, ASlowServerKeepsTheSignInAfterTwoSeconds) {
@@ -182,6 +120,157 @@ TEST(SignInSecrets, NothingSecretReachesTheLog) {
   for (const QString& line : logged) {
     EXPECT_FALSE(line.contains("secret")) << line.toStdString();
   }
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+using namespace qv;
+
+class SignInOverLocalServer : public ClientOverLocalServer {
+ protected:
+  void SetUp() override { makeAccount(QStringLiteral("ada@example.test")); }
+  // The test's clock a little before the studio's token ends: inside the renewal margin, and the
+  // server still takes the token.
+  void nearTheEndOf(const SignInResult& result) {
+    ASSERT_TRUE(result.tokenExpiresAt.has_value());
+    clock.setNow(Timestamp::fromMicros(result.tokenExpiresAt->micros() - 10'000'000));
+    ASSERT_TRUE(serverTakes(result.token));
+  }
+  AuthorProfile storedProfile(const Uuid& id) {
+    const auto row = server.store().record(QStringLiteral("AuthorProfile"), id.toString());
+    EXPECT_TRUE(row.has_value());
+    return row ? fromJson<AuthorProfile>(row->json()) : AuthorProfile{};
+  }
+};
+
+TEST_F(SignInOverLocalServer, CallsNeedingANewTokenShareOneRenewalAndOnlyTheNewTokenIsTaken) {
+  auto ada = clockedSignIn(QStringLiteral("ada@example.test"));
+  const SignInResult first = *ada->keys->current();
+  nearTheEndOf(first);
+  auto step = ada->client->author.setSetupStep(ada->profile.id, 2);
+  auto goal = ada->client->author.updateDailyWordGoal(ada->profile.id, 750);
+  await(std::move(step));
+  await(std::move(goal));
+
+  EXPECT_EQ(servedOf(QStringLiteral("jwtRefresh.refreshAccessToken")), QStringList{"jwtRefresh.refreshAccessToken 200"});
+  const SignInResult renewed = *ada->keys->current();
+  EXPECT_NE(renewed.token, first.token);
+  EXPECT_NE(renewed.refreshToken, first.refreshToken);
+  EXPECT_TRUE(serverTakes(renewed.token));
+  EXPECT_FALSE(serverTakes(first.token)) << "the renewal replaces the session";
+  EXPECT_TRUE(ada->secrets.values.value(SignInManager::storageKey()).contains(renewed.token));
+  // Each call went out once, under the new token, and wrote.
+  EXPECT_EQ(servedOf(QStringLiteral("author.setSetupStep")), QStringList{"author.setSetupStep 200"});
+  EXPECT_EQ(servedOf(QStringLiteral("author.updateDailyWordGoal")), QStringList{"author.updateDailyWordGoal 200"});
+  const AuthorProfile stored = storedProfile(ada->profile.id);
+  EXPECT_EQ(stored.setupStep, 2);
+  EXPECT_EQ(stored.dailyWordGoal, 750);
+  // The old refresh token is spent.
+  Client bare(server.apiUrl().toString());
+  EXPECT_THROW(await(bare.jwtRefresh.refreshAccessToken(*first.refreshToken)),
+               RecordException<RefreshTokenNotFoundException>);
+}
+
+TEST_F(SignInOverLocalServer, A401OnAFreshTokenReachesTheCallerWithoutARenewal) {
+  auto ada = clockedSignIn(QStringLiteral("ada@example.test"));
+  server.accounts().signOut(sessionOf(ada->keys->current()->token));
+  try {
+    await(ada->client->author.setSetupStep(ada->profile.id, 3));
+    ADD_FAILURE() << "written without a session";
+  } catch (const RemoteCallException& e) {
+    EXPECT_EQ(e.statusCode(), 401);
+    EXPECT_EQ(e.message(), "Unauthorized");
+  }
+  EXPECT_EQ(servedOf(QStringLiteral("author.setSetupStep")), QStringList{"author.setSetupStep 401"});
+  EXPECT_TRUE(servedOf(QStringLiteral("jwtRefresh.refreshAccessToken")).isEmpty());
+  EXPECT_NE(storedProfile(ada->profile.id).setupStep, 3);
+}
+
+TEST_F(SignInOverLocalServer, ARefreshTokenTheServerNoLongerKnowsSignsTheDeviceOut) {
+  auto ada = clockedSignIn(QStringLiteral("ada@example.test"));
+  const SignInResult first = *ada->keys->current();
+  // Signed out elsewhere (the session is gone with its refresh token), and the token near its end.
+  nearTheEndOf(first);
+  server.accounts().signOut(sessionOf(first.token));
+  std::optional<int> status;
+  try {
+    await(ada->client->author.setSetupStep(ada->profile.id, 3));
+  } catch (const RemoteCallException& e) {
+    status = e.statusCode();
+  }
+  EXPECT_EQ(status, 401);
+  EXPECT_FALSE(ada->keys->current().has_value());
+  EXPECT_FALSE(ada->secrets.values.contains(SignInManager::storageKey()));
+  EXPECT_EQ(servedOf(QStringLiteral("jwtRefresh.refreshAccessToken")).size(), 1) << "a refused token is not tried again";
+  EXPECT_EQ(servedOf(QStringLiteral("authCore.status.signOutDevice")), QStringList{"authCore.status.signOutDevice 200"});
+  EXPECT_NE(storedProfile(ada->profile.id).setupStep, 3);
+}
+
+TEST_F(SignInOverLocalServer, AtStartupOnlyTheServersRefusalSignsOut) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const QString nowhere = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+  closed.close();
+  enum class Before { nothing, sessionEnded, keptWithoutRefreshTokenAndEnded, serverGone };
+  struct Case {
+    const char* name;
+    Before before;
+    bool signedIn;
+  };
+  const Case cases[] = {
+      {"the session goes on", Before::nothing, true},
+      {"the session ended on the server", Before::sessionEnded, false},
+      {"a sign-in kept without a refresh token whose session ended", Before::keptWithoutRefreshTokenAndEnded, false},
+      {"the server cannot be reached", Before::serverGone, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ada = clockedSignIn(QStringLiteral("ada@example.test"));
+    SignInResult kept = *ada->keys->current();
+    if (c.before == Before::keptWithoutRefreshTokenAndEnded) kept.refreshToken.reset();
+    if (c.before == Before::sessionEnded || c.before == Before::keptWithoutRefreshTokenAndEnded)
+      server.accounts().signOut(sessionOf(kept.token));
+    // The studio starts again with what it kept.
+    ClockedStudio restarted;
+    restarted.client = std::make_unique<Client>(c.before == Before::serverGone ? nowhere : server.apiUrl().toString(), &clock);
+    restarted.keys = std::make_unique<SignInManager>(restarted.secrets, clock);
+    restarted.keys->attach(*restarted.client);
+    await(restarted.keys->storeSignIn(kept));
+    await(restarted.keys->checkAtStartup());
+
+    EXPECT_EQ(restarted.keys->current().has_value(), c.signedIn);
+    EXPECT_EQ(restarted.secrets.values.contains(SignInManager::storageKey()), c.signedIn);
+    if (c.before == Before::nothing) {
+      EXPECT_NE(restarted.keys->current()->token, kept.token) << "the start renews the token";
+      EXPECT_TRUE(serverTakes(restarted.keys->current()->token));
+    }
+  }
+}
+
+TEST_F(SignInOverLocalServer, NothingSecretOfASignInRenewalOrFailureReachesTheLog) {
+  static QStringList logged;
+  logged.clear();
+  const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+    logged << message;
+  });
+  QStringList secrets{QStringLiteral("Quiet#Harbour7"), QStringLiteral("Wrong#Harbour8")};
+  {
+    auto ada = clockedSignIn(QStringLiteral("ada@example.test"));
+    secrets << ada->keys->current()->token << *ada->keys->current()->refreshToken;
+    nearTheEndOf(*ada->keys->current());
+    await(ada->client->author.setSetupStep(ada->profile.id, 2));
+    secrets << ada->keys->current()->token << *ada->keys->current()->refreshToken;
+    Client bare(server.apiUrl().toString());
+    EXPECT_THROW(await(bare.emailIdp.login(QStringLiteral("ada@example.test"), QStringLiteral("Wrong#Harbour8"))),
+                 RecordException<EmailLoginException>);
+    EXPECT_THROW(await(bare.jwtRefresh.refreshAccessToken(secrets[3])), RecordException<RefreshTokenNotFoundException>);
+  }
+  qInstallMessageHandler(previous);
+  for (const QString& line : logged)
+    for (const QString& secret : secrets) EXPECT_FALSE(line.contains(secret)) << line.toStdString();
 }
 
 }  // namespace
