@@ -5,6 +5,11 @@
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
+#include "tests/server/server_fixture.h"
+#include "client/protocol/definitions/scene_comment.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/book.h"
 #include "client/protocol/definitions/creative_revision.h"
 #include "client/protocol/definitions/search_result.h"
 
@@ -86,45 +91,69 @@ TEST(ManuscriptEndpoints, SendTheirParametersInOrderWithConstantsAndNulls) {
   });
 }
 
-TEST(ManuscriptEndpoints, DecodeEachKindOfResult) {
+// What the server answers, decoded, is what it stored.
+class ManuscriptAnswers : public LocalServerTest {};
+
+TEST_F(ManuscriptAnswers, EachKindOfResultDecodesAsTheServerStoredIt) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  EXPECT_FALSE(await(ada->client->projects.getAuthorCurrentProject(ada->profile.id)).has_value())
+      << "a new author has no current project";
+  const Project project = projectWithBook(*ada);
+  const Draft draft = project.books->front().drafts->front();
+
+  const BookPart part = await(ada->client->bookPart.createPart(draft.id, "Part One"));
+  const auto storedPart = server.store().record(QStringLiteral("BookPart"), part.id.toString());
+  ASSERT_TRUE(storedPart.has_value());
+  EXPECT_EQ(toJson(part), storedPart->json());
+
+  const auto chapters = await(ada->client->projects.getChaptersAndScenesForDraft(draft.id));
+  const auto storedChapters = server.store().children(QStringLiteral("Chapter"), draft.id.toString());
+  ASSERT_EQ(chapters.size(), 1u);
+  ASSERT_EQ(storedChapters.size(), 1u);
+  EXPECT_EQ(chapters[0].id.toString(), storedChapters[0].id);
+  ASSERT_TRUE(chapters[0].scenes.has_value());
+  ASSERT_EQ(chapters[0].scenes->size(), 1u);
+  const Scene scene = chapters[0].scenes->front();
+  EXPECT_EQ(scene.chapterId, chapters[0].id);
+
+  const QString content = QStringLiteral(R"([{"insert":"The ferry left at dawn.\n"}])");
+  const auto savedAt = await(ada->client->projects.saveSceneContent(scene.id, content, 5, 5, 24));
+  ASSERT_TRUE(savedAt.has_value());
+  const auto storedText = server.store().sceneText(scene.id.toString());
+  ASSERT_TRUE(storedText.has_value());
+  EXPECT_EQ(storedText->content, content);
+  EXPECT_EQ(*savedAt, Timestamp::parseIso(QStringView(storedText->updatedAt)));
+  EXPECT_EQ(await(ada->client->projects.getSceneContent(scene.id)), content);
+  EXPECT_EQ(await(ada->client->projects.getSceneLastUpdated(scene.id)), storedText->updatedAt);
+  EXPECT_EQ(await(ada->client->projects.getProjectWordCount(project.id)), (std::pair<std::int64_t, std::int64_t>(5, 0)));
+
+  SceneComment comment{};
+  comment.sceneId = scene.id;
+  comment.authorProfileId = ada->profile.id;
+  comment.body = QStringLiteral("Too early for a ferry?");
+  comment.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+  const SceneComment made = await(ada->client->comment.createComment(comment));
+  ASSERT_TRUE(server.store().record(QStringLiteral("SceneComment"), made.id.toString()).has_value());
+  EXPECT_TRUE(await(ada->client->comment.deleteComment(made.id)));
+  EXPECT_FALSE(server.store().record(QStringLiteral("SceneComment"), made.id.toString()).has_value());
+
+  await(ada->client->bookPart.deletePart(part.id));
+  EXPECT_FALSE(server.store().record(QStringLiteral("BookPart"), part.id.toString()).has_value());
+}
+
+// Replies the server never gives, injected by the double: a body that is no JSON where no result is
+// expected, and a record of another class where one is.
+TEST(ManuscriptEndpoints, AResultlessCallTakesAnyBodyAndAMismatchedRecordIsRefused) {
   FakeServer server;
   Client client(server.apiUrl().toString());
+  server.expect("bookPart", "deletePart", Reply::json("not json"));
+  EXPECT_NO_THROW(await(client.bookPart.deletePart(id1())));
 
   BookPart part{};
   part.draftId = id1();
   part.title = QStringLiteral("Part One");
   part.sortOrder = 0;
   part.createdAt = Timestamp::fromMillis(1'700'000'000'000);
-  server.expect("bookPart", "createPart", Reply::json(dumpJson(toJson(part))));
-  EXPECT_EQ(toJson(await(client.bookPart.createPart(id1(), "Part One"))), toJson(part));
-
-  server.expect("projects", "getAuthorCurrentProject", Reply::json("null"));
-  EXPECT_FALSE(await(client.projects.getAuthorCurrentProject(id1())).has_value());
-
-  server.expect("projects", "getProjectWordCount", Reply::json(R"({"p":[1200,80000]})"));
-  EXPECT_EQ(await(client.projects.getProjectWordCount(id1())), (std::pair<std::int64_t, std::int64_t>(1200, 80000)));
-
-  server.expect("projects", "getChaptersAndScenesForDraft", Reply::json("[]"));
-  EXPECT_TRUE(await(client.projects.getChaptersAndScenesForDraft(id1())).empty());
-
-  server.expect("projects", "saveSceneContent", Reply::json(R"("2026-03-01T10:00:00.123456Z")"));
-  const auto savedAt = await(client.projects.saveSceneContent(id1(), "{}", 0, 0, 0));
-  ASSERT_TRUE(savedAt.has_value());
-  EXPECT_EQ(savedAt->toIso(), "2026-03-01T10:00:00.123456Z");
-
-  server.expect("projects", "getSceneContent", Reply::json("null"));
-  EXPECT_FALSE(await(client.projects.getSceneContent(id1())).has_value());
-  server.expect("projects", "getSceneLastUpdated", Reply::json(R"("2026-03-01 10:00:00.000")"));
-  EXPECT_EQ(await(client.projects.getSceneLastUpdated(id1())), QStringLiteral("2026-03-01 10:00:00.000"));
-
-  server.expect("comment", "deleteComment", Reply::json("true"));
-  EXPECT_TRUE(await(client.comment.deleteComment(id1())));
-
-  // A call without a result accepts any 200 body, also one that is no JSON.
-  server.expect("bookPart", "deletePart", Reply::json("not json"));
-  EXPECT_NO_THROW(await(client.bookPart.deletePart(id1())));
-
-  // A record of another class is refused, not read as the expected one.
   server.expect("bookPart", "assignChapterToPart", Reply::json(dumpJson(toJson(part))));
   EXPECT_THROW(await(client.bookPart.assignChapterToPart(id1(), id2())), Error);
 }

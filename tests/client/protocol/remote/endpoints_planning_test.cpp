@@ -8,6 +8,12 @@
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
+#include "tests/server/server_fixture.h"
+#include "client/protocol/definitions/new_plot_request.h"
+#include "client/protocol/definitions/world_node.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/book.h"
 #include "client/protocol/definitions/link_metadata.h"
 #include "client/protocol/definitions/plot_thread.h"
 #include "client/protocol/definitions/task.h"
@@ -75,49 +81,73 @@ TEST(PlanningEndpoints, SendTheirParametersInOrderWithConstantsAndNulls) {
   });
 }
 
-TEST(PlanningEndpoints, DecodeEachKindOfResult) {
+// What the server answers, decoded, is what it stored.
+class PlanningAnswers : public LocalServerTest {};
+
+TEST_F(PlanningAnswers, EachKindOfResultDecodesAsTheServerStoredIt) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+  const Scene scene = project.books->front().drafts->front().chapters->front().scenes->front();
+
+  EXPECT_FALSE(await(ada->client->plot.getPlot(Uuid::mint())).has_value()) << "no such plot";
+  NewPlotRequest request{};
+  request.projectId = project.id;
+  request.name = QStringLiteral("Heist");
+  const Plot made = await(ada->client->plot.createPlotFromRequest(request));
+  const auto found = await(ada->client->plot.getPlot(made.id));
+  ASSERT_TRUE(found.has_value());
+  const auto storedPlot = server.store().record(QStringLiteral("Plot"), made.id.toString());
+  ASSERT_TRUE(storedPlot.has_value());
+  EXPECT_EQ(found->name, QStringLiteral("Heist"));
+  EXPECT_EQ(found->projectId, project.id);
+  // The plot comes as its tree; without its (still empty) branches it is the stored record.
+  Plot trunk = *found;
+  EXPECT_TRUE(trunk.chapters.has_value() && trunk.chapters->empty());
+  trunk.chapters.reset();
+  trunk.books.reset();
+  trunk.parts.reset();
+  EXPECT_EQ(toJson(trunk), storedPlot->json());
+
+  const PlotThread thread = await(ada->client->plotThread.createThread(project.id, "Love", "#E57373"));
+  await(ada->client->plotThread.setCell(thread.id, scene.id, "They meet."));
+  const auto cells = await(ada->client->plotThread.getCells(project.id));
+  const auto storedCells = server.store().children(QStringLiteral("PlotThreadCell"), thread.id.toString());
+  ASSERT_EQ(cells.size(), 1u);
+  ASSERT_EQ(storedCells.size(), 1u);
+  EXPECT_EQ(toJson(cells[0]), storedCells[0].json());
+  EXPECT_EQ(cells[0].note, QStringLiteral("They meet."));
+
+  WorldNode elinor{};
+  elinor.projectId = project.id;
+  elinor.name = QStringLiteral("Elinor Vask");
+  elinor.type = WorldNodeType::character;
+  elinor.sortOrder = 0;
+  elinor.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+  const WorldNode node = await(ada->client->world.createNode(elinor));
+  EXPECT_TRUE(await(ada->client->world.moveNode(node.id, {}, 3)));
+  EXPECT_EQ(fromJson<WorldNode>(server.store().record(QStringLiteral("WorldNode"), node.id.toString())->json()).sortOrder, 3);
+
+  WorldNodeMention mention{};
+  mention.worldNodeId = node.id;
+  mention.sceneId = scene.id;
+  mention.projectId = project.id;
+  mention.charOffset = 4;
+  mention.charLength = 6;
+  mention.matchedText = QStringLiteral("Elinor");
+  mention.updatedAt = Timestamp::fromMillis(1'700'000'000'000);
+  await(ada->client->worldNodeMention.syncMentions(scene.id, {mention}));
+  const auto scenes = await(ada->client->worldNodeMention.getMentionedScenes(node.id));
+  ASSERT_EQ(scenes.size(), 1u);
+  EXPECT_EQ(toJson(scenes[0]), server.store().record(QStringLiteral("Scene"), scene.id.toString())->json());
+}
+
+// A false the server never answers (it refuses a move it cannot make), injected by the double: read as
+// false, not as a failure.
+TEST(PlanningEndpoints, AFalseResultIsReadAsFalse) {
   FakeServer server;
   Client client(server.apiUrl().toString());
-
-  server.expect("plot", "getPlot", Reply::json("null"));
-  EXPECT_FALSE(await(client.plot.getPlot(id1())).has_value());
-
-  Plot plot{};
-  plot.projectId = id1();
-  plot.name = QStringLiteral("Heist");
-  plot.createdAt = Timestamp::fromMillis(1'700'000'000'000);
-  server.expect("plot", "getPlot", Reply::json(dumpJson(toJson(plot))));
-  const auto found = await(client.plot.getPlot(plot.id));
-  ASSERT_TRUE(found.has_value());
-  EXPECT_EQ(toJson(*found), toJson(plot));
-
-  PlotThreadCell cell{};
-  cell.threadId = id1();
-  cell.sceneId = id2();
-  cell.createdAt = Timestamp::fromMillis(0);
-  server.expect("plotThread", "getCells", Reply::json("[" + dumpJson(toJson(cell)) + "]"));
-  const auto cells = await(client.plotThread.getCells(id1()));
-  ASSERT_EQ(cells.size(), 1u);
-  EXPECT_EQ(toJson(cells[0]), toJson(cell));
-
-  // A delete or move that the server did not do answers false, not a failure.
   server.expect("world", "moveNode", Reply::json("false"));
   EXPECT_FALSE(await(client.world.moveNode(id1(), id2(), 0)));
-
-  // Scenes that mention a node are manuscript scenes.
-  Scene scene{};
-  scene.chapterId = id1();
-  scene.contentId = id2();
-  scene.title = QStringLiteral("Arrival");
-  scene.sceneNumber = 1;
-  scene.sortOrder = 0;
-  scene.status = QStringLiteral("draft");
-  scene.wordCount = 0;
-  scene.createdAt = Timestamp::fromMillis(0);
-  server.expect("worldNodeMention", "getMentionedScenes", Reply::json("[" + dumpJson(toJson(scene)) + "]"));
-  const auto scenes = await(client.worldNodeMention.getMentionedScenes(id3()));
-  ASSERT_EQ(scenes.size(), 1u);
-  EXPECT_EQ(scenes[0].title, QStringLiteral("Arrival"));
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include "client/protocol/screenplay_revision_token.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
+#include "tests/server/server_fixture.h"
+#include "client/protocol/definitions/comic_book_document.h"
+#include "client/protocol/definitions/screenplay_document.h"
+#include "client/protocol/remote_call_exception.h"
 #include "client/protocol/definitions/illustration_generation_result.h"
 #include "client/protocol/definitions/name_generator_history.h"
 
@@ -109,20 +113,59 @@ TEST(VisualEndpoints, SendTheirParametersInOrderWithConstantsAndNulls) {
   });
 }
 
-TEST(VisualEndpoints, DecodeEachKindOfResult) {
+// What the server answers, decoded, is what it stored or made of it.
+class VisualAnswers : public LocalServerTest {};
+
+TEST_F(VisualAnswers, EachKindOfResultDecodesAsTheServerGivesIt) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+
+  EXPECT_FALSE(await(ada->client->comicBook.getDocument(Uuid::mint())).has_value()) << "no such comic";
+  ComicBookDocument comic{};
+  comic.projectId = project.id;
+  comic.title = QStringLiteral("The Lamplighters of Orrin Bay");
+  comic.trimWidthPt = 477;
+  comic.trimHeightPt = 738;
+  comic.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+  await(ada->client->comicBook.createDocument(comic));
+  const auto found = await(ada->client->comicBook.getDocument(comic.id));
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(toJson(*found), server.store().record(QStringLiteral("ComicBookDocument"), comic.id.toString())->json());
+
+  const Timestamp now = Timestamp::parseIso(QStringView(u"2026-05-01T08:00:00Z"));
+  const ScreenplayDocument script = await(ada->client->screenplay.createDocument(project.id, "Low Tide", now));
+  std::vector<ScreenplayBlock> blocks{block("sceneHeading", "EXT. HARBOUR - NIGHT", std::nullopt),
+                                      block("action", "Rain.", std::nullopt)};
+  for (auto& b : blocks) b.documentId = script.id;
+  const ScreenplayDocument saved = await(ada->client->screenplay.saveBlocks(script.id, blocks, now));
+  EXPECT_EQ(toJson(saved), server.store().record(QStringLiteral("ScreenplayDocument"), script.id.toString())->json());
+  ASSERT_TRUE(saved.blocks.has_value());
+  EXPECT_EQ(saved.blocks->size(), 2u);
+  const QString fountain = await(ada->client->screenplay.exportScript(script.id, "fountain"));
+  EXPECT_TRUE(fountain.contains(QStringLiteral("EXT. HARBOUR - NIGHT"))) << fountain.toStdString();
+  EXPECT_TRUE(fountain.contains(QStringLiteral("Rain.")));
+  // A binary export comes as Base64 text.
+  const QString pdf = await(ada->client->screenplay.exportScript(script.id, "pdf"));
+  EXPECT_TRUE(QByteArray::fromBase64(pdf.toLatin1()).startsWith("%PDF-"));
+
+  // Work this server does not do is refused in words the studio can show.
+  try {
+    await(ada->client->nameGenerator.generateNames("first", "", "", "", 2, {}));
+    ADD_FAILURE() << "names without a model";
+  } catch (const RemoteCallException& e) {
+    EXPECT_EQ(e.statusCode(), 400);
+    EXPECT_EQ(e.message(), "Bad request: The name generator is not available on this server");
+  }
+}
+
+// Replies a hosted server gives that this one cannot (its generators need models), injected by the
+// double: a list of names, and an empty body where no result is expected.
+TEST(VisualEndpoints, GeneratedNamesAndAnEmptyBodyAreRead) {
   FakeServer server;
   Client client(server.apiUrl().toString());
-
-  server.expect("screenplay", "exportScript", Reply::json(R"("JVBERi0=")"));
-  EXPECT_EQ(await(client.screenplay.exportScript(id1(), "pdf")), QStringLiteral("JVBERi0="));
-
   server.expect("nameGenerator", "generateNames", Reply::json(R"(["Ada","Bram"])"));
   EXPECT_EQ(await(client.nameGenerator.generateNames("first", "", "", "", 2, {})),
             (std::vector<QString>{QStringLiteral("Ada"), QStringLiteral("Bram")}));
-
-  server.expect("comicBook", "getDocument", Reply::json("null"));
-  EXPECT_FALSE(await(client.comicBook.getDocument(id1())).has_value());
-
   server.expect("illustration", "rejectAsset", Reply::json(""));
   EXPECT_NO_THROW(await(client.illustration.rejectAsset(id1())));
 }
