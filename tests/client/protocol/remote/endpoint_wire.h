@@ -1,7 +1,8 @@
 #pragma once
 
-// Table-driven checks of endpoint methods against the server double: what a method puts on the wire,
-// byte for byte, and what it makes of a reply.
+// Table-driven checks of what an endpoint method puts on the wire, byte for byte, with the server double
+// as the recorder of each request. Its answer to every call is the same 200 "null" and nothing is read
+// from it; what a method makes of an answer is checked against the local server (the *Answers tests).
 
 #include "client/protocol/client.h"
 #include "platform/core/errors.h"

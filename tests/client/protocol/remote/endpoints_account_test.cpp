@@ -10,6 +10,10 @@
 #include "platform/async/fake_clock.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
+#include "tests/server/server_fixture.h"
+#include "client/protocol/definitions/backup_schedule.h"
+#include "client/protocol/definitions/cloud_storage_connection_status.h"
+#include "client/protocol/definitions/user_api_key.h"
 #include "client/protocol/definitions/cloud_storage_folder.h"
 #include "client/protocol/definitions/user_notification_preference.h"
 #include "client/protocol/definitions/author_profile.h"
@@ -56,13 +60,68 @@ TEST(AccountEndpoints, SendTheirParametersInOrderWithNulls) {
   });
 }
 
-TEST(AccountEndpoints, DecodeEachKindOfResult) {
+// What the server answers, decoded, is what it stored.
+using StoredRecord = server::StoredRecord;
+
+class AccountAnswers : public LocalServerTest {
+ protected:
+  std::vector<StoredRecord> storedKeys(const AuthorProfile& author) {
+    return server.store().ofOwner(QStringLiteral("UserApiKey"), author.id.toString());
+  }
+};
+
+TEST_F(AccountAnswers, EachKindOfResultDecodesAsTheServerStoredIt) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  auto wren = signUp(QStringLiteral("wren@example.test"));
+  const auto own = await(ada->client->author.getAuthorProfile(ada->profile.authUserId));
+  ASSERT_TRUE(own.has_value());
+  const AuthorProfile stored =
+      fromJson<AuthorProfile>(server.store().record(QStringLiteral("AuthorProfile"), ada->profile.id.toString())->json());
+  EXPECT_EQ(own->id, stored.id);
+  EXPECT_EQ(own->penName, stored.penName);
+  EXPECT_EQ(own->authUserId, stored.authUserId);
+  // The server's first author is its support staff and may look; another author learns nothing.
+  EXPECT_FALSE(await(wren->client->author.getAuthorProfile(ada->profile.authUserId)).has_value());
+  EXPECT_EQ(await(ada->client->author.getAuthorProfile(wren->profile.authUserId))->id, wren->profile.id);
+
+  const UserApiKeyStatus saved = await(ada->client->userApiKeys.saveLocalConnection(
+      AiPlatform::lmStudio, "http://127.0.0.1:1234", "qwen", {}, false, false, QStringLiteral("not running")));
+  auto rows = storedKeys(ada->profile);
+  ASSERT_EQ(rows.size(), 1u);
+  const UserApiKey key = fromJson<UserApiKey>(rows[0].json());
+  EXPECT_EQ(saved.platform, AiPlatform::lmStudio);
+  EXPECT_TRUE(saved.isConfigured);
+  EXPECT_EQ(saved.baseUrl, key.baseUrl);
+  EXPECT_EQ(saved.model, QStringLiteral("qwen"));
+  EXPECT_EQ(saved.isValid, key.isValid);
+  EXPECT_EQ(saved.lastError, key.lastError);
+  const auto listed = await(ada->client->userApiKeys.listKeys());
+  ASSERT_FALSE(listed.empty());
+  bool found = false;
+  for (const UserApiKeyStatus& status : listed) {
+    if (status.platform != AiPlatform::lmStudio) continue;
+    found = true;
+    EXPECT_EQ(toJson(status), toJson(saved));
+  }
+  EXPECT_TRUE(found);
+  await(ada->client->userApiKeys.deleteKey(AiPlatform::lmStudio));
+  EXPECT_TRUE(storedKeys(ada->profile).empty());
+
+  // What this server cannot do is refused in words the studio shows as they stand.
+  try {
+    await(ada->client->cloudStorage.startOAuth(CloudStorageProvider{}, "http://127.0.0.1:5000/cb", "s", "c"));
+    ADD_FAILURE() << "a cloud sign-in started";
+  } catch (const RemoteCallException& e) {
+    EXPECT_EQ(e.statusCode(), 400);
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Bad request: Linking "))) << e.message().toStdString();
+  }
+}
+
+// Replies the server never gives to these calls, injected by the double: an address to sign in to a
+// cloud service, a key's status from a hosted platform's check, and "{}" where no result is expected.
+TEST(AccountEndpoints, AHostedServersAnswersAreRead) {
   FakeServer server;
   Client client(server.apiUrl().toString());
-
-  server.expect("author", "getAuthorProfile", Reply::json("null"));
-  EXPECT_FALSE(await(client.author.getAuthorProfile(id1())).has_value());
-
   UserApiKeyStatus status{};
   status.platform = AiPlatform::googleGemini;
   status.isConfigured = true;
@@ -70,35 +129,39 @@ TEST(AccountEndpoints, DecodeEachKindOfResult) {
   status.lastError = QStringLiteral("quota");
   server.expect("userApiKeys", "verifyKey", Reply::json(dumpJson(toJson(status))));
   EXPECT_EQ(toJson(await(client.userApiKeys.verifyKey(AiPlatform::googleGemini))), toJson(status));
-
   server.expect("cloudStorage", "startOAuth", Reply::json(R"("https://accounts.example/authorize?x=1")"));
   EXPECT_EQ(await(client.cloudStorage.startOAuth(CloudStorageProvider{}, "http://127.0.0.1:5000/cb", "s", "c")),
             QStringLiteral("https://accounts.example/authorize?x=1"));
-
   server.expect("userApiKeys", "deleteKey", Reply::json("{}"));
   EXPECT_NO_THROW(await(client.userApiKeys.deleteKey(AiPlatform::anthropic)));
 }
 
-BackupRun finishedRun(BackupRunStatus status) {
-  BackupRun run{};
-  run.scheduleId = id1();
-  run.authorId = id2();
-  run.startedAt = Timestamp::fromMillis(1'700'000'000'000);
-  run.finishedAt = Timestamp::fromMillis(1'700'000'060'000);
-  run.status = status;
-  run.triggeredManually = true;
-  run.fileCount = 12;
-  return run;
-}
+class BackupAnswers : public LocalServerTest {};
 
-TEST(BackupRunNow, AnswersTheFinishedRunAsTheServerGivesIt) {
-  FakeServer server;
-  Client client(server.apiUrl().toString());
-  for (const BackupRunStatus status : {BackupRunStatus::success, BackupRunStatus::failed}) {
-    const BackupRun run = finishedRun(status);
-    server.expect("backup", "runNow", Reply::json(dumpJson(toJson(run))));
-    EXPECT_EQ(toJson(await(client.backup.runNow(id1()))), toJson(run));
-  }
+TEST_F(BackupAnswers, ARunIsAnsweredAsTheServerStoredItOnceItIsOver) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  projectWithBook(*ada);
+  const auto connections = await(ada->client->cloudStorage.listConnections());
+  ASSERT_EQ(connections.size(), 1u);
+  const CloudStorageFolder folder = await(ada->client->cloudStorage.createFolder(connections[0].id, {}, "Backups"));
+  BackupSchedule schedule{};
+  schedule.authorId = ada->profile.id;
+  schedule.connectionId = connections[0].id;
+  schedule.destinationFolderId = folder.id;
+  schedule.destinationFolderPath = folder.id;
+  schedule.frequency = BackupFrequency::daily;
+  schedule.nextRunAt = Timestamp::fromMillis(QDateTime::currentMSecsSinceEpoch() + 3'600'000);
+  const BackupSchedule saved = await(ada->client->backup.createSchedule(schedule));
+
+  const BackupRun run = await(ada->client->backup.runNow(saved.id));
+  EXPECT_EQ(run.status, BackupRunStatus::success) << run.errorMessage.value_or(QString()).toStdString();
+  EXPECT_TRUE(run.triggeredManually);
+  EXPECT_EQ(run.fileCount, 1);
+  EXPECT_TRUE(run.finishedAt.has_value());
+  const auto runs = server.store().children(QStringLiteral("BackupRun"), saved.id.toString());
+  ASSERT_EQ(runs.size(), 1u);
+  // The server keeps the names of the files beside the record.
+  EXPECT_EQ(toJson(run), toJson(fromJson<BackupRun>(runs[0].json())));
 }
 
 TEST(BackupRunNow, ARunOutlastingTheCallLimitIsStillRunningNotFailed) {

@@ -6,6 +6,11 @@
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
+#include "tests/server/server_fixture.h"
+#include "client/protocol/definitions/blog.h"
+#include "client/protocol/definitions/bug_report_attachment.h"
+#include "client/protocol/definitions/team.h"
+#include "client/protocol/remote_call_exception.h"
 #include "client/protocol/definitions/bug_report.h"
 #include "client/protocol/definitions/download_links.h"
 #include "client/protocol/definitions/leaderboard_entry.h"
@@ -107,19 +112,48 @@ TEST(SupportEndpoints, SendTheirParametersInOrderWithConstantsAndNulls) {
   });
 }
 
-TEST(CommunityEndpoints, DecodeEachKindOfResult) {
+// What the server answers, decoded, is what it stored.
+class CommunityAnswers : public LocalServerTest {};
+
+TEST_F(CommunityAnswers, EachKindOfResultDecodesAsTheServerStoredIt) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  auto wren = signUp(QStringLiteral("wren@example.test"));
+
+  const Team team = await(ada->client->team.createTeam(QStringLiteral("Harbour Writers"), std::nullopt));
+  EXPECT_EQ(await(ada->client->chat.getUnreadCount(team.id)), 0);
+  try {
+    await(wren->client->chat.getUnreadCount(team.id));
+    ADD_FAILURE() << "counted in a team of others";
+  } catch (const RemoteCallException& e) {
+    EXPECT_EQ(e.statusCode(), 404);
+    EXPECT_EQ(e.message(), "Not found");
+  }
+
+  EXPECT_FALSE(await(ada->client->blog.getMyBlog(ada->profile.id)).has_value()) << "no blog yet";
+  const Blog made = await(ada->client->blog.createBlog(ada->profile.id, "Notes from the Pier", {}));
+  const auto blog = await(ada->client->blog.getMyBlog(ada->profile.id));
+  ASSERT_TRUE(blog.has_value());
+  EXPECT_EQ(blog->id, made.id);
+  EXPECT_EQ(toJson(*blog), server.store().record(QStringLiteral("Blog"), made.id.toString())->json());
+
+  EXPECT_FALSE(await(ada->client->releases.getLatestRelease({})).has_value()) << "a local server has no releases";
+  EXPECT_TRUE(await(ada->client->admin.ping())) << "the server's first author is its support staff";
+  EXPECT_FALSE(await(wren->client->admin.ping()));
+  EXPECT_TRUE(await(wren->client->quest.getPendingCelebrations()).empty());
+
+  const BugReport report = await(wren->client->bugReport.submit("Crash", "On save.", "bug", "1.4.0"));
+  const QString url = await(wren->client->bugReport.uploadAttachment(QByteArray("trace"), "a.log", report.id));
+  const auto attachments = server.store().children(QStringLiteral("BugReportAttachment"), report.id.toString());
+  ASSERT_EQ(attachments.size(), 1u);
+  const BugReportAttachment stored = fromJson<BugReportAttachment>(attachments[0].json());
+  EXPECT_EQ(url, stored.fileUrl);
+  EXPECT_EQ(stored.fileName, QStringLiteral("a.log"));
+}
+
+// A release a hosted server announces, which this one never has, injected by the double.
+TEST(CommunityEndpoints, AnAnnouncedReleaseIsRead) {
   FakeServer server;
   Client client(server.apiUrl().toString());
-
-  server.expect("chat", "getUnreadCount", Reply::json("7"));
-  EXPECT_EQ(await(client.chat.getUnreadCount(id1())), 7);
-
-  server.expect("blog", "getMyBlog", Reply::json("null"));
-  EXPECT_FALSE(await(client.blog.getMyBlog(id1())).has_value());
-
-  server.expect("releases", "getLatestRelease", Reply::json("null"));
-  EXPECT_FALSE(await(client.releases.getLatestRelease({})).has_value());
-
   LatestReleaseInfo latest{};
   latest.version = QStringLiteral("1.5.0");
   latest.buildNumber = 150;
@@ -130,16 +164,6 @@ TEST(CommunityEndpoints, DecodeEachKindOfResult) {
   const auto release = await(client.releases.getLatestRelease(QStringLiteral("deb")));
   ASSERT_TRUE(release.has_value());
   EXPECT_EQ(toJson(*release), toJson(latest));
-
-  server.expect("admin", "ping", Reply::json("false"));
-  EXPECT_FALSE(await(client.admin.ping()));
-
-  server.expect("quest", "getPendingCelebrations", Reply::json("[]"));
-  EXPECT_TRUE(await(client.quest.getPendingCelebrations()).empty());
-
-  server.expect("bugReport", "uploadAttachment", Reply::json(R"("reports/1/a.log")"));
-  EXPECT_EQ(await(client.bugReport.uploadAttachment(QByteArray("x"), "a.log", id1())),
-            QStringLiteral("reports/1/a.log"));
 }
 
 }  // namespace
