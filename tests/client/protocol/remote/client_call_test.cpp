@@ -1,3 +1,10 @@
+// The remote call: its bodies and headers, its failures, time limits, retries and groups. The server
+// double records the wire (bodies, headers, how often a call went out) and injects what a real server
+// does only when broken or behind a broken proxy: any status or envelope on request, malformed or
+// mistyped bodies, dropped connections, bad status lines, hanging and slow replies, redirects, and a
+// hosted server's records. What the client makes of the local server's own answers (its failures, its
+// sign-in records, a 401 and the renewal after it) runs against that server.
+
 #include "client/protocol/call_arguments_codec.h"
 #include "client/protocol/client.h"
 #include "client/protocol/client_call.h"
@@ -8,7 +15,12 @@
 #include "client/protocol/remote_call_exception.h"
 #include "platform/async/fake_clock.h"
 #include "tests/support/await_task.h"
+#include "tests/client/protocol/client_over_local_server.h"
+#include "tests/support/qstring_print.h"
 #include "tests/support/server_double/fake_server.h"
+#include "client/protocol/auth/sign_in_records.h"
+#include "client/protocol/record_codec.h"
+#include "platform/json/json.h"
 #include "client/protocol/definitions/download_links.h"
 #include "client/protocol/definitions/ai_chat_message.h"
 
@@ -541,6 +553,19 @@ TEST(ClientEndpoints, LookupHoldsEveryEndpointUnderItsName) {
   EXPECT_EQ(client.modules.legacyAuth.endpoints().size(), 7u);
 }
 
+class CallsOverLocalServer : public ClientOverLocalServer {};
+
+TEST_F(CallsOverLocalServer, AnApiUrlWithOrWithoutItsSlashReachesTheServer) {
+  makeAccount(QStringLiteral("ada@example.test"));
+  for (const QString& url : {server.apiUrl().toString(), server.apiUrl().toString().chopped(1)}) {
+    SCOPED_TRACE(url.toStdString());
+    Client client(url);
+    EXPECT_EQ(await(client.emailIdp.login(QStringLiteral("ada@example.test"), QStringLiteral("Quiet#Harbour7"))).authStrategy,
+              QStringLiteral("jwt"));
+  }
+  EXPECT_EQ(served(QStringLiteral("emailIdp.login 200")), 2);
+}
+
 TEST(ClientEndpoints, ApiUrlIsNormalisedAndCleartextToOtherHostsRefused) {
   EXPECT_EQ(Client("https://api.example.test/v2").apiUrl(), "https://api.example.test/v2/");
   EXPECT_EQ(Client("https://api.example.test/v2/").apiUrl(), "https://api.example.test/v2/");
@@ -548,14 +573,6 @@ TEST(ClientEndpoints, ApiUrlIsNormalisedAndCleartextToOtherHostsRefused) {
   EXPECT_EQ(Client("http://[::1]:8080/").apiUrl(), "http://[::1]:8080/");
   EXPECT_THROW(Client("http://api.example.test/"), ArgumentError);
   EXPECT_THROW(Client("http://10.0.0.5:8080/"), ArgumentError);
-
-  FakeServer server;
-  Client a(server.apiUrl().toString());
-  Client b(server.apiUrl().toString().chopped(1));
-  await(a.call<void>("projects", "m", {}));
-  await(b.call<void>("projects", "m", {}));
-  EXPECT_EQ(server.calls()[0].endpoint, "projects");
-  EXPECT_EQ(server.calls()[1].endpoint, "projects");
 }
 
 }  // namespace
@@ -602,6 +619,132 @@ TEST(RemoteCallGroups, ADroppedCallFailsWhateverTheServerAnswersAndTheOthersGoOn
     orphan.emplace(client.call<int>("projects", "slow", {}));
   }
   EXPECT_THROW(await(std::move(*orphan)), CallCancelledError);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+using namespace qv;
+
+class FailuresOverLocalServer : public ClientOverLocalServer {};
+
+TEST_F(FailuresOverLocalServer, EachRefusalOfTheServerBecomesItsFailure) {
+  makeAccount(QStringLiteral("ada@example.test"));
+  makeAccount(QStringLiteral("wren@example.test"));
+  auto ada = clockedSignIn(QStringLiteral("ada@example.test"));
+  auto wren = clockedSignIn(QStringLiteral("wren@example.test"));
+  const Project project = projectWithBook(*signIn(QStringLiteral("ada@example.test"), QStringLiteral("Quiet#Harbour7")));
+  Client signedOut(server.apiUrl().toString());
+  struct Case {
+    const char* name;
+    Client& client;
+    const char* endpoint;
+    const char* method;
+    CallArguments args;
+    int status;
+    QString message;
+  };
+  const Case cases[] = {
+      {"a method the server does not serve", *ada->client, "projects", "noSuchMethod", {}, 400,
+       "Bad request: projects.noSuchMethod is not available on this server"},
+      {"an endpoint the server does not serve", *ada->client, "noSuchEndpoint", "m", {}, 400,
+       "Bad request: noSuchEndpoint.m is not available on this server"},
+      {"no token", signedOut, "projects", "getAuthorCurrentProject",
+       CallArguments().add("authorId", ada->profile.id), 401, "Unauthorized"},
+      {"an argument missing", *ada->client, "projects", "getProjectWordCount", {}, 400,
+       "Bad request: projectId must be an id"},
+      {"an argument of the wrong type", *ada->client, "author", "setSetupStep",
+       CallArguments().add("authorId", ada->profile.id).add("step", QStringLiteral("two")), 400,
+       "Bad request: step must be a whole number"},
+      {"another author's project", *wren->client, "projects", "getProjectWordCount",
+       CallArguments().add("projectId", project.id), 404, "Not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      await(c.client.callRaw(QString::fromLatin1(c.endpoint), QString::fromLatin1(c.method), c.args, true));
+      ADD_FAILURE() << "answered";
+    } catch (const RemoteCallException& e) {
+      EXPECT_EQ(e.statusCode(), c.status);
+      EXPECT_EQ(e.message(), c.message);
+    }
+  }
+}
+
+TEST_F(FailuresOverLocalServer, SignInFailuresAreRaisedAsTheirRecords) {
+  makeAccount(QStringLiteral("ada@example.test"));
+  Client client(server.apiUrl().toString());
+  std::vector<EmailLoginFailureReason> reasons;
+  for (int attempt = 0; attempt < 7; ++attempt) {
+    try {
+      await(client.emailIdp.login(QStringLiteral("ada@example.test"), QStringLiteral("Not#Her#Password1")));
+      ADD_FAILURE() << "signed in with a wrong password";
+    } catch (const RecordException<EmailLoginException>& e) {
+      reasons.push_back(e.record().reason);
+      if (e.record().reason == EmailLoginFailureReason::tooManyAttempts) {
+        EXPECT_EQ(signInFailureText(e), "Too many failed login attempts. Please try again later.");
+      }
+    }
+  }
+  ASSERT_EQ(reasons.size(), 7u);
+  EXPECT_EQ(reasons.front(), EmailLoginFailureReason::invalidCredentials);
+  EXPECT_EQ(reasons.back(), EmailLoginFailureReason::tooManyAttempts) << "the brake holds the account";
+  // A shut-out sign-in is refused even with the right password.
+  EXPECT_THROW(await(client.emailIdp.login(QStringLiteral("ada@example.test"), QStringLiteral("Quiet#Harbour7"))),
+               RecordException<EmailLoginException>);
+
+  EXPECT_THROW(await(client.jwtRefresh.refreshAccessToken(QStringLiteral("never-issued"))),
+               RecordException<RefreshTokenNotFoundException>);
+  EXPECT_THROW(await(client.jwtRefresh.refreshAccessToken(QString())), RecordException<RefreshTokenMalformedException>);
+}
+
+TEST_F(FailuresOverLocalServer, A401IsRetriedOnceUnderTheRenewedKey) {
+  makeAccount(QStringLiteral("ada@example.test"));
+  auto ada = clockedSignIn(QStringLiteral("ada@example.test"));
+  const QString good = QStringLiteral("Bearer ") + ada->keys->current()->token;
+  struct Case {
+    const char* name;
+    RefreshResult refresh;
+    QString renewed;
+    QStringList served;
+    bool written;
+  };
+  const Case cases[] = {
+      {"the renewed key is taken", RefreshResult::succeeded, good,
+       {"author.setSetupStep 401", "author.setSetupStep 200"}, true},
+      {"the renewed key is refused too", RefreshResult::succeeded, QStringLiteral("Bearer also-stale"),
+       {"author.setSetupStep 401", "author.setSetupStep 401"}, false},
+      {"nothing renewed", RefreshResult::skipped, good, {"author.setSetupStep 401"}, false},
+  };
+  std::int64_t step = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    callLog->clear();
+    ScriptedKeys keys;
+    keys.value = QStringLiteral("Bearer stale");
+    keys.renewedValue = c.renewed;
+    keys.result = c.refresh;
+    Client client(server.apiUrl().toString(), &clock);
+    client.setKeyProvider(&keys);
+    ++step;
+    std::optional<int> status;
+    try {
+      await(client.author.setSetupStep(ada->profile.id, step));
+    } catch (const RemoteCallException& e) {
+      status = e.statusCode();
+    }
+    EXPECT_EQ(status.has_value(), !c.written);
+    if (status) {
+      EXPECT_EQ(*status, 401);
+    }
+    EXPECT_EQ(keys.refreshes, 1);
+    EXPECT_EQ(servedOf(QStringLiteral("author.setSetupStep")), c.served);
+    const auto stored = fromJson<AuthorProfile>(
+        server.store().record(QStringLiteral("AuthorProfile"), ada->profile.id.toString())->json());
+    EXPECT_EQ(stored.setupStep == step, c.written);
+  }
 }
 
 }  // namespace
