@@ -1,3 +1,7 @@
+// Replies no sound server sends, injected: by MisbehavingServer (bodies without end, past the cap, dripping
+// or declared gzip and broken) and by the server double (huge and split error bodies, out-of-range and
+// deeply nested JSON, redirects, unreadable sign-in replies).
+
 #include "client/protocol/auth/sign_in_records.h"
 #include "client/protocol/client.h"
 #include "client/protocol/client_call.h"

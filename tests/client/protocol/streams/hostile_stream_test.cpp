@@ -1,3 +1,6 @@
+// Stream messages no sound server sends, injected by the server double: values of unknown classes or the
+// wrong type, frames that are no JSON or name no open stream, and a frame past the message cap.
+
 #include "client/protocol/client.h"
 #include "client/protocol/remote_call_exception.h"
 #include "client/protocol/streams/method_stream.h"

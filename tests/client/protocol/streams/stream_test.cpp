@@ -1,3 +1,9 @@
+// Method streams on one socket. The server double records the frames the client sends (opens, values,
+// closes, pings) and injects what the local server does not do on request: an open answered late or
+// never or refused for its arguments, silence, unanswered pings, a closed socket, "brm", a stream
+// exception and a refused endpoint to back off from. What the client makes of the local server's own
+// opens, refusals and messages runs against that server.
+
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/ai_disabled_exception.h"
 #include "client/protocol/key_provider.h"
@@ -7,7 +13,14 @@
 #include "platform/async/fake_clock.h"
 #include "tests/support/await_task.h"
 #include "tests/support/stream_watch.h"
+#include "tests/client/protocol/client_over_local_server.h"
 #include "tests/support/server_double/fake_server.h"
+#include "client/protocol/definitions/author_presence.h"
+#include "client/protocol/definitions/chat_message.h"
+#include "client/protocol/definitions/team.h"
+#include "client/protocol/record_codec.h"
+#include "platform/json/json.h"
+#include "server/local/stream_hub.h"
 
 #include <gtest/gtest.h>
 
@@ -105,16 +118,15 @@ TEST(MethodStreams, ValuesWaitForTheOpenAnswerAndFlowBothWays) {
   EXPECT_EQ(watch.error, "Method stream connection closed with an error");
 }
 
-TEST(MethodStreams, RefusedOpensFailWithTheirStatus) {
+// The local server refuses an open for its arguments only for what the client never sends (arguments
+// that are no object, a connection id that is no id); the double sends that refusal.
+TEST(MethodStreams, AnOpenRefusedForItsArgumentsFailsAsABadRequest) {
   struct Case {
     const char* res;
     int status;
     const char* message;
   };
-  const Case cases[] = {{"endpointNotFound", 404, "Not found"},
-                        {"authenticationFailed", 401, "Unauthorized"},
-                        {"authorizationDeclined", 403, "Forbidden"},
-                        {"invalidArguments", 400, "Bad request"}};
+  const Case cases[] = {{"invalidArguments", 400, "Bad request"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.res);
     Fixture f;
@@ -142,10 +154,11 @@ class RenewingKeys final : public KeyProvider {
   QCoro::Task<std::optional<QString>> authorizationValue() override { co_return std::optional<QString>(value); }
   QCoro::Task<RefreshResult> refresh(bool) override {
     ++refreshes;
-    if (result == RefreshResult::succeeded) value = QStringLiteral("Bearer new");
+    if (result == RefreshResult::succeeded) value = renewedValue;
     co_return result;
   }
   QString value = QStringLiteral("Bearer old");
+  QString renewedValue = QStringLiteral("Bearer new");
   RefreshResult result = RefreshResult::succeeded;
   int refreshes = 0;
 };
@@ -333,6 +346,132 @@ TEST(ReconnectingStreams, BackOffDoublesToTheCapAndResetsOnAValue) {
   ASSERT_TRUE(pumpUntil([&] { return stream.current() == nullptr; }));
   f.clock.advance(std::chrono::seconds(1));
   ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == 6; }));
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+using namespace qv;
+
+class StreamsOverLocalServer : public ClientOverLocalServer {
+ protected:
+  void SetUp() override {
+    makeAccount(QStringLiteral("ada@example.test"));
+    makeAccount(QStringLiteral("wren@example.test"));
+    ada = clockedSignIn(QStringLiteral("ada@example.test"));
+    wren = clockedSignIn(QStringLiteral("wren@example.test"));
+  }
+  std::unique_ptr<ClockedStudio> ada, wren;
+};
+
+TEST_F(StreamsOverLocalServer, RefusedOpensFailWithTheirStatus) {
+  const Team team = await(ada->client->team.createTeam(QStringLiteral("Harbour Writers"), std::nullopt));
+  Client signedOut(server.apiUrl().toString(), &clock);
+  struct Case {
+    const char* name;
+    Client& client;
+    QString endpoint;
+    CallArguments args;
+    QString logged;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a stream the server does not serve", *ada->client, QStringLiteral("nothing"), {}, "nothing. 400", 404,
+       "Not found"},
+      {"no sign-in", signedOut, QStringLiteral("presence"), {}, "presence.connect 401", 401, "Unauthorized"},
+      {"a team the author is not in", *wren->client, QStringLiteral("chat"), CallArguments().add("teamId", team.id),
+       "chat.connect 403", 403, "Forbidden"},
+      {"another author's notifications", *wren->client, QStringLiteral("notificationUpdates"),
+       CallArguments().add("authorProfileId", ada->profile.id), "notificationUpdates.connect 403", 403, "Forbidden"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    callLog->clear();
+    auto stream = c.client.streams().open(c.endpoint, QStringLiteral("connect"), c.args);
+    std::exception_ptr error;
+    bool ended = false;
+    QObject::connect(stream.get(), &MethodStream::failed, [&](const std::exception_ptr& e) { error = e; });
+    QObject::connect(stream.get(), &MethodStream::ended, [&] { ended = true; });
+    ASSERT_TRUE(pumpUntil([&] { return ended; }));
+    ASSERT_TRUE(error);
+    try {
+      std::rethrow_exception(error);
+    } catch (const RemoteCallException& e) {
+      EXPECT_EQ(e.statusCode(), c.status);
+      EXPECT_EQ(e.message(), c.message);
+    } catch (...) {
+      ADD_FAILURE() << "wrong failure";
+    }
+    EXPECT_EQ(*callLog, QStringList{c.logged});
+    EXPECT_EQ(server.hub().openStreams(), 0);
+  }
+}
+
+TEST_F(StreamsOverLocalServer, AnOpenRefusedForItsKeyIsRetriedOnceWithARenewedKey) {
+  const QString good = QStringLiteral("Bearer ") + ada->keys->current()->token;
+  struct Case {
+    const char* name;
+    QString renewed;
+    RefreshResult refresh;
+    QStringList logged;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"renewed key taken", good, RefreshResult::succeeded, {"presence.connect 401", "presence.connect 200"}, false},
+      {"renewed key refused again", QStringLiteral("Bearer also-stale"), RefreshResult::succeeded,
+       {"presence.connect 401", "presence.connect 401"}, true},
+      {"renewal refused", good, RefreshResult::refusedUnauthorized, {"presence.connect 401"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    callLog->clear();
+    Client client(server.apiUrl().toString(), &clock);
+    RenewingKeys keys;
+    keys.value = QStringLiteral("Bearer stale");
+    keys.renewedValue = c.renewed;
+    keys.result = c.refresh;
+    client.setKeyProvider(&keys);
+    auto stream = client.presence.connect<AuthorPresence>();
+    Watch watch;
+    watch.follow(stream.raw());
+    ASSERT_TRUE(pumpUntil([&] { return callLog->size() == c.logged.size(); }));
+    if (c.fails) {
+      ASSERT_TRUE(pumpUntil([&] { return watch.ends == 1; }));
+      EXPECT_EQ(watch.error, "Unauthorized");
+      EXPECT_EQ(server.hub().openStreams(), 0);
+    } else {
+      ASSERT_TRUE(pumpUntil([&] { return server.hub().openStreams() == 1; }));
+      EXPECT_EQ(watch.ends, 0);
+    }
+    EXPECT_EQ(keys.refreshes, 1);
+    EXPECT_EQ(*callLog, c.logged);
+    stream.raw().cancel();
+    ASSERT_TRUE(pumpUntil([&] { return server.hub().openStreams() == 0; }));
+    client.setKeyProvider(nullptr);
+  }
+}
+
+TEST_F(StreamsOverLocalServer, ValuesSentBeforeTheOpenIsAnsweredReachTheServerInOrder) {
+  const Team team = await(ada->client->team.createTeam(QStringLiteral("Harbour Writers"), std::nullopt));
+  auto chat = ada->client->chat.connect<ChatMessage>(team.id);
+  std::vector<ChatMessage> heard;
+  chat.onValue(&chat.raw(), [&](const ChatMessage& m) { heard.push_back(m); });
+  chat.raw().sendText(QStringLiteral("Meet at the pier?"));
+  chat.raw().sendText(QStringLiteral("At six."));
+  ASSERT_TRUE(pumpUntil([&] { return heard.size() == 2; }));
+  EXPECT_EQ(heard[0].content, "Meet at the pier?");
+  EXPECT_EQ(heard[1].content, "At six.");
+  const auto stored = server.store().children(QStringLiteral("ChatMessage"), team.id.toString());
+  ASSERT_EQ(stored.size(), 2u);
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const ChatMessage message = fromJson<ChatMessage>(stored[i].json());
+    EXPECT_EQ(message.content, heard[i].content);
+    EXPECT_EQ(message.authorId, ada->profile.id);
+    EXPECT_EQ(message.id, heard[i].id);
+  }
 }
 
 }  // namespace
