@@ -190,6 +190,7 @@ TEST(VisualEndpoints, SceneTextGoesOutAsItsLastCharactersWithoutHalfAPair) {
     EXPECT_EQ(EndpointAiGenerate::sceneTextTail(c.text), c.sent);
   }
 
+  // The double records the request and answers as a server with a model does (this one has none).
   FakeServer server;
   Client client(server.apiUrl().toString());
   server.expect("aiGenerate", "generate", Reply::json(R"("More rain.")"));

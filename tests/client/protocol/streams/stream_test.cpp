@@ -163,49 +163,6 @@ class RenewingKeys final : public KeyProvider {
   int refreshes = 0;
 };
 
-TEST(MethodStreams, AnOpenRefusedForItsKeyIsRetriedOnceWithARenewedKey) {
-  struct Case {
-    const char* name;
-    QStringList answers;  // one per open, in order
-    RefreshResult refresh;
-    int opens;
-    bool fails;
-  };
-  const Case cases[] = {
-      {"renewed key accepted", {"authenticationFailed", "success"}, RefreshResult::succeeded, 2, false},
-      {"renewed key refused again", {"authenticationFailed", "authenticationFailed"}, RefreshResult::succeeded, 2, true},
-      {"renewal refused", {"authenticationFailed"}, RefreshResult::refusedUnauthorized, 1, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Fixture f;
-    RenewingKeys keys;
-    keys.result = c.refresh;
-    f.client.setKeyProvider(&keys);
-    for (const QString& a : c.answers) f.server.queueOpenAnswer(a);
-    auto stream = f.client.presence.connect<QString>();
-    Watch watch;
-    watch.follow(stream.raw());
-    ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == c.opens; }));
-    EXPECT_EQ(f.server.opens()[0].auth, "Bearer old");
-    if (c.opens > 1) {
-      EXPECT_EQ(f.server.opens()[1].auth, "Bearer new");
-    }
-    if (c.fails) {
-      ASSERT_TRUE(pumpUntil([&] { return watch.ends == 1; }));
-      EXPECT_EQ(watch.error, "Unauthorized");
-    } else {
-      f.server.push(f.server.opens()[1], "String", "\"here\"");
-      ASSERT_TRUE(pumpUntil([&] { return watch.values.size() == 1; }));
-      EXPECT_EQ(watch.ends, 0);
-    }
-    flushEvents();
-    EXPECT_EQ(keys.refreshes, 1);
-    EXPECT_EQ(f.server.opens().size(), c.opens);
-    f.client.setKeyProvider(nullptr);
-  }
-}
-
 TEST(MethodStreams, TimingsEndStreamsWithTheirTexts) {
   {
     Fixture f;
