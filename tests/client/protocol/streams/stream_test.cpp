@@ -18,6 +18,7 @@
 #include "client/protocol/definitions/author_presence.h"
 #include "client/protocol/definitions/chat_message.h"
 #include "client/protocol/definitions/team.h"
+#include "client/protocol/auth/sign_in_records.h"
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "server/local/stream_hub.h"
@@ -429,6 +430,31 @@ TEST_F(StreamsOverLocalServer, ValuesSentBeforeTheOpenIsAnsweredReachTheServerIn
     EXPECT_EQ(message.authorId, ada->profile.id);
     EXPECT_EQ(message.id, heard[i].id);
   }
+}
+
+TEST_F(StreamsOverLocalServer, AStreamClosedWithItsExpiredTokenOpensAgainUnderARenewedOne) {
+  const SignInResult first = *ada->keys->current();
+  ASSERT_TRUE(first.tokenExpiresAt.has_value());
+  ReconnectingStream stream(
+      clock, [&] { return ada->client->streams().open(QStringLiteral("presence"), QStringLiteral("connect"), {}); },
+      nullptr);
+  int drops = 0;
+  QObject::connect(&stream, &ReconnectingStream::disconnected, [&](const std::exception_ptr&) { ++drops; });
+  stream.start();
+  ASSERT_TRUE(pumpUntil([&] { return server.hub().openStreams() == 1; }));
+
+  // The token runs out and the server closes what was opened with it.
+  clock.setNow(Timestamp::fromMicros(first.tokenExpiresAt->micros() + 1'000'000));
+  server.hub().closeExpired();
+  ASSERT_TRUE(pumpUntil([&] { return drops == 1; }));
+  EXPECT_EQ(server.hub().openStreams(), 0);
+  clock.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(pumpUntil([&] { return server.hub().openStreams() == 1; }));
+  EXPECT_EQ(servedOf(QStringLiteral("jwtRefresh.refreshAccessToken")), QStringList{"jwtRefresh.refreshAccessToken 200"});
+  EXPECT_NE(ada->keys->current()->token, first.token);
+  EXPECT_EQ(servedOf(QStringLiteral("presence.connect")), (QStringList{"presence.connect 200", "presence.connect 200"}));
+  EXPECT_EQ(drops, 1);
+  stream.stop();
 }
 
 }  // namespace
