@@ -34,6 +34,7 @@ QByteArray signInJson(const char* token, const char* refresh, std::optional<qv::
   return out + R"(,"authUserId":")" + kUser + R"(","scopeNames":[]})";
 }
 
+// Injects failed, refused, hanging and dropped renewals and a secret-echoing 500; records every call.
 struct Fixture {
   FakeServer server;
   FakeClock clock;

@@ -20,7 +20,7 @@ using namespace qv;
 
 using Followed = StreamWatch;
 
-// Two streams open on one socket, each followed.
+// Two streams open on one socket, each followed; the double injects the unreadable frames.
 struct TwoStreams {
   FakeServer server;
   FakeClock clock;

@@ -31,6 +31,7 @@ using namespace qv;
 
 using Watch = StreamWatch;
 
+// Records every frame the client sends; injects late, missing and refused open answers, silence and cuts.
 struct Fixture {
   FakeServer server;
   FakeClock clock;
