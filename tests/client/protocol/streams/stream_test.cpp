@@ -15,7 +15,10 @@
 #include "tests/support/stream_watch.h"
 #include "tests/client/protocol/client_over_local_server.h"
 #include "tests/support/server_double/fake_server.h"
+#include "client/protocol/definitions/app_notification.h"
 #include "client/protocol/definitions/author_presence.h"
+#include "client/protocol/definitions/project_entity_update.h"
+#include "client/protocol/definitions/release_update.h"
 #include "client/protocol/definitions/chat_message.h"
 #include "client/protocol/definitions/team.h"
 #include "client/protocol/auth/sign_in_records.h"
@@ -324,6 +327,25 @@ class StreamsOverLocalServer : public ClientOverLocalServer {
   }
   std::unique_ptr<ClockedStudio> ada, wren;
 };
+
+TEST_F(StreamsOverLocalServer, TheFiveStreamsOpenOnOneSocketWithTheArgumentsTheServerReads) {
+  const Project project = projectWithBook(*signIn(QStringLiteral("ada@example.test"), QStringLiteral("Quiet#Harbour7")));
+  const Team team = await(ada->client->team.createTeam(QStringLiteral("Harbour Writers"), std::nullopt));
+  auto projects = ada->client->projectUpdates.connect<ProjectEntityUpdate>(project.id);
+  auto notes = ada->client->notificationUpdates.connect<AppNotification>(ada->profile.id);
+  auto presence = ada->client->presence.connect<AuthorPresence>();
+  auto chat = ada->client->chat.connect<ChatMessage>(team.id);
+  auto releases = ada->client->releaseUpdates.connect<ReleaseUpdate>();
+  ASSERT_TRUE(pumpUntil([&] { return server.hub().openStreams() == 5; }));
+  QStringList opened;
+  for (const QString& line : *callLog)
+    if (line.contains(QStringLiteral(".connect "))) opened << line;
+  opened.sort();
+  EXPECT_EQ(opened, (QStringList{"chat.connect 200", "notificationUpdates.connect 200", "presence.connect 200",
+                                 "projectUpdates.connect 200", "releaseUpdates.connect 200"}));
+  for (auto* s : {&projects.raw(), &notes.raw(), &presence.raw(), &chat.raw(), &releases.raw()}) s->cancel();
+  ASSERT_TRUE(pumpUntil([&] { return server.hub().openStreams() == 0; }));
+}
 
 TEST_F(StreamsOverLocalServer, RefusedOpensFailWithTheirStatus) {
   const Team team = await(ada->client->team.createTeam(QStringLiteral("Harbour Writers"), std::nullopt));
