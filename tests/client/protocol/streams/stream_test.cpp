@@ -126,30 +126,21 @@ TEST(MethodStreams, ValuesWaitForTheOpenAnswerAndFlowBothWays) {
 // The local server refuses an open for its arguments only for what the client never sends (arguments
 // that are no object, a connection id that is no id); the double sends that refusal.
 TEST(MethodStreams, AnOpenRefusedForItsArgumentsFailsAsABadRequest) {
-  struct Case {
-    const char* res;
-    int status;
-    const char* message;
-  };
-  const Case cases[] = {{"invalidArguments", 400, "Bad request"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.res);
-    Fixture f;
-    f.server.setOpenAnswer(c.res);
-    auto stream = f.client.presence.connect<QString>();
-    std::exception_ptr error;
-    bool ended = false;
-    QObject::connect(&stream.raw(), &MethodStream::failed, [&](const std::exception_ptr& e) { error = e; });
-    QObject::connect(&stream.raw(), &MethodStream::ended, [&] { ended = true; });
-    ASSERT_TRUE(pumpUntil([&] { return ended; }));
-    try {
-      std::rethrow_exception(error);
-    } catch (const RemoteCallException& e) {
-      EXPECT_EQ(e.statusCode(), c.status);
-      EXPECT_EQ(e.message(), c.message);
-    } catch (...) {
-      ADD_FAILURE() << "wrong failure";
-    }
+  Fixture f;
+  f.server.setOpenAnswer("invalidArguments");
+  auto stream = f.client.presence.connect<QString>();
+  std::exception_ptr error;
+  bool ended = false;
+  QObject::connect(&stream.raw(), &MethodStream::failed, [&](const std::exception_ptr& e) { error = e; });
+  QObject::connect(&stream.raw(), &MethodStream::ended, [&] { ended = true; });
+  ASSERT_TRUE(pumpUntil([&] { return ended; }));
+  try {
+    std::rethrow_exception(error);
+  } catch (const RemoteCallException& e) {
+    EXPECT_EQ(e.statusCode(), 400);
+    EXPECT_EQ(e.message(), "Bad request");
+  } catch (...) {
+    ADD_FAILURE() << "wrong failure";
   }
 }
 
