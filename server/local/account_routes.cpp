@@ -80,7 +80,7 @@ void installAccountRoutes(Router& router) {
   }, true);
 
   const QString S = QStringLiteral("authCore.status");
-  router.on(S, QStringLiteral("isSignedIn"), [](CallContext& ctx) { return Json(ctx.caller.has_value()); }, true);
+  router.reads(S, QStringLiteral("isSignedIn"), [](CallContext& ctx) { return Json(ctx.caller.has_value()); }, true);
   router.on(S, QStringLiteral("signOutDevice"), [](CallContext& ctx) {
     if (ctx.caller) ctx.accounts.signOut(ctx.caller->sessionId);
     if (ctx.caller) ctx.hub.sessionEnded(ctx.caller->sessionId);

@@ -107,9 +107,10 @@ class Router {
   }
   // A route that changes nothing: it runs on the readers' thread, with a connection of its own, beside the
   // writes. Its handler may use the context's store, accounts, uploads and arguments; whatever else it
-  // reaches (what it captures) must be safe from another thread, and it tells the streams nothing.
-  void reads(const QString& endpoint, const QString& method, Handler handler) {
-    m_routes[{endpoint, method}] = Route{std::move(handler), false, true, {}};
+  // reaches (what it captures) must be safe from another thread, and it tells the streams nothing. A
+  // statement that would change the database fails the call, on the writer's connection too.
+  void reads(const QString& endpoint, const QString& method, Handler handler, bool open = false) {
+    m_routes[{endpoint, method}] = Route{std::move(handler), open, true, {}};
   }
   // The route (installed already) hashes passwords as `plan` says.
   void hashes(const QString& endpoint, const QString& method, PasswordPlanner plan) {
@@ -121,6 +122,10 @@ class Router {
   }
   bool has(const QString& endpoint, const QString& method) const { return find(endpoint, method) != nullptr; }
   std::size_t size() const { return m_routes.size(); }
+  // Every route, by endpoint then method.
+  void forEach(const std::function<void(const QString& endpoint, const QString& method, const Route&)>& visit) const {
+    for (const auto& [name, route] : m_routes) visit(name.first, name.second, route);
+  }
 
  private:
   std::map<std::pair<QString, QString>, Route> m_routes;

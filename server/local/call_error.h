@@ -41,4 +41,11 @@ class StoreError : public Error {
   using Error::Error;
 };
 
+// A statement that would have changed the database, refused because the call only reads: a fault of the
+// server's, never of the request.
+class ReadOnlyBreach : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+
 }  // namespace qv::server

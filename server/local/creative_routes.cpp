@@ -35,7 +35,8 @@ QString documentKindOf(CreativeDocumentType type) {
 }
 
 qint64 wordsIn(const QString& text) {
-  static const QRegularExpression kWord(QStringLiteral("[\\p{L}\\p{N}]+(?:['’-][\\p{L}\\p{N}]+)*"));
+  // One per thread: the calls that only read count on a thread of their own.
+  static thread_local const QRegularExpression kWord(QStringLiteral("[\\p{L}\\p{N}]+(?:['’-][\\p{L}\\p{N}]+)*"));
   qint64 count = 0;
   for (auto it = kWord.globalMatch(text); it.hasNext(); it.next()) ++count;
   return count;
@@ -120,7 +121,7 @@ Json storeThread(CallContext& ctx, CreativeReviewThread thread) {
 
 void installCreativeRoutes(Router& r) {
   const QString P = QStringLiteral("creativeProgress");
-  r.on(P, QStringLiteral("getCreativeProgress"), [](CallContext& ctx) {
+  r.reads(P, QStringLiteral("getCreativeProgress"), [](CallContext& ctx) {
     const auto type = Protocol::instance().deserialize<CreativeDocumentType>(ctx.value("documentType"));
     const StoredRecord document = Access::requireRecord(ctx, documentKindOf(type), ctx.uuid("documentId"), Need::read);
     return snapshot(ctx, type, document);
@@ -154,7 +155,7 @@ void installCreativeRoutes(Router& r) {
   });
 
   const QString R = QStringLiteral("creativeReview");
-  r.on(R, QStringLiteral("listThreads"), [](CallContext& ctx) {
+  r.reads(R, QStringLiteral("listThreads"), [](CallContext& ctx) {
     const CreativeTarget target = argument<CreativeTarget>(ctx, "target");
     Access::requireProject(ctx, target.projectId.toString(), Need::read);
     Json out = Json::array();
@@ -188,7 +189,7 @@ void installCreativeRoutes(Router& r) {
     rewrite(ctx.store, row, thread);
     return toJson(thread);
   });
-  r.on(R, QStringLiteral("listRevisions"), [](CallContext& ctx) {
+  r.reads(R, QStringLiteral("listRevisions"), [](CallContext& ctx) {
     const CreativeTarget target = argument<CreativeTarget>(ctx, "target");
     Access::requireProject(ctx, target.projectId.toString(), Need::read);
     Json out = Json::array();

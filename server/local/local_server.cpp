@@ -581,6 +581,9 @@ HttpReply failureReply(const QString& endpoint, const QString& method) {
     throw;
   } catch (const CallError& e) {
     return {e.status(), e.body()};
+  } catch (const ReadOnlyBreach& e) {
+    // The route is registered as one that only reads, and its handler wrote.
+    return internalFailureReply(endpoint + u'.' + method + QStringLiteral(": ") + e.message());
   } catch (const StoreError& e) {
     return storeFailureReply(endpoint, method, e.message());
   } catch (const Error& e) {
@@ -624,6 +627,9 @@ void LocalServer::runOn(Store& store, Accounts& accounts, std::vector<TakenCall>
     accounts.takeLastingWrites();
     accounts.usePrepared(call.prepared.get());
     const auto unprepare = qScopeGuard([&accounts] { accounts.usePrepared(nullptr); });
+    // A call that only reads changes nothing on whichever connection runs it, the writer's included.
+    store.setReadsOnly(call.route->onlyReads);
+    const auto writable = qScopeGuard([&store] { store.setReadsOnly(false); });
     try {
       if (together) store.mark();
       // The caller is looked up in the call's own transaction: one snapshot of the database for both.
@@ -642,6 +648,7 @@ void LocalServer::runOn(Store& store, Accounts& accounts, std::vector<TakenCall>
       done->push_back(Done{call.endpoint, call.method, std::move(text), std::move(ctx.changes),
                            ctx.caller ? ctx.caller->sessionId : QString(), std::move(call.answer)});
     } catch (...) {
+      store.setReadsOnly(false);
       const HttpReply reply = failureReply(call.endpoint, call.method);
       // The counts of failed guesses stay, whatever else of the call is undone.
       const std::vector<LastingWrite> lasting = accounts.takeLastingWrites();

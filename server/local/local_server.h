@@ -17,7 +17,13 @@
 //   snapshot, so none outlives a change it did not see. A read begun after a write was answered sees it.
 // - Password hashes are computed on a pool of threads before the call that needs them runs.
 // A timer removes what has run out (sessions, requests, counts) and closes the streams of expired tokens.
-// A database in memory or on PostgreSQL runs every call on the server's thread.
+// A database in memory or on PostgreSQL runs every call on the server's thread. On any database, a call
+// registered as one that only reads (Router::reads) is refused every statement that would change it.
+//
+// Calls that look like reads but stay with the writer, for what they write on the way: a connector's
+// consent page (it records who decides), a hosted AI key's check (it stamps the result), the backup
+// runner's due schedules (each moves on to its next time), and a connector's decision (marked answered).
+// Any call registered with Router::on writes, or may.
 
 #include "server/local/accounts.h"
 #include "server/local/ai_relay.h"

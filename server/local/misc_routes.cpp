@@ -164,7 +164,7 @@ Json withOwnProfileLists(const Store& store, Json profile) {
 
 void installMiscRoutes(Router& r) {
   const QString T = QStringLiteral("task");
-  r.on(T, QStringLiteral("getTasks"), [](CallContext& ctx) {
+  r.reads(T, QStringLiteral("getTasks"), [](CallContext& ctx) {
     if (ctx.uuid("authorProfileId") != ctx.me().profileId) throw CallError::notFound();
     const auto linked = ctx.optUuid("linkedEntityId");
     Json out = Json::array();
@@ -175,7 +175,7 @@ void installMiscRoutes(Router& r) {
     }
     return out;
   });
-  r.on(T, QStringLiteral("getTeamTasks"), [](CallContext& ctx) {
+  r.reads(T, QStringLiteral("getTeamTasks"), [](CallContext& ctx) {
     const QString teamId = ctx.uuid("teamId");
     if (!Access::isTeamMember(ctx.store, ctx.me().profileId, teamId)) throw CallError::notFound();
     Json out = Json::array();
@@ -237,7 +237,7 @@ void installMiscRoutes(Router& r) {
     }
     return Json();
   });
-  r.on(WM, QStringLiteral("getMentionedWorldNodes"), [](CallContext& ctx) {
+  r.reads(WM, QStringLiteral("getMentionedWorldNodes"), [](CallContext& ctx) {
     const StoredRecord scene = Access::requireRecord(ctx, QStringLiteral("Scene"), ctx.uuid("sceneId"), Need::read);
     Json out = Json::array();
     QStringList seen;
@@ -249,7 +249,7 @@ void installMiscRoutes(Router& r) {
     }
     return out;
   });
-  r.on(WM, QStringLiteral("getMentionedScenes"), [](CallContext& ctx) {
+  r.reads(WM, QStringLiteral("getMentionedScenes"), [](CallContext& ctx) {
     const StoredRecord node = Access::requireRecord(ctx, QStringLiteral("WorldNode"), ctx.uuid("worldNodeId"), Need::read);
     Json out = Json::array();
     QStringList seen;
@@ -262,7 +262,7 @@ void installMiscRoutes(Router& r) {
   });
 
   const QString NP = QStringLiteral("notificationPreferences");
-  r.on(NP, QStringLiteral("getPreferences"), [](CallContext& ctx) {
+  r.reads(NP, QStringLiteral("getPreferences"), [](CallContext& ctx) {
     return rowsJson(ctx.store.ofOwner(kPreference, ctx.me().profileId));
   });
   r.on(NP, QStringLiteral("setPreference"), [](CallContext& ctx) {
@@ -285,7 +285,7 @@ void installMiscRoutes(Router& r) {
     return toJson(preference);
   });
 
-  r.on(QStringLiteral("search"), QStringLiteral("search"), [](CallContext& ctx) {
+  r.reads(QStringLiteral("search"), QStringLiteral("search"), [](CallContext& ctx) {
     if (ctx.uuid("authorId") != ctx.me().profileId) throw CallError::notFound();
     const QString query = ctx.text("query").trimmed();
     Json out = Json::array();
@@ -314,7 +314,7 @@ void installMiscRoutes(Router& r) {
   });
 
   const QString SO = QStringLiteral("social");
-  r.on(SO, QStringLiteral("getPublicAuthors"), [](CallContext& ctx) {
+  r.reads(SO, QStringLiteral("getPublicAuthors"), [](CallContext& ctx) {
     const QString query = ctx.optText("query").value_or(QString());
     const QString genre = ctx.optText("genre").value_or(QString()).trimmed();
     Json out = Json::array();
@@ -326,13 +326,13 @@ void installMiscRoutes(Router& r) {
     }
     return out;
   });
-  r.on(SO, QStringLiteral("getPublicAuthorById"), [](CallContext& ctx) {
+  r.reads(SO, QStringLiteral("getPublicAuthorById"), [](CallContext& ctx) {
     const auto row = ctx.store.record(QStringLiteral("AuthorProfile"), ctx.uuid("authorId"));
     if (!row) return Json();
     const AuthorProfile profile = decode<AuthorProfile>(*row);
     return profile.isPublic || row->id == ctx.me().profileId ? publicProfile(ctx.store, profile) : Json();
   });
-  r.on(SO, QStringLiteral("getMyFavorites"), [](CallContext& ctx) {
+  r.reads(SO, QStringLiteral("getMyFavorites"), [](CallContext& ctx) {
     if (ctx.uuid("authorId") != ctx.me().profileId) throw CallError::notFound();
     Json out = Json::array();
     for (const StoredRecord& row : ctx.store.ofOwner(kFavorite, ctx.me().profileId)) {
@@ -364,8 +364,8 @@ void installMiscRoutes(Router& r) {
   const QString AD = QStringLiteral("admin");
   // The server's administrators are the authors whose profile marks them as staff: the first author and
   // those the server is started with as administrators. Every other admin call refuses anyone else.
-  r.on(AD, QStringLiteral("ping"), [](CallContext& ctx) { return Json(ownProfile(ctx).isSupportStaff); });
-  r.on(AD, QStringLiteral("searchAuthors"), [](CallContext& ctx) {
+  r.reads(AD, QStringLiteral("ping"), [](CallContext& ctx) { return Json(ownProfile(ctx).isSupportStaff); });
+  r.reads(AD, QStringLiteral("searchAuthors"), [](CallContext& ctx) {
     if (!ownProfile(ctx).isSupportStaff) throw CallError::forbidden();
     const QString query = ctx.text("query").trimmed();
     const qint64 limit = std::clamp<qint64>(ctx.value("limit").is_number_integer() ? ctx.integer("limit") : 25, 0, 100);

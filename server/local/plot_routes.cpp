@@ -108,12 +108,12 @@ Handler deleteWithChildren(QString kind, const char* key) {
 
 void installPlotRoutes(Router& r) {
   const QString P = QStringLiteral("plot");
-  r.on(P, QStringLiteral("getPlot"), [](CallContext& ctx) {
+  r.reads(P, QStringLiteral("getPlot"), [](CallContext& ctx) {
     const auto row = ctx.store.record(kPlot, ctx.uuid("plotId"));
     if (!row || !Access::mayUseProject(ctx.store, ctx.me().profileId, row->project, Need::read)) return Json();
     return plotTree(ctx.store, *row);
   });
-  r.on(P, QStringLiteral("getPlotsForProject"), [](CallContext& ctx) {
+  r.reads(P, QStringLiteral("getPlotsForProject"), [](CallContext& ctx) {
     const QString projectId = ctx.uuid("projectId");
     Access::requireProject(ctx, projectId, Need::read);
     const bool archived = ctx.value("includeArchived").is_boolean() && ctx.boolean("includeArchived");
@@ -124,7 +124,7 @@ void installPlotRoutes(Router& r) {
     }
     return out;
   });
-  r.on(P, QStringLiteral("getPlotsForBook"), [](CallContext& ctx) {
+  r.reads(P, QStringLiteral("getPlotsForBook"), [](CallContext& ctx) {
     const StoredRecord book = Access::requireRecord(ctx, QStringLiteral("Book"), ctx.uuid("bookId"), Need::read);
     const bool archived = ctx.value("includeArchived").is_boolean() && ctx.boolean("includeArchived");
     Json out = Json::array();
@@ -270,7 +270,7 @@ void installPlotRoutes(Router& r) {
   });
 
   const QString T = QStringLiteral("plotThread");
-  r.on(T, QStringLiteral("getCells"), [](CallContext& ctx) {
+  r.reads(T, QStringLiteral("getCells"), [](CallContext& ctx) {
     const QString projectId = ctx.uuid("projectId");
     Access::requireProject(ctx, projectId, Need::read);
     return rowsJson(ctx.store.ofProject(QStringLiteral("PlotThreadCell"), projectId));

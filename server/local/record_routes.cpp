@@ -367,7 +367,7 @@ void planningSet(Router& r, const char* endpoint, const char* kind, const char* 
                  const char* updateName, const char* deleteName, const char* recordArg, const char* idArg) {
   const QString e = QString::fromLatin1(endpoint);
   const QString k = QString::fromLatin1(kind);
-  r.on(e, QString::fromLatin1(list), listBy(k, "projectId"));
+  r.reads(e, QString::fromLatin1(list), listBy(k, "projectId"));
   r.on(e, QString::fromLatin1(createName), create(k, recordArg));
   r.on(e, QString::fromLatin1(updateName), update(k, recordArg));
   r.on(e, QString::fromLatin1(deleteName), remove(k, idArg, true));
@@ -389,7 +389,7 @@ void installRecordRoutes(Router& r) {
   r.on(T, QStringLiteral("updateTimelineLane"), update(QStringLiteral("TimelineLane"), "lane"));
   r.on(T, QStringLiteral("deleteTimelineLane"), remove(QStringLiteral("TimelineLane"), "laneId", true));
   // A timeline loads with its lanes and events; lanes and events are stored on their own.
-  r.on(T, QStringLiteral("getTimelinesForProject"), [](CallContext& ctx) {
+  r.reads(T, QStringLiteral("getTimelinesForProject"), [](CallContext& ctx) {
     const QString projectId = ctx.uuid("projectId");
     Access::requireProject(ctx, projectId, Need::read);
     Json out = Json::array();
@@ -452,7 +452,7 @@ void installRecordRoutes(Router& r) {
   r.on(T, QStringLiteral("deleteTimelineEvent"), remove(QStringLiteral("TimelineEvent"), "eventId", true));
 
   const QString W = QStringLiteral("world");
-  r.on(W, QStringLiteral("getAllNodes"), listBy(QStringLiteral("WorldNode"), "projectId"));
+  r.reads(W, QStringLiteral("getAllNodes"), listBy(QStringLiteral("WorldNode"), "projectId"));
   r.on(W, QStringLiteral("createNode"), create(QStringLiteral("WorldNode"), "node"));
   r.on(W, QStringLiteral("updateNode"), update(QStringLiteral("WorldNode"), "node"));
   r.on(W, QStringLiteral("deleteNode"), remove(QStringLiteral("WorldNode"), "nodeId", true));
@@ -466,7 +466,7 @@ void installRecordRoutes(Router& r) {
     return out;
   });
   // The built-in templates come first, then the project's own.
-  r.on(W, QStringLiteral("getTemplates"), [](CallContext& ctx) {
+  r.reads(W, QStringLiteral("getTemplates"), [](CallContext& ctx) {
     Json own = listBy(QStringLiteral("WorldNodeTemplate"), "projectId")(ctx);
     Json all = Json::array();
     for (const WorldNodeTemplate& t : builtInWorldTemplates()) all.push_back(toJson(t));
@@ -504,7 +504,7 @@ void installRecordRoutes(Router& r) {
   });
 
   const QString C = QStringLiteral("comment");
-  r.on(C, QStringLiteral("getCommentsForScene"), listBy(QStringLiteral("SceneComment"), "sceneId"));
+  r.reads(C, QStringLiteral("getCommentsForScene"), listBy(QStringLiteral("SceneComment"), "sceneId"));
   r.on(C, QStringLiteral("createComment"), create(QStringLiteral("SceneComment"), "comment"));
   r.on(C, QStringLiteral("deleteComment"), remove(QStringLiteral("SceneComment"), "commentId", true));
   r.on(C, QStringLiteral("replyToComment"), [](CallContext& ctx) {
@@ -530,9 +530,9 @@ void installRecordRoutes(Router& r) {
   }
 
   const QString ST = QStringLiteral("sceneTags");
-  r.on(ST, QStringLiteral("getAllTags"), listBy(QStringLiteral("SceneTag"), "projectId"));
+  r.reads(ST, QStringLiteral("getAllTags"), listBy(QStringLiteral("SceneTag"), "projectId"));
   r.on(ST, QStringLiteral("createTag"), create(QStringLiteral("SceneTag"), "tag"));
-  r.on(ST, QStringLiteral("getTagsForScene"), [](CallContext& ctx) {
+  r.reads(ST, QStringLiteral("getTagsForScene"), [](CallContext& ctx) {
     const StoredRecord scene = Access::requireRecord(ctx, QStringLiteral("Scene"), ctx.uuid("sceneId"), Need::read);
     Json out = Json::array();
     for (const StoredRecord& link : ctx.store.children(QStringLiteral("SceneTagLink"), scene.id)) {
@@ -567,18 +567,18 @@ void installRecordRoutes(Router& r) {
   });
 
   const QString FM = QStringLiteral("frontMatter");
-  r.on(FM, QStringLiteral("getPagesForBook"), listBy(QStringLiteral("FrontMatterPage"), "bookId"));
+  r.reads(FM, QStringLiteral("getPagesForBook"), listBy(QStringLiteral("FrontMatterPage"), "bookId"));
   r.on(FM, QStringLiteral("createPage"), create(QStringLiteral("FrontMatterPage"), "page"));
   r.on(FM, QStringLiteral("updatePage"), update(QStringLiteral("FrontMatterPage"), "page"));
   r.on(FM, QStringLiteral("deletePage"), remove(QStringLiteral("FrontMatterPage"), "pageId", true));
 
   const QString SR = QStringLiteral("sceneRevisions");
-  r.on(SR, QStringLiteral("getRevisionsForScene"), listBy(QStringLiteral("SceneRevision"), "sceneId"));
+  r.reads(SR, QStringLiteral("getRevisionsForScene"), listBy(QStringLiteral("SceneRevision"), "sceneId"));
   r.on(SR, QStringLiteral("createRevision"), create(QStringLiteral("SceneRevision"), "revision"));
   r.on(SR, QStringLiteral("deleteRevision"), remove(QStringLiteral("SceneRevision"), "revisionId", true));
 
   const QString PT = QStringLiteral("plotThread");
-  r.on(PT, QStringLiteral("listThreads"), listBy(QStringLiteral("PlotThread"), "projectId"));
+  r.reads(PT, QStringLiteral("listThreads"), listBy(QStringLiteral("PlotThread"), "projectId"));
   r.on(PT, QStringLiteral("updateThread"), update(QStringLiteral("PlotThread"), "thread"));
   r.on(PT, QStringLiteral("deleteThread"), remove(QStringLiteral("PlotThread"), "threadId", false));
   r.on(PT, QStringLiteral("createThread"), [](CallContext& ctx) {
@@ -593,14 +593,14 @@ void installRecordRoutes(Router& r) {
   });
 
   const QString CB = QStringLiteral("comicBook");
-  r.on(CB, QStringLiteral("getDocumentsForProject"), listBy(QStringLiteral("ComicBookDocument"), "projectId"));
-  r.on(CB, QStringLiteral("getDocument"), getOne(QStringLiteral("ComicBookDocument"), "documentId"));
+  r.reads(CB, QStringLiteral("getDocumentsForProject"), listBy(QStringLiteral("ComicBookDocument"), "projectId"));
+  r.reads(CB, QStringLiteral("getDocument"), getOne(QStringLiteral("ComicBookDocument"), "documentId"));
   r.on(CB, QStringLiteral("createDocument"), create(QStringLiteral("ComicBookDocument"), "document"));
   const QString PB = QStringLiteral("pictureBook");
-  r.on(PB, QStringLiteral("getDocumentsForProject"), listBy(QStringLiteral("PictureBookDocument"), "projectId"));
-  r.on(PB, QStringLiteral("getDocument"), getOne(QStringLiteral("PictureBookDocument"), "documentId"));
+  r.reads(PB, QStringLiteral("getDocumentsForProject"), listBy(QStringLiteral("PictureBookDocument"), "projectId"));
+  r.reads(PB, QStringLiteral("getDocument"), getOne(QStringLiteral("PictureBookDocument"), "documentId"));
   r.on(PB, QStringLiteral("createDocument"), create(QStringLiteral("PictureBookDocument"), "document"));
-  r.on(PB, QStringLiteral("getAssetsForProject"), listBy(QStringLiteral("IllustrationAsset"), "projectId"));
+  r.reads(PB, QStringLiteral("getAssetsForProject"), listBy(QStringLiteral("IllustrationAsset"), "projectId"));
   r.on(PB, QStringLiteral("deleteAsset"), deleteAsset());
   r.on(PB, QStringLiteral("updateAssetAltText"), [](CallContext& ctx) {
     const QString kind = QStringLiteral("IllustrationAsset");
@@ -610,8 +610,8 @@ void installRecordRoutes(Router& r) {
   });
 
   const QString IL = QStringLiteral("illustration");
-  r.on(IL, QStringLiteral("listCharacterSheets"), listBy(QStringLiteral("CharacterSheet"), "projectId"));
-  r.on(IL, QStringLiteral("listStyleBibles"), listBy(QStringLiteral("StyleBible"), "projectId"));
+  r.reads(IL, QStringLiteral("listCharacterSheets"), listBy(QStringLiteral("CharacterSheet"), "projectId"));
+  r.reads(IL, QStringLiteral("listStyleBibles"), listBy(QStringLiteral("StyleBible"), "projectId"));
   r.on(IL, QStringLiteral("deleteCharacterSheet"), remove(QStringLiteral("CharacterSheet"), "sheetId", false));
   r.on(IL, QStringLiteral("deleteStyleBible"), remove(QStringLiteral("StyleBible"), "bibleId", false));
   r.on(IL, QStringLiteral("saveCharacterSheet"), [](CallContext& ctx) {
@@ -631,16 +631,16 @@ void installRecordRoutes(Router& r) {
   });
 
   const QString SP = QStringLiteral("screenplay");
-  r.on(SP, QStringLiteral("listSeasons"), listBy(QStringLiteral("ScreenplaySeason"), "projectId"));
-  r.on(SP, QStringLiteral("listBibleEntries"), listBy(QStringLiteral("ScreenplayBibleEntry"), "projectId"));
+  r.reads(SP, QStringLiteral("listSeasons"), listBy(QStringLiteral("ScreenplaySeason"), "projectId"));
+  r.reads(SP, QStringLiteral("listBibleEntries"), listBy(QStringLiteral("ScreenplayBibleEntry"), "projectId"));
 
   // Account-wide records of the caller.
   const QString AL = QStringLiteral("activityLog");
   r.on(AL, QStringLiteral("logActivity"), create(QStringLiteral("ActivityLog"), "log"));
-  r.on(AL, QStringLiteral("getActivitiesForAuthor"), listMine(QStringLiteral("ActivityLog"), "authorProfileId"));
+  r.reads(AL, QStringLiteral("getActivitiesForAuthor"), listMine(QStringLiteral("ActivityLog"), "authorProfileId"));
 
   const QString N = QStringLiteral("notifications");
-  r.on(N, QStringLiteral("getNotifications"), [](CallContext& ctx) {
+  r.reads(N, QStringLiteral("getNotifications"), [](CallContext& ctx) {
     if (ctx.uuid("authorProfileId") != ctx.me().profileId) throw CallError::notFound();
     const qint64 limit = std::max<qint64>(0, ctx.integer("limit"));
     auto rows = ctx.store.ofOwner(QStringLiteral("AppNotification"), ctx.me().profileId);
@@ -679,8 +679,8 @@ void installRecordRoutes(Router& r) {
   });
 
   const QString CS = QStringLiteral("colorScheme");
-  r.on(CS, QStringLiteral("listMySchemes"), listMine(QStringLiteral("CustomColorScheme"), "authorId"));
-  r.on(CS, QStringLiteral("getPublicSchemes"), publicGallery(QStringLiteral("CustomColorScheme")));
+  r.reads(CS, QStringLiteral("listMySchemes"), listMine(QStringLiteral("CustomColorScheme"), "authorId"));
+  r.reads(CS, QStringLiteral("getPublicSchemes"), publicGallery(QStringLiteral("CustomColorScheme")));
   r.on(CS, QStringLiteral("saveScheme"), [](CallContext& ctx) {
     const QString kind = QStringLiteral("CustomColorScheme");
     if (ctx.uuid("authorId") != ctx.me().profileId) throw CallError::notFound();
@@ -696,8 +696,8 @@ void installRecordRoutes(Router& r) {
   });
 
   const QString BF = QStringLiteral("bookFormat");
-  r.on(BF, QStringLiteral("listMyFormats"), listMine(QStringLiteral("BookFormat"), "authorId"));
-  r.on(BF, QStringLiteral("getPublicFormats"), publicGallery(QStringLiteral("BookFormat")));
+  r.reads(BF, QStringLiteral("listMyFormats"), listMine(QStringLiteral("BookFormat"), "authorId"));
+  r.reads(BF, QStringLiteral("getPublicFormats"), publicGallery(QStringLiteral("BookFormat")));
   r.on(BF, QStringLiteral("saveFormat"), [](CallContext& ctx) {
     const QString kind = QStringLiteral("BookFormat");
     if (ctx.uuid("authorId") != ctx.me().profileId) throw CallError::notFound();
@@ -745,7 +745,7 @@ void installRecordRoutes(Router& r) {
   }
 
   const QString NG = QStringLiteral("nameGenerator");
-  r.on(NG, QStringLiteral("getHistory"), listMine(QStringLiteral("NameGeneratorHistory")));
+  r.reads(NG, QStringLiteral("getHistory"), listMine(QStringLiteral("NameGeneratorHistory")));
   r.on(NG, QStringLiteral("deleteHistory"), remove(QStringLiteral("NameGeneratorHistory"), "historyId", false));
   r.on(NG, QStringLiteral("recordHistory"), [](CallContext& ctx) {
     NameGeneratorHistory history;
@@ -764,7 +764,7 @@ void installRecordRoutes(Router& r) {
     return Json();
   });
   const QString CA = QStringLiteral("coverArtGenerator");
-  r.on(CA, QStringLiteral("getHistory"), listMine(QStringLiteral("CoverArtGeneratorHistory")));
+  r.reads(CA, QStringLiteral("getHistory"), listMine(QStringLiteral("CoverArtGeneratorHistory")));
   r.on(CA, QStringLiteral("deleteHistory"), remove(QStringLiteral("CoverArtGeneratorHistory"), "historyId", false));
 
   const QString SO = QStringLiteral("social");

@@ -160,12 +160,12 @@ Json approvedOnly(const Store& store, const std::vector<StoredRecord>& rows) {
 
 void installSocialRoutes(Router& r) {
   const QString B = QStringLiteral("blog");
-  r.on(B, QStringLiteral("getMyBlog"), [](CallContext& ctx) {
+  r.reads(B, QStringLiteral("getMyBlog"), [](CallContext& ctx) {
     requireSelf(ctx, "authorId");
     const auto blogs = ctx.store.ofOwner(kBlog, ctx.me().profileId);
     return blogs.empty() ? Json() : blogs.front().json();
   });
-  r.on(B, QStringLiteral("getMyPosts"), [](CallContext& ctx) {
+  r.reads(B, QStringLiteral("getMyPosts"), [](CallContext& ctx) {
     const auto blog = ctx.store.record(kBlog, ctx.uuid("blogId"));
     if (!blog || blog->owner != ctx.me().profileId) throw CallError::notFound();
     auto rows = ctx.store.children(kPost, blog->id);
@@ -241,7 +241,7 @@ void installSocialRoutes(Router& r) {
   });
 
   const QString D = QStringLiteral("discussion");
-  r.on(D, QStringLiteral("getPosts"), [](CallContext& ctx) {
+  r.reads(D, QStringLiteral("getPosts"), [](CallContext& ctx) {
     const QString tag = ctx.optText("tag").value_or(QString());
     const QString search = ctx.optText("search").value_or(QString());
     Json out = Json::array();
@@ -260,14 +260,14 @@ void installSocialRoutes(Router& r) {
     }
     return out;
   });
-  r.on(D, QStringLiteral("getMyPosts"), [](CallContext& ctx) {
+  r.reads(D, QStringLiteral("getMyPosts"), [](CallContext& ctx) {
     requireSelf(ctx, "authorId");
     return withAuthors<DiscussionPost>(ctx.store, ctx.store.ofOwner(kTopic, ctx.me().profileId));
   });
-  r.on(D, QStringLiteral("getComments"), [](CallContext& ctx) {
+  r.reads(D, QStringLiteral("getComments"), [](CallContext& ctx) {
     return approvedOnly(ctx.store, ctx.store.children(kComment, ctx.uuid("postId")));
   });
-  r.on(D, QStringLiteral("getMyVotes"), [](CallContext& ctx) {
+  r.reads(D, QStringLiteral("getMyVotes"), [](CallContext& ctx) {
     requireSelf(ctx, "authorId");
     return rowsJson(ctx.store.ofOwner(kVote, ctx.me().profileId));
   });
@@ -306,11 +306,11 @@ void installSocialRoutes(Router& r) {
     vote<DiscussionComment>(ctx, kComment, "commentId", "comment");
     return Json();
   });
-  r.on(D, QStringLiteral("getPendingPosts"), [](CallContext& ctx) {
+  r.reads(D, QStringLiteral("getPendingPosts"), [](CallContext& ctx) {
     requireModerator(ctx, "moderatorId");
     return withAuthors<DiscussionPost>(ctx.store, ctx.store.withField(kTopic, QStringLiteral("status"), QStringLiteral("pending")));
   });
-  r.on(D, QStringLiteral("getPendingComments"), [](CallContext& ctx) {
+  r.reads(D, QStringLiteral("getPendingComments"), [](CallContext& ctx) {
     requireModerator(ctx, "moderatorId");
     return withAuthors<DiscussionComment>(ctx.store, ctx.store.withField(kComment, QStringLiteral("status"), QStringLiteral("pending")));
   });

@@ -246,9 +246,11 @@ Store::Store(ReaderOf of) : m_connection(QStringLiteral("qv-store-") + Uuid::min
   m_db = db;
   m_reader = true;
   m_generations = of.writer.m_generations;
-  // A call that was taken for a reader but writes fails instead of writing past the writer's transaction.
+  // A call that was taken for a reader but writes fails instead of writing past the writer's transaction:
+  // refused here, and by SQLite should a statement pass for a query.
   run(QStringLiteral("PRAGMA query_only = ON"));
   run(QStringLiteral("PRAGMA busy_timeout = 5000"));
+  m_readsOnly = true;
 }
 
 std::unique_ptr<Store> Store::openReader() const {
@@ -296,7 +298,23 @@ void Store::migrate() {
   }
 }
 
+void Store::refuseChangeWhileReading(const QString& sql) const {
+  if (!m_readsOnly) return;
+  // What may run while reading: queries, pragmas without a value (they only ask), and the statements that
+  // begin, end or mark a transaction.
+  static const QStringList kReads{QStringLiteral("SELECT"),  QStringLiteral("BEGIN"),     QStringLiteral("COMMIT"),
+                                  QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"),
+                                  QStringLiteral("END")};
+  const QStringView head = QStringView(sql).trimmed();
+  const bool asks = head.startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive) && !head.contains(u'=') && !head.contains(u'(');
+  if (asks || std::any_of(kReads.begin(), kReads.end(), [head](const QString& word) { return head.startsWith(word, Qt::CaseInsensitive); })) {
+    return;
+  }
+  throw ReadOnlyBreach(QStringLiteral("A call that only reads tried to change the database: ") + head.left(60).toString());
+}
+
 QSqlQuery Store::run(const QString& sql, const std::vector<QVariant>& values) const {
+  refuseChangeWhileReading(sql);
   awaitCommit();
   // A statement of its own may change records of any kind.
   static const QStringList kLeavesRecords{QStringLiteral("SELECT"), QStringLiteral("PRAGMA"), QStringLiteral("BEGIN"),
@@ -334,6 +352,7 @@ void Store::bind(QSqlQuery& q, const std::vector<QVariant>& values) const {
 QSqlQuery& Store::cached(const QString& sql, const std::vector<QVariant>& values, int* columns) const {
   // Parsing and planning a statement costs more than running it against an index; the calls repeat a
   // handful of statements, so each is prepared once per connection.
+  refuseChangeWhileReading(sql);
   awaitCommit();
   Prepared& prepared = m_prepared[sql];
   std::shared_ptr<QSqlQuery>& slot = prepared.query;

@@ -118,6 +118,13 @@ class Store {
   void putSceneText(const QString& sceneId, const QString& content, const QString& updatedAt);
   void removeSceneText(const QString& sceneId);
 
+  // While on, a statement that would change the database is refused (ReadOnlyBreach) before it runs:
+  // queries, pragmas that only ask and the statements of transactions and savepoints go on. A reader is
+  // always so; the writer is for the length of a call that only reads, which a database in memory or on
+  // PostgreSQL runs on the writer, so that a write slipped into such a call fails wherever it runs.
+  void setReadsOnly(bool on) { m_readsOnly = on || m_reader; }
+  bool readsOnly() const { return m_readsOnly; }
+
   // A statement with bound values; throws StoreError when it fails.
   QSqlQuery run(const QString& sql, const std::vector<QVariant>& values = {}) const;
   // The first row of a query (its columns' values), or nothing; the statement is prepared once and kept.
@@ -144,6 +151,8 @@ class Store {
   // `columns`, when given, is told the number of columns of its rows.
   QSqlQuery& cached(const QString& sql, const std::vector<QVariant>& values, int* columns = nullptr) const;
   void bind(QSqlQuery& q, const std::vector<QVariant>& values) const;
+  // Throws ReadOnlyBreach for a statement that may change the database while readsOnly().
+  void refuseChangeWhileReading(const QString& sql) const;
 
   std::shared_ptr<const void> derivedValue(const QString& kind, QLatin1String type,
                                            const std::function<std::shared_ptr<const void>()>& make) const;
@@ -180,6 +189,7 @@ class Store {
   mutable QHash<QString, Derived> m_derived;
   bool m_postgres = false;
   bool m_reader = false;
+  bool m_readsOnly = false;
   // Set on a SQLite file whose library allows a commit from another thread.
   std::unique_ptr<Committer> m_committer;
   // The open connection, kept rather than looked up by name on every statement.

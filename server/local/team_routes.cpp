@@ -214,14 +214,14 @@ void installTeamRoutes(Router& r) {
     ctx.hub.accessChanged();
     return Json();
   });
-  r.on(T, QStringLiteral("getTeamsIOwnWithMembers"), [](CallContext& ctx) {
+  r.reads(T, QStringLiteral("getTeamsIOwnWithMembers"), [](CallContext& ctx) {
     Json out = Json::array();
     for (const StoredRecord& row : ctx.store.ofOwner(kTeam, ctx.me().profileId)) {
       out.push_back(toJson(shownTeam(ctx.store, row, ctx.me().profileId, true)));
     }
     return out;
   });
-  r.on(T, QStringLiteral("getMyTeamMemberships"), [](CallContext& ctx) {
+  r.reads(T, QStringLiteral("getMyTeamMemberships"), [](CallContext& ctx) {
     Json out = Json::array();
     const QString& me = ctx.me().profileId;
     for (const StoredRecord& row : ctx.store.withField(kMember, QStringLiteral("profileId"), me)) {
@@ -330,15 +330,15 @@ void installTeamRoutes(Router& r) {
     }
     return Json();
   });
-  r.on(T, QStringLiteral("getTeamProjects"), [](CallContext& ctx) {
+  r.reads(T, QStringLiteral("getTeamProjects"), [](CallContext& ctx) {
     const QString teamId = ctx.uuid("teamId");
     if (!Access::isTeamMember(ctx.store, ctx.me().profileId, teamId)) throw CallError::notFound();
     return rowsJson(ctx.store.withField(kTeamProject, QStringLiteral("teamId"), teamId));
   });
-  r.on(T, QStringLiteral("getMyOwnedProjects"), [](CallContext& ctx) {
+  r.reads(T, QStringLiteral("getMyOwnedProjects"), [](CallContext& ctx) {
     return rowsJson(ctx.store.ofOwner(QStringLiteral("Project"), ctx.me().profileId));
   });
-  r.on(T, QStringLiteral("getTeamSharedProjects"), [](CallContext& ctx) {
+  r.reads(T, QStringLiteral("getTeamSharedProjects"), [](CallContext& ctx) {
     std::vector<QString> ids;
     for (const QString& team : Access::teamsOf(ctx.store, ctx.me().profileId)) {
       for (const StoredRecord& shared : ctx.store.withField(kTeamProject, QStringLiteral("teamId"), team)) {
@@ -379,7 +379,7 @@ void installTeamRoutes(Router& r) {
   });
 
   const QString CO = QStringLiteral("collaborator");
-  r.on(CO, QStringLiteral("getCollaboratorsForBook"), [](CallContext& ctx) {
+  r.reads(CO, QStringLiteral("getCollaboratorsForBook"), [](CallContext& ctx) {
     const StoredRecord book = Access::requireRecord(ctx, QStringLiteral("Book"), ctx.uuid("bookId"), Need::read);
     const QString& me = ctx.me().profileId;
     Json out = Json::array();
@@ -475,7 +475,7 @@ void installTeamRoutes(Router& r) {
     }
     return Json(removed);
   });
-  r.on(CO, QStringLiteral("getSharedWithMe"), [](CallContext& ctx) {
+  r.reads(CO, QStringLiteral("getSharedWithMe"), [](CallContext& ctx) {
     if (ctx.uuid("profileId") != ctx.me().profileId) throw CallError::notFound();
     Json out = Json::array();
     for (const StoredRecord& row : ctx.store.withField(kCollaborator, QStringLiteral("profileId"), ctx.me().profileId)) {
@@ -495,7 +495,7 @@ void installTeamRoutes(Router& r) {
     }
     return out;
   });
-  r.on(CO, QStringLiteral("getMyBooksWithCollaborators"), [](CallContext& ctx) {
+  r.reads(CO, QStringLiteral("getMyBooksWithCollaborators"), [](CallContext& ctx) {
     if (ctx.uuid("profileId") != ctx.me().profileId) throw CallError::notFound();
     Json out = Json::array();
     for (const StoredRecord& project : ctx.store.ofOwner(QStringLiteral("Project"), ctx.me().profileId)) {
@@ -514,7 +514,7 @@ void installTeamRoutes(Router& r) {
   });
 
   const QString CH = QStringLiteral("chat");
-  r.on(CH, QStringLiteral("getUnreadCount"), [](CallContext& ctx) {
+  r.reads(CH, QStringLiteral("getUnreadCount"), [](CallContext& ctx) {
     const QString teamId = ctx.uuid("teamId");
     if (!Access::isTeamMember(ctx.store, ctx.me().profileId, teamId)) throw CallError::notFound();
     std::optional<Timestamp> readAt;

@@ -49,11 +49,11 @@ const Empty kEmpty[] = {
 void installUnavailableRoutes(Router& router) {
   for (const Unavailable& u : kUnavailable) {
     const QString what = QString::fromLatin1(u.what);
-    router.on(QString::fromLatin1(u.endpoint), QString::fromLatin1(u.method),
-              [what](CallContext&) -> Json { throw CallError::unavailable(what); });
+    router.reads(QString::fromLatin1(u.endpoint), QString::fromLatin1(u.method),
+                 [what](CallContext&) -> Json { throw CallError::unavailable(what); });
   }
   for (const char* method : kCloudSignIn) {
-    router.on(QStringLiteral("cloudStorage"), QString::fromLatin1(method), [](CallContext&) -> Json {
+    router.reads(QStringLiteral("cloudStorage"), QString::fromLatin1(method), [](CallContext&) -> Json {
       throw CallError::badRequest(
           QStringLiteral("Linking Google Drive, Dropbox or OneDrive is not available on this server: it keeps backups "
                          "in a folder on its own computer (\"This server's folder\")"));
@@ -61,7 +61,7 @@ void installUnavailableRoutes(Router& router) {
   }
   for (const Empty& e : kEmpty) {
     const Json value = parseJson(QByteArray(e.json));
-    router.on(QString::fromLatin1(e.endpoint), QString::fromLatin1(e.method), [value](CallContext&) { return value; });
+    router.reads(QString::fromLatin1(e.endpoint), QString::fromLatin1(e.method), [value](CallContext&) { return value; });
   }
 }
 

@@ -208,7 +208,7 @@ std::vector<std::pair<const char*, QByteArray>> visualListsOfProject(const Store
 
 void installVisualRoutes(Router& r) {
   const QString S = QStringLiteral("screenplay");
-  r.on(S, QStringLiteral("getDocument"), [](CallContext& ctx) {
+  r.reads(S, QStringLiteral("getDocument"), [](CallContext& ctx) {
     const auto row = ctx.store.record(kDocument, ctx.uuid("documentId"));
     if (!row || !Access::mayUseProject(ctx.store, ctx.me().profileId, row->project, Need::read)) return Json();
     return row->json();
@@ -277,7 +277,7 @@ void installVisualRoutes(Router& r) {
     const StoredRecord row = Access::requireRecord(ctx, kSeason, ctx.uuid("seasonId"), Need::write);
     return toJson(moveTo<ScreenplaySeason>(ctx.store, row, ctx.integer("toSortOrder")));
   });
-  r.on(S, QStringLiteral("getSeasonBoard"), [](CallContext& ctx) {
+  r.reads(S, QStringLiteral("getSeasonBoard"), [](CallContext& ctx) {
     const StoredRecord season = Access::requireRecord(ctx, kSeason, ctx.uuid("seasonId"), Need::read);
     Json out = Json::array();
     for (const StoredRecord& row : ctx.store.children(kEpisode, season.id)) {
@@ -429,10 +429,10 @@ void installVisualRoutes(Router& r) {
   });
 
   const QString CB = QStringLiteral("comicBook");
-  r.on(CB, QStringLiteral("getSpreads"), spreadsOf<ComicBookSpread>(QStringLiteral("ComicBookDocument")));
+  r.reads(CB, QStringLiteral("getSpreads"), spreadsOf<ComicBookSpread>(QStringLiteral("ComicBookDocument")));
   r.on(CB, QStringLiteral("saveDocumentLayout"), saveLayout<ComicBookDocument, ComicBookSpread>("comic"));
   const QString PB = QStringLiteral("pictureBook");
-  r.on(PB, QStringLiteral("getSpreads"), spreadsOf<PictureBookSpread>(QStringLiteral("PictureBookDocument")));
+  r.reads(PB, QStringLiteral("getSpreads"), spreadsOf<PictureBookSpread>(QStringLiteral("PictureBookDocument")));
   r.on(PB, QStringLiteral("saveDocumentLayout"), saveLayout<PictureBookDocument, PictureBookSpread>("picture book"));
 }
 
