@@ -206,7 +206,7 @@ void installBackupRoutes(Router& router, BackupRunner& runner) {
     requireConnection(ctx);
     return toJson(r->folders().create(ctx.me().profileId, ctx.optText("parentFolderId"), ctx.text("name").trimmed()));
   });
-  router.on(CS, QStringLiteral("disconnect"), [](CallContext& ctx) -> Json {
+  router.reads(CS, QStringLiteral("disconnect"), [](CallContext& ctx) -> Json {
     requireConnection(ctx);
     throw CallError::badRequest(
         QStringLiteral("This server's folder stays linked: it is where this server keeps backups. Delete its schedules "
@@ -241,7 +241,7 @@ void installBackupRoutes(Router& router, BackupRunner& runner) {
   });
   // Answered by the runner once the run is over (LocalServer hands the call to it); a call that reaches
   // the route itself came another way.
-  router.on(BK, QStringLiteral("runNow"), [](CallContext&) -> Json {
+  router.reads(BK, QStringLiteral("runNow"), [](CallContext&) -> Json {
     throw CallError::badRequest(QStringLiteral("A backup runs only when asked for through the server's address"));
   });
 
