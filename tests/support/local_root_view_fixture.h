@@ -1,34 +1,26 @@
 #pragma once
 
-// The studio's root view over the local server in this process (in memory, a free loopback port), in a
-// window of its own, with an in-memory cache folder, preference store and keyring, and the real sign-in
-// manager and client. The server holds three accounts made through its own calls: a writer ("Ada
-// Quill", past the setup wizard, with the project "Salt Roads of Vennick" and its book "The
-// Ferrywoman's Ledger"), an author who must change the password first, and a second writer ("Wren
-// Ashdown", with "The Copper Orchard"). Test fixtures derive from it and call start() once their
-// own services exist.
+// The studio's root view (RootViewFixture) over the local server in this process (in memory, a free
+// loopback port). The server holds three accounts made through its own calls: a writer ("Ada Quill",
+// the server's first author and so its administrator, past the setup wizard, with the project "Salt
+// Roads of Vennick" and its book "The Ferrywoman's Ledger"), an author who must change the password
+// first (a new account, before the setup wizard), and a second writer ("Wren Ashdown", with "The
+// Copper Orchard"). Test fixtures derive from it and call start() once their own services exist.
+// Faults: none, unless injectFaults() puts the double in front of the server before start(); it then
+// injects only what the test scripts on it (failed calls, pushed stream messages) and hands every other
+// call to the server.
 
-#include "client/protocol/auth/sign_in_manager.h"
-#include "client/protocol/client.h"
-#include "platform/prefs/memory_preferences.h"
-#include "platform/state/container.h"
-#include "studio/app/my_app.h"
-#include "studio/local/cache_store.h"
-#include "studio/providers/app_session.h"
-#include "studio/providers/preferences_provider.h"
 #include "tests/server/server_fixture.h"
-#include "tests/support/memory_secure_store.h"
 #include "tests/support/root_view_fixture.h"
-
-#include <QSize>
-#include <QTemporaryDir>
+#include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <map>
 #include <memory>
 
 namespace qvtest {
 
-struct LocalRootViewFixture {
+struct LocalRootViewFixture : RootViewFixture {
   static constexpr const char* kWriterEmail = "maren.holt@example.test";
   static constexpr const char* kWriterPassword = "QuietStory#2024";
   static constexpr const char* kResetEmail = "tobin.reyes@example.test";
@@ -36,7 +28,8 @@ struct LocalRootViewFixture {
   static constexpr const char* kSecondEmail = "ines.calloway@example.test";
   static constexpr const char* kSecondPassword = "Second#Voice2031";
 
-  // Every call and stream the server answered, as "endpoint.method status", in order.
+  // Every call and stream the server answered once its world was made, as "endpoint.method status", in
+  // order.
   QStringList calls;
   qv::server::LocalServer server{[this] {
     qv::server::LocalServerOptions options = memoryServerOptions();
@@ -44,20 +37,8 @@ struct LocalRootViewFixture {
     return options;
   }()};
   std::map<QString, QString> codes;  // the last code the server would have e-mailed, by address
-  QTemporaryDir cacheDir;
-  qv::MemoryPreferences prefs;
-  qv::QtClock& clock = processWideClock();
-  std::unique_ptr<qv::state::Container> container;
-  std::shared_ptr<qv::AppSession> session = std::make_shared<qv::AppSession>();
-  std::unique_ptr<qv::MyApp> app;
-
-  struct Options {
-    qv::UrlOpener* opener = nullptr;
-    qv::SetupWizardLauncher* wizard = nullptr;
-    QSize size{1200, 800};
-    // The stored sign-in of this account is restored first, as at a restart.
-    const char* restoredEmail = nullptr;
-  };
+  // The double in front of the server, once injectFaults() made it.
+  std::unique_ptr<FakeServer> faultDouble;
 
   LocalRootViewFixture() {
     EXPECT_TRUE(server.listen());
@@ -85,6 +66,7 @@ struct LocalRootViewFixture {
       await(writer->client->projects.createBook(book));
       await(writer->client->projects.setAuthorCurrentProject(writer->profile, made.id));
     }
+    calls.clear();  // the calls that made the world are no test's
   }
 
   // How many calls of "endpoint.method" the server answered.
@@ -111,40 +93,45 @@ struct LocalRootViewFixture {
     }
   }
 
-  void start(const Options& options) {
-    container = std::make_unique<qv::state::Container>(std::vector<qv::state::Override>{
-        qv::cacheStoreProvider.overrideWithValue(qv::CacheStore(cacheDir.path())),
-        qv::preferencesProvider.overrideWithValue(&prefs)});
-    session->config.apiUrl = server.apiUrl().toString();
-    session->secureStore = std::make_unique<MemorySecureStore>();
-    session->signIn = std::make_unique<qv::SignInManager>(*session->secureStore, clock);
-    session->client = std::make_unique<qv::Client>(server.apiUrl().toString(), &clock);
-    session->signIn->attach(*session->client);
-    if (options.restoredEmail) {
-      // The sign-in a studio stored before it was closed, restored as at the next start.
-      const QString email = QString::fromLatin1(options.restoredEmail);
-      const char* password = email == QLatin1String(kResetEmail)    ? kResetPassword
-                             : email == QLatin1String(kSecondEmail) ? kSecondPassword
-                                                                    : kWriterPassword;
-      const qv::SignInResult result = await(session->client->emailIdp.login(email, QString::fromLatin1(password)));
-      {
-        qv::SignInManager earlier(*session->secureStore, clock);
-        await(earlier.storeSignIn(result));
-      }
-      await(session->signIn->restore());
+  // Puts the double in front of the server (before start()): the studio talks to it, and what the test
+  // does not script on it the server answers.
+  FakeServer& injectFaults() {
+    if (!faultDouble) {
+      faultDouble = std::make_unique<FakeServer>();
+      LocalBacking::passThrough(*faultDouble, server);
     }
-    container->notifier(qv::appSessionProvider).set(session);
-    app = std::make_unique<qv::MyApp>(container->ref(),
-                                      qv::MyHomePage::Services{options.opener, options.wizard, nullptr});
-    app->resize(options.size);
-    app->show();
+    return *faultDouble;
   }
 
-  // Derived fixtures call this from their destructor, while the services they handed in still live.
-  void stop() {
-    app.reset();
-    container.reset();
+  // The author's profile as the server's administrator (the writer) finds it through the server's own
+  // author search, to view the studio as that author.
+  qv::AuthorProfile lookedUpByAdministrator(const char* email) {
+    auto admin = signIn(kWriterEmail, kWriterPassword);
+    for (const qv::AuthorProfile& found : await(admin->client->admin.searchAuthors(QString::fromLatin1(email)))) {
+      return found;
+    }
+    ADD_FAILURE() << "the server's author search found no " << email;
+    return {};
   }
+
+  void start(const Options& options) {
+    apiUrl = faultDouble ? faultDouble->apiUrl() : server.apiUrl();
+    if (!options.restoredEmail) return RootViewFixture::start(options);
+    // The sign-in a studio stored before it was closed, restored as at the next start.
+    const QString email = QString::fromLatin1(options.restoredEmail);
+    const char* password = email == QLatin1String(kResetEmail)    ? kResetPassword
+                           : email == QLatin1String(kSecondEmail) ? kSecondPassword
+                                                                  : kWriterPassword;
+    RootViewFixture::start(options, [&](qv::AppSession& s) {
+      const qv::SignInResult result = await(s.client->emailIdp.login(email, QString::fromLatin1(password)));
+      {
+        qv::SignInManager earlier(*s.secureStore, clock);
+        await(earlier.storeSignIn(result));
+      }
+      await(s.signIn->restore());
+    });
+  }
+
   ~LocalRootViewFixture() { stop(); }
 };
 

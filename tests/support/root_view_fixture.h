@@ -1,8 +1,9 @@
 #pragma once
 
-// The studio's root view over the demo server in a window of its own, with an in-memory cache folder,
-// preference store and keyring, and the real sign-in manager and client. Test fixtures derive from it
-// and call start() once their own services exist.
+// The studio's root view over the server at `apiUrl` in a window of its own, with an in-memory cache
+// folder, preference store and keyring, and the real sign-in manager and client. Test fixtures derive
+// from it (LocalRootViewFixture puts the local server behind it) and call start() once their own
+// services exist.
 
 #include "client/protocol/auth/sign_in_manager.h"
 #include "client/protocol/client.h"
@@ -14,13 +15,13 @@
 #include "studio/app/my_app.h"
 #include "studio/providers/preferences_provider.h"
 #include "tests/support/await_task.h"
-#include "tests/support/demo_server.h"
 #include "tests/support/memory_secure_store.h"
 
 #include <QSize>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace qvtest {
@@ -31,7 +32,6 @@ inline qv::QtClock& processWideClock() {
 }
 
 struct RootViewFixture {
-  DemoServer demo;
   QTemporaryDir cacheDir;
   qv::MemoryPreferences prefs;
   // Lives as long as the process: a session can outlast the fixture in a coroutine that still holds it,
@@ -45,27 +45,24 @@ struct RootViewFixture {
     qv::UrlOpener* opener = nullptr;
     qv::SetupWizardLauncher* wizard = nullptr;
     QSize size{1200, 800};
-    // The stored sign-in of this account is restored first, as at a restart.
+    // The stored sign-in of this account is restored first, as at a restart (LocalRootViewFixture).
     const char* restoredEmail = nullptr;
   };
-  // The server the studio talks to, set before start(); empty: the demo server.
+  // The server the studio talks to, set before start().
   QUrl apiUrl;
 
-  void start(const Options& options) {
+  // `restore`, when given, runs once the session's client and keyring exist and before the window is
+  // built: it stores and restores a sign-in, as a studio started again finds one.
+  void start(const Options& options, const std::function<void(qv::AppSession&)>& restore = {}) {
     container = std::make_unique<qv::state::Container>(std::vector<qv::state::Override>{
         qv::cacheStoreProvider.overrideWithValue(qv::CacheStore(cacheDir.path())),
         qv::preferencesProvider.overrideWithValue(&prefs)});
+    session->config.apiUrl = apiUrl.toString();
     session->secureStore = std::make_unique<MemorySecureStore>();
     session->signIn = std::make_unique<qv::SignInManager>(*session->secureStore, clock);
-    session->client = std::make_unique<qv::Client>(
-        (apiUrl.isEmpty() ? demo.apiUrl() : apiUrl).toString(), &clock);
+    session->client = std::make_unique<qv::Client>(apiUrl.toString(), &clock);
     session->signIn->attach(*session->client);
-    if (options.restoredEmail) {
-      auto* store = static_cast<MemorySecureStore*>(session->secureStore.get());
-      store->values.insert(qv::SignInManager::storageKey(),
-                           QString::fromUtf8(demo.signInJson(demo.account(QString::fromLatin1(options.restoredEmail)))));
-      await(session->signIn->restore());
-    }
+    if (restore) restore(*session);
     container->notifier(qv::appSessionProvider).set(session);
     app = std::make_unique<qv::MyApp>(container->ref(),
                                       qv::MyHomePage::Services{options.opener, options.wizard, nullptr});

@@ -11,7 +11,6 @@
 #include "tests/studio/screens/sign_in_studio.h"
 #include "tests/support/await_task.h"
 #include "tests/support/recording_url_opener.h"
-#include "tests/support/root_view_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +23,10 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
-// The studio over the local server's accounts; the tests of an impersonation and of a failed profile
-// load keep the double (AccountStudioOverDouble), which can stand in for a support author and fail.
-template <class Root>
-struct AccountStudioOver : SignInStudioOver<Root> {
-  using SignInStudioOver<Root>::container;
+// The studio over the local server's accounts. Faults: only a failed profile load, from the double in
+// front of the server (AccountStudio::faults).
+struct AccountStudio : SignInStudio {
+  using SignInStudio::SignInStudio;
   bool profileIs(const QString& penName) {
     const auto& profile = container->ref().read(authorProfileProvider);
     return profile.hasData() && profile.value->penName == penName;
@@ -38,8 +36,6 @@ struct AccountStudioOver : SignInStudioOver<Root> {
     return project.hasData() && *project.value && (**project.value).name == name;
   }
 };
-using AccountStudio = AccountStudioOver<LocalRootViewFixture>;
-using AccountStudioOverDouble = AccountStudioOver<RootViewFixture>;
 using L = LocalRootViewFixture;
 
 // Every value the account's providers publish, written down as text the moment it is published,
@@ -134,19 +130,16 @@ TEST(AccountSwitch, NothingOfTheFirstAuthorIsPublishedWhileTheNextOneSignsIn) {
 }
 
 TEST(AccountSwitch, ViewingAnotherAuthorStartsFromNothingAndSoDoesComingBack) {
-  AccountStudioOverDouble s;
-  s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
+  AccountStudio s;
+  s.signIn(L::kWriterEmail, L::kWriterPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn() && s.currentProjectIs("Salt Roads of Vennick"); }));
   // The support user's own data may come back while they view someone else, so only what shows the
   // author in use is watched here.
   Published published;
   published.watch(s);
 
-  const DemoServer::Account& viewed = s.demo.account(QString::fromLatin1(DemoServer::kSecondEmail));
-  AuthorProfile profile{};
-  profile.id = Uuid::parse(viewed.profileId);
-  profile.authUserId = Uuid::parse(viewed.authUserId);
-  profile.penName = viewed.penName;
+  // The server's administrator finds the second writer through the server's own author search.
+  const AuthorProfile profile = s.lookedUpByAdministrator(L::kSecondEmail);
   published.seen.clear();
   // A reload of the support user's own project is in flight while the switch starts: it lands either
   // before the switch, as their own, or after it, where the switch must drop it.
@@ -183,9 +176,12 @@ TEST(SignInForm, ASignOutLeavesNothingTypedOrShownForTheNextPerson) {
 }
 
 TEST(ProfileAutoSaveDelay, TheProfilesDelayReachesTheEditorsFromTheServerAndFromTheStoredCopy) {
-  AccountStudioOverDouble s;
-  s.demo.account(QString::fromLatin1(DemoServer::kDemoEmail)).autoSaveDelaySeconds = 7;
-  s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
+  AccountStudio s(nullptr, AccountStudio::faults);
+  {
+    auto writer = s.LocalRootViewFixture::signIn(L::kWriterEmail, L::kWriterPassword);
+    await(writer->client->author.setAutoSaveDelay(writer->profile.id, 7));
+  }
+  s.signIn(L::kWriterEmail, L::kWriterPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn() && s.profileIs("Ada Quill"); }));
   EXPECT_EQ(s.container->ref().read(autoSaveDelayProvider), 7);
   EXPECT_EQ(autoSaveDelaySeconds(s.container->ref()), 7);
@@ -193,7 +189,7 @@ TEST(ProfileAutoSaveDelay, TheProfilesDelayReachesTheEditorsFromTheServerAndFrom
 
   // The server fails: the stored profile's delay wins over a local change made meanwhile.
   s.container->ref().notifier(autoSaveDelayProvider).syncFromProfile(3);
-  s.demo.server().expect("author", "getAuthorProfile", FakeServer::Reply::statusOnly(500));
+  s.faultDouble->expect("author", "getAuthorProfile", FakeServer::Reply::statusOnly(500));
   s.container->ref().invalidate(authorProfileProvider);
   await(s.container->future(authorProfileProvider));
   EXPECT_EQ(s.container->ref().read(autoSaveDelayProvider), 7);

@@ -26,12 +26,10 @@
 #include "studio/screens/string_extension.h"
 #include "studio/services/url_opener.h"
 #include "tests/support/await_task.h"
-#include "tests/support/demo_server.h"
 #include "tests/support/held_gate.h"
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/recording_url_opener.h"
 #include "tests/support/local_root_view_fixture.h"
-#include "tests/support/root_view_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -55,40 +53,33 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
-// The root view signed in through its form as the local server's writer, in a window of its own; the
-// home frame tests that read the wire or push a stream message sign in to the double's demo server
-// instead.
-template <class Root>
-struct SignedInStudioOver : Root {
+// The root view signed in through its form as the local server's writer, in a window of its own. The
+// one test of a release notice (which the local server never sends) puts the double in front of the
+// server to push it: that is the only fault injected here.
+struct SignedInStudio : LocalRootViewFixture {
   RecordingUrlOpener opener;
+  enum Faults { none, faults };
 
-  // `wizard` stands in for the first-run setup wizard; `setupStep` is the author's.
-  explicit SignedInStudioOver(SetupWizardLauncher* wizard = nullptr, int setupStep = 4) {
-    const auto [email, password] = account(setupStep);
-    this->start({.opener = &opener, .wizard = wizard});
+  // `wizard` stands in for the first-run setup wizard; `setupStep` is the author's, set as the server's
+  // own call sets it.
+  explicit SignedInStudio(SetupWizardLauncher* wizard = nullptr, int setupStep = 4, Faults injected = none) {
+    {
+      auto writer = signIn(kWriterEmail, kWriterPassword);
+      await(writer->client->author.setSetupStep(writer->profile.id, setupStep));
+    }
+    if (injected == faults) injectFaults();
+    start({.opener = &opener, .wizard = wizard});
     auto* panel = page()->signInScreen()->formPanel();
-    panel->emailField()->setText(QString::fromLatin1(email));
-    panel->passwordField()->setText(QString::fromLatin1(password));
+    panel->emailField()->setText(QString::fromLatin1(kWriterEmail));
+    panel->passwordField()->setText(QString::fromLatin1(kWriterPassword));
     QTest::keyClick(panel->passwordField(), Qt::Key_Return);
   }
-  ~SignedInStudioOver() { this->stop(); }
-  // The account signed in with, its setup step set as the server's own call sets it.
-  std::pair<const char*, const char*> account(int setupStep) {
-    if constexpr (std::is_same_v<Root, RootViewFixture>) {
-      this->demo.account(QString::fromLatin1(DemoServer::kDemoEmail)).setupStep = setupStep;
-      return {DemoServer::kDemoEmail, DemoServer::kDemoPassword};
-    } else {
-      auto writer = this->signIn(LocalRootViewFixture::kWriterEmail, LocalRootViewFixture::kWriterPassword);
-      await(writer->client->author.setSetupStep(writer->profile.id, setupStep));
-      return {LocalRootViewFixture::kWriterEmail, LocalRootViewFixture::kWriterPassword};
-    }
-  }
-  MyHomePage* page() const { return this->app->homePage(); }
+  ~SignedInStudio() { stop(); }
+  MyHomePage* page() const { return app->homePage(); }
   bool frameShown() const {
     return page()->signInScreen()->isSignedIn() && page()->signInScreen()->child()->isVisible();
   }
 };
-using SignedInStudio = SignedInStudioOver<LocalRootViewFixture>;
 
 // Where in the window's Tab order the first and the last focusable widget of `part` are.
 std::pair<int, int> tabPlaces(QWidget* window, QWidget* part) {
@@ -121,7 +112,7 @@ TEST(HomeFrame, CtrlSpaceOpensOnePaletteAtATime) {
 }
 
 TEST(HomeFrame, CtrlSpaceOnTheSignInFormOpensNoPalette) {
-  struct SignedOut : RootViewFixture {
+  struct SignedOut : LocalRootViewFixture {
     RecordingUrlOpener opener;
     SignedOut() { start({.opener = &opener}); }
     ~SignedOut() { stop(); }
@@ -141,10 +132,7 @@ TEST(HomeFrame, TheStripsSitUnderTheTitleBarAndImpersonationShowsEvenWithoutDist
   // Nobody viewed by impersonation yet: the strip is not built.
   EXPECT_EQ(s.page()->impersonationBanner(), nullptr);
 
-  AuthorProfile viewed{};
-  viewed.id = Uuid::mint();
-  viewed.authUserId = Uuid::mint();
-  viewed.penName = QStringLiteral("Mara");
+  const AuthorProfile viewed = s.lookedUpByAdministrator(LocalRootViewFixture::kSecondEmail);
   s.container->ref().notifier(distractionFreeModeProvider).toggle();
   await(startImpersonation(s.container->ref().shared_from_this(), viewed));
   ASSERT_TRUE(pumpUntil([&] { return s.page()->impersonationBanner() && s.page()->impersonationBanner()->isVisible(); }));
@@ -156,7 +144,8 @@ TEST(HomeFrame, TheStripsSitUnderTheTitleBarAndImpersonationShowsEvenWithoutDist
   ASSERT_GE(exitPlace, 0);
   EXPECT_LT(tabPlaces(s.app.get(), s.app->findChild<TopWindowBar*>()).second, exitPlace);
   EXPECT_LT(exitPlace, tabPlaces(s.app.get(), s.app->findChild<QuorvantaNavigationRail*>()).first);
-  EXPECT_TRUE(static_cast<ImpersonationBanner*>(impersonation)->fullText().contains("Mara"));
+  EXPECT_TRUE(static_cast<ImpersonationBanner*>(impersonation)->fullText().contains("Wren Ashdown"));
+  EXPECT_EQ(s.served(QStringLiteral("admin.logImpersonationStart")), 1) << "the server was told";
   EXPECT_EQ(await(s.container->future(authorProfileProvider)).id, viewed.id);
   EXPECT_EQ(s.session->appContext.profile->id, viewed.id);
 
@@ -365,10 +354,9 @@ TEST(HomeFrame, AnImpersonatedAuthorIsNeverOfferedTheSetupWizard) {
   RecordingWizard wizard;
   SignedInStudio s(&wizard, 4);
   ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
-  AuthorProfile viewed{};
-  viewed.id = Uuid::mint();
-  viewed.authUserId = Uuid::mint();
-  viewed.setupStep = 0;
+  // The author who has not yet signed in is still before the wizard's first step on the server.
+  const AuthorProfile viewed = s.lookedUpByAdministrator(LocalRootViewFixture::kResetEmail);
+  ASSERT_EQ(viewed.setupStep, 0);
   await(startImpersonation(s.container->ref().shared_from_this(), viewed));
   ASSERT_TRUE(pumpUntil([&] {
     const auto& profile = s.container->ref().read(authorProfileProvider);
@@ -379,68 +367,66 @@ TEST(HomeFrame, AnImpersonatedAuthorIsNeverOfferedTheSetupWizard) {
   EXPECT_FALSE(s.page()->isShowingSplash());
 }
 
+// The studio over the local server, signed out, with the form shown.
+struct SignedOutStudio : LocalRootViewFixture {
+  explicit SignedOutStudio(const char* restoredEmail = nullptr) { start({.restoredEmail = restoredEmail}); }
+  ~SignedOutStudio() { stop(); }
+  MyHomePage* page() const { return app->homePage(); }
+  void signInThroughTheForm() {
+    auto* panel = page()->signInScreen()->formPanel();
+    panel->emailField()->setText(QString::fromLatin1(kWriterEmail));
+    panel->passwordField()->setText(QString::fromLatin1(kWriterPassword));
+    QTest::keyClick(panel->passwordField(), Qt::Key_Return);
+  }
+  bool streamOpened(const QString& stream) const { return calls.contains(stream + QStringLiteral(".connect 200")); }
+};
+
 TEST(HomeFrame, NothingForAnAuthorIsAskedBeforeTheSignInAndTheStreamsOpenAfterIt) {
-  RootViewFixture studio;
-  studio.start({});
-  MyHomePage* page = studio.app->homePage();
+  SignedOutStudio studio;
+  MyHomePage* page = studio.page();
   // The form waits with its page (rail, title bar) built behind it; then the author signs in.
   ASSERT_TRUE(pumpUntil([&] { return page->signInScreen()->formPanel()->isVisible(); }));
-  auto* panel = page->signInScreen()->formPanel();
-  panel->emailField()->setText(QString::fromLatin1(DemoServer::kDemoEmail));
-  panel->passwordField()->setText(QString::fromLatin1(DemoServer::kDemoPassword));
-  QTest::keyClick(panel->passwordField(), Qt::Key_Return);
+  flushEvents();
+  EXPECT_TRUE(studio.calls.isEmpty()) << "asked before the sign-in: " << studio.calls.join(u", ").toStdString();
+  studio.signInThroughTheForm();
   ASSERT_TRUE(pumpUntil([&] { return page->signInScreen()->isSignedIn(); }));
-  // The streams start after the sign-in and the first home frame.
-  FakeServer& server = studio.demo.server();
-  ASSERT_TRUE(pumpUntil([&] {
-    for (const FakeServer::Open& open : server.opens())
-      if (open.en == "presence") return true;
-    return false;
-  }));
-  // A call made before the sign-in went out without the author's token; the server would refuse it.
-  for (const FakeServer::Call& call : server.calls()) {
-    if (call.endpoint == "emailIdp") continue;
-    EXPECT_TRUE(call.authorization.has_value()) << call.endpoint.toStdString() << '.' << call.method.toStdString();
-  }
-  for (const FakeServer::Open& open : server.opens()) EXPECT_TRUE(open.hasAuth) << open.en.toStdString();
+  // The streams start after the sign-in and the first home frame, with the author's token.
+  ASSERT_TRUE(pumpUntil([&] { return studio.streamOpened(QStringLiteral("presence")); }));
+  // A call or a stream without the author's token would have been refused.
+  for (const QString& call : studio.calls) EXPECT_FALSE(call.endsWith(QStringLiteral(" 401"))) << call.toStdString();
 }
 
 TEST(HomeFrame, TheStreamsAndTheCacheWarmingWaitForTheFirstHomeFrame) {
-  RootViewFixture studio;
-  studio.start({});
-  MyHomePage* page = studio.app->homePage();
+  SignedOutStudio studio;
+  MyHomePage* page = studio.page();
   std::optional<bool> startedAtFirstFrame;
-  QObject::connect(page, &MyHomePage::homeFramePainted, page, [&] { startedAtFirstFrame = page->servicesStarted(); });
+  std::optional<QStringList> callsAtFirstFrame;
+  QObject::connect(page, &MyHomePage::homeFramePainted, page, [&] {
+    startedAtFirstFrame = page->servicesStarted();
+    callsAtFirstFrame = studio.calls;
+  });
   ASSERT_TRUE(pumpUntil([&] { return page->signInScreen()->formPanel()->isVisible(); }));
-  auto* panel = page->signInScreen()->formPanel();
-  panel->emailField()->setText(QString::fromLatin1(DemoServer::kDemoEmail));
-  panel->passwordField()->setText(QString::fromLatin1(DemoServer::kDemoPassword));
-  QTest::keyClick(panel->passwordField(), Qt::Key_Return);
+  studio.signInThroughTheForm();
   // The author's profile is there before the frame is painted, and still nothing has started then.
   ASSERT_TRUE(pumpUntil([&] { return startedAtFirstFrame.has_value(); }));
   EXPECT_FALSE(*startedAtFirstFrame) << "the streams and the cache warming started before the first home frame";
+  for (const QString& call : *callsAtFirstFrame) EXPECT_FALSE(call.contains(QStringLiteral(".connect "))) << call.toStdString();
   ASSERT_TRUE(pumpUntil([&] { return page->servicesStarted(); }));
-  FakeServer& server = studio.demo.server();
-  EXPECT_TRUE(pumpUntil([&] {
-    for (const FakeServer::Open& open : server.opens())
-      if (open.en == "presence") return true;
-    return false;
-  })) << "the streams open once the frame is shown";
-  studio.stop();
+  EXPECT_TRUE(pumpUntil([&] { return studio.streamOpened(QStringLiteral("presence")); }))
+      << "the streams open once the frame is shown";
 }
 
-// The start-up bench runs the studio against this server: a call it leaves unanswered would have the
-// bench time a failure's path instead of the one a server's answer takes.
-TEST(HomeFrame, TheDemoServerAnswersEveryCallMadeBeforeTheFirstHomeFrame) {
-  RootViewFixture studio;
-  studio.start({.restoredEmail = DemoServer::kDemoEmail});
-  MyHomePage* page = studio.app->homePage();
-  std::optional<QStringList> unansweredAtFirstFrame;
-  QObject::connect(page, &MyHomePage::homeFramePainted, page,
-                   [&] { unansweredAtFirstFrame = studio.demo.server().unanswered(); });
-  ASSERT_TRUE(pumpUntil([&] { return unansweredAtFirstFrame.has_value(); }));
-  EXPECT_TRUE(unansweredAtFirstFrame->isEmpty()) << unansweredAtFirstFrame->join(u' ').toStdString();
-  studio.stop();
+// What a studio started again asks for before its first home frame, the server answers without an error:
+// the first frame shows the author's world, not a failure's path.
+TEST(HomeFrame, TheServerAnswersEveryCallMadeBeforeTheFirstHomeFrame) {
+  SignedOutStudio studio(LocalRootViewFixture::kWriterEmail);
+  const qsizetype beforeTheStudio = studio.calls.size();  // the restored sign-in's own
+  std::optional<QStringList> atFirstFrame;
+  QObject::connect(studio.page(), &MyHomePage::homeFramePainted, studio.page(),
+                   [&] { atFirstFrame = studio.calls.mid(beforeTheStudio); });
+  ASSERT_TRUE(pumpUntil([&] { return atFirstFrame.has_value(); }));
+  EXPECT_FALSE(atFirstFrame->isEmpty());
+  for (const QString& call : *atFirstFrame) EXPECT_TRUE(call.endsWith(QStringLiteral(" 200"))) << call.toStdString();
 }
 
 TEST(HomeFrame, SectionsAreBuiltWhenFirstShownAndThenKept) {
@@ -495,19 +481,31 @@ TEST(HomeHelpers, CoverImageUrlAndCapitalize) {
   }
 }
 
-// The home page opens the release-update stream once it shows, and every notice on it asks the
-// server for the latest release again; the update banner leads the strips under the title bar.
-TEST(HomeFrame, TheUpdateBannerLeadsTheStripsAndEachReleaseNoticeChecksAgain) {
-  SignedInStudioOver<RootViewFixture> s;
+// The home page opens the release-update stream once it shows and checks for the latest release; the
+// local server has none to announce, so the update banner, which leads the strips under the title bar,
+// stays closed.
+TEST(HomeFrame, TheUpdateBannerLeadsTheStripsAndStaysClosedWithoutARelease) {
+  SignedInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
   QWidget* update = s.page()->updateBanner();
   ASSERT_NE(update, nullptr);
   QLayout* column = update->parentWidget()->layout();
   EXPECT_EQ(column->indexOf(update) + 1, column->indexOf(s.page()->offlineBanner()));
   EXPECT_FALSE(update->isHidden());
-  EXPECT_EQ(update->maximumHeight(), 0);  // nothing to say yet
+  ASSERT_TRUE(pumpUntil([&] { return s.calls.contains(QStringLiteral("releases.getLatestRelease 200")); }));
+  ASSERT_TRUE(pumpUntil([&] { return s.calls.contains(QStringLiteral("releaseUpdates.connect 200")); }));
+  flushEvents();
+  EXPECT_EQ(s.served(QStringLiteral("releases.getLatestRelease")), 1);
+  EXPECT_EQ(s.served(QStringLiteral("releaseUpdates.connect")), 1);
+  EXPECT_EQ(update->maximumHeight(), 0) << "nothing to say";
+}
 
-  FakeServer& server = s.demo.server();
+// Every notice on the release-update stream asks the server for the latest release again. The local
+// server announces no releases, so the double in front of it pushes the notice.
+TEST(HomeFrame, EachReleaseNoticeChecksAgain) {
+  SignedInStudio s(nullptr, 4, SignedInStudio::faults);
+  ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
+  FakeServer& server = *s.faultDouble;
   const auto checks = [&] { return server.callsOf("releases", "getLatestRelease").size(); };
   // The banner's own check right after it first showed.
   ASSERT_TRUE(pumpUntil([&] { return checks() == 1; }));

@@ -19,10 +19,8 @@
 #include "studio/services/url_opener.h"
 #include "tests/studio/screens/sign_in_studio.h"
 #include "tests/support/await_task.h"
-#include "tests/support/demo_server.h"
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/recording_url_opener.h"
-#include "tests/support/root_view_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +33,8 @@
 #include <QPointer>
 #include <QTest>
 
-// The sign-in form and the forced password change over the local server; a change the server fails is
-// the double's (faults only).
+// The sign-in form and the forced password change over the local server; a change that fails is the
+// double's in front of it (the one fault injected here).
 
 namespace qvtest {
 namespace {
@@ -124,23 +122,26 @@ void setNewPassword(ForcePasswordChangeDialog* dialog, const char* password) {
 
 // A restart skips the interactive checks; the profile's demand must still be met before work goes on.
 TEST(ForcedPasswordChange, ARestoredSessionStillAsksOnceTheProfileLoads) {
-  SignInStudioOverDouble s(DemoServer::kResetEmail);
+  SignInStudio s(L::kResetEmail, SignInStudio::faults);
   EXPECT_TRUE(s.screen()->isSignedIn()) << "a restored session shows the home frame without the form";
   ASSERT_TRUE(pumpUntil([&] { return s.passwordDialog() != nullptr; }));
   QTest::keyClick(s.passwordDialog(), Qt::Key_Escape);
   ASSERT_TRUE(s.passwordDialog()) << "the dialog cannot be dismissed";
   // A failed change keeps what was typed, says why, and the same password can be sent again.
-  s.demo.server().expect("author", "setMyPassword", FakeServer::Reply::statusOnly(500));
+  s.faultDouble->expect("author", "setMyPassword", FakeServer::Reply::statusOnly(500));
   auto* dialog = s.passwordDialog();
   setNewPassword(dialog, "Fresh#Start2025");
   ASSERT_TRUE(pumpUntil([&] { return dialog->errorLabel()->isVisibleTo(dialog); }));
   EXPECT_TRUE(dialog->errorLabel()->text().startsWith("Could not update password: "));
   EXPECT_EQ(dialog->newPasswordField()->text(), "Fresh#Start2025");
+  EXPECT_TRUE(s.takesPassword(L::kResetEmail, QString::fromLatin1(L::kResetPassword))) << "the failed change stored nothing";
   ASSERT_TRUE(dialog->submitButton()->isEnabled());
   QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
-  ASSERT_TRUE(pumpUntil([&] { return s.demo.passwordChanges() == 1; }));
   EXPECT_TRUE(pumpUntil([&] { return s.passwordDialog() == nullptr; }));
-  EXPECT_EQ(s.demo.lastNewPassword(), "Fresh#Start2025");
+  EXPECT_EQ(s.faultDouble->callsOf("author", "setMyPassword").size(), 2);
+  EXPECT_TRUE(s.takesPassword(L::kResetEmail, QStringLiteral("Fresh#Start2025")));
+  EXPECT_FALSE(s.takesPassword(L::kResetEmail, QString::fromLatin1(L::kResetPassword)));
+  EXPECT_FALSE(s.profileOf(L::kResetEmail, "Fresh#Start2025").mustChangePassword);
 
   // Later loads of the same author's profile never ask again.
   s.container->ref().invalidate(authorProfileProvider);
@@ -162,15 +163,14 @@ TEST(ForcedPasswordChange, SigningOutInsteadOfARestoredSessionReturnsToTheFormWi
   EXPECT_TRUE(s.profileOf(L::kResetEmail, L::kResetPassword).mustChangePassword);
 }
 
+// The administrator views the author who must still change the password: the demand is that author's,
+// not the administrator's, and stays on the server as it was.
 TEST(ForcedPasswordChange, IsNeverAskedOfAnAuthorViewedByImpersonation) {
   SignInStudio s;
   s.signIn(L::kWriterEmail, L::kWriterPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
-  AuthorProfile viewed{};
-  viewed.id = Uuid::mint();
-  viewed.authUserId = Uuid::mint();
-  viewed.penName = QStringLiteral("Mara");
-  viewed.mustChangePassword = true;
+  const AuthorProfile viewed = s.lookedUpByAdministrator(L::kResetEmail);
+  ASSERT_TRUE(viewed.mustChangePassword);
   await(startImpersonation(s.container->ref().shared_from_this(), viewed));
   ASSERT_TRUE(pumpUntil([&] {
     const auto& profile = s.container->ref().read(authorProfileProvider);
@@ -178,6 +178,8 @@ TEST(ForcedPasswordChange, IsNeverAskedOfAnAuthorViewedByImpersonation) {
   }));
   flushEvents();
   EXPECT_EQ(s.passwordDialog(), nullptr);
+  EXPECT_EQ(s.served(QStringLiteral("author.setMyPassword")), 0);
+  EXPECT_TRUE(s.profileOf(L::kResetEmail, L::kResetPassword).mustChangePassword);
 }
 
 TEST(SignInFlow, ASessionEndingUnderTheHomeFrameSaysSoAndTheFormSignsInAgainWithEnter) {

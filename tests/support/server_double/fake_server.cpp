@@ -150,6 +150,8 @@ void FakeServer::serve(Connection* connection, const QByteArray& path, const QHa
     reply = it->second(call);
   } else if (renewal && m_refresh) {
     reply = m_refresh(refreshToken);
+  } else if (m_rest) {
+    reply = m_rest(call);
   } else {
     m_unanswered << call.endpoint + QLatin1Char('.') + call.method;
   }

@@ -89,6 +89,9 @@ class FakeServer : public QObject {
   // handler, then 200 "null").
   void expect(const QString& endpoint, const QString& method, Reply reply);
   void handle(const QString& endpoint, const QString& method, std::function<Reply(const Call&)> handler);
+  // Answers every call that finds neither a scripted reply nor a handler (the token renewal too), in place
+  // of 200 "null": the server behind the double, when a test injects faults in front of it.
+  void handleTheRest(std::function<Reply(const Call&)> handler) { m_rest = std::move(handler); }
   // When set, calls other than the token renewal that lack "Bearer <one of these>" get 401.
   void setValidTokens(QStringList tokens) { m_validTokens = std::move(tokens); }
   // Answers jwtRefresh.refreshAccessToken with the refresh token that was sent.
@@ -145,6 +148,7 @@ class FakeServer : public QObject {
   std::map<std::pair<QString, QString>, std::function<Reply(const Call&)>> m_handlers;
   QStringList m_validTokens;
   std::function<Reply(const QString&)> m_refresh;
+  std::function<Reply(const Call&)> m_rest;
   int m_tcpConnections = 0;
   int m_closedConnections = 0;
   int m_wsConnections = 0;

@@ -53,6 +53,14 @@ LocalBacking& LocalBacking::of(FakeServer& server) {
   return *new LocalBacking(server);
 }
 
+void LocalBacking::passThrough(FakeServer& server, qv::server::LocalServer& behind) {
+  server.handleTheRest([&behind](const FakeServer::Call& call) {
+    const qv::server::HttpReply reply = behind.call(call.endpoint, call.raw, call.authorization.value_or(QByteArray()));
+    return FakeServer::Reply::json(reply.body.isEmpty() && reply.status == 200 ? QByteArray("null") : reply.body,
+                                   reply.status);
+  });
+}
+
 LocalBacking::LocalBacking(FakeServer& server) : QObject(&server), m_double(server) {
   qv::server::LocalServerOptions options;
   options.port = 0;

@@ -30,6 +30,11 @@ class LocalBacking : public QObject {
  public:
   // The backing of this double, made on first use and kept as long as the double.
   static LocalBacking& of(FakeServer& server);
+  // Puts the double in front of a running local server instead: every call the double has no scripted
+  // reply or handler for goes to `server` as it came, with the caller's own authorization, so a studio
+  // signed in over the double gets the server's answers except for the faults a test scripts. The
+  // double's streams stay its own (the server's never reach the studio).
+  static void passThrough(FakeServer& server, qv::server::LocalServer& behind);
   ~LocalBacking() override;
 
   qv::server::Store& store();

@@ -4,7 +4,7 @@
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/screens/startup_screens.h"
 #include "tests/support/await_task.h"
-#include "tests/support/root_view_fixture.h"
+#include "tests/support/local_root_view_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +22,7 @@ TEST(SplashScreen, PaintsTheSignInScreensDarkGroundBeforeAnyTheme) {
 }
 
 TEST(SignInForm, TheAccountInvitationKeepsASpaceBeforeItsLink) {
-  RootViewFixture f;
+  LocalRootViewFixture f;
   f.start({});
   ASSERT_TRUE(pumpUntil([&] { return !f.app->homePage()->isShowingSplash(); }));
   SignInFormPanel* panel = f.app->homePage()->signInScreen()->formPanel();
