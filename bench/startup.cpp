@@ -1,7 +1,8 @@
 // How long the studio takes to show its home frame, offscreen, with a stored sign-in restored against the
-// server double on loopback:
+// local server in this process (in memory, on loopback), with one writer past the setup wizard and a
+// project with one book:
 // - from process start to the first painted home frame: the first-start program (startup_studio) run
-//   as a fresh process against the server double this bench runs, with where the time goes (before
+//   as a fresh process against the server this bench runs, with where the time goes (before
 //   main, QApplication, fonts, the window with its disk cache, the restored sign-in, the home frame).
 //   Target under 500 ms, and within three times the floor: a bare Qt Widgets program (startup_floor)
 //   that shows one window with a label. Both are started by this bench, which hands each the moment it
@@ -18,7 +19,7 @@
 #include "platform/prefs/memory_preferences.h"
 #include "studio/app/app_fonts.h"
 #include "studio/theme/assets_directory.h"
-#include "tests/support/demo_server.h"
+#include "tests/server/server_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,29 +46,65 @@ using namespace qv;
 constexpr int kRuns = 5;
 
 struct World {
-  qvtest::DemoServer demo;
   QTemporaryDir dir;
   QtClock clock;
   MemoryPreferences prefs;
-  QString signIn;
+  std::unique_ptr<server::LocalServer> server;
+  const QString email = QStringLiteral("maren.holt@example.test");
+  const QString password = QStringLiteral("QuietStory#2024");
   QString configPath;
-  QString signInPath;
 
   World() {
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    server = std::make_unique<server::LocalServer>(qvtest::memoryServerOptions());
+    if (!server->listen()) std::fprintf(stderr, "The local server could not listen\n");
+    server->store().begin();
+    server->accounts().create(email, password, false);
+    server->store().commit();
+    // The writer's world, made through the server's own calls: past the setup wizard, with a project
+    // that holds one book and is the current one.
+    auto writer = qvtest::signInTo(*server, email, password);
+    qvtest::await(writer->client->author.setSetupStep(writer->profile.id, 4));
+    qvtest::await(writer->client->author.updateProfile(writer->profile.id, QStringLiteral("Ada Quill"), std::nullopt,
+                                                       std::nullopt, std::nullopt, false));
+    NewProjectRequest request;
+    request.authorProfile = writer->profile;
+    request.name = QStringLiteral("Salt Roads of Vennick");
+    const Project project = qvtest::await(writer->client->projects.createProject(request));
+    NewBookRequest book;
+    book.project = project;
+    book.title = QStringLiteral("The Ferrywoman's Ledger");
+    qvtest::await(writer->client->projects.createBook(book));
+    qvtest::await(writer->client->projects.setAuthorCurrentProject(writer->profile, project.id));
+
     configPath = dir.filePath(QStringLiteral("config.json"));
     QFile config(configPath);
     if (config.open(QIODevice::WriteOnly)) {
-      config.write(QStringLiteral("{\"apiUrl\": \"%1\", \"webUrl\": null}").arg(demo.apiUrl().toString()).toUtf8());
+      config.write(QStringLiteral("{\"apiUrl\": \"%1\", \"webUrl\": null}").arg(server->apiUrl().toString()).toUtf8());
     }
-    const QByteArray stored = demo.signInJson(demo.account(QString::fromLatin1(qvtest::DemoServer::kDemoEmail)));
-    signIn = QString::fromUtf8(stored);
-    signInPath = dir.filePath(QStringLiteral("sign-in.json"));
-    QFile file(signInPath);
-    if (file.open(QIODevice::WriteOnly)) file.write(stored);
   }
 
-  qvbench::StudioStart start() { return {.configPath = configPath, .signIn = signIn, .preferences = &prefs, .clock = &clock}; }
+  // The sign-in a studio stored, as one that signed in and was closed left it: a session of its own for
+  // every start, since a start may renew its session's tokens and so spend the stored ones.
+  QString storedSignIn() {
+    qvtest::MemorySecureStore store;
+    QtClock own;
+    Client client(server->apiUrl().toString(), &own);
+    SignInManager keys(store, own);
+    qvtest::await(keys.storeSignIn(qvtest::await(client.emailIdp.login(email, password))));
+    return store.values.value(SignInManager::storageKey());
+  }
+  // The same, in a file of its own, for the studio started as a program.
+  QString signInFile(int run) {
+    const QString path = dir.filePath(QStringLiteral("sign-in-%1.json").arg(run));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(storedSignIn().toUtf8());
+    return path;
+  }
+
+  qvbench::StudioStart start() {
+    return {.configPath = configPath, .signIn = storedSignIn(), .preferences = &prefs, .clock = &clock};
+  }
 };
 
 World* world = nullptr;
@@ -75,8 +112,11 @@ World* world = nullptr;
 void BM_FreshWindowToFirstHomeFrame(benchmark::State& state) {
   qvbench::targetMs(state, 500);
   for (auto _ : state) {
+    state.PauseTiming();
+    const qvbench::StudioStart start = world->start();
+    state.ResumeTiming();
     std::unique_ptr<StudioWindow> window;
-    if (!qvbench::openStudioOnce(world->start(), window)) {
+    if (!qvbench::openStudioOnce(start, window)) {
       state.SkipWithError("the home frame never painted");
       break;
     }
@@ -89,7 +129,7 @@ void BM_FreshWindowToFirstHomeFrame(benchmark::State& state) {
 BENCHMARK(BM_FreshWindowToFirstHomeFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Starts a program of this folder, telling it the moment it was started, and waits for it while this
-// process goes on serving (the studio's calls reach the server double here). Its output, or nothing if
+// process goes on serving (the studio's calls reach the local server here). Its output, or nothing if
 // it failed or took more than twenty seconds (five minutes under a profiler).
 std::optional<QByteArray> runTimed(const QString& name, const QStringList& arguments, const QString& dataHome = {}) {
   QProcess process;
@@ -172,7 +212,7 @@ int main(int argc, char** argv) {
     if (auto floor = runTimed(QStringLiteral("startup_floor"), {})) {
       if (const double ms = floor->trimmed().toDouble(); ms > 0) floorRuns.push_back(ms);
     }
-    QStringList arguments{QStringLiteral("--config"), w.configPath, QStringLiteral("--sign-in"), w.signInPath};
+    QStringList arguments{QStringLiteral("--config"), w.configPath, QStringLiteral("--sign-in"), w.signInFile(run)};
     if (run == 0 && !shot.isEmpty()) arguments << QStringLiteral("--shot") << shot;
     const auto output = runTimed(QStringLiteral("startup_studio"), arguments,
                                  w.dir.filePath(QStringLiteral("first-start-%1").arg(run)));

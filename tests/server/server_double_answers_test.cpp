@@ -1,10 +1,9 @@
-// What the server double still answers by itself (its visual-book stand-in, the demo world's sign-in)
-// looks like what the local server answers for the same calls over the same records: the same keys, the
-// same value types, the same class names. Both are seeded through their own calls and then walked
-// through the same reads and saves.
+// What the server double still answers by itself (its visual-book stand-in) looks like what the local
+// server answers for the same calls over the same records: the same keys, the same value types, the
+// same class names. Both are seeded through their own calls and then walked through the same reads and
+// saves.
 
 #include "tests/server/server_fixture.h"
-#include "tests/support/demo_server.h"
 #include "tests/support/server_double/fake_server.h"
 #include "tests/support/server_double/visual_book_server.h"
 
@@ -181,66 +180,6 @@ TEST_F(ServerDoubleAnswers, EachRouteTheDoubleAnswersItselfHasTheServersShape) {
     stood[step.name] = standAnswer;
   }
   EXPECT_EQ(stand.unanswered(), QStringList()) << "every call reached a stand-in";
-}
-
-// The demo world's sign-in and start-up routes (DemoServer), as an author of each signs in and the
-// studio starts: what the local server answers for the same calls.
-struct StartStep {
-  const char* endpoint;
-  const char* method;
-  std::function<Json(const qv::AuthorProfile&, const QString& projectId)> args;
-};
-
-class DemoServerAnswers : public LocalServerTest {
- protected:
-  std::unique_ptr<StudioSession> author =
-      signUp(QString::fromLatin1(DemoServer::kDemoEmail), QString::fromLatin1(DemoServer::kDemoPassword));
-  qv::Project project = projectWithBook(*author);
-  DemoServer demo;
-
-  // A studio signed in to the demo world, as signIn does against the local server.
-  std::unique_ptr<StudioSession> signInToDemo() {
-    auto s = std::make_unique<StudioSession>();
-    s->client = std::make_unique<qv::Client>(demo.apiUrl().toString(), &s->clock);
-    s->keys = std::make_unique<qv::SignInManager>(s->secrets, s->clock);
-    s->keys->attach(*s->client);
-    const qv::SignInResult result = await(s->client->emailIdp.login(QString::fromLatin1(DemoServer::kDemoEmail),
-                                                                    QString::fromLatin1(DemoServer::kDemoPassword)));
-    await(s->keys->storeSignIn(result));
-    s->profile = await(s->client->author.getAuthorProfile(result.authUserId)).value();
-    return s;
-  }
-};
-
-TEST_F(DemoServerAnswers, EachStartUpRouteHasTheServersShape) {
-  const std::unique_ptr<StudioSession> demoAuthor = signInToDemo();
-  const QString demoProject = demo.account(QString::fromLatin1(DemoServer::kDemoEmail)).projectId;
-  const StartStep steps[] = {
-      {"emailIdp", "login",
-       [](const qv::AuthorProfile&, const QString&) {
-         return Json{{"email", DemoServer::kDemoEmail}, {"password", DemoServer::kDemoPassword}};
-       }},
-      {"author", "getAuthorProfile",
-       [](const qv::AuthorProfile& p, const QString&) {
-         return Json{{"authUserId", p.authUserId.toString().toStdString()}};
-       }},
-      {"projects", "getAuthorCurrentProject",
-       [](const qv::AuthorProfile& p, const QString&) { return Json{{"profileId", p.id.toString().toStdString()}}; }},
-      {"projects", "getProjectsForAuthor",
-       [](const qv::AuthorProfile& p, const QString&) { return Json{{"profile", qv::toJson(p)}}; }},
-      {"projects", "getBooksForProject",
-       [](const qv::AuthorProfile&, const QString& projectId) { return Json{{"projectId", projectId.toStdString()}}; }},
-      {"authCore.status", "isSignedIn", [](const qv::AuthorProfile&, const QString&) { return Json::object(); }},
-  };
-  for (const StartStep& step : steps) {
-    SCOPED_TRACE(std::string(step.endpoint) + "." + step.method);
-    const QString endpoint = QString::fromLatin1(step.endpoint), method = QString::fromLatin1(step.method);
-    const Json realAnswer = qv::parseJson(await(
-        author->client->callRaw(endpoint, method, argumentsOf(step.args(author->profile, project.id.toString())), true)));
-    const Json demoAnswer = qv::parseJson(await(
-        demoAuthor->client->callRaw(endpoint, method, argumentsOf(step.args(demoAuthor->profile, demoProject)), true)));
-    EXPECT_TRUE(sameShape(demoAnswer, realAnswer));
-  }
 }
 
 }  // namespace

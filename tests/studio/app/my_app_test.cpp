@@ -15,7 +15,6 @@
 #include "studio/settings/appearance/palette_slot_accessors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "tests/support/await_task.h"
-#include "tests/support/demo_server.h"
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/recording_url_opener.h"
 #include "tests/support/root_view_fixture.h"

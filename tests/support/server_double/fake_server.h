@@ -6,10 +6,11 @@
 // It is a fault injector only. A studio test gets its answers from the local server, in process
 // (tests/studio/project/studio_over_local_server.h, tests/server/server_fixture.h) or through the routes
 // LocalBacking hands over to it; the double adds what the server cannot do on request: a dropped
-// connection, a 5xx, a slow, hanging or malformed reply, a cut stream, and a record of the wire. The
-// stand-ins that still answer routes themselves (VisualBookServer's documents, DemoServer's sign-in and
-// start-up) are held by tests/server/server_double_answers_test.cpp to the shape the local server gives
-// for the same calls.
+// connection, a 5xx, a slow, hanging or malformed reply, a cut stream, and a record of the wire; in
+// front of a running local server (LocalBacking::passThrough) it hands every call it was not told to
+// fail to that server. The stand-in that still answers routes itself (VisualBookServer's documents) is
+// held by tests/server/server_double_answers_test.cpp to the shape the local server gives for the same
+// calls.
 
 #include <QByteArray>
 #include <QHash>
