@@ -1,5 +1,6 @@
 #include "client/protocol/auth/sign_in_manager.h"
 #include "client/protocol/client.h"
+#include "client/protocol/definitions/activity_log.h"
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/prefs/memory_preferences.h"
@@ -145,7 +146,14 @@ TEST(HomeFrame, TheStripsSitUnderTheTitleBarAndImpersonationShowsEvenWithoutDist
   EXPECT_LT(tabPlaces(s.app.get(), s.app->findChild<TopWindowBar*>()).second, exitPlace);
   EXPECT_LT(exitPlace, tabPlaces(s.app.get(), s.app->findChild<QuorvantaNavigationRail*>()).first);
   EXPECT_TRUE(static_cast<ImpersonationBanner*>(impersonation)->fullText().contains("Wren Ashdown"));
-  EXPECT_EQ(s.served(QStringLiteral("admin.logImpersonationStart")), 1) << "the server was told";
+  {
+    // The server keeps the viewing in the administrator's own activity log.
+    auto admin = s.signIn(LocalRootViewFixture::kWriterEmail, LocalRootViewFixture::kWriterPassword);
+    QStringList logged;
+    for (const ActivityLog& log : await(admin->client->activityLog.getActivitiesForAuthor(admin->profile.id)))
+      logged << log.description;
+    EXPECT_EQ(logged.count(QStringLiteral("Started viewing author ") + viewed.id.toString()), 1) << logged.join(u'|').toStdString();
+  }
   EXPECT_EQ(await(s.container->future(authorProfileProvider)).id, viewed.id);
   EXPECT_EQ(s.session->appContext.profile->id, viewed.id);
 

@@ -186,7 +186,11 @@ TEST(SignInFlow, ASessionEndingUnderTheHomeFrameSaysSoAndTheFormSignsInAgainWith
   SignInStudio s;
   s.signIn(L::kWriterEmail, L::kWriterPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
+  ASSERT_TRUE(s.session->signIn->current().has_value());
+  const QByteArray token = "Bearer " + s.session->signIn->current()->token.toUtf8();
+  ASSERT_TRUE(s.server.accounts().callerOf(token).has_value());
   await(s.session->signIn->signOutDevice());
+  EXPECT_FALSE(s.server.accounts().callerOf(token).has_value()) << "the server ended the session";
   ASSERT_TRUE(pumpUntil([&] { return SnackBarHost::of(s.app.get())->isShowingMessage(); }));
   EXPECT_FALSE(s.screen()->isSignedIn());
   EXPECT_EQ(SnackBarHost::of(s.app.get())->currentText(), "Your session has expired. Please sign in again.");
