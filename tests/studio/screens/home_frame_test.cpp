@@ -425,7 +425,7 @@ TEST(HomeFrame, TheStreamsAndTheCacheWarmingWaitForTheFirstHomeFrame) {
 }
 
 // What a studio started again asks for before its first home frame, the server answers without an error:
-// the first frame shows the author's world, not a failure's path.
+// the first frame shows the author's world, not a failure's path (the start-up bench times this path).
 TEST(HomeFrame, TheServerAnswersEveryCallMadeBeforeTheFirstHomeFrame) {
   SignedOutStudio studio(LocalRootViewFixture::kWriterEmail);
   const qsizetype beforeTheStudio = studio.calls.size();  // the restored sign-in's own
