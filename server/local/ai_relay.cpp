@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -203,16 +204,49 @@ std::optional<Json> AiRelay::messagesFor(const QString& endpoint, const QString&
   } else if (endpoint == u"manuscriptAnalysis" && method == u"analyzeBook") {
     // Asked part by part: analysisPartMessages.
   } else if (endpoint == u"nameGenerator" && method == u"generateNames") {
-    const auto count = args.find("count");
-    messages.push_back(message("system", QStringLiteral("You invent names for fiction. Answer with one name a line, nothing else.")));
-    messages.push_back(message("user", QStringLiteral("%1 %2 names (%3, gender: %4), setting: %5.")
-                                           .arg(count != args.end() && count->is_number_integer() ? count->get<qint64>() : 10)
-                                           .arg(textOf(args, "genre"), textOf(args, "nameType"), textOf(args, "gender"),
-                                                textOf(args, "setting"))));
+    messages.push_back(message("system", QStringLiteral("You invent names for fiction. Answer with the entries only, one a "
+                                                        "line: a name, then a short note in parentheses.")));
+    messages.push_back(message("user", namePrompt(args)));
   } else {
     return std::nullopt;
   }
   return messages;
+}
+
+qint64 AiRelay::namesAskedIn(const Json& args) {
+  const auto count = args.find("count");
+  return count != args.end() && count->is_number_integer() && count->get<qint64>() > 0 ? count->get<qint64>() : 10;
+}
+
+QString AiRelay::namePrompt(const Json& args) {
+  using namespace ai_relay;
+  const qint64 count = namesAskedIn(args);
+  const QString kind = textOf(args, "nameType").trimmed();
+  const QString genre = textOf(args, "genre").trimmed();
+  const QString gender = textOf(args, "gender").trimmed();
+  const QString setting = textOf(args, "setting").trimmed();
+  QString subject;
+  if (kind.compare(u"Character", Qt::CaseInsensitive) == 0) {
+    subject = QStringLiteral("character names");
+    if (!gender.isEmpty() && gender.compare(u"Any", Qt::CaseInsensitive) != 0) {
+      subject += QStringLiteral(" (%1 names)").arg(gender.toLower());
+    }
+  } else if (kind.compare(u"Place", Qt::CaseInsensitive) == 0) {
+    subject = QStringLiteral("place names (cities, towns, regions, landmarks)");
+  } else if (kind.compare(u"Organization", Qt::CaseInsensitive) == 0) {
+    subject = QStringLiteral("organization or faction names (guilds, orders, companies, groups)");
+  } else if (kind.compare(u"Title", Qt::CaseInsensitive) == 0) {
+    subject = QStringLiteral("book or story titles");
+  } else {
+    subject = kind.isEmpty() ? QStringLiteral("names") : kind + QStringLiteral(" names");
+  }
+  return QStringLiteral("Generate exactly %1 unique and evocative %2 for a %3story%4.\n\n"
+                        "Write one entry a line: the name, then a short note of two to six words in parentheses that "
+                        "hints at its character or feel, like this:\nMara Vell (quiet harbour smuggler)\n"
+                        "No numbering and no other text.")
+      .arg(count)
+      .arg(subject, genre.isEmpty() ? QString() : genre + u' ',
+           setting.isEmpty() ? QString() : QStringLiteral(" in a %1 setting").arg(setting));
 }
 
 Json AiRelay::analysisPartMessages(const QString& title, const QString& part, int index, int count) {
@@ -268,6 +302,71 @@ std::optional<Json> AiRelay::objectIn(const QString& modelText) {
   }
   if (!doc.is_object()) return std::nullopt;
   return doc;
+}
+
+namespace ai_relay {
+namespace {
+
+// An entry as the studio shows it: the name, then its note in parentheses ("Mara Vell (quiet smuggler)"),
+// with the list marks and emphasis a model adds taken off, and a note set off by a dash put in parentheses.
+QString entryOf(QString line) {
+  static const QRegularExpression listMark(QStringLiteral("^(?:\\(?\\d{1,3}[.):]|[-*\u2022\u2013\u2014])\\s*"));
+  line.remove(QStringLiteral("**"));
+  line = line.trimmed();
+  line.remove(listMark);
+  if (line.endsWith(u',') || line.endsWith(QStringLiteral(").")) || line.endsWith(QStringLiteral(");"))) line.chop(1);
+  if (line.size() >= 2 && line.front() == u'"' && line.back() == u'"') line = line.mid(1, line.size() - 2);
+  line = line.trimmed();
+  if (!line.endsWith(u')')) {
+    for (const QString& dash : {QStringLiteral(" \u2014 "), QStringLiteral(" \u2013 "), QStringLiteral(" - ")}) {
+      const qsizetype at = line.indexOf(dash);
+      if (at <= 0) continue;
+      const QString note = line.mid(at + dash.size()).trimmed();
+      if (!note.isEmpty()) line = line.left(at).trimmed() + QStringLiteral(" (") + note + u')';
+      break;
+    }
+  }
+  return line;
+}
+
+// A line around the names rather than a name: "Here are five names:", "Sure!", "Hope these help.".
+bool isChatter(const QString& entry) {
+  if (entry.startsWith(QStringLiteral("```")) || entry.endsWith(u':') || entry.endsWith(u'!') || entry.endsWith(u'?')) {
+    return true;
+  }
+  return entry.endsWith(u'.') && entry.split(u' ', Qt::SkipEmptyParts).size() >= 3;
+}
+
+}  // namespace
+}  // namespace ai_relay
+
+QStringList AiRelay::namesIn(const QString& modelText, qint64 count) {
+  using namespace ai_relay;
+  QStringList lines;
+  // Asked for lines, a model may still answer with a JSON list of the entries.
+  const qsizetype first = modelText.indexOf(u'[');
+  const qsizetype last = modelText.lastIndexOf(u']');
+  bool listed = false;
+  if (first >= 0 && last > first) {
+    try {
+      const Json list = parseJson(modelText.mid(first, last - first + 1).toUtf8());
+      if (list.is_array() && !list.empty() &&
+          std::all_of(list.begin(), list.end(), [](const Json& e) { return e.is_string(); })) {
+        for (const Json& e : list) lines << jsonToQString(e.get<std::string>());
+        listed = true;
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  if (!listed) lines = modelText.split(u'\n');
+  QStringList entries;
+  for (const QString& line : std::as_const(lines)) {
+    const QString entry = entryOf(line);
+    if (!entry.isEmpty() && !entries.contains(entry)) entries << entry;
+  }
+  entries.removeIf(isChatter);
+  if (count > 0 && entries.size() > count) entries.resize(count);
+  return entries;
 }
 
 std::optional<QString> AiRelay::editorAnswer(const QString& modelText, const QString& excerpt) {
@@ -387,7 +486,8 @@ void AiRelay::askModel(const QString& endpoint, const QString& method, Json args
   const AiCall* call = aiCallOf(endpoint, method);
   if (!messages || !call) return answer({500, {}});
   const bool editor = endpoint == u"aiEditor";
-  const bool names = endpoint == u"nameGenerator";
+  const std::optional<qint64> names =
+      endpoint == u"nameGenerator" ? std::optional<qint64>(namesAskedIn(args)) : std::nullopt;
   const QString excerpt = editor ? textOf(args, "text") : QString();
   if (names) {
     // The run goes into the author's history, as a run on the author's own machine does through
@@ -543,7 +643,7 @@ void AiRelay::complete(const Target& target, const Json& messages, std::optional
         });
 }
 
-void AiRelay::send(Target target, bool editor, bool names, QString excerpt, Json messages, int attemptsLeft, Asker asker,
+void AiRelay::send(Target target, bool editor, std::optional<qint64> names, QString excerpt, Json messages, int attemptsLeft, Asker asker,
                    std::function<void(HttpReply)> answer) {
   using namespace ai_relay;
   const Target to = target;
@@ -566,14 +666,7 @@ void AiRelay::send(Target target, bool editor, bool names, QString excerpt, Json
              }
              if (!names) return answer(textReply(text.trimmed()));
              Json list = Json::array();
-             for (QString line : text.split(u'\n')) {
-               line = line.trimmed();
-               while (!line.isEmpty() &&
-                      (line.front().isDigit() || line.front() == u'.' || line.front() == u'-' || line.front() == u'*')) {
-                 line.remove(0, 1);
-               }
-               if (!line.trimmed().isEmpty()) list.push_back(line.trimmed().toStdString());
-             }
+             for (const QString& entry : namesIn(text, *names)) list.push_back(entry.toStdString());
              answer({200, dumpJson(list)});
            });
 }

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -82,6 +83,14 @@ class AiRelay : public QObject {
   // The chat messages a call becomes, or none for a method this relay does not serve (a book's critique
   // has its messages per part, below: its own list is empty).
   static std::optional<Json> messagesFor(const QString& endpoint, const QString& method, const Json& args);
+  // The name generator's request to the model (how many names of which kind, for which genre and setting),
+  // and how many names it asks for (10 when the call says no number).
+  static QString namePrompt(const Json& args);
+  static qint64 namesAskedIn(const Json& args);
+  // The entries of a model's answer to it, at most `count`: each a name followed by its note in
+  // parentheses when the model gave one; numbering, blank lines and the model's words around them are
+  // left out.
+  static QStringList namesIn(const QString& modelText, qint64 count);
   // A book's critique: the messages for one part of it (`index` from 1 of `count`), and for merging the
   // critiques of consecutive parts.
   static Json analysisPartMessages(const QString& title, const QString& part, int index, int count);
@@ -158,7 +167,8 @@ class AiRelay : public QObject {
   // the server's own), then `then` with it; a refusal goes to `answer`.
   void withTarget(const QString& toolKey, const QString& what, const Json& args, const QByteArray& authorization,
                   std::function<void(HttpReply)> answer, std::function<void(Target, std::function<void(HttpReply)>)> then);
-  void send(Target target, bool editor, bool names, QString excerpt, Json messages, int attemptsLeft, Asker asker,
+  // `names`: how many names the call asked for, when it is the name generator's.
+  void send(Target target, bool editor, std::optional<qint64> names, QString excerpt, Json messages, int attemptsLeft, Asker asker,
             std::function<void(HttpReply)> answer);
   // One chat completion; `done` gets the model's text, or why there is none.
   void complete(const Target& target, const Json& messages, std::optional<int> maxTokens, Asker asker,

@@ -47,17 +47,20 @@ class AiCalls : public ModelServer, public LocalServerTest {
 TEST_F(AiCalls, WritingHelpAndNamesComeFromTheModelServer) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   model.handle(QStringLiteral("v1/chat/completions"), QString(), [](const FakeServer::Call&) {
-    return FakeServer::Reply::json(R"({"choices":[{"message":{"role":"assistant","content":"1. Mara Vell\n2. Tobin Reed\n"}}]})");
+    return FakeServer::Reply::json(R"({"choices":[{"message":{"role":"assistant","content":"Here are two names:\n1. Mara Vell (quiet harbour smuggler)\n2. Tobin Reed\n"}}]})");
   });
   const auto names = await(ada->client->nameGenerator.generateNames(QStringLiteral("character"), QStringLiteral("fantasy"),
                                                                     QStringLiteral("harbour town"), QStringLiteral("any"), 2,
                                                                     std::nullopt));
-  EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Mara Vell"), QStringLiteral("Tobin Reed")}));
+  EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Mara Vell (quiet harbour smuggler)"), QStringLiteral("Tobin Reed")}));
   const auto calls = model.callsOf(QStringLiteral("v1/chat/completions"), QString());
   ASSERT_EQ(calls.size(), 1);
   const Json sent = parseJson(calls.front().raw);
   EXPECT_EQ(sent["model"], "story-small");
   EXPECT_EQ(sent["messages"].size(), 2u);
+  EXPECT_TRUE(jsonToQString(sent["messages"][1]["content"].get<std::string>())
+                  .startsWith(QStringLiteral("Generate exactly 2 unique and evocative character names for a fantasy story in "
+                                             "a harbour town setting.")));
   // The run is kept in the author's history, with what was asked and the names made.
   const auto runs = await(ada->client->nameGenerator.getHistory());
   ASSERT_EQ(runs.size(), 1u);
@@ -66,7 +69,7 @@ TEST_F(AiCalls, WritingHelpAndNamesComeFromTheModelServer) {
   EXPECT_EQ(runs[0].setting, std::optional<QString>("harbour town"));
   EXPECT_EQ(runs[0].gender, "any");
   EXPECT_EQ(runs[0].numRequested, 2);
-  EXPECT_EQ(parseJson(runs[0].results.toUtf8()), Json::parse(R"(["Mara Vell", "Tobin Reed"])"));
+  EXPECT_EQ(parseJson(runs[0].results.toUtf8()), Json::parse(R"js(["Mara Vell (quiet harbour smuggler)", "Tobin Reed"])js"));
   EXPECT_EQ(runs[0].authorId.toString(), ada->profile.id.toString());
 
   model.handle(QStringLiteral("v1/chat/completions"), QString(), [](const FakeServer::Call&) {
@@ -261,6 +264,79 @@ TEST(AiEditorAnswer, KeepsOnlyTheObjectTheStudioReads) {
       EXPECT_EQ(s["severity"], "minor") << c.name;
     }
   }
+}
+
+TEST(NamePrompt, SaysHowManyNamesOfWhichKindForWhichStory) {
+  struct Case {
+    const char* args;
+    QString firstLine;
+  };
+  const Case cases[] = {
+      {R"({"nameType": "Character", "genre": "Mystery", "gender": "Female", "setting": "", "count": 7})",
+       QStringLiteral("Generate exactly 7 unique and evocative character names (female names) for a Mystery story.")},
+      {R"({"nameType": "character", "genre": "Western", "gender": "Any", "setting": "dry river town", "count": 5})",
+       QStringLiteral("Generate exactly 5 unique and evocative character names for a Western story in a dry river town setting.")},
+      // The gender is a character's only.
+      {R"({"nameType": "Place", "genre": "Horror", "gender": "Male", "count": 15})",
+       QStringLiteral("Generate exactly 15 unique and evocative place names (cities, towns, regions, landmarks) for a Horror story.")},
+      {R"({"nameType": "Organization", "genre": "Cyberpunk", "setting": "  orbital docks ", "count": 20})",
+       QStringLiteral("Generate exactly 20 unique and evocative organization or faction names (guilds, orders, companies, "
+                      "groups) for a Cyberpunk story in a orbital docks setting.")},
+      {R"({"nameType": "Title", "genre": "Romance", "count": 10})",
+       QStringLiteral("Generate exactly 10 unique and evocative book or story titles for a Romance story.")},
+      // What a call leaves out or sends wrong asks for ten names, for any story.
+      {R"({"nameType": "ship", "count": "many"})",
+       QStringLiteral("Generate exactly 10 unique and evocative ship names for a story.")},
+      {R"({"count": -3})", QStringLiteral("Generate exactly 10 unique and evocative names for a story.")},
+  };
+  for (const Case& c : cases) {
+    const Json args = Json::parse(c.args);
+    const QString prompt = server::AiRelay::namePrompt(args);
+    EXPECT_EQ(prompt.section(u'\n', 0, 0), c.firstLine) << c.args;
+    // Every prompt asks for the entry's note in parentheses.
+    EXPECT_TRUE(prompt.contains(QStringLiteral("in parentheses"))) << c.args;
+    const auto messages = server::AiRelay::messagesFor(QStringLiteral("nameGenerator"), QStringLiteral("generateNames"), args);
+    ASSERT_TRUE(messages.has_value());
+    EXPECT_EQ((*messages)[1]["content"], prompt.toStdString()) << c.args;
+  }
+}
+
+TEST(NamePrompt, TheModelsAnswerBecomesEntriesWithTheirNotes) {
+  struct Case {
+    const char* name;
+    QString answer;
+    qint64 count;
+    QStringList entries;
+  };
+  const Case cases[] = {
+      {"names only", QStringLiteral("Mara Vell\nTobin Reed\n"), 10, {"Mara Vell", "Tobin Reed"}},
+      {"names with notes", QStringLiteral("Mara Vell (quiet harbour smuggler)\nTobin Reed (cheerful lamplighter)"), 10,
+       {"Mara Vell (quiet harbour smuggler)", "Tobin Reed (cheerful lamplighter)"}},
+      {"blank lines and spaces", QStringLiteral("\n\n  Mara Vell (quiet smuggler)  \n\n\t\nTobin Reed\n\n"), 10,
+       {"Mara Vell (quiet smuggler)", "Tobin Reed"}},
+      {"numbering and list marks",
+       QStringLiteral("1. Mara Vell (quiet smuggler)\n2) Tobin Reed\n(3) Ilsa Crane\n- Orrin Dale\n* Pell Harrow\n10. Wen Asher"),
+       10, {"Mara Vell (quiet smuggler)", "Tobin Reed", "Ilsa Crane", "Orrin Dale", "Pell Harrow", "Wen Asher"}},
+      // A number that is part of the name stays.
+      {"a name that begins with a number", QStringLiteral("1. 7 Sisters Inn (crowded dockside tavern)\n2. Three Oaks"), 10,
+       {"7 Sisters Inn (crowded dockside tavern)", "Three Oaks"}},
+      {"stray text around the names",
+       QStringLiteral("Sure! Here are some names for your story:\n\nMara Vell (quiet smuggler)\nTobin Reed (lamplighter)\n\n"
+                      "I hope these help you with your book."),
+       10, {"Mara Vell (quiet smuggler)", "Tobin Reed (lamplighter)"}},
+      {"a note set off by a dash, in bold",
+       QStringLiteral("**Mara Vell** \u2014 quiet smuggler\nTobin Reed - cheerful lamplighter\nSaint-Clair Row"), 10,
+       {"Mara Vell (quiet smuggler)", "Tobin Reed (cheerful lamplighter)", "Saint-Clair Row"}},
+      {"a JSON list in a fence",
+       QStringLiteral("```json\n[\"Mara Vell (quiet smuggler)\", \"Tobin Reed (lamplighter)\"]\n```"), 10,
+       {"Mara Vell (quiet smuggler)", "Tobin Reed (lamplighter)"}},
+      {"brackets that are no list", QStringLiteral("Mara Vell [the elder] (quiet smuggler)\nTobin Reed"), 10,
+       {"Mara Vell [the elder] (quiet smuggler)", "Tobin Reed"}},
+      {"more names than asked, and one twice", QStringLiteral("Mara Vell\nMara Vell\nTobin Reed\nIlsa Crane"), 2,
+       {"Mara Vell", "Tobin Reed"}},
+      {"nothing but talk", QStringLiteral("I cannot help with that right now."), 10, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(server::AiRelay::namesIn(c.answer, c.count), c.entries) << c.name;
 }
 
 // Everything the server writes to its log, by message handler and by call log.

@@ -281,7 +281,7 @@ TEST_F(NamesOverLocalServer, GeneratesKeepsTheRunInTheHistoryAndAddsANameUnderIt
   EXPECT_EQ(screen->results(), (QStringList{"Ilsa Crane (quiet archivist)", "Tob Fenn"}));
   EXPECT_EQ(screen->resultsTitle(), "2 Names Generated");
   ASSERT_EQ(chatCalls().size(), 1u);
-  EXPECT_TRUE(qvtest::lastUserMessage(chatCalls()[0]).contains(QStringLiteral("gender: Female"))) << qvtest::lastUserMessage(chatCalls()[0]).toStdString();
+  EXPECT_TRUE(qvtest::lastUserMessage(chatCalls()[0]).contains(QStringLiteral("character names (female names)"))) << qvtest::lastUserMessage(chatCalls()[0]).toStdString();
 
   // The server kept the run; the history lists it and deletes it there.
   std::vector<NameGeneratorHistory> runs = await(client().nameGenerator.getHistory());
@@ -363,7 +363,7 @@ TEST_F(NamesOverLocalServer, LoadsTheHistoryOnceAtATimeAndRestoresOrDeletesAnEnt
   ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
   // The restored run's inputs are what the model is asked for.
   const QString asked = qvtest::lastUserMessage(chatCalls().back());
-  for (const char* part : {"7 ", "Character", "Mystery", "gender: Female", "setting: fog-bound port"})
+  for (const char* part : {"exactly 7 ", "character names (female names)", "for a Mystery story", "in a fog-bound port setting"})
     EXPECT_TRUE(asked.contains(QString::fromLatin1(part))) << part << " in " << asked.toStdString();
   // The history is read again after the generation, with the server's run last.
   ASSERT_TRUE(pumpUntil([&] { return callsServed("nameGenerator.getHistory") == before + 2; }));
@@ -421,7 +421,7 @@ TEST_F(NamesOverLocalServer, StartsWithItsDefaultsAndKeepsTheGenderForOtherTypes
   EXPECT_EQ(runs[0].gender, "Female");
   EXPECT_EQ(runs[0].setting, std::optional<QString>("  salt marsh "));
   EXPECT_EQ(runs[0].numRequested, 10);
-  EXPECT_TRUE(qvtest::lastUserMessage(chatCalls().back()).startsWith(QStringLiteral("10 "))) << qvtest::lastUserMessage(chatCalls().back()).toStdString();
+  EXPECT_TRUE(qvtest::lastUserMessage(chatCalls().back()).startsWith(QStringLiteral("Generate exactly 10 unique and evocative place names"))) << qvtest::lastUserMessage(chatCalls().back()).toStdString();
 }
 
 TEST_F(NamesOverLocalServer, CopiesBareNamesAndKeepsSavedMarksAcrossRuns) {
