@@ -78,6 +78,8 @@ struct DocumentEditorState::SceneSave {
   int characters = 0;
   quint64 generation = 0;
   std::optional<QString> tabKey;
+  // When the text was taken, among the copies of it the editor kept against a crash.
+  SceneTextKeeper::Taken taken;
   // Readers of the scene wait from the moment the write is made ready until its text is on the server
   // or in the offline queue.
   std::shared_ptr<PendingSceneSave> pending;
@@ -176,6 +178,8 @@ struct DocumentEditorState::SceneSlot {
 // What an in-flight save may still reach once it ends; the editor may be gone by then.
 struct DocumentEditorState::SaveLink {
   DocumentEditorState* state = nullptr;
+  // Tells this editor's copies of a scene from another editor's.
+  quint64 serial = 0;
 };
 
 // The title bar adds the editors' unsaved words to the project's saved total; a studio that opened
@@ -227,9 +231,10 @@ struct DocumentEditorSaves {
         link->state->_onSaveEnded(sceneId, false, std::nullopt, words, save.generation, describeException(failure));
       std::rethrow_exception(failure);
     }
-    // The text is on the server or in the queue: the copy kept against a crash has done its work.
+    // The text is on the server or in the queue: the copy kept against a crash has done its work, and so
+    // has every older one. The scene's readers wait for the drop, so none of them queues that copy again.
     try {
-      SceneTextKeeper::of(sceneId)->forget(ref->read(cacheStoreProvider), content);
+      SceneTextKeeper::of(sceneId)->forget(ref->read(cacheStoreProvider), content, save.taken, save.pending);
     } catch (...) {
       // No disk cache: nothing was kept.
     }
@@ -269,6 +274,8 @@ DocumentEditorState::DocumentEditorState(state::Ref& ref, DocumentEditorConfig c
       m_config(std::move(config)),
       m_link(std::make_shared<SaveLink>()) {
   m_link->state = this;
+  static quint64 editors = 0;
+  m_link->serial = ++editors;
   auto& live = document_editor_state::liveEditorStates();
   std::erase_if(live, [](const QPointer<DocumentEditorState>& p) { return p.isNull(); });
   live.emplace_back(this);
@@ -547,7 +554,7 @@ void DocumentEditorState::_keepUnsaved(const Uuid& id) {
     const CacheStore cache = m_ref->read(cacheStoreProvider);
     UnsavedSceneText kept{writeQuillDocument(s.editor->delta()), s.words, s.diff, s.characters};
     if (const auto author = appContextAuthor(*m_ref)) kept.userId = author->id.toString();
-    SceneTextKeeper::of(sceneId)->keep(cache, std::move(kept));
+    SceneTextKeeper::of(sceneId)->keep(cache, std::move(kept), m_link->serial);
   } catch (...) {
     // No disk cache in this studio: the autosave is the only copy.
   }
@@ -612,6 +619,7 @@ DocumentEditorState::SceneSave DocumentEditorState::_sceneSave(const Uuid& scene
                    .characters = s->characters,
                    .generation = s->generation,
                    .tabKey = m_config.tabKey,
+                   .taken = SceneTextKeeper::of(sceneId)->taken(m_link->serial),
                    .pending = nullptr};
 }
 

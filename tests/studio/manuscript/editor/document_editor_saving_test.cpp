@@ -8,6 +8,7 @@
 #include "studio/providers/pending_scene_saves.h"
 #include "studio/providers/project_loaders.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"
+#include "tests/studio/manuscript/editor/held_copy_layer.h"
 #include "tests/support/faulty_file_layer.h"
 
 #include <QLabel>
@@ -141,6 +142,72 @@ TEST_F(DocumentEditorSavingTest, AFailedSaveGoesToTheQueueAtOnceAndIsSentWhenThe
   EXPECT_EQ(f.tree.contents().at(kSceneId.toString()), storedText(QStringLiteral("One two three four five")));
   EXPECT_TRUE(f.stored().empty());
   EXPECT_TRUE(pumpUntil([&] { return e.saveStateLabel()->text() == QStringLiteral("All changes saved"); }));
+}
+
+// The copy kept against a crash may still be on its way to the disk when a failed save's text joins the
+// queue. The scene's text loads again after the save; it must not find that copy and queue the same text
+// a second time, without the stamp the queued save checks the server's text against.
+TEST_F(DocumentEditorSavingTest, ACopyStillBeingWrittenWhenASaveIsQueuedIsNotQueuedAgain) {
+  EditorFixture f;
+  DocumentEditor& e = f.openScene();
+  HeldCopyLayer layer(HeldCopyLayer::Hold::afterTheDisk);
+  const CacheFileLayerScope scope(layer);
+  f.tree.failMethod(QStringLiteral("saveSceneContent"));
+  EditorFixture::type(e, kSceneId, QStringLiteral(" four"));
+  f.clock.advance(2s);
+  // The copy is on disk, its writer not done yet; the failed save is in the queue.
+  ASSERT_TRUE(pumpUntil([&] { return layer.holding() == 1 && f.saves() == 1 && !e.state().isSaving(kSceneId); }));
+  ASSERT_TRUE(pumpUntil([&] { return f.queueState().count() == 1; }));
+  // The scene's readers wait until the copy is gone.
+  EXPECT_TRUE(f.c().read(pendingSceneSavesProvider)->isPending(kSceneId));
+  layer.open();
+  ASSERT_TRUE(pumpUntil([&] {
+    return !SceneTextKeeper::busy(kSceneId) && !f.c().read(pendingSceneSavesProvider)->isPending(kSceneId);
+  }));
+  ASSERT_TRUE(EditorFixture::savesDone(e));
+  const auto queued = f.stored();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].payloadJson().at("content"), storedText(QStringLiteral("One two three four")).toStdString());
+  EXPECT_TRUE(queued[0].payloadJson().contains("baseline"));
+  EXPECT_FALSE(await(f.cache.get(QStringLiteral("unsaved_scene_") + kSceneId.toString())).has_value());
+}
+
+// A save made at once (Ctrl+S, or closing the tab) can take text newer than the last copy kept against a
+// crash. That older copy must go with the save: left on disk, the next load of the scene would queue it
+// and send it after the newer text, and the words typed last would be lost.
+TEST_F(DocumentEditorSavingTest, ASaveMadeAtOnceDropsTheOlderCopyKeptAgainstACrash) {
+  const std::vector<Step> rows{
+      {"Ctrl+S", [](EditorFixture& f) { f.editors.back()->state().saveFocusedSceneNow(); }},
+      {"closing the tab", [](EditorFixture& f) { f.close(*f.editors.back()); }},
+  };
+  for (const Step& row : rows) {
+    SCOPED_TRACE(row.name);
+    EditorFixture f;
+    DocumentEditor& e = f.openScene();
+    const QString key = QStringLiteral("unsaved_scene_") + kSceneId.toString();
+    EditorFixture::type(e, kSceneId, QStringLiteral(" four"));
+    f.clock.advance(DocumentEditorState::kKeepDelay);
+    ASSERT_TRUE(pumpUntil([&] { return await(f.cache.get(key)).has_value() && !SceneTextKeeper::busy(kSceneId); }));
+    EditorFixture::type(e, kSceneId, QStringLiteral(" five"));
+    row.run(f);
+    ASSERT_TRUE(pumpUntil([&] {
+      return f.saves() == 1 && !SceneTextKeeper::busy(kSceneId) &&
+             !f.c().read(pendingSceneSavesProvider)->isPending(kSceneId);
+    }));
+    EXPECT_EQ(f.lastSavedContent(), storedText(QStringLiteral("One two three four five")));
+    EXPECT_FALSE(await(f.cache.get(key)).has_value());
+    // Long after, and opened again: the newest text stays, on the server and on screen.
+    f.clock.advance(WriteQueueNotifier::kRetryInterval);
+    ASSERT_TRUE(f.ManuscriptFixture::settled());
+    f.editors.clear();
+    DocumentEditor& again = f.openScene();
+    ASSERT_TRUE(f.ManuscriptFixture::settled());
+    EXPECT_TRUE(f.stored().empty());
+    EXPECT_EQ(plainText(again.state().controllerFor(kSceneId)->delta()).trimmed().toStdString(), "One two three four five");
+    EXPECT_EQ(f.tree.contents().at(kSceneId.toString()).toStdString(),
+              storedText(QStringLiteral("One two three four five")).toStdString());
+    EXPECT_EQ(f.saves(), 1);
+  }
 }
 
 TEST_F(DocumentEditorSavingTest, QueuedTextWinsOverTheServersOlderTextUntilItIsSent) {
