@@ -837,7 +837,7 @@ TEST(TeamManageSheet, ProjectsAreNamedFromTheOwnListAndTheAddRowOffersOnlyUnshar
       f.accept(f.invite(f.scribes, QStringLiteral("Wren Alder"), "member"), kOtherId);
       shareProject(f.projectWithBook(QStringLiteral("Driftwood"), QStringLiteral("Flotsam"), kOtherId).first, kOtherId);
     } else if (c.shared == Shared::unknown) {
-      // A reply the server never gives: a link to a project of no list.
+      // Injects a malformed reply the server never sends: a link to a project of no list.
       f.server.expect("team", "getTeamProjects",
                       FakeServer::Reply::json(QByteArray(R"([{"id":"66666666-6666-4666-8666-000000000009","teamId":")") +
                                               f.scribes.toUtf8() + R"(","projectId":"55555555-5555-4555-8555-555555555559"}])"));
@@ -956,6 +956,32 @@ TEST(BookSharing, ChipsNameTheCollaboratorAndSharedBooksOfferTheirActions) {
   ASSERT_TRUE(active.has_value());
   EXPECT_EQ(active->id.toString(), glass);
   EXPECT_EQ(f.container.read(requestedSectionProvider), std::optional<QuorvantaSection>(QuorvantaSection::workspace));
+}
+
+// A book its owner deleted after sharing it: the server still lists the author's collaboration, without
+// the book. The card names no book and no author, and leaving it removes the collaboration.
+TEST(CollaborationSection, ABookItsOwnerDeletedStaysAsAnUnknownBookTheAuthorCanLeave) {
+  PageFixture f;
+  const QString book = f.projectWithBook(QStringLiteral("Harbour Charts"), QStringLiteral("Lost Soundings"), kOtherId).second;
+  const QString shared = f.share(book, QStringLiteral("Sable Reed"), "editor", kOtherId);
+  f.call("collaborator", "acceptInvite", Json{{"collaboratorId", shared.toStdString()}});
+  f.call("projects", "deleteBook", Json{{"bookId", book.toStdString()}}, kOtherId);
+  ASSERT_FALSE(f.stored("Book", book));
+  f.open();
+  QWidget* withMe = f.section->lists()[3];
+  ASSERT_TRUE(pumpUntil([&] { return withMe->findChildren<QWidget*>(QStringLiteral("sharedWithMeCard")).size() == 1; }))
+      << visibleTexts(withMe).join('|').toStdString();
+  QWidget* card = withMe->findChild<QWidget*>(QStringLiteral("sharedWithMeCard"));
+  EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("bookTitle"))->text(), "Unknown Book");
+  EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("bookAuthor")));
+  EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("rolePill"))->text(), "Editor");
+  f.press(card, "Leave");
+  auto* confirm = f.waitForTop<ConfirmDeleteDialog>();
+  ASSERT_TRUE(confirm);
+  confirm->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return withMe->findChildren<QWidget*>(QStringLiteral("sharedWithMeCard")).isEmpty(); }))
+      << visibleTexts(withMe).join('|').toStdString();
+  EXPECT_FALSE(f.stored("BookCollaborator", shared)) << "the server no longer holds the collaboration";
 }
 
 TEST(TeamTasksBoard, ColumnsSplitAt500AndTasksShowTheirStatusPriorityAndAssignee) {

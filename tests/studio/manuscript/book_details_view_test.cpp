@@ -89,8 +89,8 @@ struct DetailsFixture : ManuscriptFixture {
       for (const Json& json : *answer) out.push_back(fromJson<BookCollaborator>(json));
     return out;
   }
-  // Lists that hold what the local server never sends (an owner's own row, an invitation to an address
-  // without an account, a row with neither profile nor address), answered as given.
+  // Injects malformed replies the server never sends (an owner's own row, an accepted row with neither
+  // profile nor address), answered as given.
   void serveAsGiven(const std::vector<BookCollaborator>& list) {
     const QByteArray body = listOf(list);
     server.handle("collaborator", "getCollaboratorsForBook", [body](const FakeServer::Call&) { return Reply::json(body); });
@@ -172,14 +172,10 @@ TEST(BookDetailsView, SharingListsEveryoneButTheOwner) {
   const std::vector<Case> cases = {
       {"only the owner", {collaborator(R::owner, "Ada Vale", std::nullopt, true)},
        {"This book isn't shared with anyone yet.\nUse Invite to add a co-author, editor, or reader."}},
-      {"rows",
-       {collaborator(R::owner, "Ada Vale", std::nullopt, true),
-        collaborator(R::viewer, std::nullopt, "reader@example.test", false),
-        collaborator(R::editor, "Mira Quell", std::nullopt, true),
-        collaborator(R::coAuthor, "Tobin Marsh", "tobin@example.test", false),
+      {"the owner's row and a row without anyone",
+       {collaborator(R::owner, "Ada Vale", std::nullopt, true), collaborator(R::editor, "Mira Quell", std::nullopt, true),
         collaborator(R::viewer, std::nullopt, std::nullopt, true)},
-       {"reader@example.test / Invited \u2014 awaiting sign-up", "Mira Quell / Editor \u00B7 Accepted",
-        "Tobin Marsh / Invited \u2014 awaiting response", "Unknown author / Viewer \u00B7 Accepted"}},
+       {"Mira Quell / Editor \u00B7 Accepted", "Unknown author / Viewer \u00B7 Accepted"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,10 +195,18 @@ TEST(BookDetailsView, SharingNamesWhoTheServerHoldsByTheirProfiles) {
   DetailsFixture f;
   f.share("Mira Quell", BookCollaboratorRole::editor, true);
   f.share("Tobin Marsh", BookCollaboratorRole::coAuthor, false);
+  // An address that has no account yet: the invitation waits for whoever signs up with it.
+  ASSERT_TRUE(f.backing().call(QStringLiteral("collaborator"), QStringLiteral("inviteCollaborator"),
+                               parseJson(CallArguments()
+                                             .add("bookId", kBookId)
+                                             .add("identifier", QStringLiteral("reader@example.test"))
+                                             .add("role", BookCollaboratorRole::viewer)
+                                             .encode())));
   f.show(plainBook());
   EXPECT_TRUE(pumpUntil([&] {
-    return f.sharing()->texts() ==
-           QStringList{"Mira Quell / Editor \u00B7 Accepted", "Tobin Marsh / Invited \u2014 awaiting response"};
+    return f.sharing()->texts() == QStringList{"Mira Quell / Editor \u00B7 Accepted",
+                                               "Tobin Marsh / Invited \u2014 awaiting response",
+                                               "reader@example.test / Invited \u2014 awaiting sign-up"};
   })) << f.sharing()->texts().join("|").toStdString();
 }
 

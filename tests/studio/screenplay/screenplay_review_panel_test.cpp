@@ -178,6 +178,7 @@ TEST(ScreenplayReviewPanel, TimesAndPayloadsReadTheWayTheyAreStored) {
   EXPECT_EQ(ScreenplayReviewPanel::prettyPayload(QStringLiteral("[]")), "[]");
   EXPECT_EQ(ScreenplayReviewPanel::prettyPayload(QStringLiteral("not {json")), "not {json");
   EXPECT_EQ(ScreenplayReviewPanel::threadLine(thread("x")), "Ada Quill \u00B7 2023-11-14 22:13:20.123 \u00B7 Open");
+  // A note without its writer's pen name, which the server never sends (it stamps the writer's), names nobody.
   EXPECT_EQ(ScreenplayReviewPanel::threadLine(thread("x", {}, true, std::nullopt)),
             "2023-11-14 22:13:20.123 \u00B7 Resolved");
 }

@@ -49,7 +49,7 @@ struct SchemesWorld : SettingsWorld {
     backing.addAuthor(QString::fromLatin1(kSharerId));
     backing.setPenName(QStringLiteral("Ada Quill"), QString::fromLatin1(kSharerId));
     backing.addAuthor(QString::fromLatin1(kQuietId));
-    // An author who never chose a pen name.
+    // Injects a malformed record the server never holds (every profile has a pen name): an author without one.
     auto quiet = backing.store().record(QStringLiteral("AuthorProfile"), QString::fromLatin1(kQuietId));
     Json json = quiet->json();
     json.erase("penName");

@@ -119,7 +119,7 @@ struct SocialFixture {
                 {"avatarUrl", opt(a.avatarUrl)}, {"bio", opt(a.bio)}, {"websiteUrl", opt(a.websiteUrl)},
                 {"isPublic", a.isPublic}});
     if (!a.penName) {
-      // A profile without a pen name, as one made before pen names were asked for is stored.
+      // Injects a malformed record the server never holds (it always asks for a pen name): a profile without one.
       auto row = backing.store().record(QStringLiteral("AuthorProfile"), id);
       qv::Json body = row->json();
       body.erase("penName");

@@ -247,7 +247,7 @@ TEST_F(ImpersonationTest, ResultRowsShowTheAuthorsPictureOnceItArrivesAndThePers
   qvtest::await(std::move(shown));
 }
 
-// A profile without a pen name, which the local server never holds, is answered by the double.
+// Injects a malformed reply the server never sends: a profile without a pen name.
 TEST_F(ImpersonationTest, AResultWithoutAPenNameSaysSo) {
   server.expect("admin", "searchAuthors", Reply::json("[" + dumpJson(toJson(authorWithLogin(std::nullopt))) + "]"));
   auto* dialog = new ImpersonateAuthorDialog(container.ref());

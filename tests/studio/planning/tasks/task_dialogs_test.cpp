@@ -105,6 +105,8 @@ Uuid ownTeam(PlanningFixture& f, const char* name, const std::vector<Seat>& seat
   return teamId;
 }
 
+// Also records the server never sends (a member row for the owner, a team without a name or without its
+// owner's profile), which the lists must still read without doubles or gaps.
 TEST(TaskTeamFields, TeamChoicesAndMembersFollowOwnershipAndAcceptedMemberships) {
   const Team owned = team(kTeamId, "Harbour Writers", kOwner,
                           {member(kTeamId, kAccepted, true), member(kTeamId, kInvited, false),

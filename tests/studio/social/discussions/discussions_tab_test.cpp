@@ -118,7 +118,7 @@ struct PageFixture : DiscussionFixture {
   UserErrorReporterScope reporter{[this](QObject*, const QString& message) { reported.push_back(message); }};
   QString maps, harbours;  // the board's two posts, newest first
 
-  // `seeded`: the board holds "Quiet Harbours" by an author who has since left, then "Maps of the Salt
+  // `seeded`: the board holds "Quiet Harbours" by an author whose profile is gone, then "Maps of the Salt
   // Coast" by Iris Vale with six tags and one approved comment.
   explicit PageFixture(std::optional<bool> moderator = false, bool seeded = true) : DiscussionFixture(moderator) {
     window.resize(1100, 760);
@@ -129,6 +129,7 @@ struct PageFixture : DiscussionFixture {
     const QString gone = writer("55555555-5555-4555-8555-555555555555", "Tam Rook");
     harbours = approved(writes(gone, "createPost", Json{{"title", "Quiet Harbours"}, {"body", "Body of Quiet Harbours"},
                                                         {"tags", Json::array()}}));
+    // Injects a malformed state the server never holds (it deletes no profile): a post without its author.
     backing.store().remove(QStringLiteral("AuthorProfile"), gone);
     const QString iris = writer("22222222-2222-4222-8222-222222222222", "Iris Vale");
     maps = approved(writes(iris, "createPost", Json{{"title", "Maps of the Salt Coast"}, {"body", "Body of Maps, by the sea"},

@@ -90,7 +90,8 @@ struct QueueFixture : DiscussionFixture {
 
 TEST(ModerationTab, AnAuthorlessPostReadsAnonymousAndApprovingTheLastEmptiesTheQueue) {
   QueueFixture f(true);
-  // A post whose author has since left (their profile is gone), and a comment on an approved post.
+  // A post whose author's profile is gone, and a comment on an approved post. The first injects a
+  // malformed state the server never holds (it deletes no profile).
   const QString gone = f.writer("55555555-5555-4555-8555-555555555555", "Tam Rook");
   const QString tidal = f.writes(gone, "createPost", Json{{"title", "Tidal Songs"}, {"body", std::string(301, 'w')},
                                                           {"tags", Json::array({"sea", "song"})}});
