@@ -58,6 +58,7 @@ TEST(TeamChatButtons, ListOwnedThenAcceptedMembershipsOnce) {
   const Team owned = team("Owls");
   const Team joined = team("Larks");
   const Team invited = team("Crows");
+  // A membership in the author's own team, which the server never sends (an owner is no member of their team).
   TeamMember duplicate{};
   duplicate.teamId = owned.id;
   duplicate.team = owned;
