@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -329,9 +330,12 @@ QString entryOf(QString line) {
   return line;
 }
 
-// A line around the names rather than a name: "Here are five names:", "Sure!", "Hope these help.".
+// A line around the names rather than a name: "Here are five names:", "Sure!", "Hope these help.", or
+// a whole paragraph (a name with its few words of note is far shorter).
 bool isChatter(const QString& entry) {
-  if (entry.startsWith(QStringLiteral("```")) || entry.endsWith(u':') || entry.endsWith(u'!') || entry.endsWith(u'?')) {
+  constexpr qsizetype kLongestEntry = 200;
+  if (entry.size() > kLongestEntry || entry.startsWith(QStringLiteral("```")) || entry.endsWith(u':') ||
+      entry.endsWith(u'!') || entry.endsWith(u'?')) {
     return true;
   }
   return entry.endsWith(u'.') && entry.split(u' ', Qt::SkipEmptyParts).size() >= 3;
@@ -356,16 +360,19 @@ QStringList AiRelay::namesIn(const QString& modelText, qint64 count) {
         listed = true;
       }
     } catch (const std::exception&) {
+      // Not a list after all: read line by line.
     }
   }
   if (!listed) lines = modelText.split(u'\n');
   QStringList entries;
+  QSet<QString> seen;
   for (const QString& line : std::as_const(lines)) {
     const QString entry = entryOf(line);
-    if (!entry.isEmpty() && !entries.contains(entry)) entries << entry;
+    if (entry.isEmpty() || isChatter(entry) || seen.contains(entry)) continue;
+    seen.insert(entry);
+    entries << entry;
+    if (count > 0 && entries.size() >= count) break;
   }
-  entries.removeIf(isChatter);
-  if (count > 0 && entries.size() > count) entries.resize(count);
   return entries;
 }
 

@@ -335,6 +335,8 @@ TEST(NamePrompt, TheModelsAnswerBecomesEntriesWithTheirNotes) {
       {"more names than asked, and one twice", QStringLiteral("Mara Vell\nMara Vell\nTobin Reed\nIlsa Crane"), 2,
        {"Mara Vell", "Tobin Reed"}},
       {"nothing but talk", QStringLiteral("I cannot help with that right now."), 10, {}},
+      {"a paragraph is no name", QStringLiteral("Mara Vell\n") + QString(300, u'w') + QStringLiteral("\nTobin Reed"), 10,
+       {"Mara Vell", "Tobin Reed"}},
   };
   for (const Case& c : cases) EXPECT_EQ(server::AiRelay::namesIn(c.answer, c.count), c.entries) << c.name;
 }
