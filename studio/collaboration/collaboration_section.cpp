@@ -1178,8 +1178,10 @@ QCoro::Task<void> acceptSharedBook(state::SharedRef ref, BookCollaborator collab
 QCoro::Task<void> leaveSharedBook(QPointer<QWidget> anchor, state::SharedRef ref, BookCollaborator collaboration) {
   const QString title = collaboration.book ? collaboration.book->title : QString();
   if (!anchor) co_return;
+  // A book deleted since it was shared has no title: the question names it as its card does.
+  const QString named = collaboration.book ? shownLine(title) : QStringLiteral("Unknown Book");
   const bool yes = co_await ConfirmDeleteDialog::run(themeOf(ref), anchor, QStringLiteral("Leave Book"),
-                                                     QStringLiteral("Remove yourself from \"%1\"?").arg(shownLine(title)), QStringLiteral("Leave"));
+                                                     QStringLiteral("Remove yourself from \"%1\"?").arg(named), QStringLiteral("Leave"));
   if (!yes) co_return;
   try {
     co_await CollaboratorActions::remove(ref, collaboration, title);

@@ -978,6 +978,8 @@ TEST(CollaborationSection, ABookItsOwnerDeletedStaysAsAnUnknownBookTheAuthorCanL
   f.press(card, "Leave");
   auto* confirm = f.waitForTop<ConfirmDeleteDialog>();
   ASSERT_TRUE(confirm);
+  EXPECT_TRUE(pumpUntil([&] { return visibleTexts(confirm).contains(QStringLiteral("Remove yourself from \"Unknown Book\"?")); }))
+      << visibleTexts(confirm).join('|').toStdString();
   confirm->confirmButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return withMe->findChildren<QWidget*>(QStringLiteral("sharedWithMeCard")).isEmpty(); }))
       << visibleTexts(withMe).join('|').toStdString();
