@@ -9,10 +9,9 @@
 #include "studio/services/spell_check_providers.h"
 #include "studio/services/url_opener.h"
 #include "studio/theme/assets_directory.h"
+#include "tests/support/local_root_view_fixture.h"
 #include "tests/support/recording_url_opener.h"
 #include "tests/support/required_asset.h"
-#include "tests/support/root_view_fixture.h"
-#include "tests/server/server_fixture.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -23,26 +22,14 @@
 namespace qvtest {
 namespace {
 
-constexpr const char* kEmail = "ilse.marrow@example.test";
-constexpr const char* kPassword = "Quiet#Harbour7";
-
-// The studio over the local server in this process, with one account to sign in with.
-struct Studio : RootViewFixture {
-  qv::server::LocalServer server{memoryServerOptions()};
+// The studio over the local server in this process, signed in as its writer when the test says so.
+struct Studio : LocalRootViewFixture {
   RecordingUrlOpener opener;
-  Studio() {
-    EXPECT_TRUE(server.listen());
-    server.store().begin();
-    server.accounts().create(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), false);
-    server.store().commit();
-    apiUrl = server.apiUrl();
-    start({.opener = &opener});
-  }
-  ~Studio() { stop(); }
+  Studio() { start({.opener = &opener}); }
   void signIn() {
     auto* panel = app->homePage()->signInScreen()->formPanel();
-    panel->emailField()->setText(QString::fromLatin1(kEmail));
-    panel->passwordField()->setText(QString::fromLatin1(kPassword));
+    panel->emailField()->setText(QString::fromLatin1(kWriterEmail));
+    panel->passwordField()->setText(QString::fromLatin1(kWriterPassword));
     QTest::keyClick(panel->passwordField(), Qt::Key_Return);
   }
 };
