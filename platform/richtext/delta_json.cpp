@@ -142,14 +142,14 @@ Delta parseQuillDocument(const QString& content) {
     isJson = false;
   }
   if (isJson && decoded.is_array() && !decoded.empty()) {
-    Json ops = decoded;
-    const Json& last = ops.back();
+    const Json& last = decoded.back();
     const bool endsWithLine = last.is_object() && last.contains("insert") && last["insert"].is_string() &&
                               QStringView(jsonToQString(last["insert"].get_ref<const std::string&>()))
                                   .endsWith(u'\n');
-    if (!endsWithLine) ops.push_back(Json{{"insert", "\n"}});
     try {
-      return documentFromJson(ops);
+      Delta document = documentFromJson(decoded);
+      if (!endsWithLine) document.insert(QStringLiteral("\n"));
+      return document;
     } catch (const std::exception&) {
       // Falls through to the plain text of the inserts.
     }

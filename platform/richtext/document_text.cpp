@@ -58,9 +58,11 @@ int countLineWords(QStringView line) {
   bool inWord = false;
   bool onlyGlyphs = true;
   for (QChar c : line) {
-    const bool separator = isWordSeparator(c.unicode());
+    const char16_t u = c.unicode();
+    // Most text is ASCII, where only the space and the control spaces part words.
+    const bool separator = u < 0x80 ? u == 0x20 || (u >= 0x09 && u <= 0x0D) : isWordSeparator(u);
     if (!separator && !inWord) ++words;
-    if (!separator && !isSceneBreakGlyph(c.unicode())) onlyGlyphs = false;
+    if (onlyGlyphs && !separator && !isSceneBreakGlyph(u)) onlyGlyphs = false;
     inWord = !separator;
   }
   return onlyGlyphs ? 0 : words;

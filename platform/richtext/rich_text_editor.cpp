@@ -15,6 +15,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -322,94 +324,162 @@ void RichTextEditor::setLineHeight(qreal factor) {
 void RichTextEditor::_projectAll() {
   QTextDocument* doc = document();
   const double base = baseTextPoints(doc->defaultFont());
-  // The whole text goes in at once, as plain text loads; formats follow only where a run or a
-  // line has attributes or a character needed a placeholder.
-  struct Special {
-    int position;
-    QChar original;
-    const DeltaOp* op;
-    size_t line;
-  };
-  std::vector<Special> specials;
-  std::vector<Attributes> lines;
-  QString text;
-  text.reserve(m_delta.length());
+  // A line's attributes ride on the "\n" that ends it, but a block takes its format as it begins:
+  // the lines' attributes first, then the text in one pass, each run with its format.
+  std::vector<const Attributes*> lines;
   for (const auto& op : m_delta.ops()) {
-    if (op.isEmbed()) {
-      text += QChar(0xFFFC);
-      continue;
-    }
-    const qsizetype from = text.size();
-    text += op.text;
-    const qsizetype n = op.text.size();
-    // Branch-free scan first (it vectorises); the slow walk runs only for the rare special text.
-    const char16_t* raw = reinterpret_cast<const char16_t*>(op.text.constData());
-    bool special = false;
-    for (qsizetype i = 0; i < n; ++i) special |= (raw[i] == u'\r') | (raw[i] == 0x2029) | (raw[i] >= 0xFDD0);
-    if (!special) {
-      for (qsizetype i = op.text.indexOf(u'\n'); i >= 0; i = op.text.indexOf(u'\n', i + 1))
-        lines.push_back(op.attributes);
-      continue;
-    }
-    QChar* data = text.data() + from;
-    for (qsizetype i = 0; i < n; ++i) {
-      const char16_t c = data[i].unicode();
-      if (c == u'\n') {
-        lines.push_back(op.attributes);
-      } else if (const QChar placeholder = placeholderFor(c); !placeholder.isNull()) {
-        specials.push_back({int(from + i), data[i], &op, lines.size()});
-        data[i] = placeholder;
-      }
-    }
+    if (op.isEmbed()) continue;
+    for (qsizetype i = op.text.indexOf(u'\n'); i >= 0; i = op.text.indexOf(u'\n', i + 1)) lines.push_back(&op.attributes);
   }
-  text.chop(1);  // the document's final "\n" is the projection's implicit end
+  // Formats by the attributes they come from: a document repeats a few looks over and over, and a
+  // format built once keeps the hash Qt's format collection asks for.
+  struct Look {
+    Attributes inl;
+    Attributes line;
+    QTextCharFormat format;
+  };
+  std::vector<Look> looks;
+  const auto charLook = [&](const Attributes& inl, const Attributes& line) -> const QTextCharFormat& {
+    for (const Look& look : looks)
+      if (look.inl == inl && look.line == line) return look.format;
+    if (looks.size() >= 64) looks.erase(looks.begin());
+    looks.push_back({inl, line, charFormatFor(inl, line, base)});
+    return looks.back().format;
+  };
+  std::vector<std::pair<Attributes, QTextBlockFormat>> blockLooks;
+  const auto blockLook = [&](const Attributes& line) -> const QTextBlockFormat& {
+    for (const auto& [attributes, format] : blockLooks)
+      if (attributes == line) return format;
+    if (blockLooks.size() >= 64) blockLooks.erase(blockLooks.begin());
+    blockLooks.emplace_back(line, _blockFormat(line));
+    return blockLooks.back().second;
+  };
+  const QTextCharFormat plain;
 
   QScopedValueRollback<bool> guard(m_applying, true);
+  // Laid out as it goes in, the whole text would be laid out at once. Without a page it is only
+  // stored; given its page back, it is laid out from the top: as far as shows now, and the rest in
+  // the layout's own steps between events.
+  const QSizeF pageSize = doc->pageSize();
+  doc->setPageSize(QSizeF(0, 0));
+  const auto givePageBack = qScopeGuard([doc, pageSize] { doc->setPageSize(pageSize); });
   doc->clear();
   QTextCursor cursor(doc);
   cursor.beginEditBlock();
-  cursor.insertText(text, QTextCharFormat());
-  int position = 0;
   size_t line = 0;
+  const auto beginBlock = [&](bool first) {
+    const Attributes& attributes = *lines[line];
+    const QTextCharFormat& blockChar = attributes.isEmpty() ? plain : charLook({}, attributes);
+    if (first) {
+      cursor.setBlockFormat(blockLook(attributes));
+      cursor.setBlockCharFormat(blockChar);
+    } else {
+      cursor.insertBlock(blockLook(attributes), blockChar);
+    }
+  };
+  beginBlock(true);
+  // The document's final "\n" is the projection's implicit end.
+  const int finalNewline = m_delta.length() - 1;
+  int position = 0;
   for (const auto& op : m_delta.ops()) {
     if (op.isEmbed()) {
-      setRangeFormat(doc, position, position + 1, embedFormat(op, lines[line], base));
+      cursor.insertText(QString(QChar(0xFFFC)), embedFormat(op, *lines[line], base));
       ++position;
       continue;
     }
-    const qsizetype size = op.text.size();
+    const QString& text = op.text;
+    const qsizetype size = text.size();
+    // Branch-free scan first (it vectorises); the slow walk runs only for the rare special text.
+    const char16_t* raw = reinterpret_cast<const char16_t*>(text.constData());
+    bool special = false;
+    for (qsizetype i = 0; i < size; ++i) special |= (raw[i] == u'\r') | (raw[i] == 0x2029) | (raw[i] >= 0xFDD0);
     qsizetype start = 0;
     while (start < size) {
-      const qsizetype newline = op.text.indexOf(u'\n', start);
+      const qsizetype newline = text.indexOf(u'\n', start);
       const qsizetype end = newline < 0 ? size : newline;
-      const Attributes& lineAttributes = lines[line];
-      if (end > start && (!op.attributes.isEmpty() || !lineAttributes.isEmpty()))
-        setRangeFormat(doc, position + int(start), position + int(end),
-                       charFormatFor(op.attributes, lineAttributes, base));
-      if (newline < 0) break;
+      if (end > start) {
+        const Attributes& lineAttributes = *lines[line];
+        const QTextCharFormat& format =
+            op.attributes.isEmpty() && lineAttributes.isEmpty() ? plain : charLook(op.attributes, lineAttributes);
+        const QString run = start == 0 && end == size ? text : text.mid(start, end - start);
+        if (special)
+          insertProjectedText(cursor, run, format);
+        else
+          cursor.insertText(run, format);
+      }
+      if (newline < 0 || position + newline == finalNewline) break;
       ++line;
+      beginBlock(false);
       start = newline + 1;
     }
     position += int(size);
   }
-  if (m_lineHeight > 0) {
-    // One pass over the whole text for the lines without attributes of their own.
-    QTextCursor all(doc);
-    all.select(QTextCursor::Document);
-    all.mergeBlockFormat(_blockFormat({}));
-  }
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].isEmpty()) continue;
-    QTextCursor blockCursor(doc->findBlockByNumber(int(i)));
-    blockCursor.setBlockFormat(_blockFormat(lines[i]));
-    blockCursor.setBlockCharFormat(charFormatFor({}, lines[i], base));
-  }
-  for (const auto& special : specials) {
-    QTextCharFormat format = charFormatFor(special.op->attributes, lines[special.line], base);
-    format.setProperty(kOriginalCharProperty, QString(special.original));
-    setRangeFormat(doc, special.position, special.position + 1, format);
-  }
   cursor.endEditBlock();
+  // The text went in ahead of the caret, which it carried to the end: placed from there, the caret
+  // would have all the text before it laid out. At the start it costs nothing; callers place it.
+  setTextCursor(QTextCursor(doc));
+}
+
+namespace {
+
+bool hasLines(const QTextBlock& block) {
+  const QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
+  return layout && layout->lineCount() > 0;
+}
+
+// The layout runs from the top, so the blocks laid out are the first ones: the last of them found by
+// halving, -1 for none.
+int lastLaidOutBlock(const QTextDocument* doc) {
+  int laidOut = -1;
+  for (int low = 0, high = doc->blockCount() - 1; low <= high;) {
+    const int middle = low + (high - low) / 2;
+    if (hasLines(doc->findBlockByNumber(middle))) {
+      laidOut = middle;
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return laidOut;
+}
+
+}  // namespace
+
+bool RichTextEditor::isLaidOut() const {
+  const QTextDocument* doc = document();
+  return doc->pageSize().isNull() || hasLines(doc->lastBlock());
+}
+
+void RichTextEditor::_layOutRest() {
+  if (isLaidOut()) return;
+  // Marked changed, the blocks not laid out yet are laid out now, in one go.
+  QTextDocument* doc = document();
+  const QTextBlock next = doc->findBlockByNumber(lastLaidOutBlock(doc) + 1);
+  const int from = next.isValid() ? next.position() : 0;
+  doc->markContentsDirty(from, doc->characterCount() - from);
+}
+
+qreal RichTextEditor::documentHeight() const {
+  QTextDocument* doc = document();
+  // Nothing is left to lay out: the size costs nothing.
+  if (isLaidOut()) return doc->size().height();
+  const int laidOut = lastLaidOutBlock(doc);
+  const qreal margin = doc->documentMargin();
+  const int characters = doc->characterCount();
+  if (laidOut < 0) {
+    // Nothing laid out yet: lines of the default font, as many as the text fills plus one per paragraph.
+    const QFontMetricsF metrics(doc->defaultFont());
+    const qreal width = std::max<qreal>(1, doc->pageSize().width() - 2 * margin);
+    const qreal perLine = std::max<qreal>(1, width / std::max<qreal>(1, metrics.averageCharWidth()));
+    const qreal lineHeight = metrics.lineSpacing() * (m_lineHeight > 0 ? m_lineHeight : 1);
+    return 2 * margin + lineHeight * (doc->blockCount() + characters / perLine);
+  }
+  const QTextBlock last = doc->findBlockByNumber(laidOut);
+  const QTextLayout* layout = last.layout();
+  const qreal bottom = layout->position().y() + layout->boundingRect().bottom();
+  const int done = last.position() + last.length();
+  const qreal rest = bottom > margin && done > 0 ? (bottom - margin) / done * std::max(0, characters - done) : 0;
+  return bottom + rest + margin;
 }
 
 void RichTextEditor::_projectChange(const Delta& change) {
@@ -591,6 +661,15 @@ Attributes RichTextEditor::_typingAttributes(int position) const {
 
 void RichTextEditor::_onContentsChange(int position, int removed, int added) {
   if (m_applying) return;
+  // An edit made while the layout is still working down a long text ends that work as if it were
+  // done, and what it had not reached would stay without lines, unseen: the next flush lays it out.
+  if (!isLaidOut() && !m_layoutCut) {
+    m_layoutCut = true;
+    if (!m_flushQueued) {
+      m_flushQueued = true;
+      QMetaObject::invokeMethod(this, &RichTextEditor::_flush, Qt::QueuedConnection);
+    }
+  }
   const int newLength = document()->characterCount();
   const int oldLength = m_delta.length();
   if (position < 0 || position + removed > oldLength || oldLength - removed + added != newLength) {
@@ -653,6 +732,7 @@ void RichTextEditor::_flush() {
     _reproject(m_fixFrom, m_fixTo);
     m_fixFrom = m_fixTo = -1;
   }
+  if (std::exchange(m_layoutCut, false)) _layOutRest();
   if (m_pending.isEmpty()) return;
   const Delta change = std::exchange(m_pending, Delta());
   const Delta before = std::exchange(m_pendingBefore, Delta());
@@ -698,6 +778,9 @@ void RichTextEditor::_apply(const Delta& change, ChangeSource source, bool undoa
   if (!next.isDocument() || !next.endsWithNewline())
     throw ArgumentError(QStringLiteral("The change would leave the document without its final line end"));
   if (change.isEmpty()) return;
+  // An edit while the layout is still working down a long text would end that work as if it were
+  // done: the text is laid out to its end first.
+  if (!isLaidOut()) document()->documentLayout()->documentSize();
   Delta before = std::exchange(m_delta, std::move(next));
 
   // Qt's last block end cannot be removed or written after: such changes re-project everything.
@@ -1070,14 +1153,32 @@ bool RichTextEditor::_toggleCheckAt(const QPoint& viewportPos) {
   return true;
 }
 
+void RichTextEditor::resizeEvent(QResizeEvent* e) {
+  if (lineWrapMode() != QTextEdit::WidgetWidth || e->oldSize().width() == e->size().width()) {
+    QTextEdit::resizeEvent(e);
+    return;
+  }
+  // A new width lays the text out anew. QTextEdit would lay it out at once as far down as its view
+  // reaches, which for an editor as tall as its text (in a page that scrolls) is all of it; given the
+  // new page width, the layout goes from the top instead, the shown part when it is painted and the
+  // rest in steps between events.
+  document()->setPageSize(QSizeF(viewport()->width(), -1));
+  // What QTextEdit does for a resize that keeps the width: its scroll bars follow the new size.
+  QResizeEvent keptWidth(e->size(), QSize(e->size().width(), e->oldSize().height()));
+  QTextEdit::resizeEvent(&keptWidth);
+}
+
 void RichTextEditor::paintEvent(QPaintEvent* e) {
   QTextEdit::paintEvent(e);
   QPainter painter(viewport());
   const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
-  const QRectF visible(scroll, QSizeF(viewport()->size()));
+  // Only the part being painted: an editor as tall as its text shows a little of it in a page that
+  // scrolls, and the blocks below that part need not be laid out yet.
+  const QRect painted = e->rect();
+  const QRectF visible = QRectF(painted).translated(scroll);
   QAbstractTextDocumentLayout* layout = document()->documentLayout();
   int ordinal = 0;
-  for (QTextBlock block = cursorForPosition(QPoint(0, 0)).block(); block.isValid(); block = block.next()) {
+  for (QTextBlock block = cursorForPosition(painted.topLeft()).block(); block.isValid(); block = block.next()) {
     const QRectF rect = layout->blockBoundingRect(block);
     if (rect.top() > visible.bottom()) break;
     const Attributes line = attributesFromProperty(block.blockFormat());

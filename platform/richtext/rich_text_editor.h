@@ -100,6 +100,13 @@ class RichTextEditor : public QTextEdit {
   // Kept in place through later edits until replaced.
   const std::vector<TextRange>& spellingRanges() const { return m_spelling; }
 
+  // A loaded document is laid out from the top: the part shown at once, the rest in steps between
+  // events. Whether that is done (or the document was never given a page to lay out on).
+  bool isLaidOut() const;
+  // The document's height without laying anything out: exact once laid out; until then the part
+  // laid out so far, and the rest estimated from its height per character.
+  qreal documentHeight() const;
+
   // Line spacing as a multiple of the font's (0: the font's own); kept on every line.
   void setLineHeight(qreal factor);
   qreal lineHeight() const { return m_lineHeight; }
@@ -131,6 +138,7 @@ class RichTextEditor : public QTextEdit {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   void dropEvent(QDropEvent* e) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
@@ -147,6 +155,8 @@ class RichTextEditor : public QTextEdit {
   void _reproject(int from, int to);
   void _reprojectBlock(const QTextBlock& block);
   void _refreshOverlays();
+  // Lays out now whatever part of the text the layout has not reached.
+  void _layOutRest();
   void _insertNewline();
   void _replaceSelection(const Delta& content);
   std::optional<Delta> _mimeToDelta(const QMimeData* source, int at);
@@ -163,6 +173,7 @@ class RichTextEditor : public QTextEdit {
   Delta m_pending;
   Delta m_pendingBefore;
   bool m_flushQueued = false;
+  bool m_layoutCut = false;  // an edit of Qt's came while the layout was unfinished
   int m_fixFrom = -1;
   int m_fixTo = -1;
 

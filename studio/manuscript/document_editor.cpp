@@ -32,6 +32,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QToolButton>
@@ -302,6 +303,22 @@ void DocumentEditor::_build() {
   statusRow->addWidget(m_saveState);
   outer->addWidget(status);
 
+  QScrollBar* bar = m_page->verticalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+    // Until the page has taken the height that holds it.
+    if (m_caretToShow && _showCaret(*m_caretToShow)) m_caretToShow = nullptr;
+    if (!m_keepPageAtEnd) return;
+    m_page->verticalScrollBar()->setValue(maximum);
+    // Held until every scene has its real height.
+    m_keepPageAtEnd = std::any_of(m_blocks.begin(), m_blocks.end(),
+                                  [](const auto& entry) { return entry.second->editor && !entry.second->editor->isLaidOut(); });
+  });
+  connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+    if (m_showingCaret) return;
+    // The author (or the page's own scrolling to a scene) moved the page.
+    if (value != m_page->verticalScrollBar()->maximum()) m_keepPageAtEnd = false;
+    m_caretToShow = nullptr;
+  });
   m_scrollAnimation = new QVariantAnimation(this);
   m_scrollAnimation->setDuration(300);
   m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
@@ -477,20 +494,33 @@ void DocumentEditor::_configureEditor(const Uuid& sceneId, RichTextEditor& edito
   editor.setCustomStyleBuilder(sceneEditorStyleBuilder(seams, [state, ref = m_ref, seams] {
     return state && seams->worldNodeLinksVisible(*ref, *state);
   }));
-  // Each scene's editor grows with its text; the page scrolls.
+  // Each scene's editor grows with its text; the page scrolls. A long text is laid out in steps
+  // after it loads: until then its height is estimated, and set right as the layout goes on.
   QPointer<RichTextEditor> guarded = &editor;
-  const auto fit = [guarded] {
-    if (!guarded) return;
-    const int height = int(std::ceil(guarded->document()->size().height())) + 2 * guarded->frameWidth();
-    if (guarded->height() != height) guarded->setFixedHeight(std::max(height, 32));
+  QPointer<DocumentEditor> self = this;
+  const auto estimated = std::make_shared<bool>(false);
+  const auto fit = [guarded, self, estimated] {
+    if (!guarded || !self) return false;
+    const int height = std::max(int(std::ceil(guarded->documentHeight())) + 2 * guarded->frameWidth(), 32);
+    if (guarded->height() == height) return false;
+    // A page the author scrolled to its end before the layout got there stays at its end as the
+    // estimate gives way to the height laid out.
+    const QScrollBar* bar = self->m_page->verticalScrollBar();
+    if (*estimated && bar->maximum() > 0 && bar->value() == bar->maximum()) self->m_keepPageAtEnd = true;
+    *estimated = !guarded->isLaidOut();
+    guarded->setFixedHeight(height);
+    return true;
   };
   connect(editor.document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, &editor, fit);
   fit();
-  connect(&editor, &QTextEdit::cursorPositionChanged, this, [this, guarded] {
+  connect(&editor, &QTextEdit::cursorPositionChanged, this, [this, guarded, fit] {
     if (!guarded || !guarded->hasFocus()) return;
-    const QRect caret = guarded->cursorRect();
-    const QPoint inBody = guarded->viewport()->mapTo(m_pageBody, caret.center());
-    m_page->ensureVisible(inBody.x(), inBody.y(), 0, caret.height());
+    // Finding the caret lays the text out as far as the caret (to a place the layout had not reached
+    // yet, Ctrl+End in a long text), so the scene's height may be known better now: the page shows
+    // the caret again once it has taken that height.
+    guarded->cursorRect();
+    const bool taller = fit();
+    m_caretToShow = _showCaret(*guarded) || !taller ? nullptr : guarded;
   });
   editor.setKeyHandler([this, guarded](QKeyEvent* event) { return guarded && _handleKey(*guarded, event); });
   editor.setTapHandler([this, sceneId, guarded](int offset, QMouseEvent*) {
@@ -498,6 +528,17 @@ void DocumentEditor::_configureEditor(const Uuid& sceneId, RichTextEditor& edito
   });
   editor.installEventFilter(this);
   editor.viewport()->installEventFilter(this);
+}
+
+bool DocumentEditor::_showCaret(RichTextEditor& editor) {
+  const QRect caret = editor.cursorRect();
+  const QPoint inBody = editor.viewport()->mapTo(m_pageBody, caret.center());
+  {
+    QScopedValueRollback<bool> showing(m_showingCaret, true);
+    m_page->ensureVisible(inBody.x(), inBody.y(), 0, caret.height());
+  }
+  const QPoint inView = editor.viewport()->mapTo(m_page->viewport(), caret.center());
+  return m_page->viewport()->rect().contains(inView);
 }
 
 bool DocumentEditor::_handleKey(RichTextEditor& editor, QKeyEvent* event) {

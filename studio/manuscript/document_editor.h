@@ -99,6 +99,8 @@ class DocumentEditor : public QWidget {
   void _refreshToolbar();
   void _configureEditor(const Uuid& sceneId, RichTextEditor& editor);
   void _scrollToScene(const Uuid& sceneId);
+  // Scrolls the page as far as shows the editor's caret; whether it shows it.
+  bool _showCaret(RichTextEditor& editor);
   void _applyNarrow();
   bool _isNarrow() const;
   bool _handleKey(RichTextEditor& editor, class QKeyEvent* event);
@@ -131,6 +133,12 @@ class DocumentEditor : public QWidget {
   QVariantAnimation* m_scrollAnimation = nullptr;
   bool m_showSceneNames = true;
   bool m_narrow = false;
+  // The author scrolled to the page's end while a scene's height was still estimated: the page stays
+  // at its end as the heights come right.
+  bool m_keepPageAtEnd = false;
+  // A caret the page is to show again once it has taken its editor's new height.
+  QPointer<RichTextEditor> m_caretToShow;
+  bool m_showingCaret = false;
 };
 
 // A reference to an editor by its state object: current while that editor lives.

@@ -3,19 +3,26 @@
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/document_text.h"
 #include "platform/richtext/rich_text_editor.h"
+#include "tests/support/await_task.h"
+#include "tests/support/long_scene_text.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QAbstractTextDocumentLayout>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 
 #include <QShortcut>
@@ -514,6 +521,81 @@ TEST_F(RichTextEditorTest, ReadOnlyRefusesEditsFromTheKeyboard) {
   EXPECT_EQ(stored(editor.delta()), R"([{"insert":"ab\n"}])");
   editor.compose(Delta().insert("api "));
   EXPECT_EQ(stored(editor.delta()), R"([{"insert":"api ab\n"}])");
+}
+
+// Whether every paragraph has its lines: none left unseen.
+bool everyBlockLaidOut(const QTextDocument& document) {
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+    if (!block.layout() || block.layout()->lineCount() == 0) return false;
+  return true;
+}
+
+class LongTextTest : public ::testing::Test {
+ protected:
+  LongTextTest() {
+    for (RichTextEditor* e : {&editor, &reference}) {
+      e->setLineHeight(1.8);
+      e->resize(600, 400);
+      e->show();
+    }
+  }
+  // The height the stored text has once laid out whole at once, in an editor of the same size.
+  qreal heightLaidOutAtOnce(const QString& stored) {
+    reference.load(parseQuillDocument(stored));
+    return reference.document()->size().height();
+  }
+
+  const QString text = qvtest::longStoredScene(600);
+  RichTextEditor editor;
+  RichTextEditor reference;
+};
+
+TEST_F(LongTextTest, IsLaidOutAfterItLoadsWithItsHeightEstimatedUntilThen) {
+  editor.load(parseQuillDocument(text));
+  // Loading shows the text without laying all of it out.
+  EXPECT_FALSE(editor.isLaidOut());
+  const qreal estimate = editor.documentHeight();
+  const qreal exact = heightLaidOutAtOnce(text);
+  EXPECT_NEAR(estimate, exact, exact * 0.25);
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return editor.isLaidOut(); }));
+  EXPECT_TRUE(everyBlockLaidOut(*editor.document()));
+  EXPECT_EQ(editor.documentHeight(), exact);
+  EXPECT_EQ(writeQuillDocument(editor.delta()), text);
+  expectInSync(editor);
+}
+
+TEST_F(LongTextTest, AnEditBeforeTheLayoutIsDoneLeavesNoTextUnlaidOut) {
+  const std::pair<const char*, std::function<void(RichTextEditor&)>> edits[] = {
+      {"typed", [](RichTextEditor& e) { e.setSelection({3, 3}); QTest::keyClicks(&e, "xy"); }},
+      {"deleted", [](RichTextEditor& e) { e.setSelection({3, 3}); QTest::keyClick(&e, Qt::Key_Backspace); }},
+      {"new line", [](RichTextEditor& e) { e.setSelection({3, 3}); QTest::keyClick(&e, Qt::Key_Return); }},
+      {"composed", [](RichTextEditor& e) { e.compose(Delta().retain(2).insert("api ")); }},
+      {"formatted", [](RichTextEditor& e) { e.setSelection({0, 4}); e.formatSelection("italic", Json(true)); }},
+      // Qt's own edit, as the standard context menu makes it.
+      {"cut", [](RichTextEditor& e) { e.setSelection({0, 4}); e.cut(); }},
+  };
+  for (const auto& [name, edit] : edits) {
+    SCOPED_TRACE(name);
+    editor.load(parseQuillDocument(text));
+    ASSERT_FALSE(editor.isLaidOut());
+    edit(editor);
+    qvtest::flushEvents();
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return editor.isLaidOut(); }));
+    EXPECT_TRUE(everyBlockLaidOut(*editor.document()));
+    EXPECT_EQ(editor.document()->size().height(), heightLaidOutAtOnce(writeQuillDocument(editor.delta())));
+    expectInSync(editor);
+  }
+}
+
+TEST_F(LongTextTest, TheCaretAtTheEndShowsTheLastParagraph) {
+  editor.load(parseQuillDocument(text));
+  editor.setFocus();
+  QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(editor.selection().position, editor.delta().length() - 1);
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return editor.viewport()->rect().contains(editor.cursorRect()); }));
+  const QRectF last = editor.document()->documentLayout()->blockBoundingRect(editor.document()->lastBlock());
+  const QRectF shown(QPointF(0, editor.verticalScrollBar()->value()), QSizeF(editor.viewport()->size()));
+  EXPECT_TRUE(shown.intersects(last));
 }
 
 TEST_F(RichTextEditorTest, RandomEditingKeepsTheProjectionInSync) {
