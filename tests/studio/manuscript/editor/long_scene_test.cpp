@@ -6,6 +6,7 @@
 #include "platform/richtext/rich_text_editor.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"
 #include "tests/support/long_scene_text.h"
+#include "tests/support/screenshot.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollArea>
@@ -54,12 +55,14 @@ TEST_F(LongSceneTest, ScrolledToItsEndThePageShowsItsLastParagraph) {
   RichTextEditor& editor = *longEditor(e);
   QScrollBar* bar = e.page()->verticalScrollBar();
   ASSERT_TRUE(pumpUntil([&] { return bar->maximum() > e.page()->viewport()->height(); }));
+  qvtest::keepScreenshot(&e, QStringLiteral("long_scene_opened"));
   // As soon as it shows, before the layout has gone through the text.
   bar->setValue(bar->maximum());
   ASSERT_TRUE(pumpUntil([&] { return editor.isLaidOut() && editor.height() == laidOutHeight(editor); }));
   flushEvents();
   EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_TRUE(pageShows(e, editor, lastParagraph(editor)));
+  qvtest::keepScreenshot(&e, QStringLiteral("long_scene_end"));
 }
 
 TEST_F(LongSceneTest, TheCaretAtTheEndOfTheTextIsShown) {
