@@ -307,11 +307,21 @@ void DocumentEditor::_build() {
   connect(bar, &QScrollBar::rangeChanged, this, [this](int, int maximum) {
     // Until the page has taken the height that holds it.
     if (m_caretToShow && _showCaret(*m_caretToShow)) m_caretToShow = nullptr;
+    // Heights still coming right: a scene not laid out yet, or a corrected height the page has not
+    // taken yet (it may take two of them in two steps).
+    const bool settling =
+        std::any_of(m_blocks.begin(), m_blocks.end(),
+                    [](const auto& entry) { return entry.second->editor && !entry.second->editor->isLaidOut(); }) ||
+        maximum < m_pageBody->sizeHint().height() - m_page->viewport()->height();
+    // An author who reached the end before a corrected height got to the page is still at its end.
+    QScrollBar* page = m_page->verticalScrollBar();
+    if (m_estimateCorrected && m_pageMaximum > 0 && page->value() == m_pageMaximum) m_keepPageAtEnd = true;
+    m_pageMaximum = maximum;
+    if (!settling) m_estimateCorrected = false;
     if (!m_keepPageAtEnd) return;
-    m_page->verticalScrollBar()->setValue(maximum);
-    // Held until every scene has its real height.
-    m_keepPageAtEnd = std::any_of(m_blocks.begin(), m_blocks.end(),
-                                  [](const auto& entry) { return entry.second->editor && !entry.second->editor->isLaidOut(); });
+    page->setValue(maximum);
+    // Held until every scene has its real height on the page.
+    m_keepPageAtEnd = settling;
   });
   connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
     if (m_showingCaret) return;
@@ -507,6 +517,7 @@ void DocumentEditor::_configureEditor(const Uuid& sceneId, RichTextEditor& edito
     // estimate gives way to the height laid out.
     const QScrollBar* bar = self->m_page->verticalScrollBar();
     if (*estimated && bar->maximum() > 0 && bar->value() == bar->maximum()) self->m_keepPageAtEnd = true;
+    if (*estimated) self->m_estimateCorrected = true;
     *estimated = !guarded->isLaidOut();
     guarded->setFixedHeight(height);
     return true;

@@ -136,6 +136,10 @@ class DocumentEditor : public QWidget {
   // The author scrolled to the page's end while a scene's height was still estimated: the page stays
   // at its end as the heights come right.
   bool m_keepPageAtEnd = false;
+  // The page's last range end, and whether a scene's estimated height has been corrected since the page
+  // last took its range: a page at that end stays at its end when the correction reaches it.
+  int m_pageMaximum = 0;
+  bool m_estimateCorrected = false;
   // A caret the page is to show again once it has taken its editor's new height.
   QPointer<RichTextEditor> m_caretToShow;
   bool m_showingCaret = false;

@@ -59,9 +59,9 @@ TEST_F(LongSceneTest, ScrolledToItsEndThePageShowsItsLastParagraph) {
   // As soon as it shows, before the layout has gone through the text.
   bar->setValue(bar->maximum());
   ASSERT_TRUE(pumpUntil([&] { return editor.isLaidOut() && editor.height() == laidOutHeight(editor); }));
-  flushEvents();
-  EXPECT_EQ(bar->value(), bar->maximum());
-  EXPECT_TRUE(pageShows(e, editor, lastParagraph(editor)));
+  // The page takes the corrected height through its own queued layout, and keeps to its end.
+  EXPECT_TRUE(pumpUntil([&] { return bar->value() == bar->maximum() && pageShows(e, editor, lastParagraph(editor)); }))
+      << bar->value() << " of " << bar->maximum();
   qvtest::keepScreenshot(&e, QStringLiteral("long_scene_end"));
 }
 
