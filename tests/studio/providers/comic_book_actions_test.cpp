@@ -116,8 +116,9 @@ TEST(ComicBookActions, ASaveReloadsTheComicButNotTheProjectTree) {
   f.log.reloads.clear();
   EXPECT_TRUE(comicErrorText([&] { await(ComicBookActions::saveLayout(f.ref(), document, spreads)); })
                   .contains(QStringLiteral("changed elsewhere")));
-  // The stored version's mark overcomes it.
+  // The stored version's marks overcome it.
   document.updatedAt = saved.updatedAt;
+  document.revision = saved.revision;
   await(ComicBookActions::saveLayout(f.ref(), document, spreads));
   EXPECT_EQ(f.log.reloads, (QStringList{"document", "spreads", "list"}));
 }

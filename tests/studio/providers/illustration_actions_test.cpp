@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qv::test::illustration_data {
 namespace {
 
@@ -62,8 +64,15 @@ TEST(IllustrationGenerationActions, GenerateSendsEveryParameterInOrderWithItsNul
                               "\"negativePrompt\":null,\"platform\":null,\"characterSheetIds\":[],\"styleBibleIds\":[],"
                               "\"referenceAssetIds\":[],\"sceneId\":null,\"method\":\"generate\"}";
   EXPECT_EQ(f.illustrationCalls("generate").at(0).raw, expected);
-  EXPECT_EQ(result.assets.size(), 2u);
-  EXPECT_DOUBLE_EQ(result.totalCostEstimateUsd, 0.04);
+  // The candidates are the drafts the server keeps.
+  ASSERT_EQ(result.assets.size(), 2u);
+  const Json stored = f.books.assets();
+  for (const IllustrationAsset& made : result.assets) {
+    EXPECT_EQ(made.status, QStringLiteral("draft"));
+    EXPECT_EQ(std::count_if(stored.begin(), stored.end(),
+                            [&](const Json& a) { return a["id"] == made.id.toString().toStdString(); }),
+              1);
+  }
   EXPECT_EQ(f.log.reloads, QStringList{"drafts"});
 
   // The id lists go out in the order given.
@@ -79,8 +88,14 @@ TEST(IllustrationGenerationActions, GenerateSendsEveryParameterInOrderWithItsNul
 
 TEST(IllustrationGenerationActions, EachWriteReloadsTheDraftsOnlyAfterItSucceeded) {
   Fixture f;
+  // Only a picture the server generated has variants, and only a candidate not approved is rejected.
+  const std::vector<IllustrationAsset> made =
+      await(IllustrationGenerationActions::generate(f.ref(), kProjectId, QStringLiteral("A lamp"), QStringLiteral("square"),
+                                                    2, {}, {}, {}))
+          .assets;
+  ASSERT_EQ(made.size(), 2u);
+  const Uuid draft = made[0].id, candidate = made[1].id;
   f.watchAll();
-  const Uuid draft = illustrationAsset(1, {}).id;
   struct Case {
     const char* method;
     std::function<void()> call;
@@ -88,7 +103,7 @@ TEST(IllustrationGenerationActions, EachWriteReloadsTheDraftsOnlyAfterItSucceede
   const std::vector<Case> cases = {
       {"variant", [&] { await(IllustrationGenerationActions::variant(f.ref(), draft, kProjectId)); }},
       {"approveAsset", [&] { await(IllustrationGenerationActions::approveAsset(f.ref(), draft, kProjectId)); }},
-      {"rejectAsset", [&] { await(IllustrationGenerationActions::rejectAsset(f.ref(), draft, kProjectId)); }},
+      {"rejectAsset", [&] { await(IllustrationGenerationActions::rejectAsset(f.ref(), candidate, kProjectId)); }},
       {"generate",
        [&] {
          await(IllustrationGenerationActions::generate(f.ref(), kProjectId, QStringLiteral("x"), QStringLiteral("square"),
@@ -105,8 +120,14 @@ TEST(IllustrationGenerationActions, EachWriteReloadsTheDraftsOnlyAfterItSucceede
     EXPECT_EQ(f.log.reloads, QStringList{"drafts"});
     EXPECT_TRUE(f.log.settle());
   }
-  const IllustrationAsset approved = await(IllustrationGenerationActions::approveAsset(f.ref(), draft, kProjectId));
-  EXPECT_EQ(approved.status, QStringLiteral("approved"));
+  // The server holds the approval and no longer the rejected candidate.
+  const Json stored = f.books.assets();
+  const auto of = [&](const Uuid& id) {
+    return std::find_if(stored.begin(), stored.end(), [&](const Json& a) { return a["id"] == id.toString().toStdString(); });
+  };
+  ASSERT_NE(of(draft), stored.end());
+  EXPECT_EQ((*of(draft))["status"], "approved");
+  EXPECT_EQ(of(candidate), stored.end());
 }
 
 TEST(IllustrationReferenceActions, EachWriteReloadsOnlyItsOwnList) {

@@ -1,10 +1,10 @@
 #pragma once
 
-// A project with character sheets, style bibles and illustrations on the book store behind the
-// server double; generated candidates point at a loopback picture host serving a small PNG.
+// A project with character sheets, style bibles and illustrations the local server keeps behind the
+// server double (VisualBookServer); generated candidates are the server's uploads of the pictures its
+// image model painted. Faults only: the double fails a method with a 500 on request.
 
 #include "tests/studio/providers/manuscript_fixture.h"
-#include "tests/support/picture_host.h"
 #include "tests/support/server_double/visual_book_server.h"
 
 #include "client/protocol/definitions/character_sheet.h"
@@ -66,9 +66,6 @@ inline StyleBible styleBible(int n, const QString& name, std::optional<QString> 
 
 struct IllustrationFixture : ManuscriptFixture {
   qvtest::VisualBookServer books{server};
-  qvtest::PictureHost host{qvtest::pngBytes(Qt::darkGreen)};
-
-  IllustrationFixture() { books.setCandidateImageBase(host.url("candidates")); }
 
   template <class Record>
   static Json listOf(const std::vector<Record>& records) {

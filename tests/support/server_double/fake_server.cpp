@@ -60,6 +60,11 @@ void FakeServer::handle(const QString& endpoint, const QString& method, std::fun
   m_handlers[{endpoint, method}] = std::move(handler);
 }
 
+void FakeServer::handleLater(const QString& endpoint, const QString& method,
+                             std::function<void(const Call&, Answer)> handler) {
+  m_laterHandlers[{endpoint, method}] = std::move(handler);
+}
+
 QList<FakeServer::Call> FakeServer::callsOf(const QString& endpoint, const QString& method) const {
   QList<Call> out;
   for (const Call& c : m_calls) {
@@ -146,6 +151,14 @@ void FakeServer::serve(Connection* connection, const QByteArray& path, const QHa
   } else if (!scripted.empty()) {
     reply = scripted.front();
     scripted.pop_front();
+  } else if (auto later = m_laterHandlers.find({call.endpoint, call.method}); later != m_laterHandlers.end()) {
+    // `connection` goes with its socket: while the socket is there, so is it.
+    QPointer<FakeServer> self(this);
+    QPointer<QTcpSocket> socket = connection->socket;
+    later->second(call, [self, socket, connection](Reply r) {
+      if (self && socket) self->deliver(socket, r, connection);
+    });
+    return;
   } else if (auto it = m_handlers.find({call.endpoint, call.method}); it != m_handlers.end()) {
     reply = it->second(call);
   } else if (renewal && m_refresh) {
@@ -155,8 +168,11 @@ void FakeServer::serve(Connection* connection, const QByteArray& path, const QHa
   } else {
     m_unanswered << call.endpoint + QLatin1Char('.') + call.method;
   }
-  QPointer<QTcpSocket> socket = connection->socket;
-  if (reply.hang) return;
+  deliver(connection->socket, reply, connection);
+}
+
+void FakeServer::deliver(QPointer<QTcpSocket> socket, const Reply& reply, Connection* connection) {
+  if (!socket || reply.hang) return;
   if (reply.delayMs > 0) {
     QTimer::singleShot(reply.delayMs, this, [this, socket, reply, connection] {
       if (socket) answer(socket, reply, connection);

@@ -8,9 +8,7 @@
 // LocalBacking hands over to it; the double adds what the server cannot do on request: a dropped
 // connection, a 5xx, a slow, hanging or malformed reply, a cut stream, and a record of the wire; in
 // front of a running local server (LocalBacking::passThrough) it hands every call it was not told to
-// fail to that server. The stand-in that still answers routes itself (VisualBookServer's documents) is
-// held by tests/server/server_double_answers_test.cpp to the shape the local server gives for the same
-// calls.
+// fail to that server.
 
 #include <QByteArray>
 #include <QHash>
@@ -93,6 +91,10 @@ class FakeServer : public QObject {
   // Answers every call that finds neither a scripted reply nor a handler (the token renewal too), in place
   // of 200 "null": the server behind the double, when a test injects faults in front of it.
   void handleTheRest(std::function<Reply(const Call&)> handler) { m_rest = std::move(handler); }
+  // A handler that answers later, through `answer` (once; an answer for a connection gone meanwhile is
+  // dropped): the call waits for another server.
+  using Answer = std::function<void(Reply)>;
+  void handleLater(const QString& endpoint, const QString& method, std::function<void(const Call&, Answer)> handler);
   // When set, calls other than the token renewal that lack "Bearer <one of these>" get 401.
   void setValidTokens(QStringList tokens) { m_validTokens = std::move(tokens); }
   // Answers jwtRefresh.refreshAccessToken with the refresh token that was sent.
@@ -136,6 +138,8 @@ class FakeServer : public QObject {
   void onReadable(Connection* connection);
   void serve(Connection* connection, const QByteArray& path, const QHash<QByteArray, QByteArray>& headers,
              const QByteArray& body);
+  // Sends the reply as it asks: at once, after its delay, never or not at all.
+  void deliver(QPointer<QTcpSocket> socket, const Reply& reply, Connection* connection);
   void answer(QPointer<QTcpSocket> socket, const Reply& reply, Connection* connection);
   void onWebSocket();
   void onText(const QString& text);
@@ -147,6 +151,7 @@ class FakeServer : public QObject {
   QStringList m_unanswered;
   std::map<std::pair<QString, QString>, std::deque<Reply>> m_scripted;
   std::map<std::pair<QString, QString>, std::function<Reply(const Call&)>> m_handlers;
+  std::map<std::pair<QString, QString>, std::function<void(const Call&, Answer)>> m_laterHandlers;
   QStringList m_validTokens;
   std::function<Reply(const QString&)> m_refresh;
   std::function<Reply(const Call&)> m_rest;

@@ -2,9 +2,13 @@
 
 #include "server/local/local_server.h"
 #include "server/local/store.h"
+#include "tests/studio/services/fake_local_model.h"
 
 #include "platform/json/json.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QSqlQuery>
 
 #include <initializer_list>
@@ -65,6 +69,14 @@ LocalBacking::LocalBacking(FakeServer& server) : QObject(&server), m_double(serv
   qv::server::LocalServerOptions options;
   options.port = 0;
   options.accounts.passwordIterations = 1000;
+  options.images.endpoint = QUrl(server.apiUrl().toString() + QStringLiteral("v1"));
+  options.images.model = QStringLiteral("harbour-paint");
+  options.images.answerTimeoutMs = 5000;
+  server.handle(QStringLiteral("v1/images/generations"), QString(), [](const FakeServer::Call& call) {
+    const Json asked = qv::parseJson(call.raw);
+    return FakeServer::Reply::json(FakeLocalModel::images(int(asked.value("n", qint64(1))),
+                                                          qv::jsonToQString(asked.value("size", std::string()))));
+  });
   m_server = std::make_unique<qv::server::LocalServer>(options);
   const QString email = QStringLiteral("backing@example.test"), password = QStringLiteral("Backing#Quay42");
   m_authorId = m_server->accounts().create(email, password, false);
@@ -291,6 +303,31 @@ void LocalBacking::route(const QString& endpoint, const QString& method, Gate ga
         reply.body.isEmpty() && reply.status == 200 ? QByteArray("null") : reply.body, reply.status);
     if (delayMs) out.delayMs = delayMs();
     return out;
+  });
+}
+
+void LocalBacking::listen() {
+  if (!m_listening) m_listening = m_server->listen();
+}
+
+void LocalBacking::routeOverFront(const QString& endpoint, const QString& method, Gate gate) {
+  listen();
+  if (!m_network) m_network = new QNetworkAccessManager(this);
+  m_double.handleLater(endpoint, method, [this, endpoint, gate](const FakeServer::Call& call, FakeServer::Answer answer) {
+    if (gate) {
+      if (auto own = gate(call)) return answer(*own);
+    }
+    QNetworkRequest request(QUrl(m_server->apiUrl().toString() + endpoint));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    request.setRawHeader("authorization", m_authorization);
+    QNetworkReply* reply = m_network->post(request, call.raw);
+    connect(reply, &QNetworkReply::finished, this, [reply, answer] {
+      reply->deleteLater();
+      const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      if (status == 0) return answer(FakeServer::Reply::dropped());
+      const QByteArray body = reply->readAll();
+      answer(FakeServer::Reply::json(body.isEmpty() && status == 200 ? QByteArray("null") : body, status));
+    });
   });
 }
 

@@ -6,6 +6,8 @@
 // the one implementation of them and keep what only the double does: being unreachable, failing a method
 // on request, recording the wire.
 // One backing serves every stand-in of a double, so a plot and the manuscript it copies into share it.
+// Its image model is the double itself: "v1/images/generations" answers small gradients (as the tools'
+// image stub paints them) unless a test scripts a fault for it.
 
 #include "platform/json/json_fwd.h"
 #include "tests/support/server_double/fake_server.h"
@@ -17,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QNetworkAccessManager;
 
 namespace qv::server {
 class LocalServer;
@@ -90,6 +94,12 @@ class LocalBacking : public QObject {
   // back that long.
   void route(const QString& endpoint, const QString& method, Gate gate, Rewrite rewrite = {}, Seen seen = {},
              Delay delayMs = {});
+  // endpoint.method of the double goes, after the gate, to the server's listening front as the studio's
+  // calls go there, so the calls that wait for another server (the image relay's) are answered when it
+  // has; a call the front cannot answer is dropped.
+  void routeOverFront(const QString& endpoint, const QString& method, Gate gate);
+  // The server listens on a loopback port of its own, so the uploads it names can be fetched.
+  void listen();
 
  private:
   explicit LocalBacking(FakeServer& server);
@@ -101,6 +111,8 @@ class LocalBacking : public QObject {
 
   FakeServer& m_double;
   std::unique_ptr<qv::server::LocalServer> m_server;
+  QNetworkAccessManager* m_network = nullptr;  // made when the first call goes to the front
+  bool m_listening = false;
   QByteArray m_authorization;
   QString m_authorId;
   QHash<QString, QByteArray> m_others;  // the authorization of each other author, by profile id

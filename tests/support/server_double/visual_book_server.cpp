@@ -1,285 +1,206 @@
 #include "tests/support/server_double/visual_book_server.h"
 
-#include "tests/support/server_double/route_json.h"
+#include "tests/support/server_double/local_backing.h"
 
-#include "platform/core/timestamp.h"
-#include "platform/core/uuid.h"
+#include "server/local/store.h"
+
 #include "platform/json/json.h"
 
-#include <map>
-#include <optional>
-#include <string_view>
+#include <gtest/gtest.h>
+
+#include <QSet>
 
 namespace qvtest {
 
 using qv::Json;
 
-// The documents of one kind of book and their spreads, keyed by document id.
-struct BookStore {
-  Json documents = Json::array();
-  std::map<std::string, Json> spreads;
-
-  Json* document(const Json& id) {
-    for (Json& d : documents)
-      if (d["id"] == id) return &d;
-    return nullptr;
-  }
-  Json spreadsOf(const std::string& id) const {
-    const auto it = spreads.find(id);
-    return it == spreads.end() ? Json::array() : it->second;
-  }
-  void remove(const std::string& id) {
-    for (auto it = documents.begin(); it != documents.end(); ++it)
-      if ((*it)["id"] == id) {
-        documents.erase(it);
-        break;
-      }
-    spreads.erase(id);
-  }
-};
-
 struct VisualBookServer::State {
-  BookStore comics;
-  BookStore pictureBooks;
-  Json assets = Json::array();
+  LocalBacking* backing = nullptr;
   std::map<QString, int> failures;
-  std::int64_t saves = 0;
-  std::int64_t uploads = 0;
-  Json sheets = Json::array();
-  Json bibles = Json::array();
-  std::string candidateBase = "http://127.0.0.1:9/art";
-  double cost = 0.04;
-  std::optional<int> perGeneration;
-  std::int64_t candidates = 0;
-
-  // New draft assets of the project, kept in the library and answered as a generation result.
-  Json generated(const Json& projectId, std::int64_t count) {
-    Json made = Json::array();
-    for (std::int64_t i = 0; i < count; ++i) {
-      const std::string name = "candidate-" + std::to_string(++candidates) + ".png";
-      Json asset = {{"id", qv::Uuid::mint().toString().toStdString()},
-                    {"projectId", projectId},
-                    {"storagePath", candidateBase + "/" + name},
-                    {"originalFileName", name},
-                    {"mimeType", "image/png"},
-                    {"byteSize", 512},
-                    {"pixelWidth", 6},
-                    {"pixelHeight", 4},
-                    {"status", "draft"},
-                    {"createdAt", route_json::now().toIsoStd()}};
-      assets.push_back(asset);
-      made.push_back(asset);
-    }
-    return {{"generationId", qv::Uuid::mint().toString().toStdString()},
-            {"assets", made},
-            {"totalCostEstimateUsd", cost},
-            {"basesCredited", false}};
-  }
-  Json* asset(const Json& id) {
-    for (Json& a : assets)
-      if (a["id"] == id) return &a;
-    return nullptr;
-  }
 };
 
 namespace {
 
 using Reply = FakeServer::Reply;
-using namespace route_json;
 
-std::optional<qv::Timestamp> updatedAtOf(const Json& document) {
-  const auto it = document.find("updatedAt");
-  if (it == document.end() || !it->is_string()) return std::nullopt;
-  return qv::Timestamp::parseIso(std::string_view(it->get_ref<const std::string&>()));
+// The two kinds of illustrated book: the same calls on their own endpoints, over their own records.
+struct BookKind {
+  const char* endpoint;
+  const char* kind;
+  const char* spreadKind;
+};
+constexpr BookKind kComic{"comicBook", "ComicBookDocument", "ComicBookSpread"};
+constexpr BookKind kPictureBook{"pictureBook", "PictureBookDocument", "PictureBookSpread"};
+
+constexpr const char* kDocumentCalls[] = {"getDocumentsForProject", "getDocument", "getSpreads", "createDocument",
+                                          "saveDocumentLayout"};
+constexpr const char* kAssetCalls[] = {"getAssetsForProject", "updateAssetAltText", "deleteAsset"};
+constexpr const char* kIllustrationCalls[] = {"approveAsset",      "rejectAsset",          "listCharacterSheets",
+                                              "saveCharacterSheet", "deleteCharacterSheet", "listStyleBibles",
+                                              "saveStyleBible",     "deleteStyleBible"};
+// The calls that wait for the image model.
+constexpr const char* kGenerationCalls[] = {"generate", "variant"};
+
+QString text(const Json& j, const char* key) {
+  const auto it = j.find(key);
+  return it != j.end() && it->is_string() ? qv::jsonToQString(it->get<std::string>()) : QString();
+}
+
+Json storedOfKind(LocalBacking& backing, const char* kind) {
+  Json out = Json::array();
+  for (const qv::server::StoredRecord& row : backing.store().ofKind(QString::fromLatin1(kind))) out.push_back(row.json());
+  return out;
+}
+
+Json call(LocalBacking& backing, const char* endpoint, const char* method, Json args) {
+  const std::optional<Json> answer =
+      backing.call(QString::fromLatin1(endpoint), QString::fromLatin1(method), std::move(args));
+  if (!answer) ADD_FAILURE() << "the server refused " << endpoint << "." << method;
+  return answer.value_or(Json());
+}
+
+Json documentOf(LocalBacking& backing, const BookKind& book, const QString& id) {
+  return call(backing, book.endpoint, "getDocument", Json{{"documentId", id.toStdString()}});
+}
+
+Json spreadsOf(LocalBacking& backing, const BookKind& book, const QString& id) {
+  const Json spreads = call(backing, book.endpoint, "getSpreads", Json{{"documentId", id.toStdString()}});
+  return spreads.is_array() ? spreads : Json::array();
+}
+
+// A save from another device: `document` with the change marks of the version the server holds.
+void saveOver(LocalBacking& backing, const BookKind& book, Json document, const Json& spreads) {
+  const Json stored = documentOf(backing, book, text(document, "id"));
+  for (const char* mark : {"updatedAt", "revision"}) {
+    if (stored.contains(mark)) document[mark] = stored[mark];
+    else document.erase(mark);
+  }
+  call(backing, book.endpoint, "saveDocumentLayout", Json{{"document", std::move(document)}, {"spreads", spreads}});
+}
+
+void removeDocument(LocalBacking& backing, const BookKind& book, const QString& id) {
+  qv::server::Store& store = backing.store();
+  store.run(QStringLiteral("DELETE FROM records WHERE kind = ? AND parent = ?"), {QString::fromLatin1(book.spreadKind), id});
+  store.remove(QString::fromLatin1(book.kind), id);
+}
+
+void setDocuments(LocalBacking& backing, const BookKind& book, const Json& documents) {
+  QSet<QString> given;
+  for (const Json& document : documents) {
+    const QString id = text(document, "id");
+    given.insert(id);
+    if (backing.store().record(QString::fromLatin1(book.kind), id)) {
+      saveOver(backing, book, document, spreadsOf(backing, book, id));
+    } else {
+      backing.ensureProject(text(document, "projectId"));
+      call(backing, book.endpoint, "createDocument", Json{{"document", document}});
+    }
+  }
+  for (const Json& stored : storedOfKind(backing, book.kind))
+    if (!given.contains(text(stored, "id"))) removeDocument(backing, book, text(stored, "id"));
+}
+
+// Sheets or bibles: those the server held deleted, the given ones saved, each through its call.
+void setReferences(LocalBacking& backing, const char* kind, const char* save, const char* remove, const char* argument,
+                   const char* idArgument, const Json& records) {
+  for (const Json& stored : storedOfKind(backing, kind)) {
+    call(backing, "illustration", remove,
+         Json{{"projectId", stored.at("projectId")}, {idArgument, stored.at("id")}});
+  }
+  for (const Json& record : records) {
+    backing.ensureProject(text(record, "projectId"));
+    call(backing, "illustration", save, Json{{"projectId", record.at("projectId")}, {argument, record}});
+  }
 }
 
 }  // namespace
 
 VisualBookServer::VisualBookServer(FakeServer& server) : m_state(std::make_shared<State>()) {
+  LocalBacking& backing = LocalBacking::of(server);
+  m_state->backing = &backing;
+  // The pictures the server stores are fetched from its own port.
+  backing.listen();
   const std::weak_ptr<State> weak = m_state;
-  auto on = [&server, weak](const QString& endpoint, const char* method, std::function<Reply(State&, const Json&)> fn) {
-    const QString name = QString::fromLatin1(method);
-    server.handle(endpoint, name, [weak, name, fn](const FakeServer::Call& call) -> Reply {
+  auto gateOf = [weak](const QString& method) {
+    return [weak, method](const FakeServer::Call& call) -> std::optional<Reply> {
       auto state = weak.lock();
       if (!state) return Reply::statusOnly(500);
-      if (int& left = state->failures[name]; left > 0) {
+      if (int& left = state->failures[method]; left > 0) {
         --left;
         return Reply::statusOnly(500, "{\"message\":\"server trouble\"}");
       }
-      return fn(*state, body(call));
-    });
-  };
-  // The same document calls on both endpoints, each over its own store.
-  for (const bool comic : {true, false}) {
-    const QString E = comic ? QStringLiteral("comicBook") : QStringLiteral("pictureBook");
-    auto store = [comic](State& s) -> BookStore& { return comic ? s.comics : s.pictureBooks; };
-    const char* stale = comic ? "\"This comic book was changed elsewhere\"" : "\"This picture book was Changed Elsewhere\"";
-    on(E, "getDocumentsForProject", [store](State& s, const Json& a) {
-      Json out = Json::array();
-      for (const Json& d : store(s).documents)
-        if (d["projectId"] == a.at("projectId")) out.push_back(d);
-      return record(out);
-    });
-    on(E, "getDocument", [store](State& s, const Json& a) {
-      const Json* d = store(s).document(a.at("documentId"));
-      return record(d ? *d : Json());
-    });
-    on(E, "getSpreads", [store](State& s, const Json& a) { return record(store(s).spreadsOf(text(a, "documentId"))); });
-    on(E, "createDocument", [store](State& s, const Json& a) {
-      Json d = a.at("document");
-      d["updatedAt"] = nullptr;
-      store(s).documents.push_back(d);
-      store(s).spreads[d["id"].get<std::string>()] = Json::array();
-      return record(d);
-    });
-    on(E, "saveDocumentLayout", [store, stale](State& s, const Json& a) {
-      const Json& sent = a.at("document");
-      Json* stored = store(s).document(sent.at("id"));
-      if (!stored) return notFound();
-      if (updatedAtOf(sent) != updatedAtOf(*stored)) return Reply::statusOnly(400, stale);
-      Json next = sent;
-      // Each save is a little later than the last, so every stored version has its own mark.
-      next["updatedAt"] = qv::Timestamp::fromMicros(now().micros() + ++s.saves * 1'000'000).toIsoStd();
-      *stored = next;
-      store(s).spreads[next["id"].get<std::string>()] = a.at("spreads");
-      // The answer carries the spreads it saved; a read of the document does not.
-      next["spreads"] = a.at("spreads");
-      return record(next);
-    });
-  }
-  const QString P = QStringLiteral("pictureBook");
-  on(P, "getAssetsForProject", [](State& s, const Json& a) {
-    Json out = Json::array();
-    for (const Json& asset : s.assets)
-      if (asset["projectId"] == a.at("projectId")) out.push_back(asset);
-    return record(out);
-  });
-  on(P, "updateAssetAltText", [](State& s, const Json& a) {
-    for (Json& asset : s.assets)
-      if (asset["id"] == a.at("assetId")) {
-        asset["altText"] = a.at("altText");
-        return record(asset);
+      // The project a call names is the author's, whichever project the test signed the studio in to.
+      try {
+        const Json args = qv::parseJson(call.raw);
+        QString project = text(args, "projectId");
+        if (project.isEmpty() && args.contains("document") && args["document"].is_object())
+          project = text(args["document"], "projectId");
+        if (!project.isEmpty()) state->backing->ensureProject(project);
+      } catch (const std::exception&) {
       }
-    return notFound();
-  });
-  on(QStringLiteral("fileUpload"), "uploadPictureBookIllustration", [](State& s, const Json& a) {
-    const std::string name = text(a, "fileName");
-    Json asset = {{"id", qv::Uuid::mint().toString().toStdString()},
-                  {"projectId", a.at("projectId")},
-                  {"storagePath", "illustrations/upload-" + std::to_string(++s.uploads) + "-" + name},
-                  {"originalFileName", name},
-                  {"mimeType", "image/png"},
-                  {"byteSize", 1024},
-                  {"pixelWidth", 640},
-                  {"pixelHeight", 480},
-                  {"createdAt", now().toIsoStd()}};
-    s.assets.push_back(asset);
-    return record(asset);
-  });
-  const QString I = QStringLiteral("illustration");
-  on(I, "generate", [](State& s, const Json& a) {
-    const std::int64_t count = s.perGeneration ? *s.perGeneration : a.at("count").get<std::int64_t>();
-    return record(s.generated(a.at("projectId"), count));
-  });
-  on(I, "variant", [](State& s, const Json& a) {
-    if (!s.asset(a.at("assetId"))) return notFound();
-    return record(s.generated(a.at("projectId"), s.perGeneration.value_or(1)));
-  });
-  on(I, "approveAsset", [](State& s, const Json& a) {
-    Json* asset = s.asset(a.at("assetId"));
-    if (!asset) return notFound();
-    (*asset)["status"] = "approved";
-    return record(*asset);
-  });
-  on(I, "rejectAsset", [](State& s, const Json& a) {
-    Json* asset = s.asset(a.at("assetId"));
-    if (!asset) return notFound();
-    (*asset)["status"] = "rejected";
-    return record(Json());
-  });
-  // Sheets and bibles: listed per project, saved over the one with the same id, deleted by id.
-  struct Kind {
-    Json State::*list;
-    const char* listName;
-    const char* saveName;
-    const char* deleteName;
-    const char* argument;
-    const char* idArgument;
+      return std::nullopt;
+    };
   };
-  for (const Kind& kind : {Kind{&State::sheets, "listCharacterSheets", "saveCharacterSheet", "deleteCharacterSheet",
-                                "sheet", "sheetId"},
-                           Kind{&State::bibles, "listStyleBibles", "saveStyleBible", "deleteStyleBible", "bible",
-                                "bibleId"}}) {
-    on(I, kind.listName, [kind](State& s, const Json& a) {
-      Json out = Json::array();
-      for (const Json& r : s.*kind.list)
-        if (r["projectId"] == a.at("projectId")) out.push_back(r);
-      return record(out);
-    });
-    on(I, kind.saveName, [kind](State& s, const Json& a) {
-      Json saved = a.at(kind.argument);
-      if (a.contains("traits")) saved["traits"] = a.at("traits");
-      saved["updatedAt"] = now().toIsoStd();
-      Json& list = s.*kind.list;
-      for (Json& r : list)
-        if (r["id"] == saved["id"]) {
-          r = saved;
-          return record(saved);
-        }
-      list.push_back(saved);
-      return record(saved);
-    });
-    on(I, kind.deleteName, [kind](State& s, const Json& a) {
-      Json& list = s.*kind.list;
-      for (auto it = list.begin(); it != list.end(); ++it)
-        if ((*it)["id"] == a.at(kind.idArgument)) {
-          list.erase(it);
-          break;
-        }
-      return record(Json());
-    });
+  auto route = [&](const char* endpoint, const char* method) {
+    const QString name = QString::fromLatin1(method);
+    backing.route(QString::fromLatin1(endpoint), name, gateOf(name));
+  };
+  for (const BookKind& book : {kComic, kPictureBook})
+    for (const char* method : kDocumentCalls) route(book.endpoint, method);
+  for (const char* method : kAssetCalls) route("pictureBook", method);
+  route("fileUpload", "uploadPictureBookIllustration");
+  for (const char* method : kIllustrationCalls) route("illustration", method);
+  for (const char* method : kGenerationCalls) {
+    const QString name = QString::fromLatin1(method);
+    backing.routeOverFront(QStringLiteral("illustration"), name, gateOf(name));
   }
-  on(P, "deleteAsset", [](State& s, const Json& a) {
-    for (auto it = s.assets.begin(); it != s.assets.end(); ++it)
-      if ((*it)["id"] == a.at("assetId")) {
-        s.assets.erase(it);
-        return record(Json(true));
-      }
-    return record(Json(false));
-  });
 }
 
 VisualBookServer::~VisualBookServer() = default;
 
-Json VisualBookServer::comicDocuments() const { return m_state->comics.documents; }
-void VisualBookServer::setComicDocuments(const Json& documents) { m_state->comics.documents = documents; }
+Json VisualBookServer::comicDocuments() const { return storedOfKind(*m_state->backing, kComic.kind); }
+void VisualBookServer::setComicDocuments(const Json& documents) { setDocuments(*m_state->backing, kComic, documents); }
 Json VisualBookServer::comicSpreads(const QString& documentId) const {
-  return m_state->comics.spreadsOf(documentId.toStdString());
+  return spreadsOf(*m_state->backing, kComic, documentId);
 }
 void VisualBookServer::setComicSpreads(const QString& documentId, const Json& spreads) {
-  m_state->comics.spreads[documentId.toStdString()] = spreads;
+  saveOver(*m_state->backing, kComic, documentOf(*m_state->backing, kComic, documentId), spreads);
 }
-void VisualBookServer::removeComicDocument(const QString& documentId) { m_state->comics.remove(documentId.toStdString()); }
-Json VisualBookServer::pictureBooks() const { return m_state->pictureBooks.documents; }
-void VisualBookServer::setPictureBooks(const Json& documents) { m_state->pictureBooks.documents = documents; }
+void VisualBookServer::removeComicDocument(const QString& documentId) {
+  removeDocument(*m_state->backing, kComic, documentId);
+}
+Json VisualBookServer::pictureBooks() const { return storedOfKind(*m_state->backing, kPictureBook.kind); }
+void VisualBookServer::setPictureBooks(const Json& documents) { setDocuments(*m_state->backing, kPictureBook, documents); }
 Json VisualBookServer::pictureBookSpreads(const QString& documentId) const {
-  return m_state->pictureBooks.spreadsOf(documentId.toStdString());
+  return spreadsOf(*m_state->backing, kPictureBook, documentId);
 }
 void VisualBookServer::setPictureBookSpreads(const QString& documentId, const Json& spreads) {
-  m_state->pictureBooks.spreads[documentId.toStdString()] = spreads;
+  saveOver(*m_state->backing, kPictureBook, documentOf(*m_state->backing, kPictureBook, documentId), spreads);
 }
 void VisualBookServer::removePictureBook(const QString& documentId) {
-  m_state->pictureBooks.remove(documentId.toStdString());
+  removeDocument(*m_state->backing, kPictureBook, documentId);
 }
-Json VisualBookServer::assets() const { return m_state->assets; }
-void VisualBookServer::setAssets(const Json& assets) { m_state->assets = assets; }
-Json VisualBookServer::characterSheets() const { return m_state->sheets; }
-void VisualBookServer::setCharacterSheets(const Json& sheets) { m_state->sheets = sheets; }
-Json VisualBookServer::styleBibles() const { return m_state->bibles; }
-void VisualBookServer::setStyleBibles(const Json& bibles) { m_state->bibles = bibles; }
-void VisualBookServer::setCandidateImageBase(const QString& base) { m_state->candidateBase = base.toStdString(); }
-void VisualBookServer::setGenerationCost(double usd) { m_state->cost = usd; }
-void VisualBookServer::setCandidatesPerGeneration(std::optional<int> count) { m_state->perGeneration = count; }
+
+Json VisualBookServer::assets() const { return storedOfKind(*m_state->backing, "IllustrationAsset"); }
+void VisualBookServer::setAssets(const Json& assets) {
+  LocalBacking& backing = *m_state->backing;
+  backing.removeKind(QStringLiteral("IllustrationAsset"));
+  for (const Json& asset : assets) {
+    const QString project = text(asset, "projectId");
+    backing.putRecordUnder(QStringLiteral("IllustrationAsset"), project, project, asset);
+  }
+}
+
+Json VisualBookServer::characterSheets() const { return storedOfKind(*m_state->backing, "CharacterSheet"); }
+void VisualBookServer::setCharacterSheets(const Json& sheets) {
+  setReferences(*m_state->backing, "CharacterSheet", "saveCharacterSheet", "deleteCharacterSheet", "sheet", "sheetId",
+                sheets);
+}
+Json VisualBookServer::styleBibles() const { return storedOfKind(*m_state->backing, "StyleBible"); }
+void VisualBookServer::setStyleBibles(const Json& bibles) {
+  setReferences(*m_state->backing, "StyleBible", "saveStyleBible", "deleteStyleBible", "bible", "bibleId", bibles);
+}
+
 void VisualBookServer::failMethod(const QString& method, int times) { m_state->failures[method] = times; }
 
 }  // namespace qvtest
