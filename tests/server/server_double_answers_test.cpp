@@ -1,7 +1,7 @@
-// What the server double still answers by itself (its visual-book stand-in) looks like what the local
-// server answers for the same calls over the same records: the same keys, the same value types, the
-// same class names. Both are seeded through their own calls and then walked through the same reads and
-// saves.
+// The visual-book calls the server double hands to the local server behind it (VisualBookServer) come
+// back as the listening server answers them, in the shape the local server gives for the same calls over
+// the same records: the same keys, the same value types, the same class names. Both are seeded through
+// their own calls and then walked through the same reads and saves.
 
 #include "tests/server/server_fixture.h"
 #include "tests/support/server_double/fake_server.h"

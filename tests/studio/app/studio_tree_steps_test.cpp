@@ -1,7 +1,7 @@
 // The steps the studio's features register for the project tree and the matter-page dialog: the
 // matter-page writes reach the manuscript stores, and a deletion the server refuses is reported, not
-// taken as done. The local server behind the double keeps the pages and planning items (the visual books
-// are VisualBookServer's); faults only: a page delete answered false.
+// taken as done. The local server behind the double keeps the pages, planning items and visual books
+// (VisualBookServer); faults only: a page delete answered false.
 
 #include "client/protocol/remote_call_exception.h"
 #include "studio/components/dialogs/dialog_host.h"

@@ -1,5 +1,6 @@
-// The picture book studio's working state on the fake clock against the book store behind the
-// server double: selection, editing commands, the 900 ms autosave, conflicts and closing.
+// The picture book studio's working state on the fake clock against the local server behind the double
+// (VisualBookServer): selection, editing commands, the 900 ms autosave, conflicts (a save from another
+// device) and closing. Faults only: a method failed with a 500.
 
 #include "export/fixed_layout/picture_book_preflight.h"
 #include "platform/async/user_action.h"
@@ -9,6 +10,7 @@
 #include "studio/picture_book/picture_book_studio_state.h"
 #include "studio/providers/picture_book_actions.h"
 #include "studio/providers/picture_book_providers.h"
+#include "tests/support/picture_host.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 #include "tests/support/server_double/visual_book_server.h"
 
@@ -474,10 +476,11 @@ TEST(PictureBookStudioIllustrations, UploadingWithoutAPageKeepsTheAssetAndAsksFo
   StudioFixture f;
   f.books.setPictureBookSpreads(kBookId.toString(), Json::array());
   f.open();
-  f.pickedFile = std::pair{QStringLiteral("fox.png"), QByteArray("png bytes")};
+  f.pickedFile = std::pair{QStringLiteral("fox.png"), qvtest::pngBytes(Qt::darkYellow)};
   await(f.s->_uploadIllustration());
   EXPECT_EQ(f.notices, QStringList{"Add a spread and choose a page before inserting art."});
   ASSERT_EQ(f.books.assets().size(), 1u);
+  EXPECT_EQ(f.books.assets()[0]["originalFileName"], "fox.png");
   EXPECT_EQ(f.s->assets().size(), 1u);
   EXPECT_FALSE(f.s->uploading());
   EXPECT_FALSE(f.s->dirty());
@@ -487,6 +490,14 @@ TEST(PictureBookStudioIllustrations, UploadingWithoutAPageKeepsTheAssetAndAsksFo
   await(f.s->_uploadIllustration());
   EXPECT_TRUE(f.s->statusLine().startsWith(QStringLiteral("Upload failed: ")));
   EXPECT_EQ(f.server.callsOf(QStringLiteral("fileUpload"), QStringLiteral("uploadPictureBookIllustration")).size(), 1);
+
+  // A file that is no picture is refused by the server, which keeps nothing of it.
+  f.pickedFile = std::pair{QStringLiteral("notes.png"), QByteArray("not a picture at all")};
+  await(f.s->_uploadIllustration());
+  EXPECT_EQ(f.s->statusLine(), QStringLiteral("Upload failed: Bad request: The file is not a picture"));
+  EXPECT_EQ(f.books.assets().size(), 1u);
+  EXPECT_EQ(f.s->assets().size(), 1u);
+  EXPECT_FALSE(f.s->uploading());
 }
 
 TEST(PictureBookStudioIllustrations, PlacingPutsTheImageOnTopOfTheSelectedPage) {

@@ -1,5 +1,6 @@
 // The picture book tab: loading and its failures, the frame's state and commands, saving and a
-// conflict settled through its dialog, against the book store behind the server double.
+// conflict settled through its dialog, against the local server behind the double (VisualBookServer),
+// whose image relay paints the generation dialogs' candidates. Faults only: a load failed with a 500.
 
 #include "export/fixed_layout/picture_book_element_data.h"
 #include "studio/components/dialogs/dialog_host.h"

@@ -1,4 +1,5 @@
-// The comic book providers and writes against a stateful comic store behind the server double.
+// The comic book providers and writes against the local server behind the double (VisualBookServer).
+// Faults only: a save and an asset delete failed with a 500.
 
 #include "platform/core/errors.h"
 #include "studio/providers/comic_book_actions.h"

@@ -1,5 +1,6 @@
 // The project's visual references and drafts, and the generation and reference writes, against the
-// book store behind the server double: what goes on the wire, and which list each write reloads.
+// local server behind the double: what goes on the wire, what the server keeps, and which list each
+// write reloads. Faults only: each write failed once with a 500.
 
 #include "platform/core/errors.h"
 #include "studio/providers/illustration_actions.h"

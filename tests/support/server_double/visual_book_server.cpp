@@ -16,6 +16,7 @@ using qv::Json;
 
 struct VisualBookServer::State {
   LocalBacking* backing = nullptr;
+  FakeServer* server = nullptr;
   std::map<QString, int> failures;
 };
 
@@ -38,8 +39,8 @@ constexpr const char* kAssetCalls[] = {"getAssetsForProject", "updateAssetAltTex
 constexpr const char* kIllustrationCalls[] = {"approveAsset",      "rejectAsset",          "listCharacterSheets",
                                               "saveCharacterSheet", "deleteCharacterSheet", "listStyleBibles",
                                               "saveStyleBible",     "deleteStyleBible"};
-// The calls that wait for the image model.
-constexpr const char* kGenerationCalls[] = {"generate", "variant"};
+// The calls that wait for the image model, and the question whether there is one.
+constexpr const char* kGenerationCalls[] = {"generate", "variant", "imageGenerationStatus"};
 
 QString text(const Json& j, const char* key) {
   const auto it = j.find(key);
@@ -118,6 +119,7 @@ void setReferences(LocalBacking& backing, const char* kind, const char* save, co
 VisualBookServer::VisualBookServer(FakeServer& server) : m_state(std::make_shared<State>()) {
   LocalBacking& backing = LocalBacking::of(server);
   m_state->backing = &backing;
+  m_state->server = &server;
   // The pictures the server stores are fetched from its own port.
   backing.listen();
   const std::weak_ptr<State> weak = m_state;
@@ -149,6 +151,9 @@ VisualBookServer::VisualBookServer(FakeServer& server) : m_state(std::make_share
     for (const char* method : kDocumentCalls) route(book.endpoint, method);
   for (const char* method : kAssetCalls) route("pictureBook", method);
   route("fileUpload", "uploadPictureBookIllustration");
+  // What a layout save reloads besides the book: its progress and the day's word goal.
+  route("creativeProgress", "getCreativeProgress");
+  route("projects", "getTodaysWordGoal");
   for (const char* method : kIllustrationCalls) route("illustration", method);
   for (const char* method : kGenerationCalls) {
     const QString name = QString::fromLatin1(method);
@@ -156,7 +161,12 @@ VisualBookServer::VisualBookServer(FakeServer& server) : m_state(std::make_share
   }
 }
 
-VisualBookServer::~VisualBookServer() = default;
+// Every call the studio made was answered by the server, or by a fault the test injected, never by the
+// double's empty default.
+VisualBookServer::~VisualBookServer() {
+  const QStringList unanswered = m_state->server->unanswered();
+  if (!unanswered.isEmpty()) ADD_FAILURE() << "unanswered: " << unanswered.join(u' ').toStdString();
+}
 
 Json VisualBookServer::comicDocuments() const { return storedOfKind(*m_state->backing, kComic.kind); }
 void VisualBookServer::setComicDocuments(const Json& documents) { setDocuments(*m_state->backing, kComic, documents); }

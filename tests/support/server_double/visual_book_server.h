@@ -4,7 +4,8 @@
 // which answers the "comicBook" and "pictureBook" calls, the illustration upload of "fileUpload" and the
 // "illustration" calls; generation goes through the server's image relay to the backing's image model,
 // and the pictures it stores are served from the server's own loopback port. The setters make what they
-// set through the server's own calls where one exists, the getters read what the server stored.
+// set through the server's own calls where one exists, the getters read what the server stored. When it
+// ends, it checks that no call of the test was left to the double's empty default answer.
 // Faults only: the double fails a method with a 500 on request.
 
 #include "platform/json/json_fwd.h"

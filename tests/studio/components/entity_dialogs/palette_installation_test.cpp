@@ -84,8 +84,10 @@ TEST(PaletteDialogs, TheVisualBookCommandsCreateTheBookWithTheirDialogs) {
   EntityDialogFixture::type(p->titleField()->edit(), QStringLiteral("Puddle Parade"));
   p->primaryButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return picture.done(); }));
-  EXPECT_EQ(books.comicDocuments().size(), 1u);
-  EXPECT_EQ(books.pictureBooks().size(), 1u);
+  ASSERT_EQ(books.comicDocuments().size(), 1u);
+  EXPECT_EQ(books.comicDocuments()[0]["title"], "Gull Patrol");
+  ASSERT_EQ(books.pictureBooks().size(), 1u);
+  EXPECT_EQ(books.pictureBooks()[0]["title"], "Puddle Parade");
 }
 
 }  // namespace

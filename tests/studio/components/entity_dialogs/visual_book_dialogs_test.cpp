@@ -1,4 +1,5 @@
-// The New Comic Book and New Picture Book dialogs against the book store behind the server double.
+// The New Comic Book and New Picture Book dialogs against the local server behind the double
+// (VisualBookServer), which stores what they make. Faults only: a create that fails with a 500.
 
 #include "platform/text/number_text.h"
 #include "studio/components/dialogs/entity/visual_book_dialogs.h"
@@ -71,7 +72,13 @@ TEST(NewComicBookDialog, TheFirstValuesMakeAUsComicReadLeftToRight) {
   EXPECT_EQ(made.defaultBackground, QStringLiteral("#FFFFFF"));
   EXPECT_EQ(made.revision, 0);
   EXPECT_FALSE(made.creator || made.coverAssetId || made.printCoverJson || made.spreads);
-  EXPECT_EQ(f.books.comicDocuments().size(), 1u);
+  // What the dialog was answered is what the server stored.
+  ASSERT_EQ(f.books.comicDocuments().size(), 1u);
+  const ComicBookDocument stored = fromJson<ComicBookDocument>(f.books.comicDocuments().at(0));
+  EXPECT_EQ(stored.id, made.id);
+  EXPECT_EQ(stored.title, made.title);
+  EXPECT_DOUBLE_EQ(stored.bleedPt, 9);
+  EXPECT_EQ(stored.readingDirection, QStringLiteral("leftToRight"));
 }
 
 TEST(NewComicBookDialog, PresetsWriteTheirSizesAndOnlyCustomLetsThemBeTyped) {
@@ -192,7 +199,11 @@ TEST(NewPictureBookDialog, TheFirstValuesMakeAnEightInchSquareAndPresetsFillTheS
   EXPECT_DOUBLE_EQ(made.bleedPt, 9);
   EXPECT_DOUBLE_EQ(made.safeMarginPt, 36);
   EXPECT_EQ(made.language, QStringLiteral("en"));
-  EXPECT_EQ(f.books.pictureBooks().size(), 1u);
+  ASSERT_EQ(f.books.pictureBooks().size(), 1u);
+  const PictureBookDocument stored = fromJson<PictureBookDocument>(f.books.pictureBooks().at(0));
+  EXPECT_EQ(stored.id, made.id);
+  EXPECT_EQ(stored.title, QStringLiteral("The Moth Who Kept the Lamp"));
+  EXPECT_DOUBLE_EQ(stored.safeMarginPt, 36);
 }
 
 TEST(NewPictureBookDialog, ABlankTitleDoesNothingAndBadSizesAreNamed) {
