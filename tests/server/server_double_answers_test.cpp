@@ -4,15 +4,19 @@
 // their own calls and then walked through the same reads and saves.
 
 #include "tests/server/server_fixture.h"
+#include "tests/support/picture_host.h"
 #include "tests/support/server_double/fake_server.h"
 #include "tests/support/server_double/visual_book_server.h"
 
 #include "client/protocol/call_arguments.h"
 #include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/character_sheet.h"
 #include "client/protocol/definitions/comic_book_document.h"
 #include "client/protocol/definitions/comic_book_spread.h"
 #include "client/protocol/definitions/picture_book_document.h"
 #include "client/protocol/definitions/picture_book_spread.h"
+#include "client/protocol/definitions/style_bible.h"
+#include "client/protocol/definitions/visual_trait.h"
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 
@@ -146,6 +150,49 @@ const std::vector<Step>& steps() {
        [](const Answers&, const qv::Project&, const qv::AuthorProfile&) {
          return Json{{"documentId", kPictureBookId.toString().toStdString()}};
        }},
+      {"upload", "fileUpload", "uploadPictureBookIllustration",
+       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) {
+         Json bytes = Json::array();
+         for (const char b : pngBytes(Qt::darkCyan)) bytes.push_back(int(static_cast<unsigned char>(b)));
+         return Json{{"fileBytes", bytes}, {"fileName", "gull.png"}, {"projectId", project.id.toString().toStdString()}};
+       }},
+      {"altText", "pictureBook", "updateAssetAltText",
+       [](const Answers& a, const qv::Project&, const qv::AuthorProfile&) {
+         return Json{{"assetId", a.at("upload").at("id")}, {"altText", "A gull on a mooring post"}};
+       }},
+      {"assetsOfProject", "pictureBook", "getAssetsForProject",
+       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) { return projectArgs(project); }},
+      {"saveSheet", "illustration", "saveCharacterSheet",
+       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) {
+         qv::CharacterSheet sheet;
+         sheet.projectId = project.id;
+         sheet.name = QStringLiteral("Pip");
+         sheet.createdAt = kMade;
+         qv::VisualTrait trait;
+         trait.characterSheetId = sheet.id;
+         trait.kind = QStringLiteral("appearance");
+         trait.key = QStringLiteral("coat");
+         trait.value = QStringLiteral("yellow oilskin");
+         trait.createdAt = kMade;
+         return Json{{"projectId", project.id.toString().toStdString()},
+                     {"sheet", qv::toJson(sheet)},
+                     {"traits", Json::array({qv::toJson(trait)})}};
+       }},
+      {"sheets", "illustration", "listCharacterSheets",
+       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) { return projectArgs(project); }},
+      {"saveBible", "illustration", "saveStyleBible",
+       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) {
+         qv::StyleBible bible;
+         bible.projectId = project.id;
+         bible.name = QStringLiteral("Chalk and Rain");
+         bible.artStyle = QStringLiteral("soft pastel");
+         bible.createdAt = kMade;
+         return Json{{"projectId", project.id.toString().toStdString()}, {"bible", qv::toJson(bible)}};
+       }},
+      {"bibles", "illustration", "listStyleBibles",
+       [](const Answers&, const qv::Project& project, const qv::AuthorProfile&) { return projectArgs(project); }},
+      {"deleteAsset", "pictureBook", "deleteAsset",
+       [](const Answers& a, const qv::Project&, const qv::AuthorProfile&) { return Json{{"assetId", a.at("upload").at("id")}}; }},
   };
   return all;
 }
