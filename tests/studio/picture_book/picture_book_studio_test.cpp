@@ -41,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 
 namespace qv::test::picture_book_tab {
@@ -494,6 +496,18 @@ TEST(PictureBookStudio, TheLibrarysGenerationCommandsPlaceWhatTheDialogsApprove)
   ASSERT_TRUE(pumpUntil([&] { return imagesOn(kPageB) == 1; }));
   EXPECT_EQ(imagesOn(kPageA), 1);
   EXPECT_TRUE(studio->state().dirty());
+  // Each page shows a picture the server painted and keeps as approved.
+  const Json stored = f.books.assets();
+  for (const Uuid& pageId : {kPageA, kPageB}) {
+    for (const PictureBookPageElement& e : studio->state()._findPage(pageId)->elements.value_or(std::vector<PictureBookPageElement>{})) {
+      if (e.type != QStringLiteral("image")) continue;
+      const std::optional<QString> shown = PictureBookElementData::fromRecord(e).assetId;
+      ASSERT_TRUE(shown);
+      const auto asset = std::find_if(stored.begin(), stored.end(), [&](const Json& a) { return a["id"] == shown->toStdString(); });
+      ASSERT_NE(asset, stored.end()) << shown->toStdString();
+      EXPECT_EQ((*asset)["status"], "approved");
+    }
+  }
 }
 
 }  // namespace
