@@ -151,7 +151,11 @@ Handler saveLayout(const char* noun) {
     sent.projectId = stored.projectId;
     sent.project = std::nullopt;
     sent.createdAt = stored.createdAt;
-    sent.updatedAt = serverNow();
+    // The time is the version's mark: a save within the millisecond of the one before is stamped a
+    // millisecond after it, so that a save from the older version is still told apart.
+    Timestamp stamp = serverNow();
+    if (stored.updatedAt && stamp.millis() <= stored.updatedAt->millis()) stamp = Timestamp::fromMillis(stored.updatedAt->millis() + 1);
+    sent.updatedAt = stamp;
     sent.spreads = std::nullopt;
     rewrite(ctx.store, row, sent);
     ctx.changed(row.project, entityTypeOf(kind), row.id);

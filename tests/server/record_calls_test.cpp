@@ -492,6 +492,44 @@ TEST_F(VisualCalls, AComicLayoutSavedFromAnOldRevisionIsRefused) {
   EXPECT_EQ(await(c.comicBook.getSpreads(comic.id)).size(), 1u);
 }
 
+// A picture book's version is known by the time of its last save: saves coming within one millisecond
+// of each other still each leave a version of their own, so a save from the one before is refused and
+// the newer layout kept. The saves are made in process, many to a millisecond.
+TEST_F(VisualCalls, APictureBookSavedFromAVersionSinceSavedOverIsRefusedHoweverQuicklyTheSavesCome) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+  PictureBookDocument book;
+  book.projectId = project.id;
+  book.title = QStringLiteral("Moss and the Moon");
+  book.trimWidthPt = 576;
+  book.trimHeightPt = 576;
+  book.createdAt = kThen;
+  Json latest = toJson(await(ada->client->pictureBook.createDocument(book)));
+  const QByteArray authorization = "Bearer " + ada->keys->current()->token.toUtf8();
+  PictureBookSpread spread;
+  spread.documentId = book.id;
+  spread.sortOrder = 0;
+  spread.createdAt = kThen;
+  const auto save = [&](const Json& version, Json spreads) {
+    const Json args{{"document", version}, {"spreads", std::move(spreads)}, {"method", "saveDocumentLayout"}};
+    return server.call(QStringLiteral("pictureBook"), dumpJson(args), authorization);
+  };
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    // Two saves one after the other, the second on the first's version; then one on the first's again.
+    const auto first = save(latest, Json::array());
+    ASSERT_EQ(first.status, 200);
+    const auto second = save(parseJson(first.body), Json::array({toJson(spread)}));
+    ASSERT_EQ(second.status, 200);
+    latest = parseJson(second.body);
+    latest.erase("spreads");
+    const auto stale = save(parseJson(first.body), Json::array());
+    ASSERT_EQ(stale.status, 400) << "a save from an old version went through";
+    EXPECT_TRUE(stale.body.contains("changed elsewhere"));
+    ASSERT_EQ(await(ada->client->pictureBook.getSpreads(book.id)).size(), 1u) << "the newer layout was kept";
+  }
+}
+
 // An illustration a comic or picture book of the project still shows is kept, and the refusal names the
 // book; once no stored layout shows it, it goes.
 TEST_F(VisualCalls, AnIllustrationABookStillShowsIsNotDeleted) {
