@@ -1,10 +1,10 @@
 #pragma once
 
-// The local server's own routes behind the server double: a server in memory (never listening) with one
-// author (and any others a test adds), to which the double hands chosen calls as that author. The
-// double's stateful stand-ins get the server's semantics (orders, counts, cascades, initial content) from
-// the one implementation of them and keep what only the double does: being unreachable, failing a method
-// on request, recording the wire.
+// The local server's own routes behind the server double: a server in memory (listening on a loopback
+// port only once a stand-in asks, for its uploads and relays) with one author (and any others a test
+// adds), to which the double hands chosen calls as that author. The double's stateful stand-ins get the
+// server's semantics (orders, counts, cascades, initial content) from the one implementation of them and
+// keep what only the double does: being unreachable, failing a method on request, recording the wire.
 // One backing serves every stand-in of a double, so a plot and the manuscript it copies into share it.
 // Its image model is the double itself: "v1/images/generations" answers small gradients (as the tools'
 // image stub paints them) unless a test scripts a fault for it.
