@@ -1,5 +1,6 @@
-// Counted actions reach the server one report each; the completions of the replies and of the
-// pending fetch reach the celebration bus in order; every failure stays silent.
+// Counted actions reach the local server one report each; the completions it answers with and those it
+// holds pending reach the celebration bus in its order; every failure stays silent. The double in front
+// of the server injects only faults: a 500 on a report or a fetch, and a fetch held back.
 
 #include "studio/services/quest_tracker.h"
 
@@ -13,6 +14,7 @@
 #include "studio/events/tool_events.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <gtest/gtest.h>
 
@@ -32,23 +34,15 @@ Task taskWithStatus(const char* status) {
   return t;
 }
 
-QuestCompletion completion(const char* name) {
-  QuestCompletion c{};
-  c.authorId = Uuid::mint();
-  c.questName = QString::fromLatin1(name);
-  c.pointsAwarded = 25;
-  c.levelAfter = 2;
-  return c;
-}
-
-QByteArray listOf(const std::vector<QuestCompletion>& completions) {
-  QByteArray out = "[";
-  for (const QuestCompletion& c : completions) out += (out.size() > 1 ? "," : "") + dumpJson(toJson(c));
-  return out + "]";
+std::vector<QString> namesIn(const Json& list) {
+  std::vector<QString> out;
+  for (const Json& c : list) out.push_back(jsonToQString(c.at("questName").get<std::string>()));
+  return out;
 }
 
 struct TrackerWorld {
   FakeServer server;
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
   FakeClock clock;
   Client client{server.apiUrl().toString(), &clock};
   AppEventBus events;
@@ -57,8 +51,22 @@ struct TrackerWorld {
   std::vector<QString> published;
   AppEventSubscription subscription = celebrations.subscribe([this](const QuestCompletion& c) { published.push_back(c.questName); });
 
-  TrackerWorld() { tracker.setClientSource([this] { return &client; }); }
+  TrackerWorld() {
+    tracker.setClientSource([this] { return &client; });
+    backing.route(QStringLiteral("quest"), QStringLiteral("recordAction"), {});
+  }
   qsizetype reports() const { return server.callsOf("quest", "recordAction").size(); }
+  // The names of the author's completions the server stored, oldest first.
+  std::vector<QString> stored() {
+    const std::optional<Json> pending = backing.call(QStringLiteral("quest"), QStringLiteral("getPendingCelebrations"), Json::object());
+    return pending ? namesIn(*pending) : std::vector<QString>{};
+  }
+  void record(const char* goalType, int amount) {
+    Json args = Json::object();
+    args["goalType"] = goalType;
+    args["amount"] = amount;
+    ASSERT_TRUE(backing.call(QStringLiteral("quest"), QStringLiteral("recordAction"), args));
+  }
   void post(AppEventPtr event) { events.post(event); }
 };
 
@@ -99,20 +107,23 @@ TEST(QuestTracker, MapsEachCountedEventClassToItsGoal) {
     EXPECT_EQ(QuestTracker::_goalTypeFor(*cases[i].first), cases[i].second) << "case " << i << ": " << cases[i].first->text().toStdString();
 }
 
-TEST(QuestTracker, ReportsEachEventAloneAndPublishesTheReplyInOrder) {
+TEST(QuestTracker, ReportsEachEventAloneAndPublishesWhatTheServerCompleted) {
   TrackerWorld w;
   w.tracker.listen();
-  w.server.expect("quest", "recordAction", Reply::json(listOf({completion("Export twice"), completion("Weekly exporter")})));
+  // The weekly export quest completes once: the second export is counted and completes nothing.
   w.post(std::make_shared<DocxExportedEvent>(QStringLiteral("Tidewater"), QStringLiteral("First")));
   w.post(std::make_shared<PdfExportedEvent>(QStringLiteral("Tidewater"), QStringLiteral("First")));
   w.post(std::make_shared<SceneDeletedEvent>(QStringLiteral("Dawn")));
-  ASSERT_TRUE(pumpUntil([&] { return w.reports() == 2 && w.published.size() == 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return w.reports() == 2 && w.published.size() == 1; }));
   for (const auto& call : w.server.callsOf("quest", "recordAction")) {
     const Json body = parseJson(call.raw);
     EXPECT_EQ(body["goalType"], "exportsCompleted");
     EXPECT_EQ(body["amount"], 1);
   }
-  EXPECT_EQ(w.published, (std::vector<QString>{"Export twice", "Weekly exporter"}));
+  w.post(std::make_shared<SprintCompletedEvent>(25, 400));
+  ASSERT_TRUE(pumpUntil([&] { return w.reports() == 3 && w.published.size() == 2; }));
+  EXPECT_EQ(w.published, (std::vector<QString>{"Out Into the World", "Sprint Session"}));
+  EXPECT_EQ(w.published, w.stored());
   EXPECT_EQ(w.celebrations.lastEventNumber(), 2);
 }
 
@@ -128,36 +139,41 @@ TEST(QuestTracker, FailuresAreSilentAndTheTrackerGoesOn) {
   w.post(std::make_shared<SceneCreatedEvent>(Scene{}));
   ASSERT_TRUE(pumpUntil([&] { return w.reports() == 1; }));
   auto throwing = w.celebrations.subscribe([](const QuestCompletion&) { throw std::runtime_error("subscriber broke"); });
-  w.server.expect("quest", "recordAction", Reply::json(listOf({completion("First scene")})));
   w.post(std::make_shared<SceneCreatedEvent>(Scene{}));
   ASSERT_TRUE(pumpUntil([&] { return w.published.size() == 1; }));
   throwing.cancel();
-  w.server.expect("quest", "recordAction", Reply::json(listOf({completion("Second scene")})));
   w.post(std::make_shared<SceneCreatedEvent>(Scene{}));
   ASSERT_TRUE(pumpUntil([&] { return w.published.size() == 2; }));
   EXPECT_EQ(w.reports(), 3);
+  // The failed report never reached the server: two scenes were counted, each completing the quest.
+  EXPECT_EQ(w.published, (std::vector<QString>{"Scene Starter", "Scene Starter"}));
+  EXPECT_EQ(w.stored(), w.published);
 }
 
 TEST(QuestTracker, FlushPendingIsSingleFlightAndClearsItsFlagOnFailure) {
   TrackerWorld w;
+  w.record("exportsCompleted", 1);
+  w.record("sprintsCompleted", 2);
+  const std::vector<QString> pending = w.stored();
+  ASSERT_EQ(pending.size(), 3u);
   const auto fetches = [&] { return w.server.callsOf("quest", "getPendingCelebrations").size(); };
-  Reply slow = Reply::json(listOf({completion("Held back"), completion("Also held")}));
-  slow.delayMs = 300;
-  w.server.expect("quest", "getPendingCelebrations", slow);
+  // The fetch is held back, as a slow network would hold it, so the later calls find it in flight.
+  w.backing.route(QStringLiteral("quest"), QStringLiteral("getPendingCelebrations"), {}, {}, {}, [] { return 300; });
   auto first = w.tracker.flushPending();
   EXPECT_TRUE(w.tracker.busy());
   for (int i = 0; i < 3; ++i) test::await(w.tracker.flushPending());  // return at once
   test::await(std::move(first));
   EXPECT_EQ(fetches(), 1);
-  EXPECT_EQ(w.published, (std::vector<QString>{"Held back", "Also held"}));
+  EXPECT_EQ(w.published, pending);
   EXPECT_FALSE(w.tracker.busy());
 
   w.server.expect("quest", "getPendingCelebrations", Reply::json("{}", 500));
   EXPECT_NO_THROW(test::await(w.tracker.flushPending()));
   EXPECT_FALSE(w.tracker.busy());
-  w.server.expect("quest", "getPendingCelebrations", Reply::json("[]"));
+  w.published.clear();
   test::await(w.tracker.flushPending());
   EXPECT_EQ(fetches(), 3) << "a call after a failed fetch fetches again";
+  EXPECT_EQ(w.published, pending) << "nothing was acknowledged, so the same completions wait";
 }
 
 }  // namespace
