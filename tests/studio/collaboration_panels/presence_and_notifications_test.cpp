@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 #include <memory>
 
 namespace qvtest {
@@ -118,9 +120,14 @@ QByteArray notificationJson(const char* id, const char* title) {
 
 TEST(Notifications, PushesGoFirstOnceAndTheStreamPingsEvery30Seconds) {
   CollaborationFixture f;
+  // The list comes from the local server, holding one notification the author already had; the pushes
+  // are the double's stream messages.
+  LocalBacking& backing = LocalBacking::of(f.server);
+  backing.actAs(QString::fromLatin1(kMeId));
+  backing.route(QStringLiteral("notifications"), QStringLiteral("getNotifications"), {});
+  ASSERT_TRUE(backing.call(QStringLiteral("notifications"), QStringLiteral("createNotification"),
+                           Json{{"notification", parseJson(notificationJson("b0000000-0000-4000-8000-000000000001", "old"))}}));
   f.signIn(profileNamed(kMeId, "Me"));
-  f.server.expect("notifications", "getNotifications",
-                  FakeServer::Reply::json("[" + notificationJson("b0000000-0000-4000-8000-000000000001", "old") + "]"));
   auto list = f.container.listen(notificationsProvider, [](const auto*, const auto&) {});
   auto stream = f.container.listen(notificationStreamProvider, [](const auto*, const auto&) {});
   ASSERT_TRUE(pumpUntil([&] { return f.container.read(notificationsProvider).hasData(); }));
@@ -144,6 +151,9 @@ TEST(Notifications, PushesGoFirstOnceAndTheStreamPingsEvery30Seconds) {
 
 TEST(Notifications, OnlyTaskAndCollaborationEventsBecomeNotifications) {
   CollaborationFixture f;
+  LocalBacking& backing = LocalBacking::of(f.server);
+  backing.actAs(QString::fromLatin1(kMeId));
+  backing.route(QStringLiteral("notifications"), QStringLiteral("createNotification"), {});
   f.signIn(profileNamed(kMeId, "Me"));
   setupNotifications(f.container.ref());
   AppEvent::fire(f.container.ref(), std::make_shared<const PlainEvent>(EventComponent::scene, "Edited scene"));
@@ -156,6 +166,15 @@ TEST(Notifications, OnlyTaskAndCollaborationEventsBecomeNotifications) {
   EXPECT_TRUE(calls[0].raw.contains(R"("title":"Created team \"A\"")"));
   EXPECT_FALSE(calls[0].raw.contains(R"("body")"));
   EXPECT_TRUE(calls[1].raw.contains(R"("component":"task","title":"Done","body":"second line")"));
+  // What the server stored for the author.
+  QStringList stored;
+  for (const auto& row : backing.store().ofOwner(QStringLiteral("AppNotification"), QString::fromLatin1(kMeId))) {
+    const Json n = row.json();
+    stored << jsonToQString(n.value("component", std::string())) + u'|' + jsonToQString(n.value("title", std::string())) + u'|' +
+                  jsonToQString(n.value("body", std::string()));
+  }
+  stored.sort();
+  EXPECT_EQ(stored, (QStringList{R"(collaboration|Created team "A"|)", "task|Done|second line"}));
   setAppEventHook(nullptr);
 }
 
@@ -214,14 +233,21 @@ TEST(NotificationPreferences, MergesWithBothAndRollsBackARefusedSave) {
   EXPECT_EQ(storedChannels(), (QStringList{"backup email", "teamMembership inApp"}));
 }
 
+// The board and the author's lists are the local server's; the double injects only the failed check (a 500).
 TEST(DiscussionPoll, AFailedCheckLooksAtItsPeriodAgainAndAnOfflinePollWaits) {
   CollaborationFixture f;
+  LocalBacking& backing = LocalBacking::of(f.server);
+  backing.actAs(QString::fromLatin1(kMeId));  // the server's first author, so a moderator
+  backing.addAuthor(QString::fromLatin1(kOtherId));
+  for (auto [endpoint, method] : {std::pair{"discussion", "getPosts"}, std::pair{"discussion", "getMyPosts"},
+                                  std::pair{"bugReport", "listMyReports"}, std::pair{"supportTicket", "listMyTickets"},
+                                  std::pair{"task", "getTasks"}})
+    backing.route(QString::fromLatin1(endpoint), QString::fromLatin1(method), {});
+  // The server stamps posts with its own time: the periods start from it.
+  f.clock.setNow(Timestamp::fromMillis(QDateTime::currentMSecsSinceEpoch() - 1000));
   f.signIn(profileNamed(kMeId, "Me"));
   f.connectivity->report({"wifi"});
   auto online = f.container.listen(connectivityProvider, [](const auto*, const auto&) {});
-  for (auto [endpoint, method] : {std::pair{"discussion", "getMyPosts"}, std::pair{"bugReport", "listMyReports"},
-                                  std::pair{"supportTicket", "listMyTickets"}, std::pair{"task", "getTasks"}})
-    f.server.handle(endpoint, method, [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
   DiscussionPollService service(f.clock);
   const Timestamp started = f.clock.now();
   service.start(f.container.ref());
@@ -244,12 +270,14 @@ TEST(DiscussionPoll, AFailedCheckLooksAtItsPeriodAgainAndAnOfflinePollWaits) {
   // Back online, a post written during the failed period is still found.
   f.connectivity->report({"wifi"});
   flushEvents();
-  const Timestamp during = Timestamp::fromMillis(started.millis() + 100'000);
-  f.server.expect("discussion", "getPosts",
-                  FakeServer::Reply::json(QStringLiteral(
-                      R"([{"id":"d0000000-0000-4000-8000-000000000001","authorId":"%1","title":"Hello","body":"b","status":"approved","tags":[],"createdAt":"%2"}])")
-                                              .arg(kOtherId, during.toIso())
-                                              .toUtf8()));
+  // Another author's post, written during the failed period and approved.
+  const std::optional<Json> post =
+      backing.callAs(QString::fromLatin1(kOtherId), QStringLiteral("discussion"), QStringLiteral("createPost"),
+                     Json{{"authorId", kOtherId}, {"title", "Hello"}, {"body", "b"}, {"tags", Json::array()}});
+  ASSERT_TRUE(post);
+  ASSERT_LT(Timestamp::parseIso(post->at("createdAt").get<std::string>()).millis(), firstPoll.millis());
+  ASSERT_TRUE(backing.call(QStringLiteral("discussion"), QStringLiteral("approvePost"),
+                           Json{{"moderatorId", kMeId}, {"postId", post->at("id")}}));
   await(service._poll());
   ASSERT_TRUE(pumpUntil([&] { return !f.server.callsOf("notifications", "createNotification").isEmpty(); }));
   EXPECT_TRUE(f.server.callsOf("notifications", "createNotification")[0].raw.contains(
@@ -261,15 +289,16 @@ TEST(DiscussionPoll, AFailedCheckLooksAtItsPeriodAgainAndAnOfflinePollWaits) {
 // The service goes with the title bar; answers that arrive after it ends the poll there.
 TEST(DiscussionPoll, AnswersArrivingAfterTheServiceWentEndThePoll) {
   CollaborationFixture f;
-  f.signIn(profileNamed(kMeId, "Me"));
-  f.connectivity->report({"wifi"});
-  auto online = f.container.listen(connectivityProvider, [](const auto*, const auto&) {});
-  FakeServer::Reply later = FakeServer::Reply::json("[]");
-  later.delayMs = 50;
+  // The local server's answers, each held back (the fault injected) so the service goes first.
+  LocalBacking& backing = LocalBacking::of(f.server);
+  backing.actAs(QString::fromLatin1(kMeId));
   for (auto [endpoint, method] : {std::pair{"discussion", "getPosts"}, std::pair{"discussion", "getMyPosts"},
                                   std::pair{"bugReport", "listMyReports"}, std::pair{"supportTicket", "listMyTickets"},
                                   std::pair{"task", "getTasks"}})
-    f.server.handle(endpoint, method, [later](const FakeServer::Call&) { return later; });
+    backing.route(QString::fromLatin1(endpoint), QString::fromLatin1(method), {}, {}, {}, [] { return 50; });
+  f.signIn(profileNamed(kMeId, "Me"));
+  f.connectivity->report({"wifi"});
+  auto online = f.container.listen(connectivityProvider, [](const auto*, const auto&) {});
   auto service = std::make_unique<DiscussionPollService>(f.clock);
   service->start(f.container.ref());
   f.clock.setNow(Timestamp::fromMillis(f.clock.now().millis() + 300'000));
@@ -296,18 +325,22 @@ TEST(DiscussionPoll, ASignOutEndsThePollUnderWayAndTheNextSignInStartsItAgain) {
                    .authUserId = Uuid::parse(QString::fromLatin1(kMeId)), .scopeNames = {}}));
   f.container.notifier(appSessionProvider).set(session);
 
-  // One post of the author's own, whose comments the poll would ask for once the list is in.
-  FakeServer::Reply myPosts = FakeServer::Reply::json(
-      QStringLiteral(R"([{"id":"d0000000-0000-4000-8000-000000000002","authorId":"%1","title":"Mine","body":"b","status":"approved","tags":[]}])")
-          .arg(QString::fromLatin1(kMeId))
-          .toUtf8());
-  myPosts.delayMs = 50;
-  f.server.handle("discussion", "getMyPosts", [myPosts](const FakeServer::Call&) { return myPosts; });
+  // The lists are the local server's. One approved post of the author's own, whose comments the poll
+  // would ask for once the list is in; the list is held back (the fault injected) so the sign-out comes
+  // first. The sign-out is the double's: the session here is a made-up token the server never issued.
+  LocalBacking& backing = LocalBacking::of(f.server);
+  backing.actAs(QString::fromLatin1(kMeId));
+  const std::optional<Json> mine = backing.call(QStringLiteral("discussion"), QStringLiteral("createPost"),
+                                                Json{{"authorId", kMeId}, {"title", "Mine"}, {"body", "b"}, {"tags", Json::array()}});
+  ASSERT_TRUE(mine);
+  ASSERT_TRUE(backing.call(QStringLiteral("discussion"), QStringLiteral("approvePost"),
+                           Json{{"moderatorId", kMeId}, {"postId", mine->at("id")}}));
+  backing.route(QStringLiteral("discussion"), QStringLiteral("getMyPosts"), {}, {}, {}, [] { return 50; });
   f.server.handle("authCore.status", "signOutDevice", [](const FakeServer::Call&) { return FakeServer::Reply::json("null"); });
   for (auto [endpoint, method] : {std::pair{"discussion", "getPosts"}, std::pair{"discussion", "getComments"},
                                   std::pair{"bugReport", "listMyReports"}, std::pair{"supportTicket", "listMyTickets"},
                                   std::pair{"task", "getTasks"}})
-    f.server.handle(endpoint, method, [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
+    backing.route(QString::fromLatin1(endpoint), QString::fromLatin1(method), {});
 
   DiscussionPollService service(f.clock);
   service.start(f.container.ref());
