@@ -59,10 +59,20 @@ QStringList labelTexts(QWidget* root, const char* name) {
   return out;
 }
 
+// The author's own team on the local server, which answers the chat's calls (the unread count, marking
+// it read); the chat stream stays the double's, scripted message by message.
+LocalBacking& teamOnLocalServer(CollaborationFixture& f) {
+  LocalBacking& backing = LocalBacking::of(f.server);
+  backing.actAs(QString::fromLatin1(kMeId));
+  backing.ensureTeam(QString::fromLatin1(kTeamId));
+  for (const char* method : {"getUnreadCount", "markRead"}) backing.route(QStringLiteral("chat"), QString::fromLatin1(method), {});
+  return backing;
+}
+
 TEST(TeamChatPanel, SendsTrimmedTextAndKeepsItWhileTheChannelIsClosed) {
   CollaborationFixture f;
   const Uuid team = Uuid::parse(QString::fromLatin1(kTeamId));
-  f.server.expect("chat", "getUnreadCount", FakeServer::Reply::json("0"));
+  teamOnLocalServer(f);
   std::vector<bool> requested;
   TeamChatPanel panel(f.container.ref(), team, false, [&](bool shown) { requested.push_back(shown); });
   panel.show();
@@ -110,7 +120,7 @@ TEST(TeamChatPanel, SendsTrimmedTextAndKeepsItWhileTheChannelIsClosed) {
 TEST(TeamChatPanel, ShowsMessagesOnceWithTheirAuthorsAndTheErrorStrip) {
   CollaborationFixture f;
   const Uuid team = Uuid::parse(QString::fromLatin1(kTeamId));
-  f.server.expect("chat", "getUnreadCount", FakeServer::Reply::json("0"));
+  teamOnLocalServer(f);
   TeamChatPanel panel(f.container.ref(), team, true, {});
   panel.show();
   f.signIn(profileNamed(kMeId, "Me"));
@@ -171,7 +181,7 @@ TEST(ShownText, BoundsTextAndKeepsNamesOnOneLine) {
 TEST(TeamChatPanel, AHugeMessageShowsItsBeginningInTheBubble) {
   CollaborationFixture f;
   const Uuid team = Uuid::parse(QString::fromLatin1(kTeamId));
-  f.server.expect("chat", "getUnreadCount", FakeServer::Reply::json("0"));
+  teamOnLocalServer(f);
   TeamChatPanel panel(f.container.ref(), team, false, {});
   panel.show();
   f.signIn(profileNamed(kMeId, "Me"));
@@ -288,8 +298,16 @@ TEST(TeamMembersPanel, ListsActiveFirstAndDimsOnlyOffline) {
 TEST(TeamChatButton, ShowsUnreadCountAndClearsItWhenOpened) {
   CollaborationFixture f;
   const Uuid team = Uuid::parse(QString::fromLatin1(kTeamId));
-  f.server.expect("chat", "getUnreadCount", FakeServer::Reply::json("3"));
-  f.server.expect("chat", "markRead", FakeServer::Reply::json("null"));
+  LocalBacking& backing = teamOnLocalServer(f);
+  // Three messages from a team mate the author has not read. Chat messages reach the server only over
+  // its stream, so they are stored as it stores them.
+  backing.addAuthor(QString::fromLatin1(kOtherId));
+  for (const char* id : {"a0000000-0000-4000-8000-000000000001", "a0000000-0000-4000-8000-000000000002",
+                         "a0000000-0000-4000-8000-000000000003"}) {
+    backing.putRecordUnder(QStringLiteral("ChatMessage"), QString(), QString::fromLatin1(kTeamId),
+                           parseJson(chatMessageWithAuthor(id, QStringLiteral(R"("authorId":"%1",)").arg(kOtherId).toLatin1().constData(),
+                                                           f.clock.now(), "earlier")));
+  }
   TeamChatButton button(f.container.ref(), team, QStringLiteral("Team"));
   button.resize(32, 32);
   button.show();
@@ -313,6 +331,9 @@ TEST(TeamChatButton, ShowsUnreadCountAndClearsItWhenOpened) {
   EXPECT_EQ(opened, 1);
   EXPECT_FALSE(badge->isVisible());
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("chat", "markRead").size() == 1; }));
+  ASSERT_TRUE(callsAnswered(f.client));
+  // The server holds the chat read: nothing is unread any more.
+  EXPECT_EQ(backing.call(QStringLiteral("chat"), QStringLiteral("getUnreadCount"), Json{{"teamId", kTeamId}}), Json(0));
 }
 
 QByteArray notificationsJson(const Timestamp& now) {
@@ -378,6 +399,7 @@ TEST(NotificationPanel, ShowsRowsWithDotBodyAndRelativeTime) {
 TEST(NotificationPanel, StatesForErrorAndEmptyList) {
   CollaborationFixture f;
   f.signIn(profileNamed(kMeId, "Me"));
+  // The fault injected: the first load fails with a 500.
   f.server.expect("notifications", "getNotifications", FakeServer::Reply::statusOnly(500));
   NotificationPanel panel(f.container.ref(), nullptr,
                           [](QWidget*, const DeleteConfirmation&) { return answerWith(false); });
@@ -388,7 +410,10 @@ TEST(NotificationPanel, StatesForErrorAndEmptyList) {
   EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("notificationsError"))->text(), "Could not load notifications.");
   EXPECT_FALSE(panel.markAllReadButton()->isEnabled());
   EXPECT_FALSE(panel.deleteAllButton()->isEnabled());
-  f.server.expect("notifications", "getNotifications", FakeServer::Reply::json("[]"));
+  // The load that follows is the local server's, where the author has no notifications.
+  LocalBacking& backing = LocalBacking::of(f.server);
+  backing.actAs(QString::fromLatin1(kMeId));
+  backing.route(QStringLiteral("notifications"), QStringLiteral("getNotifications"), {});
   f.container.invalidate(notificationsProvider);
   ASSERT_TRUE(pumpUntil([&] { return panel.findChild<QWidget*>(QStringLiteral("notificationsEmpty")) != nullptr; }));
   EXPECT_TRUE(labelTexts(&panel, "").contains("No notifications yet"));
