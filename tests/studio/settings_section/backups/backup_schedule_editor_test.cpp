@@ -6,6 +6,10 @@
 #include "studio/settings_section/backup_folder_picker_dialog.h"
 #include "tests/support/await_task.h"
 #include "tests/support/backup_fixture.h"
+#include "tests/support/server_double/local_backing.h"
+
+#include "client/protocol/definitions/new_project_request.h"
+#include "server/local/store.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -47,6 +51,52 @@ struct BackupEditorFixture : BackupFixture {
     pumpUntil([&] { return dialog.folderText() != before; });
   }
 };
+
+// The author's folders and projects on the local server behind the double, which answers these calls;
+// the double only holds an answer back or fails a folder's creation where a test says so.
+struct OnServer {
+  explicit OnServer(BackupFixture& f) : backing(LocalBacking::of(f.server)) {
+    backing.actAs(f.author.id.toString());
+    for (const char* method : {"listConnections", "listFolders", "createFolder"})
+      backing.route(QStringLiteral("cloudStorage"), QString::fromLatin1(method), {});
+    backing.route(QStringLiteral("projects"), QStringLiteral("getProjectsForAuthor"), {});
+  }
+  // The one storage this server offers: its own folder.
+  Uuid connection() {
+    const auto list = backing.call(QStringLiteral("cloudStorage"), QStringLiteral("listConnections"), Json::object());
+    return fromJson<CloudStorageConnectionStatus>(list->at(0)).id;
+  }
+  Json folderArgs(std::optional<QString> parent) {
+    Json args{{"connectionId", connection().toString().toStdString()}};
+    args["parentFolderId"] = parent ? Json(parent->toStdString()) : Json();
+    return args;
+  }
+  CloudStorageFolder makeFolder(const QString& name, std::optional<QString> parent = std::nullopt) {
+    Json args = folderArgs(std::move(parent));
+    args["name"] = name.toStdString();
+    return fromJson<CloudStorageFolder>(*backing.call(QStringLiteral("cloudStorage"), QStringLiteral("createFolder"), args));
+  }
+  std::vector<QString> folderNames(std::optional<QString> parent = std::nullopt) {
+    std::vector<QString> names;
+    const auto list = backing.call(QStringLiteral("cloudStorage"), QStringLiteral("listFolders"), folderArgs(std::move(parent)));
+    for (const Json& f : *list) names.push_back(fromJson<CloudStorageFolder>(f).name);
+    return names;
+  }
+  Project makeProject(const QString& name) {
+    NewProjectRequest request;
+    request.authorProfile = fromJson<AuthorProfile>(
+        backing.store().record(QStringLiteral("AuthorProfile"), backing.authorId())->json());
+    request.name = name;
+    return fromJson<Project>(*backing.call(QStringLiteral("projects"), QStringLiteral("createProject"), Json{{"req", toJson(request)}}));
+  }
+  LocalBacking& backing;
+};
+
+QPushButton* rowNamed(const std::vector<QPushButton*>& rows, const QString& name) {
+  for (QPushButton* row : rows)
+    if (row->accessibleName() == name) return row;
+  return nullptr;
+}
 
 TEST(BackupScheduleEditor, ANewScheduleStartsDailyAtTwoWithZipAndAsksForAFolder) {
   BackupEditorFixture f;
@@ -144,18 +194,15 @@ TEST(BackupScheduleEditor, AnEditKeepsTheOffGridMinuteTheLastRunAndTheNextRunUnl
 
 TEST(BackupScheduleEditor, ListsTheAuthorsProjectsAndSavesNothingWithoutAnAuthor) {
   BackupEditorFixture f;
-  Project first{};
-  first.name = QStringLiteral("The Lantern Road");
-  first.authorId = f.author.id;
-  Project second{};
-  second.name = QStringLiteral("Salt and Ember");
-  second.authorId = f.author.id;
-  f.server.expect("projects", "getProjectsForAuthor", FakeServer::Reply::json(recordsJson(std::vector{first, second})));
+  OnServer stored(f);
+  stored.makeProject(QStringLiteral("The Lantern Road"));
+  const Project second = stored.makeProject(QStringLiteral("Salt and Ember"));
   auto dialog = f.editor();
   EXPECT_FALSE(dialog->projectList()->isEnabled()) << "the list is open before the projects came";
   ASSERT_TRUE(pumpUntil([&] { return dialog->projectList()->isEnabled(); }));
   ASSERT_EQ(dialog->projectList()->count(), 3);
-  EXPECT_EQ(dialog->projectList()->itemText(2), QStringLiteral("Salt and Ember"));
+  EXPECT_GE(dialog->projectList()->findText(QStringLiteral("The Lantern Road")), 1);
+  EXPECT_GE(dialog->projectList()->findText(QStringLiteral("Salt and Ember")), 1);
   BackupEditorFixture::choose(dialog->projectList(), second.id.toString());
   f.pick(*dialog, folderNamed(QStringLiteral("f-1"), QStringLiteral("Novels")));
   dialog->saveButton()->click();
@@ -173,20 +220,18 @@ TEST(BackupScheduleEditor, ListsTheAuthorsProjectsAndSavesNothingWithoutAnAuthor
 
 TEST(BackupFolderPicker, WalksTheFoldersAndOffersTheOneItStandsIn) {
   BackupFixture f;
-  const Uuid connection = Uuid::mint();
-  f.server.handle("cloudStorage", "listFolders", [](const FakeServer::Call& call) {
-    const Json parent = parseJson(call.raw).at("parentFolderId");
-    std::vector<CloudStorageFolder> list;
-    if (parent.is_null()) list = {folderNamed("w", "Work"), folderNamed("p", "Personal")};
-    if (parent == "w") list = {folderNamed("n", "Novels")};
-    return FakeServer::Reply::json(recordsJson(list));
-  });
+  OnServer stored(f);
+  const Uuid connection = stored.connection();
+  const CloudStorageFolder work = stored.makeFolder(QStringLiteral("Work"));
+  stored.makeFolder(QStringLiteral("Personal"));
+  const CloudStorageFolder novels = stored.makeFolder(QStringLiteral("Novels"), work.id);
   BackupFolderPickerDialog picker(f.ref(), connection);
   ASSERT_TRUE(pumpUntil([&] { return picker.folderRows().size() == 2; }));
   EXPECT_EQ(picker.pathText(), QStringLiteral("Root"));
   EXPECT_EQ(picker.useButton()->text(), QStringLiteral("Use root folder"));
   EXPECT_FALSE(picker.upButton()->isVisibleTo(&picker));
-  picker.folderRows().front()->click();
+  ASSERT_TRUE(rowNamed(picker.folderRows(), QStringLiteral("Work")));
+  rowNamed(picker.folderRows(), QStringLiteral("Work"))->click();
   ASSERT_TRUE(pumpUntil([&] { return picker.folderRows().size() == 1; }));
   picker.folderRows().front()->click();
   ASSERT_TRUE(pumpUntil([&] { return !picker.isLoading(); }));
@@ -195,7 +240,7 @@ TEST(BackupFolderPicker, WalksTheFoldersAndOffersTheOneItStandsIn) {
   EXPECT_EQ(picker.useButton()->text(), QStringLiteral("Use \"Novels\""));
   picker.useButton()->click();
   ASSERT_TRUE(picker.result()->has_value());
-  EXPECT_EQ((*picker.result())->id, QStringLiteral("n"));
+  EXPECT_EQ((*picker.result())->id, novels.id);
 
   BackupFolderPickerDialog atRoot(f.ref(), connection);
   ASSERT_TRUE(pumpUntil([&] { return !atRoot.isLoading(); }));
@@ -207,16 +252,15 @@ TEST(BackupFolderPicker, WalksTheFoldersAndOffersTheOneItStandsIn) {
 
 TEST(BackupFolderPicker, DropsTheAnswerForAFolderItHasLeft) {
   BackupFixture f;
-  f.server.handle("cloudStorage", "listFolders", [](const FakeServer::Call& call) {
-    if (parseJson(call.raw).at("parentFolderId").is_null()) {
-      FakeServer::Reply slow = FakeServer::Reply::json(recordsJson(std::vector{folderNamed("w", "Work")}));
-      slow.delayMs = 150;
-      return slow;
-    }
-    return FakeServer::Reply::json(recordsJson(std::vector{folderNamed("d", "Drafts")}));
-  });
-  BackupFolderPickerDialog picker(f.ref(), Uuid::mint());
-  picker.enter(folderNamed("w", "Work"));
+  OnServer stored(f);
+  const CloudStorageFolder work = stored.makeFolder(QStringLiteral("Work"));
+  stored.makeFolder(QStringLiteral("Drafts"), work.id);
+  // The fault: the server's first answer (the root's folders) comes late, after the second.
+  int lists = 0;
+  stored.backing.route(QStringLiteral("cloudStorage"), QStringLiteral("listFolders"), {}, {}, {},
+                       [&lists] { return lists++ == 0 ? 150 : 0; });
+  BackupFolderPickerDialog picker(f.ref(), stored.connection());
+  picker.enter(work);
   ASSERT_TRUE(pumpUntil([&] { return picker.answersReceived() == 2; }));
   ASSERT_EQ(picker.folderRows().size(), 1u);
   EXPECT_EQ(picker.folderRows().front()->accessibleName(), QStringLiteral("Drafts"));
@@ -224,10 +268,8 @@ TEST(BackupFolderPicker, DropsTheAnswerForAFolderItHasLeft) {
 
 TEST(BackupFolderPicker, CreatesANamedFolderWhereItStandsAndShowsAFailure) {
   BackupFixture f;
-  f.serveConnections({});
-  f.server.handle("cloudStorage", "listFolders",
-                  [](const FakeServer::Call&) { return FakeServer::Reply::json(recordsJson(std::vector<CloudStorageFolder>{})); });
-  BackupFolderPickerDialog picker(f.ref(), Uuid::mint());
+  OnServer stored(f);
+  BackupFolderPickerDialog picker(f.ref(), stored.connection());
   ASSERT_TRUE(pumpUntil([&] { return !picker.isLoading(); }));
   std::optional<QString> answer = QStringLiteral("   ");
   picker.askName = [&](QWidget*) { return readyTask(answer); };
@@ -237,13 +279,14 @@ TEST(BackupFolderPicker, CreatesANamedFolderWhereItStandsAndShowsAFailure) {
 
   const int listsBefore = f.callCount("cloudStorage", "listFolders");
   answer = QStringLiteral("  Drafts ");
-  f.server.expect("cloudStorage", "createFolder", FakeServer::Reply::json(recordJson(folderNamed("d", "Drafts"))));
   picker.newFolderButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.callCount("cloudStorage", "listFolders") > listsBefore; }));
   EXPECT_EQ(jsonToQString(parseJson(f.server.callsOf("cloudStorage", "createFolder").front().raw).at("name").get<std::string>()),
             QStringLiteral("Drafts"));
+  EXPECT_EQ(stored.folderNames(), std::vector{QStringLiteral("Drafts")});
 
   ASSERT_TRUE(pumpUntil([&] { return !picker.isLoading(); }));
+  // The fault: the server fails the creation.
   f.server.expect("cloudStorage", "createFolder", FakeServer::Reply::statusOnly(500));
   picker.newFolderButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return picker.bodyText().startsWith(QStringLiteral("Could not list folders:\n")); }));
