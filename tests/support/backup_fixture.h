@@ -13,6 +13,10 @@
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
+
+#include "client/protocol/definitions/new_project_request.h"
+#include "server/local/store.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -103,6 +107,68 @@ struct BackupFixture {
   std::function<QCoro::Task<qv::CloudStorageConnectionStatus>(qv::CloudStorageProvider)> signIn;
   std::vector<qv::CloudStorageProvider> signIns;
   std::unique_ptr<qv::state::Container> container;
+};
+
+// The author's storage, folders, projects and schedules on the local server behind the double of a
+// BackupFixture, made through the server's own calls; the double hands these calls on to it, so only
+// the faults a test scripts are the double's.
+struct BackupsOnServer {
+  explicit BackupsOnServer(BackupFixture& f) : backing(LocalBacking::of(f.server)) {
+    backing.actAs(f.author.id.toString());
+    for (const char* method : {"listConnections", "listFolders", "createFolder"})
+      backing.route(QStringLiteral("cloudStorage"), QString::fromLatin1(method), {});
+    for (const char* method : {"listSchedules", "createSchedule", "updateSchedule", "deleteSchedule"})
+      backing.route(QStringLiteral("backup"), QString::fromLatin1(method), {});
+    backing.route(QStringLiteral("projects"), QStringLiteral("getProjectsForAuthor"), {});
+  }
+  // The one storage this server offers: its own folder.
+  qv::CloudStorageConnectionStatus connection() {
+    const auto list = backing.call(QStringLiteral("cloudStorage"), QStringLiteral("listConnections"), qv::Json::object());
+    return qv::fromJson<qv::CloudStorageConnectionStatus>(list->at(0));
+  }
+  qv::Json folderArgs(std::optional<QString> parent) {
+    qv::Json args{{"connectionId", connection().id.toString().toStdString()}};
+    args["parentFolderId"] = parent ? qv::Json(parent->toStdString()) : qv::Json();
+    return args;
+  }
+  qv::CloudStorageFolder makeFolder(const QString& name, std::optional<QString> parent = std::nullopt) {
+    qv::Json args = folderArgs(std::move(parent));
+    args["name"] = name.toStdString();
+    return qv::fromJson<qv::CloudStorageFolder>(
+        *backing.call(QStringLiteral("cloudStorage"), QStringLiteral("createFolder"), args));
+  }
+  std::vector<QString> folderNames(std::optional<QString> parent = std::nullopt) {
+    std::vector<QString> names;
+    const auto list = backing.call(QStringLiteral("cloudStorage"), QStringLiteral("listFolders"), folderArgs(std::move(parent)));
+    for (const qv::Json& f : *list) names.push_back(qv::fromJson<qv::CloudStorageFolder>(f).name);
+    return names;
+  }
+  qv::Project makeProject(const QString& name) {
+    qv::NewProjectRequest request;
+    request.authorProfile = qv::fromJson<qv::AuthorProfile>(
+        backing.store().record(QStringLiteral("AuthorProfile"), backing.authorId())->json());
+    request.name = name;
+    return qv::fromJson<qv::Project>(
+        *backing.call(QStringLiteral("projects"), QStringLiteral("createProject"), qv::Json{{"req", qv::toJson(request)}}));
+  }
+  // A daily schedule of the author's into a new folder "Novels".
+  qv::BackupSchedule makeSchedule(const qv::Uuid& authorId) {
+    qv::BackupSchedule s = backupSchedule(authorId, connection().id);
+    const qv::CloudStorageFolder folder = makeFolder(QStringLiteral("Novels"));
+    s.destinationFolderId = folder.id;
+    s.destinationFolderPath = folder.path;
+    s.createdAt = qv::Timestamp::fromMillis(1'690'000'000'000);
+    return qv::fromJson<qv::BackupSchedule>(
+        *backing.call(QStringLiteral("backup"), QStringLiteral("createSchedule"), qv::Json{{"schedule", qv::toJson(s)}}));
+  }
+  // The schedules the server stored, whoever's.
+  std::vector<qv::BackupSchedule> stored() {
+    std::vector<qv::BackupSchedule> out;
+    for (const auto& row : backing.store().ofKind(QStringLiteral("BackupSchedule")))
+      out.push_back(qv::fromJson<qv::BackupSchedule>(row.json()));
+    return out;
+  }
+  LocalBacking& backing;
 };
 
 }  // namespace qvtest

@@ -6,10 +6,7 @@
 #include "studio/settings_section/backup_folder_picker_dialog.h"
 #include "tests/support/await_task.h"
 #include "tests/support/backup_fixture.h"
-#include "tests/support/server_double/local_backing.h"
 
-#include "client/protocol/definitions/new_project_request.h"
-#include "server/local/store.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -50,46 +47,6 @@ struct BackupEditorFixture : BackupFixture {
     dialog.chooseFolderButton()->click();
     pumpUntil([&] { return dialog.folderText() != before; });
   }
-};
-
-// The author's folders and projects on the local server behind the double, which answers these calls;
-// the double only holds an answer back or fails a folder's creation where a test says so.
-struct OnServer {
-  explicit OnServer(BackupFixture& f) : backing(LocalBacking::of(f.server)) {
-    backing.actAs(f.author.id.toString());
-    for (const char* method : {"listConnections", "listFolders", "createFolder"})
-      backing.route(QStringLiteral("cloudStorage"), QString::fromLatin1(method), {});
-    backing.route(QStringLiteral("projects"), QStringLiteral("getProjectsForAuthor"), {});
-  }
-  // The one storage this server offers: its own folder.
-  Uuid connection() {
-    const auto list = backing.call(QStringLiteral("cloudStorage"), QStringLiteral("listConnections"), Json::object());
-    return fromJson<CloudStorageConnectionStatus>(list->at(0)).id;
-  }
-  Json folderArgs(std::optional<QString> parent) {
-    Json args{{"connectionId", connection().toString().toStdString()}};
-    args["parentFolderId"] = parent ? Json(parent->toStdString()) : Json();
-    return args;
-  }
-  CloudStorageFolder makeFolder(const QString& name, std::optional<QString> parent = std::nullopt) {
-    Json args = folderArgs(std::move(parent));
-    args["name"] = name.toStdString();
-    return fromJson<CloudStorageFolder>(*backing.call(QStringLiteral("cloudStorage"), QStringLiteral("createFolder"), args));
-  }
-  std::vector<QString> folderNames(std::optional<QString> parent = std::nullopt) {
-    std::vector<QString> names;
-    const auto list = backing.call(QStringLiteral("cloudStorage"), QStringLiteral("listFolders"), folderArgs(std::move(parent)));
-    for (const Json& f : *list) names.push_back(fromJson<CloudStorageFolder>(f).name);
-    return names;
-  }
-  Project makeProject(const QString& name) {
-    NewProjectRequest request;
-    request.authorProfile = fromJson<AuthorProfile>(
-        backing.store().record(QStringLiteral("AuthorProfile"), backing.authorId())->json());
-    request.name = name;
-    return fromJson<Project>(*backing.call(QStringLiteral("projects"), QStringLiteral("createProject"), Json{{"req", toJson(request)}}));
-  }
-  LocalBacking& backing;
 };
 
 QPushButton* rowNamed(const std::vector<QPushButton*>& rows, const QString& name) {
@@ -194,7 +151,7 @@ TEST(BackupScheduleEditor, AnEditKeepsTheOffGridMinuteTheLastRunAndTheNextRunUnl
 
 TEST(BackupScheduleEditor, ListsTheAuthorsProjectsAndSavesNothingWithoutAnAuthor) {
   BackupEditorFixture f;
-  OnServer stored(f);
+  BackupsOnServer stored(f);
   stored.makeProject(QStringLiteral("The Lantern Road"));
   const Project second = stored.makeProject(QStringLiteral("Salt and Ember"));
   auto dialog = f.editor();
@@ -220,8 +177,8 @@ TEST(BackupScheduleEditor, ListsTheAuthorsProjectsAndSavesNothingWithoutAnAuthor
 
 TEST(BackupFolderPicker, WalksTheFoldersAndOffersTheOneItStandsIn) {
   BackupFixture f;
-  OnServer stored(f);
-  const Uuid connection = stored.connection();
+  BackupsOnServer stored(f);
+  const Uuid connection = stored.connection().id;
   const CloudStorageFolder work = stored.makeFolder(QStringLiteral("Work"));
   stored.makeFolder(QStringLiteral("Personal"));
   const CloudStorageFolder novels = stored.makeFolder(QStringLiteral("Novels"), work.id);
@@ -252,14 +209,14 @@ TEST(BackupFolderPicker, WalksTheFoldersAndOffersTheOneItStandsIn) {
 
 TEST(BackupFolderPicker, DropsTheAnswerForAFolderItHasLeft) {
   BackupFixture f;
-  OnServer stored(f);
+  BackupsOnServer stored(f);
   const CloudStorageFolder work = stored.makeFolder(QStringLiteral("Work"));
   stored.makeFolder(QStringLiteral("Drafts"), work.id);
   // The fault: the server's first answer (the root's folders) comes late, after the second.
   int lists = 0;
   stored.backing.route(QStringLiteral("cloudStorage"), QStringLiteral("listFolders"), {}, {}, {},
                        [&lists] { return lists++ == 0 ? 150 : 0; });
-  BackupFolderPickerDialog picker(f.ref(), stored.connection());
+  BackupFolderPickerDialog picker(f.ref(), stored.connection().id);
   picker.enter(work);
   ASSERT_TRUE(pumpUntil([&] { return picker.answersReceived() == 2; }));
   ASSERT_EQ(picker.folderRows().size(), 1u);
@@ -268,8 +225,8 @@ TEST(BackupFolderPicker, DropsTheAnswerForAFolderItHasLeft) {
 
 TEST(BackupFolderPicker, CreatesANamedFolderWhereItStandsAndShowsAFailure) {
   BackupFixture f;
-  OnServer stored(f);
-  BackupFolderPickerDialog picker(f.ref(), stored.connection());
+  BackupsOnServer stored(f);
+  BackupFolderPickerDialog picker(f.ref(), stored.connection().id);
   ASSERT_TRUE(pumpUntil([&] { return !picker.isLoading(); }));
   std::optional<QString> answer = QStringLiteral("   ");
   picker.askName = [&](QWidget*) { return readyTask(answer); };

@@ -1,5 +1,8 @@
-// The backups card on its own, against the server double: the accounts and their connect buttons,
-// the schedule tiles with their words and actions, and the messages of a sign-in and of a save.
+// The backups card on its own: the accounts and their connect buttons, the schedule tiles with their
+// words and actions, and the messages of a sign-in and of a save. Schedules are made, switched, deleted
+// and saved on the local server behind the double; the double answers only with what that server never
+// sends (the linked accounts of a hosted server, runs it cannot be made to report) and with faults
+// (5xx answers, a server down through every retry).
 
 #include "studio/settings_section/backup_settings_card.h"
 
@@ -15,6 +18,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/backup_fixture.h"
 #include "tests/support/held_gate.h"
+
 
 #include <QLabel>
 #include <QPushButton>
@@ -110,6 +114,8 @@ TEST(BackupSettingsCard, AccountsThatNeedReconnectingStillLetTheirSchedulesBeRun
   BackupSchedule schedule = backupSchedule(f.author.id, stale.id);
   BackupSchedule orphan = backupSchedule(f.author.id, Uuid::mint());
   orphan.destinationFolderPath.reset();
+  orphan.lastRunStatus = BackupRunStatus::failed;
+  orphan.lastRunError = QStringLiteral("quota full");
   f.serveConnections({stale});
   f.serveSchedules({schedule, orphan});
   f.open();
@@ -122,6 +128,7 @@ TEST(BackupSettingsCard, AccountsThatNeedReconnectingStillLetTheirSchedulesBeRun
   EXPECT_EQ(tile->destinationText(), QStringLiteral("Google Drive · wren@example.test → Backups / Novels"));
   EXPECT_EQ(tile->lastRunText(), QStringLiteral("Not run yet"));
   EXPECT_EQ(f.card->tiles().back()->destinationText(), QStringLiteral("Storage account → chosen folder"));
+  EXPECT_EQ(f.card->tiles().back()->lastRunText(), QStringLiteral("Last backup failed — quota full"));
 }
 
 TEST(BackupSettingsCard, ConnectDisablesEveryButtonAndReportsTheOutcome) {
@@ -180,17 +187,12 @@ TEST(BackupSettingsCard, ADisconnectThatFailsSaysSo) {
 
 TEST(BackupSettingsCard, TheSwitchSendsTheScheduleWithOnlyItsActiveFlagChanged) {
   BackupCardFixture f;
-  const auto account = storageAccount(CloudStorageProvider::dropbox, true);
-  BackupSchedule schedule = backupSchedule(f.author.id, account.id);
-  schedule.lastRunStatus = BackupRunStatus::failed;
-  schedule.lastRunError = QStringLiteral("quota full");
-  schedule.createdAt = Timestamp::fromMillis(1'690'000'000'000);
-  f.serveConnections({account});
-  f.serveSchedules({schedule});
+  BackupsOnServer server(f);
+  const BackupSchedule schedule = server.makeSchedule(f.author.id);
   f.open();
   BackupScheduleTile* tile = f.onlyTile();
   ASSERT_NE(tile, nullptr);
-  EXPECT_EQ(tile->lastRunText(), QStringLiteral("Last backup failed — quota full"));
+  EXPECT_EQ(tile->lastRunText(), QStringLiteral("Not run yet"));
 
   QStringList reported;
   const UserErrorReporterScope reporter([&](QObject*, const QString& message) { reported << message; });
@@ -206,14 +208,19 @@ TEST(BackupSettingsCard, TheSwitchSendsTheScheduleWithOnlyItsActiveFlagChanged) 
   const auto sent = f.server.callsOf("backup", "updateSchedule");
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(dumpJson(parseJson(sent.front().raw).at("schedule")), dumpJson(toJson(paused)));
+
+  tile->activeToggle()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("backup", "updateSchedule").size() == 2 && callsAnswered(*f.client); }));
+  ASSERT_TRUE(pumpUntil([&] { return !tile->activeToggle()->value(); }));
+  ASSERT_EQ(server.stored().size(), 1u);
+  EXPECT_FALSE(server.stored().front().isActive);
+  EXPECT_EQ(server.stored().front().createdAt, schedule.createdAt);
 }
 
 TEST(BackupSettingsCard, DeleteAsksFirstReportsAFailureAndRemovesTheTileOnceGone) {
   BackupCardFixture f;
-  const auto account = storageAccount(CloudStorageProvider::dropbox, true);
-  BackupSchedule schedule = backupSchedule(f.author.id, account.id);
-  f.serveConnections({account});
-  f.serveSchedules({schedule});
+  BackupsOnServer server(f);
+  server.makeSchedule(f.author.id);
   f.open();
   BackupScheduleTile* tile = f.onlyTile();
   ASSERT_NE(tile, nullptr);
@@ -235,11 +242,12 @@ TEST(BackupSettingsCard, DeleteAsksFirstReportsAFailureAndRemovesTheTileOnceGone
   ASSERT_TRUE(pumpUntil([&] { return !reported.isEmpty(); }));
   EXPECT_TRUE(reported.front().startsWith(QStringLiteral("Error deleting the backup schedule: ")));
   EXPECT_FALSE(tile->isBusy());
+  EXPECT_EQ(server.stored().size(), 1u);
 
-  f.serveSchedules({});
   answer(true);
   ASSERT_TRUE(pumpUntil([&] { return f.card->tiles().empty(); }));
   EXPECT_EQ(f.callCount("backup", "deleteSchedule"), 2);
+  EXPECT_TRUE(server.stored().empty());
 }
 
 TEST(BackupSettingsCard, BackUpNowReportsTheRunInASnackBar) {
@@ -278,30 +286,30 @@ TEST(BackupSettingsCard, BackUpNowReportsTheRunInASnackBar) {
 
 TEST(BackupSettingsCard, SavingTheEditorCreatesTheScheduleAndSaysSo) {
   BackupCardFixture f;
-  const auto account = storageAccount(CloudStorageProvider::dropbox, true, QStringLiteral("wren@example.test"));
-  f.serveConnections({account});
-  f.serveSchedules({});
+  BackupsOnServer server(f);
+  const CloudStorageFolder novels = server.makeFolder(QStringLiteral("Novels"));
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.card->addScheduleButton()->isEnabled(); }));
   ASSERT_TRUE(pumpUntil([&] { return f.hasLabel(QStringLiteral("No schedules yet. Add one to start automatic backups.")); }));
   f.card->addScheduleButton()->click();
   auto* editor = f.dialog<BackupScheduleEditorDialog>();
   ASSERT_NE(editor, nullptr);
-  editor->pickFolder = [](QWidget*, state::SharedRef, Uuid) {
-    return readyTask(std::optional(CloudStorageFolder{.id = QStringLiteral("f-1"), .name = QStringLiteral("Novels"),
-                                                      .path = std::nullopt, .hasChildren = false}));
-  };
+  editor->pickFolder = [novels](QWidget*, state::SharedRef, Uuid) { return readyTask(std::optional(novels)); };
   editor->chooseFolderButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return editor->folderText() == QStringLiteral("Novels"); }));
-  f.server.handle("backup", "createSchedule",
-                  [](const FakeServer::Call& call) { return FakeServer::Reply::json(dumpJson(parseJson(call.raw).at("schedule"))); });
+  ASSERT_TRUE(pumpUntil([&] { return editor->folderText() == novels.path.value_or(novels.name); }));
   editor->saveButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.card->messageText() == QStringLiteral("Backup schedule created."); }));
   const auto sent = f.server.callsOf("backup", "createSchedule");
   ASSERT_EQ(sent.size(), 1);
   const Json body = parseJson(sent.front().raw).at("schedule");
-  EXPECT_EQ(body.at("destinationFolderId"), "f-1");
-  EXPECT_EQ(body.at("connectionId"), account.id.toString().toStdString());
+  EXPECT_EQ(body.at("destinationFolderId"), novels.id.toStdString());
+  EXPECT_EQ(body.at("connectionId"), server.connection().id.toString().toStdString());
+  const auto stored = server.stored();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored.front().destinationFolderId, novels.id);
+  EXPECT_EQ(stored.front().authorId, f.author.id);
+  EXPECT_TRUE(stored.front().includeZip);
+  ASSERT_TRUE(pumpUntil([&] { return f.card->tiles().size() == 1; }));
 }
 
 TEST(BackupScheduleTexts, SummariseCadenceFormatsAndRetention) {
