@@ -15,6 +15,7 @@
 #include "tests/support/server_double/fake_server.h"
 #include "tests/support/server_double/local_backing.h"
 
+#include "client/protocol/definitions/cloud_storage_folder.h"
 #include "client/protocol/definitions/new_project_request.h"
 #include "server/local/store.h"
 

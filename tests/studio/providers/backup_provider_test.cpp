@@ -1,6 +1,8 @@
 // The linked storage accounts and backup schedules: nothing asked without an author, every write
 // followed by a reload that never shows loading, and the reload's failure kept in the list, not
-// thrown at the write.
+// thrown at the write. Schedules are written on the local server behind the double; the double injects
+// 5xx answers, and answers alone what that server never sends: a hosted server's linked accounts and
+// sign-ins, and a run (which this server answers only over its address).
 
 #include "studio/providers/backup_provider.h"
 
@@ -37,9 +39,8 @@ TEST(BackupLists, AreEmptyWithoutAnAuthorAndAskNothing) {
 
 TEST(BackupLists, WritesReloadOnlyAfterSuccessAndNeverShowLoading) {
   BackupFixture f;
-  const auto account = storageAccount(CloudStorageProvider::dropbox, true);
-  BackupSchedule first = backupSchedule(f.author.id, account.id);
-  f.serveSchedules({first});
+  BackupsOnServer server(f);
+  const BackupSchedule first = server.makeSchedule(f.author.id);
   ASSERT_TRUE(pumpUntil([&] { return settled(f, backupSchedulesProvider); }));
   ASSERT_EQ(f.container->read(backupSchedulesProvider).value->size(), 1u);
 
@@ -48,12 +49,13 @@ TEST(BackupLists, WritesReloadOnlyAfterSuccessAndNeverShowLoading) {
     if (next.isLoading()) ++loadingSeen;
   });
 
-  BackupSchedule second = backupSchedule(f.author.id, account.id);
-  f.server.expect("backup", "createSchedule", FakeServer::Reply::json(recordJson(second)));
-  f.serveSchedules({first, second});
+  BackupSchedule second = first;
+  second.id = Uuid::mint();
+  second.hourUtc = 5;
   const BackupSchedule created = await(f.schedules().create(second));
   EXPECT_EQ(created.id, second.id);
   EXPECT_EQ(f.container->read(backupSchedulesProvider).value->size(), 2u) << "the reload was not awaited";
+  EXPECT_EQ(server.stored().size(), 2u);
 
   const int listsBefore = f.callCount("backup", "listSchedules");
   f.server.expect("backup", "updateSchedule", FakeServer::Reply::statusOnly(500));
@@ -63,13 +65,14 @@ TEST(BackupLists, WritesReloadOnlyAfterSuccessAndNeverShowLoading) {
   EXPECT_EQ(f.callCount("backup", "listSchedules"), listsBefore) << "a failed write reloaded";
 
   // A write that worked followed by a reload that did not: the write still answers, the list errs.
-  f.server.expect("backup", "deleteSchedule", FakeServer::Reply::json("null"));
   f.server.handle("backup", "listSchedules", [](const FakeServer::Call&) { return FakeServer::Reply::statusOnly(503); });
   await(f.schedules().deleteSchedule(second.id));
   const auto& after = f.container->read(backupSchedulesProvider);
   EXPECT_TRUE(after.hasError());
   EXPECT_EQ(after.value->size(), 2u) << "the last list is kept beside the failure";
   EXPECT_EQ(loadingSeen, 0);
+  ASSERT_EQ(server.stored().size(), 1u);
+  EXPECT_EQ(server.stored().front().id, first.id);
 }
 
 TEST(BackupLists, RunNowReloadsBeforeItAnswers) {
