@@ -1,5 +1,7 @@
 // The storage sign-in end to end on the loopback address: a fake browser that follows the
-// authorisation address back to the studio's listener, and the server double for the two calls.
+// authorisation address back to the studio's listener, and the server double for the two calls, which
+// answers as a hosted server does (the local server links no such account, and says so) and injects
+// the faults: a 5xx exchange and an address that is not a web address.
 
 #include "studio/services/cloud_backup_oauth.h"
 
@@ -11,6 +13,7 @@
 #include "tests/support/qstring_print.h"
 #include "tests/support/recording_url_opener.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -260,6 +263,17 @@ TEST_F(CloudSignIn, TimesOutOnTheClockAndFreesThePort) {
       << "a late redirect still found a listener";
   EXPECT_TRUE(server.callsOf("cloudStorage", "completeOAuth").isEmpty());
   EXPECT_TRUE(portIsFree(port));
+}
+
+TEST_F(CloudSignIn, TheLocalServerRefusesToStartItAndNoBrowserOpens) {
+  LocalBacking::of(server).route(QStringLiteral("cloudStorage"), QStringLiteral("startOAuth"), {});
+  auto outcome = start();
+  ASSERT_TRUE(pumpUntil([&] { return outcome->done; }));
+  EXPECT_TRUE(failure(*outcome).contains(
+      QStringLiteral("Linking Google Drive, Dropbox or OneDrive is not available on this server")))
+      << failure(*outcome).toStdString();
+  EXPECT_TRUE(browser.opened.isEmpty());
+  EXPECT_TRUE(server.callsOf("cloudStorage", "completeOAuth").isEmpty());
 }
 
 TEST_F(CloudSignIn, FailsBeforeAnythingWhenThePortIsTaken) {
