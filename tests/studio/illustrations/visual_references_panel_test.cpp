@@ -11,11 +11,9 @@
 #include "studio/illustrations/visual_references_panel.h"
 #include "studio/providers/illustration_providers.h"
 #include "tests/studio/project/studio_over_local_server.h"
+#include "tests/studio/providers/visual_reference_records.h"
 #include "tests/support/server_double/local_backing.h"
 
-#include "client/protocol/definitions/character_sheet.h"
-#include "client/protocol/definitions/style_bible.h"
-#include "client/protocol/definitions/visual_trait.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -28,41 +26,6 @@
 
 namespace qv::test::visual_references {
 namespace {
-
-const Timestamp kReferenceMade = Timestamp::fromMillis(1'700'000'000'000);
-
-VisualTrait visualTrait(const Uuid& sheetId, int n, const QString& kind, const QString& value) {
-  VisualTrait t{};
-  t.id = Uuid::parse(QStringLiteral("7a7a7a7a-0000-4000-8000-%1").arg(n, 12, 10, QChar(u'0')));
-  t.characterSheetId = sheetId;
-  t.kind = kind;
-  t.key = QStringLiteral("key-%1").arg(n);
-  t.value = value;
-  t.createdAt = kReferenceMade;
-  return t;
-}
-
-CharacterSheet characterSheet(int n, const QString& name, std::optional<QString> notes = std::nullopt) {
-  CharacterSheet s{};
-  s.id = Uuid::parse(QStringLiteral("5c5c5c5c-0000-4000-8000-%1").arg(n, 12, 10, QChar(u'0')));
-  s.projectId = kProjectId;
-  s.name = name;
-  s.notes = std::move(notes);
-  s.createdAt = kReferenceMade;
-  return s;
-}
-
-StyleBible styleBible(int n, const QString& name, std::optional<QString> artStyle = std::nullopt,
-                      std::optional<QString> mood = std::nullopt) {
-  StyleBible b{};
-  b.id = Uuid::parse(QStringLiteral("5b5b5b5b-0000-4000-8000-%1").arg(n, 12, 10, QChar(u'0')));
-  b.projectId = kProjectId;
-  b.name = name;
-  b.artStyle = std::move(artStyle);
-  b.mood = std::move(mood);
-  b.createdAt = kReferenceMade;
-  return b;
-}
 
 // The panel talking to the double, which hands its calls to the local server (LocalBacking) unless a
 // test scripts a fault for the next one.
