@@ -1,14 +1,16 @@
 #pragma once
 
-// A studio container over the server double with screenplay records: documents, their blocks and
-// what the store cached and queued. The saves these tests script (a stamped echo, a revision conflict,
-// a dropped call) are the screenplay store's offline and conflict paths; the manuscript around them is
-// the local server's (ManuscriptFixture).
+// A studio container over the local server with screenplay records: documents, their blocks and what
+// the store cached and queued. serveScreenplays() hands the screenplay calls to the local server, which
+// keeps the documents and refuses a save made over a script it has since replaced; the manuscript around
+// them is the local server's too (ManuscriptFixture). Faults a test injects in front of it: dropped calls,
+// 5xx answers, answers held back. echoSaves() is a stamped echo for the tests not yet over the server.
 
 #include "client/protocol/screenplay_revision_token.h"
 #include "studio/screenplay/screenplay_actions.h"
 #include "studio/screenplay/screenplay_store.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 namespace qv::test {
 
@@ -57,6 +59,26 @@ struct ScreenplayFixture : ManuscriptFixture {
   }
   std::optional<ScreenplayDocument> load(Uuid id = kDocumentId) {
     return await(container->future(screenplayDocumentProvider(std::optional<Uuid>(id))));
+  }
+  qvtest::LocalBacking& backing() { return qvtest::LocalBacking::of(server); }
+  // The screenplay calls the studio makes are answered by the local server, behind any fault scripted
+  // for one call.
+  void serveScreenplays() {
+    for (const char* method : {"getDocument", "createDocument", "saveBlocks", "updateTitlePage", "listSeasons",
+                               "createSeason", "deleteSeason", "listBibleEntries", "upsertBibleEntry"})
+      backing().route(QStringLiteral("screenplay"), QString::fromLatin1(method), {});
+  }
+  // Stores the document on the server as the author's, in the fixture's project.
+  void storeOnServer(const ScreenplayDocument& d) {
+    backing().putRecordUnder(QStringLiteral("ScreenplayDocument"), kProjectId.toString(), kProjectId.toString(), toJson(d));
+  }
+  // The document as the server keeps it.
+  std::optional<ScreenplayDocument> onServer(Uuid id = kDocumentId) {
+    Json args = Json::object();
+    args["documentId"] = id.toString().toStdString();
+    const auto got = backing().call(QStringLiteral("screenplay"), QStringLiteral("getDocument"), args);
+    if (!got || got->is_null()) return std::nullopt;
+    return fromJson<ScreenplayDocument>(*got);
   }
   // Each save answers with the document holding the blocks sent, stamped a second later each time.
   void echoSaves(const char* title = "Harbour Lights") {

@@ -12,6 +12,8 @@ namespace qv::test {
 namespace {
 
 using qvtest::await;
+// The local server keeps the documents, seasons and bible entries (screenplay_fixture.h). Faults only: a
+// dropped save, a season delete answered 500, a title page answered without its script.
 
 TEST(ScreenplayStore, NullKeysAreEmptyWithoutAnyCall) {
   ScreenplayFixture f;
@@ -25,8 +27,8 @@ TEST(ScreenplayStore, NullKeysAreEmptyWithoutAnyCall) {
 
 TEST(ScreenplayStore, ADocumentIsReadFromTheCacheFirstAndFromTheServerOnlyWhenNothingIsCached) {
   ScreenplayFixture f;
-  const ScreenplayDocument onServer = screenplay({storedBlock("action", "Fog rolls in.", 0)}, "Server copy");
-  f.server.handle("screenplay", "getDocument", [&](const auto&) { return ScreenplayFixture::Reply::json(recordText(onServer)); });
+  f.serveScreenplays();
+  f.storeOnServer(screenplay({storedBlock("action", "Fog rolls in.", 0)}, "Server copy"));
 
   EXPECT_EQ(f.load()->title, "Server copy");
   EXPECT_EQ(f.calls("getDocument"), 1);
@@ -41,9 +43,9 @@ TEST(ScreenplayStore, ADocumentIsReadFromTheCacheFirstAndFromTheServerOnlyWhenNo
 
 TEST(ScreenplayStore, AReloadAsksTheServerUnlessAnOfflineSaveOfTheDocumentWaits) {
   ScreenplayFixture f;
+  f.serveScreenplays();
   f.cacheDocument(screenplay({}, "Cached copy"));
-  f.server.handle("screenplay", "getDocument",
-                  [&](const auto&) { return ScreenplayFixture::Reply::json(recordText(screenplay({}, "Edited elsewhere"))); });
+  f.storeOnServer(screenplay({}, "Edited elsewhere"));
   EXPECT_EQ(f.load()->title, "Cached copy");
 
   // A live-reload notice for the document.
@@ -64,7 +66,8 @@ TEST(ScreenplayStore, AReloadAsksTheServerUnlessAnOfflineSaveOfTheDocumentWaits)
 TEST(ScreenplayStore, AnUnreadableCacheEntryIsKeptAsideAndTheDocumentFetched) {
   ScreenplayFixture f;
   await(f.cache.put(CK::screenplayDocument(kDocumentId), QStringLiteral("[1, 2")));
-  f.server.expect("screenplay", "getDocument", ScreenplayFixture::Reply::json(recordText(screenplay({}, "Fetched"))));
+  f.serveScreenplays();
+  f.storeOnServer(screenplay({}, "Fetched"));
   EXPECT_EQ(f.load()->title, "Fetched");
   const QStringList aside = QDir(f.dir.path()).entryList({QStringLiteral("*.unreadable")}, QDir::Files);
   EXPECT_EQ(aside.size(), 1) << "the unreadable text is kept, not overwritten";
@@ -73,30 +76,41 @@ TEST(ScreenplayStore, AnUnreadableCacheEntryIsKeptAsideAndTheDocumentFetched) {
 
 TEST(ScreenplayStore, AnOnlineSaveSendsTheTokenOfTheCachedBlocksAndCachesTheReplyWithoutReloading) {
   ScreenplayFixture f;
-  f.echoSaves();
+  f.serveScreenplays();
   const std::vector<ScreenplayBlock> before{storedBlock("sceneHeading", "EXT. PIER - NIGHT", 0),
                                             storedBlock("action", "Gulls.", 1, QStringLiteral(R"({"beatTag":"Hook"})"))};
   f.cacheDocument(screenplay(before, "Harbour Lights", 1'700'000'000'000));
+  f.storeOnServer(screenplay(before, "Harbour Lights", 1'700'000'000'000));
   const auto shown = f.load();
 
   const std::vector<ScreenplayBlock> next{storedBlock("action", "Gulls scatter.", 0)};
   const ScreenplayDocument reply = await(ScreenplayActions::saveBlocks(f.ref(), next, kDocumentId));
   EXPECT_EQ(f.sent("saveBlocks")["expectedRevisionToken"], screenplayRevisionToken(before).toStdString());
   EXPECT_EQ(toJson(*f.cached()), toJson(reply));
+  ASSERT_TRUE(f.onServer() && f.onServer()->blocks);
+  EXPECT_EQ(f.onServer()->blocks->at(0).text, "Gulls scatter.");
   // The open editor keeps what it loaded: the provider was not dropped.
   EXPECT_EQ(toJson(*f.load()), toJson(*shown));
 
   // Nothing cached: no token to send.
   const Uuid other = Uuid::mint();
+  ScreenplayDocument otherDocument = screenplay({storedBlock("action", "Elsewhere.", 0)}, "Low Tide");
+  otherDocument.id = other;
+  f.storeOnServer(otherDocument);
   await(ScreenplayActions::saveBlocks(f.ref(), next, other));
   EXPECT_TRUE(f.sent("saveBlocks")["expectedRevisionToken"].is_null());
+  EXPECT_EQ(f.onServer(other)->blocks->at(0).text, "Gulls scatter.");
   EXPECT_TRUE(f.stored().empty());
 }
 
 TEST(ScreenplayStore, AFailedSaveKeepsTheCacheAndARefusedOneLoadsTheServersScript) {
   ScreenplayFixture f;
+  f.serveScreenplays();
   const ScreenplayDocument mine = screenplay({storedBlock("action", "Mine.", 0)}, "Harbour Lights", 1'700'000'000'000);
   f.cacheDocument(mine);
+  // Someone else replaced the script on the server since this copy was loaded.
+  const ScreenplayDocument theirs = screenplay({storedBlock("action", "Theirs.", 0)}, "Harbour Lights", 1'700'000'500'000);
+  f.storeOnServer(theirs);
   f.load();
   static QStringList logged;
   logged.clear();
@@ -115,15 +129,13 @@ TEST(ScreenplayStore, AFailedSaveKeepsTheCacheAndARefusedOneLoadsTheServersScrip
   ASSERT_TRUE(pumpUntil([&] { return isOnlineNow(f.ref()); }));
   ASSERT_TRUE(callsAnswered(f.client));
 
-  const ScreenplayDocument theirs = screenplay({storedBlock("action", "Theirs.", 0)}, "Harbour Lights", 1'700'000'500'000);
-  f.server.handle("screenplay", "saveBlocks", [](const auto&) {
-    return ScreenplayFixture::Reply::envelope(500, "ServerException", R"({"message":"stale revision"})");
-  });
-  f.server.expect("screenplay", "getDocument", ScreenplayFixture::Reply::json(recordText(theirs)));
+  // The server refuses the save over the script it no longer holds.
+  f.serveScreenplays();
   EXPECT_ANY_THROW(await(ScreenplayActions::saveBlocks(f.ref(), {storedBlock("action", "Mine, again.", 0)}, kDocumentId)));
   qInstallMessageHandler(previous);
   EXPECT_EQ(toJson(*f.cached()), toJson(theirs)) << "the next save is made over the server's script";
   EXPECT_EQ(toJson(*f.load()), toJson(theirs));
+  EXPECT_EQ(f.onServer()->blocks->at(0).text, "Theirs.");
   EXPECT_EQ(logged.filter("Error saving screenplay blocks: ").size(), 2);
 }
 
@@ -161,23 +173,25 @@ TEST(ScreenplayStore, AnOfflineSavePatchesTheCacheAndQueuesItsExactPayload) {
 
 TEST(ScreenplayStore, ImportingAScriptNumbersItsBlocksKeepsTheirMetadataAndSkipsTheSaveWhenEmpty) {
   ScreenplayFixture f;
-  f.echoSaves("Pilot");
-  const ScreenplayDocument created = screenplay({}, "Pilot");
-  f.server.expect("screenplay", "createDocument", ScreenplayFixture::Reply::json(recordText(created)));
+  f.serveScreenplays();
   const ScreenplayDocument empty =
       await(ScreenplayActions::importFountain(f.ref(), kProjectId, ScriptDocument(ScriptFormatProfile::screen, {}), "Pilot"));
-  EXPECT_EQ(empty.id, kDocumentId);
   EXPECT_EQ(f.calls("saveBlocks"), 0);
   EXPECT_EQ(f.sent("createDocument")["title"], "Pilot");
+  ASSERT_TRUE(f.onServer(empty.id));
+  EXPECT_EQ(f.onServer(empty.id)->title, "Pilot");
 
-  f.server.expect("screenplay", "createDocument", ScreenplayFixture::Reply::json(recordText(created)));
   Json tagged = Json::object();
   tagged["beatTag"] = "Hook";
   const ScriptDocument script(ScriptFormatProfile::screen,
                               {ScriptBlock("a", ScriptElementType::sceneHeading, "INT. LIGHTHOUSE - DAY", tagged),
                                ScriptBlock("b", ScriptElementType::character, "MARA"),
                                ScriptBlock("c", ScriptElementType::dialogue, "Keep the lamp lit.")});
-  await(ScreenplayActions::importFountain(f.ref(), kProjectId, script, "Pilot"));
+  const ScreenplayDocument imported = await(ScreenplayActions::importFountain(f.ref(), kProjectId, script, "Pilot"));
+  const auto kept = f.onServer(imported.id);
+  ASSERT_TRUE(kept && kept->blocks);
+  ASSERT_EQ(kept->blocks->size(), 3u);
+  EXPECT_EQ(kept->blocks->at(2).text, "Keep the lamp lit.");
   const Json sent = f.sent("saveBlocks");
   EXPECT_TRUE(sent["expectedRevisionToken"].is_null());
   ASSERT_EQ(sent["blocks"].size(), 3u);
@@ -187,7 +201,7 @@ TEST(ScreenplayStore, ImportingAScriptNumbersItsBlocksKeepsTheirMetadataAndSkips
     const Json& block = sent["blocks"][i];
     EXPECT_EQ(block["sortOrder"], i);
     EXPECT_EQ(block["elementType"], types[i]);
-    EXPECT_EQ(block["documentId"], kDocumentId.toString().toStdString());
+    EXPECT_EQ(block["documentId"], imported.id.toString().toStdString());
     // What the file carried beside the text (here a beat tag) is stored; a block without any sends none.
     if (i == 0) {
       ASSERT_TRUE(block["metadataJson"].is_string());
@@ -198,25 +212,37 @@ TEST(ScreenplayStore, ImportingAScriptNumbersItsBlocksKeepsTheirMetadataAndSkips
   }
 }
 
-TEST(ScreenplayStore, ATitlePageSaveSendsNullToClearAndKeepsTheCachedScript) {
+TEST(ScreenplayStore, ATitlePageSaveSendsNullToClearAndNeverLeavesTheCacheWithoutAScript) {
   ScreenplayFixture f;
+  f.serveScreenplays();
   const ScreenplayDocument before = screenplay({storedBlock("action", "Dawn.", 0)});
   f.cacheDocument(before);
-  ScreenplayDocument reply = screenplay({}, "Harbour Lights", 1'700'000'900'000);
-  reply.blocks.reset();  // the server answers without the script
-  f.server.expect("screenplay", "updateTitlePage", ScreenplayFixture::Reply::json(recordText(reply)));
+  ScreenplayDocument elsewhere = screenplay({storedBlock("action", "Dusk.", 0)});
+  elsewhere.titlePageJson = QStringLiteral(R"({"title":"Harbour Lights"})");
+  f.storeOnServer(elsewhere);
   await(ScreenplayActions::saveTitlePage(f.ref(), kDocumentId, std::nullopt));
   EXPECT_TRUE(f.sent("updateTitlePage")["titlePageJson"].is_null());
+  const auto kept = f.onServer();
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->titlePageJson.has_value()) << "null clears the title page";
+  // The server answers with its whole document, which the cache then holds.
+  EXPECT_EQ(toJson(*f.cached()), toJson(*kept));
+
+  // A reply without the script (which the local server never sends) keeps the cached one.
+  ScreenplayDocument bare = *kept;
+  bare.blocks.reset();
+  bare.titlePageJson = QStringLiteral(R"({"title":"Low Tide"})");
+  f.server.expect("screenplay", "updateTitlePage", ScreenplayFixture::Reply::json(recordText(bare)));
+  await(ScreenplayActions::saveTitlePage(f.ref(), kDocumentId, bare.titlePageJson));
   const auto cached = f.cached();
   ASSERT_TRUE(cached && cached->blocks);
-  EXPECT_EQ(cached->blocks->at(0).text, "Dawn.");
-  EXPECT_EQ(cached->updatedAt, reply.updatedAt);
+  EXPECT_EQ(cached->blocks->at(0).text, "Dusk.");
+  EXPECT_EQ(cached->titlePageJson, bare.titlePageJson);
 }
 
 TEST(ScreenplayStore, WritesRefreshTheirListsOnlyAfterTheServerAgreed) {
   ScreenplayFixture f;
-  f.server.handle("screenplay", "listSeasons", [](const auto&) { return ScreenplayFixture::Reply::json("[]"); });
-  f.server.handle("screenplay", "listBibleEntries", [](const auto&) { return ScreenplayFixture::Reply::json("[]"); });
+  f.serveScreenplays();
   await(f.container->future(screenplaySeasonsProvider(std::optional<Uuid>(kProjectId))));
   await(f.container->future(screenplayBibleEntriesProvider(std::optional<Uuid>(kProjectId))));
 
@@ -225,32 +251,24 @@ TEST(ScreenplayStore, WritesRefreshTheirListsOnlyAfterTheServerAgreed) {
   await(f.container->future(screenplaySeasonsProvider(std::optional<Uuid>(kProjectId))));
   EXPECT_EQ(f.calls("listSeasons"), 1);
 
-  ScreenplaySeason season{};
-  season.id = Uuid::mint();
-  season.projectId = kProjectId;
-  season.name = QStringLiteral("Season One");
-  season.sortOrder = 0;
-  f.server.expect("screenplay", "createSeason", ScreenplayFixture::Reply::json(dumpJson(toJson(season))));
   await(ScreenplayActions::createSeason(f.ref(), kProjectId, "Season One", 0));
-  await(f.container->future(screenplaySeasonsProvider(std::optional<Uuid>(kProjectId))));
+  const auto seasons = await(f.container->future(screenplaySeasonsProvider(std::optional<Uuid>(kProjectId))));
   EXPECT_EQ(f.calls("listSeasons"), 2);
+  ASSERT_EQ(seasons.size(), 1u);
+  EXPECT_EQ(seasons[0].name, "Season One");
 
-  ScreenplayBibleEntry entry{};
-  entry.id = Uuid::mint();
-  entry.projectId = kProjectId;
-  entry.kind = QStringLiteral("character");
-  entry.name = QStringLiteral("Mara");
-  f.server.expect("screenplay", "upsertBibleEntry", ScreenplayFixture::Reply::json(dumpJson(toJson(entry))));
   await(ScreenplayActions::upsertBibleEntry(f.ref(), kProjectId, "character", "Mara", "Keeper of the light."));
   const Json sent = f.sent("upsertBibleEntry");
   EXPECT_TRUE(sent["id"].is_null());
   EXPECT_TRUE(sent["episodeOriginId"].is_null());
-  await(f.container->future(screenplayBibleEntriesProvider(std::optional<Uuid>(kProjectId))));
+  const auto entries = await(f.container->future(screenplayBibleEntriesProvider(std::optional<Uuid>(kProjectId))));
   EXPECT_EQ(f.calls("listBibleEntries"), 2);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "Mara");
 }
 
-// Replays one offline save made over a script the server has since replaced, with a save of another
-// document queued behind it.
+// Replays one offline save made over a script the server has since replaced (the server refuses it for
+// its token), with a save of another document queued behind it.
 struct RefusedReplay {
   ScreenplayFixture f;
   const Uuid otherDocument = Uuid::mint();
@@ -258,15 +276,16 @@ struct RefusedReplay {
       screenplay({storedBlock("action", "Their line.", 0)}, "Harbour Lights", 1'700'000'700'000);
 
   RefusedReplay() {
+    f.serveScreenplays();
+    f.storeOnServer(theirs);
+    ScreenplayDocument other = screenplay({}, "Low Tide");
+    other.id = otherDocument;
+    f.storeOnServer(other);
     f.cacheDocument(screenplay({storedBlock("action", "Shared line.", 0)}));
     f.goOffline();
     f.queue();
     await(ScreenplayActions::saveBlocks(f.ref(), {storedBlock("action", "My offline line.", 0)}, kDocumentId));
     await(ScreenplayActions::saveBlocks(f.ref(), {storedBlock("action", "Elsewhere.", 0)}, otherDocument));
-    f.server.expect("screenplay", "saveBlocks",
-                    ScreenplayFixture::Reply::envelope(500, "ServerException", R"({"message":"revision changed"})"));
-    f.server.expect("screenplay", "getDocument", ScreenplayFixture::Reply::json(recordText(theirs)));
-    f.echoSaves();
     f.goOnline();
   }
 };
@@ -283,6 +302,8 @@ TEST(ScreenplayStore, AReplayedSaveRefusedForItsTokenWaitsForTheAuthorWhileTheRe
   EXPECT_EQ(f.calls("saveBlocks"), 2) << "the other document's save went out";
   EXPECT_EQ(f.sent("saveBlocks", 1)["documentId"], r.otherDocument.toString().toStdString());
   ASSERT_EQ(f.stored().size(), 1u);
+  EXPECT_EQ(f.onServer(r.otherDocument)->blocks->at(0).text, "Elsewhere.");
+  EXPECT_EQ(f.onServer()->blocks->at(0).text, "Their line.");
 
   // Keeping the offline script sends it again without the check.
   await(f.queue().resolveConflict(true));
@@ -291,6 +312,7 @@ TEST(ScreenplayStore, AReplayedSaveRefusedForItsTokenWaitsForTheAuthorWhileTheRe
   const Json resent = f.sent("saveBlocks");
   EXPECT_TRUE(resent["expectedRevisionToken"].is_null());
   EXPECT_EQ(resent["blocks"][0]["text"], "My offline line.");
+  EXPECT_EQ(f.onServer()->blocks->at(0).text, "My offline line.");
   EXPECT_TRUE(f.stored().empty());
   EXPECT_FALSE(f.queueState().pendingConflict.has_value());
 }
@@ -300,13 +322,13 @@ TEST(ScreenplayStore, TakingTheServersScriptDropsTheQueuedSavesAndReloadsTheDocu
   ScreenplayFixture& f = r.f;
   ASSERT_TRUE(f.settled());
   ASSERT_TRUE(f.queueState().pendingConflict.has_value());
-  f.server.expect("screenplay", "getDocument", ScreenplayFixture::Reply::json(recordText(r.theirs)));
   await(f.queue().resolveConflict(false));
   ASSERT_TRUE(f.settled());
   EXPECT_TRUE(f.stored().empty());
   EXPECT_EQ(f.calls("saveBlocks"), 2);
   EXPECT_EQ(toJson(*f.load()), toJson(r.theirs));
   EXPECT_EQ(toJson(*f.cached()), toJson(r.theirs));
+  EXPECT_EQ(toJson(*f.onServer()), toJson(r.theirs)) << "nothing of the offline script reached the server";
 }
 
 }  // namespace
