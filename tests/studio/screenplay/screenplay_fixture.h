@@ -65,7 +65,7 @@ struct ScreenplayFixture : ManuscriptFixture {
   // for one call.
   void serveScreenplays() {
     for (const char* method : {"getDocument", "createDocument", "saveBlocks", "updateTitlePage", "listSeasons",
-                               "createSeason", "deleteSeason", "listBibleEntries", "upsertBibleEntry"})
+                               "createSeason", "deleteSeason", "getSeasonBoard", "listBibleEntries", "upsertBibleEntry"})
       backing().route(QStringLiteral("screenplay"), QString::fromLatin1(method), {});
   }
   // Stores the document on the server as the author's, in the fixture's project.

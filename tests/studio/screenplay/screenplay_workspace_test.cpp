@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -27,6 +29,10 @@ using RecordingRegistry = qvtest::RecordingEditorRegistry;
 
 const QString kTab = QStringLiteral("screenplayDocument:") + kDocumentId.toString();
 
+// The local server keeps the document, its seasons and its title page (screenplay_fixture.h). Faults
+// only: a save answered 503, saves held back a while; and the seasons of the episode board test, which
+// the local server lists without their episodes.
+
 struct WorkspaceFixture : ScreenplayFixture {
   RecordingRegistry registry;
   std::unique_ptr<ScreenplayWorkspace> workspace;
@@ -34,11 +40,17 @@ struct WorkspaceFixture : ScreenplayFixture {
                                       storedBlock("action", "Gulls wheel overhead.", 1)};
 
   explicit WorkspaceFixture(bool cached = true) {
-    echoSaves();
-    if (cached) cacheDocument(screenplay(blocks));
+    serveScreenplays();
+    if (cached) keep(screenplay(blocks));
   }
-  ScreenplayWorkspace& open() {
-    workspace = std::make_unique<ScreenplayWorkspace>(ref(), kDocumentId, kTab, &registry);
+  // The document as both the server and the cache hold it.
+  void keep(const ScreenplayDocument& d) {
+    storeOnServer(d);
+    cacheDocument(d);
+  }
+  ScreenplayWorkspace& open(Uuid id = kDocumentId) {
+    workspace = std::make_unique<ScreenplayWorkspace>(ref(), id, QStringLiteral("screenplayDocument:") + id.toString(),
+                                                      &registry);
     workspace->resize(1200, 800);
     workspace->show();
     EXPECT_TRUE(pumpUntil([&] { return workspace->controller() != nullptr; }));
@@ -53,14 +65,10 @@ struct WorkspaceFixture : ScreenplayFixture {
   }
   QString statusText() { return workspace->documentPanel()->findChild<QLabel*>("screenplaySaveStatus")->text(); }
   bool saved() { return pumpUntil([&] { return workspace->saveStatus() == Status::saved; }); }
-  static ScreenplayDocument firstSlowReply() {
-    return screenplay({storedBlock("sceneHeading", "ONE", 0)}, "Harbour Lights", 1'700'000'300'000);
-  }
-  // A save of the first block as `text`, answered with `reply` after a while, on its way.
-  bool startSlowSave(const ScreenplayDocument& reply, const QString& text) {
-    ScreenplayFixture::Reply slow = ScreenplayFixture::Reply::json(recordText(reply));
-    slow.delayMs = 150;
-    server.expect("screenplay", "saveBlocks", slow);
+  // A save of the first block as `text`, whose answer the network holds back a while, on its way.
+  bool startSlowSave(const QString& text) {
+    backing().route(QStringLiteral("screenplay"), QStringLiteral("saveBlocks"), {}, {}, {},
+                    [first = true]() mutable { return std::exchange(first, false) ? 150 : 0; });
     type(text);
     workspace->saveNow();
     return pumpUntil([&] { return calls("saveBlocks") == 1; });
@@ -129,8 +137,7 @@ TEST(ScreenplayWorkspace, SavesNeverOverlapAndASaveAskedForMeanwhileGoesOutOnceW
   WorkspaceFixture f;
   auto& w = f.open();
   const std::vector<ScreenplayBlock> before = f.cached()->blocks.value();
-  const ScreenplayDocument firstReply = f.firstSlowReply();
-  ASSERT_TRUE(f.startSlowSave(firstReply, "ONE"));
+  ASSERT_TRUE(f.startSlowSave("ONE"));
   f.type("TWO");
   w.saveNow();
   f.type("THREE");
@@ -141,16 +148,16 @@ TEST(ScreenplayWorkspace, SavesNeverOverlapAndASaveAskedForMeanwhileGoesOutOnceW
   ASSERT_TRUE(f.saved());
   ASSERT_EQ(f.calls("saveBlocks"), 2);
   EXPECT_EQ(f.sent("saveBlocks", 0)["expectedRevisionToken"], screenplayRevisionToken(before).toStdString());
-  // The second is made over what the first stored.
-  EXPECT_EQ(f.sent("saveBlocks", 1)["expectedRevisionToken"],
-            screenplayRevisionToken(*firstReply.blocks).toStdString());
+  // The second is made over what the first stored: the server, which checks its token, took it.
+  EXPECT_TRUE(f.sent("saveBlocks", 1)["expectedRevisionToken"].is_string());
   EXPECT_EQ(f.sent("saveBlocks", 1)["blocks"][0]["text"], "THREE");
+  EXPECT_EQ(f.onServer()->blocks->at(0).text, "THREE");
 }
 
 TEST(ScreenplayWorkspace, ClosingDuringASaveSendsTheNewestScriptAfterThatSave) {
   WorkspaceFixture f;
   f.open();
-  ASSERT_TRUE(f.startSlowSave(f.firstSlowReply(), "ONE"));
+  ASSERT_TRUE(f.startSlowSave("ONE"));
   f.type("ONE MORE");
   f.registry.dirtyAware.value(kTab)->flushPendingSaves();
   f.workspace.reset();
@@ -158,13 +165,17 @@ TEST(ScreenplayWorkspace, ClosingDuringASaveSendsTheNewestScriptAfterThatSave) {
   EXPECT_EQ(f.calls("saveBlocks"), 1) << "never beside the save in flight";
   ASSERT_TRUE(pumpUntil([&] { return f.calls("saveBlocks") == 2; }));
   EXPECT_EQ(f.sent("saveBlocks", 1)["blocks"][0]["text"], "ONE MORE");
+  ASSERT_TRUE(pumpUntil([&] { return f.onServer()->blocks->at(0).text == "ONE MORE"; }));
 }
 
 TEST(ScreenplayWorkspace, ARemoteChangeReplacesTheScriptOnlyWhenNothingIsUnsaved) {
   WorkspaceFixture f;
   auto& w = f.open();
-  const auto server = screenplay({storedBlock("action", "Their version.", 0)}, "Harbour Lights", 1'700'000'900'000);
-  f.server.handle("screenplay", "getDocument", [&](const auto&) { return ScreenplayFixture::Reply::json(recordText(server)); });
+  // Someone else saves another script over the same document.
+  Json args = Json::object();
+  args["documentId"] = kDocumentId.toString().toStdString();
+  args["blocks"] = Json::array({toJson(storedBlock("action", "Their version.", 0))});
+  ASSERT_TRUE(f.backing().call(QStringLiteral("screenplay"), QStringLiteral("saveBlocks"), args));
   f.type("My unsaved heading");
   reloadScreenplayDocument(f.ref(), kDocumentId);
   ASSERT_TRUE(pumpUntil([&] { return f.calls("getDocument") == 1; }));
@@ -178,8 +189,13 @@ TEST(ScreenplayWorkspace, ARemoteChangeReplacesTheScriptOnlyWhenNothingIsUnsaved
 
   f.clock.advance(500ms);
   ASSERT_TRUE(f.saved());
+  EXPECT_EQ(f.onServer()->blocks->at(0).text, "My unsaved heading") << "the author kept their script";
+
+  // With nothing unsaved, the next remote change replaces the script.
+  args["blocks"] = Json::array({toJson(storedBlock("action", "Their second version.", 0))});
+  ASSERT_TRUE(f.backing().call(QStringLiteral("screenplay"), QStringLiteral("saveBlocks"), args));
   reloadScreenplayDocument(f.ref(), kDocumentId);
-  ASSERT_TRUE(pumpUntil([&] { return f.controller().document().blocks().front().text() == "Their version."; }));
+  ASSERT_TRUE(pumpUntil([&] { return f.controller().document().blocks().front().text() == "Their second version."; }));
 }
 
 TEST(ScreenplayWorkspace, StoredIdsStayThroughSavesAndTheReviewPanelGetsThem) {
@@ -247,8 +263,7 @@ TEST(ScreenplayWorkspace, AnUnknownElementTypeOrAMissingDocumentShowsAMessage) {
     EXPECT_EQ(w.controller(), nullptr);
   }
   {
-    WorkspaceFixture f(false);
-    f.server.expect("screenplay", "getDocument", ScreenplayFixture::Reply::json("null"));
+    WorkspaceFixture f(false);  // neither cached nor on the server
     ScreenplayWorkspace w(f.ref(), kDocumentId, kTab, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return !w.errorLabel()->text().isEmpty(); }));
     EXPECT_EQ(w.errorLabel()->text(), "This screenplay document no longer exists.");
@@ -258,7 +273,7 @@ TEST(ScreenplayWorkspace, AnUnknownElementTypeOrAMissingDocumentShowsAMessage) {
 TEST(ScreenplayWorkspace, BeatEditsWriteTheMetadataKeysAndKeepTheOthers) {
   WorkspaceFixture f;
   f.blocks[0].metadataJson = QStringLiteral(R"({"beatTag":"Hook","location":"Pier"})");
-  f.cacheDocument(screenplay(f.blocks));
+  f.keep(screenplay(f.blocks));
   auto& w = f.open();
   const QString id = f.firstId();
   w.applyBeatDetails(id, QStringLiteral("   "), QStringLiteral("  Mara arrives.  "));
@@ -278,6 +293,8 @@ TEST(ScreenplayWorkspace, BeatEditsWriteTheMetadataKeysAndKeepTheOthers) {
 
 TEST(ScreenplayWorkspace, AnEpisodesScreenplayShowsItsSeasonBoardAndEpisodeDetails) {
   WorkspaceFixture f;
+  // Seasons answered by the double: the local server lists seasons without their episodes, so it could
+  // not show this board yet.
   const Uuid seasonId = Uuid::mint();
   ScreenplayEpisode episode{};
   episode.id = Uuid::mint();
@@ -316,15 +333,14 @@ TEST(ScreenplayWorkspace, AnEpisodesScreenplayShowsItsSeasonBoardAndEpisodeDetai
 TEST(ScreenplayWorkspace, AnEmptyTitlePageIsStoredAsNull) {
   WorkspaceFixture f;
   auto& w = f.open();
-  ScreenplayDocument reply = screenplay(f.blocks, "Harbour Lights", 1'700'000'950'000);
-  f.server.handle("screenplay", "updateTitlePage",
-                  [&](const auto&) { return ScreenplayFixture::Reply::json(recordText(reply)); });
-  w.saveTitlePage(QStringLiteral("{}"));
-  ASSERT_TRUE(pumpUntil([&] { return f.calls("updateTitlePage") == 1 && w.saveStatus() == Status::saved; }));
-  EXPECT_TRUE(f.sent("updateTitlePage")["titlePageJson"].is_null());
   w.saveTitlePage(QStringLiteral(R"({"title":"Harbour Lights"})"));
-  ASSERT_TRUE(pumpUntil([&] { return f.calls("updateTitlePage") == 2 && w.saveStatus() == Status::saved; }));
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("updateTitlePage") == 1 && w.saveStatus() == Status::saved; }));
   EXPECT_EQ(f.sent("updateTitlePage")["titlePageJson"], R"({"title":"Harbour Lights"})");
+  EXPECT_EQ(f.onServer()->titlePageJson, std::optional<QString>(R"({"title":"Harbour Lights"})"));
+  w.saveTitlePage(QStringLiteral("{}"));
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("updateTitlePage") == 2 && w.saveStatus() == Status::saved; }));
+  EXPECT_TRUE(f.sent("updateTitlePage")["titlePageJson"].is_null());
+  EXPECT_FALSE(f.onServer()->titlePageJson.has_value());
 }
 
 TEST(ScreenplayWorkspace, TheInstalledPanelsShowTheScriptAndFollowItsChanges) {
