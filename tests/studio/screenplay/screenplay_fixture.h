@@ -4,7 +4,7 @@
 // the store cached and queued. serveScreenplays() hands the screenplay calls to the local server, which
 // keeps the documents and refuses a save made over a script it has since replaced; the manuscript around
 // them is the local server's too (ManuscriptFixture). Faults a test injects in front of it: dropped calls,
-// 5xx answers, answers held back. echoSaves() is a stamped echo for the tests not yet over the server.
+// 5xx answers, answers held back.
 
 #include "client/protocol/screenplay_revision_token.h"
 #include "studio/screenplay/screenplay_actions.h"
@@ -65,7 +65,7 @@ struct ScreenplayFixture : ManuscriptFixture {
   // for one call.
   void serveScreenplays() {
     for (const char* method : {"getDocument", "createDocument", "saveBlocks", "updateTitlePage", "listSeasons",
-                               "createSeason", "deleteSeason", "getSeasonBoard", "listBibleEntries", "upsertBibleEntry"})
+                               "createSeason", "deleteSeason", "getSeasonBoard", "importFdx", "listBibleEntries", "upsertBibleEntry"})
       backing().route(QStringLiteral("screenplay"), QString::fromLatin1(method), {});
   }
   // Stores the document on the server as the author's, in the fixture's project.
@@ -80,16 +80,6 @@ struct ScreenplayFixture : ManuscriptFixture {
     if (!got || got->is_null()) return std::nullopt;
     return fromJson<ScreenplayDocument>(*got);
   }
-  // Each save answers with the document holding the blocks sent, stamped a second later each time.
-  void echoSaves(const char* title = "Harbour Lights") {
-    server.handle("screenplay", "saveBlocks", [this, title](const qvtest::FakeServer::Call& call) {
-      const Json body = parseJson(call.raw);
-      std::vector<ScreenplayBlock> blocks;
-      for (const Json& b : body["blocks"]) blocks.push_back(fromJson<ScreenplayBlock>(b));
-      return Reply::json(recordText(screenplay(blocks, title, 1'700'000'200'000 + 1000 * ++echoed)));
-    });
-  }
-  int echoed = 0;
 };
 
 }  // namespace qv::test

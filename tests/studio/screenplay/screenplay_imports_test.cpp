@@ -53,6 +53,9 @@ class FakeOpener : public WorkspaceTabOpener {
   void setPictureBookPage(const Uuid&, std::optional<Uuid>) override {}
 };
 
+// The local server creates the imported screenplays and their seasons (screenplay_fixture.h). Faults
+// only: a create answered 500, a create held back while the view closes; the Final Draft import is still
+// the double's answer.
 struct ImportFixture : ScreenplayFixture {
   std::shared_ptr<FakePicker> picker = std::make_shared<FakePicker>();
   std::shared_ptr<FakeOpener> opener = std::make_shared<FakeOpener>();
@@ -66,7 +69,7 @@ struct ImportFixture : ScreenplayFixture {
     restart();
     window.resize(900, 600);
     window.show();
-    echoSaves();
+    serveScreenplays();
   }
   void pick(const char* name, QByteArray bytes) { picker->next = PickedFileContent{QString::fromUtf8(name), bytes}; }
   void run(K kind) { await(importScreenplayFile(ref().shared_from_this(), view, kProjectId, kind)); }
@@ -98,9 +101,6 @@ TEST(ScreenplayImports, TheTitleIsTheFileNameWithoutOneAllowedEnding) {
 
 TEST(ScreenplayImports, AFountainFileBecomesANewScreenplayInItsOwnTab) {
   ImportFixture f;
-  f.echoSaves("Pilot");
-  ScreenplayDocument created = screenplay({}, "Pilot");
-  f.server.expect("screenplay", "createDocument", ScreenplayFixture::Reply::json(recordText(created)));
   f.pick("Pilot.FOUNTAIN", "INT. LIGHTHOUSE - NIGHT\n\nThe lamp turns.\n");
   f.run(K::fountain);
   EXPECT_EQ(f.picker->asked, QStringList{"Select Fountain file [fountain,txt]"});
@@ -108,16 +108,16 @@ TEST(ScreenplayImports, AFountainFileBecomesANewScreenplayInItsOwnTab) {
   EXPECT_EQ(f.sent("saveBlocks")["blocks"][0]["elementType"], "sceneHeading");
   ASSERT_EQ(f.opener->opened.size(), 1u);
   EXPECT_EQ(f.opener->opened[0].kind, WorkspaceTabKind::screenplayDocument);
-  EXPECT_EQ(f.opener->opened[0].targetId, kDocumentId);
   EXPECT_EQ(f.opener->opened[0].title, QStringLiteral("Pilot"));
+  const auto kept = f.onServer(f.opener->opened[0].targetId);
+  ASSERT_TRUE(kept && kept->blocks);
+  EXPECT_EQ(kept->title, "Pilot");
+  ASSERT_EQ(kept->blocks->size(), 2u);
+  EXPECT_EQ(kept->blocks->at(1).text, "The lamp turns.");
 }
 
 TEST(ScreenplayImports, AFountainTitlePageNamesTheScreenplayAndIsKept) {
   ImportFixture f;
-  f.echoSaves("Low Tide");
-  ScreenplayDocument created = screenplay({}, "Low Tide");
-  f.server.expect("screenplay", "createDocument", ScreenplayFixture::Reply::json(recordText(created)));
-  f.server.expect("screenplay", "updateTitlePage", ScreenplayFixture::Reply::json(recordText(created)));
   f.pick("draft-7.fountain",
          "Title: Low Tide\nCredit: Written by\nAuthor: Wren Halloway\nNotes: second pass\n\n"
          "INT. FERRY - NIGHT #4# [[colder]]\n");
@@ -139,6 +139,10 @@ TEST(ScreenplayImports, AFountainTitlePageNamesTheScreenplayAndIsKept) {
             Json::parse(R"({"notes":"colder","sceneNumber":"4"})"));
   ASSERT_EQ(f.opener->opened.size(), 1u);
   EXPECT_EQ(f.opener->opened[0].title, QStringLiteral("Low Tide"));
+  const auto kept = f.onServer(f.opener->opened[0].targetId);
+  ASSERT_TRUE(kept && kept->titlePageJson && kept->blocks);
+  EXPECT_EQ(ScreenplayTitlePageData::fromJson(*kept->titlePageJson), expectedPage);
+  EXPECT_EQ(kept->blocks->at(0).text, "INT. FERRY - NIGHT");
 }
 
 TEST(ScreenplayImports, FailuresAreShownAndOpenNothing) {
@@ -198,9 +202,9 @@ TEST(ScreenplayImports, AFinalDraftFileGoesThroughTheReviewWithTheAuthorsChoices
 
 TEST(ScreenplayImports, AViewClosedDuringTheServerCallStillCreatesButOpensNoTab) {
   ImportFixture f;
-  ScreenplayFixture::Reply slow = ScreenplayFixture::Reply::json(recordText(screenplay({}, "Pilot")));
-  slow.delayMs = 100;
-  f.server.expect("screenplay", "createDocument", slow);
+  int created = 0;
+  f.backing().route(QStringLiteral("screenplay"), QStringLiteral("createDocument"), {}, {},
+                    [&](int status) { created += status == 200; }, [] { return 100; });
   f.pick("Pilot.fountain", "");
   auto running = importScreenplayFile(f.ref().shared_from_this(), f.view, kProjectId, K::fountain);
   ASSERT_TRUE(pumpUntil([&] { return f.calls("createDocument") == 1; }));
@@ -208,6 +212,7 @@ TEST(ScreenplayImports, AViewClosedDuringTheServerCallStillCreatesButOpensNoTab)
   await(std::move(running));
   EXPECT_TRUE(f.opener->opened.empty());
   EXPECT_EQ(f.calls("saveBlocks"), 0) << "an empty script is created without a save";
+  EXPECT_EQ(created, 1) << "the server made the screenplay";
 }
 
 TEST(ScreenplayImports, AnExportIsWrittenWhereTheAuthorChoseAndNowhereWhenCancelled) {
@@ -256,12 +261,11 @@ TEST(ScreenplayProjectStart, ANewSeasonIsAlwaysFirstAndACancelledScreenplayOpens
     return found;
   };
   // The project already has seasons; the page still asks for the first place.
-  ScreenplaySeason season{};
-  season.id = Uuid::mint();
-  season.projectId = kProjectId;
-  season.name = QStringLiteral("Season Three");
-  season.sortOrder = 0;
-  f.server.expect("screenplay", "createSeason", ScreenplayFixture::Reply::json(dumpJson(toJson(season))));
+  Json args = Json::object();
+  args["projectId"] = kProjectId.toString().toStdString();
+  args["name"] = "Season One";
+  args["sortOrder"] = 0;
+  ASSERT_TRUE(f.backing().call(QStringLiteral("screenplay"), QStringLiteral("createSeason"), args));
   page.button("start-new-season")->click();
   auto* seasonDialog = qobject_cast<NewSeasonDialog*>(top());
   ASSERT_NE(seasonDialog, nullptr);
@@ -269,6 +273,15 @@ TEST(ScreenplayProjectStart, ANewSeasonIsAlwaysFirstAndACancelledScreenplayOpens
   seasonDialog->primaryButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.calls("createSeason") == 1; }));
   EXPECT_EQ(f.sent("createSeason")["sortOrder"], 0);
+  Json list = Json::object();
+  list["projectId"] = kProjectId.toString().toStdString();
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto seasons = f.backing().call(QStringLiteral("screenplay"), QStringLiteral("listSeasons"), list);
+    if (!seasons || seasons->size() != 2) return false;
+    for (const Json& each : *seasons)
+      if (each["name"] == "Season Three") return each["sortOrder"] == 0;
+    return false;
+  }));
 
   ASSERT_TRUE(pumpUntil([&] { return DialogHost::of(&f.window)->topDialog() == nullptr; }));
   page.button("start-new-screenplay")->click();
