@@ -54,8 +54,7 @@ class FakeOpener : public WorkspaceTabOpener {
 };
 
 // The local server creates the imported screenplays and their seasons (screenplay_fixture.h). Faults
-// only: a create answered 500, a create held back while the view closes; the Final Draft import is still
-// the double's answer.
+// only: a create answered 500, a create held back while the view closes.
 struct ImportFixture : ScreenplayFixture {
   std::shared_ptr<FakePicker> picker = std::make_shared<FakePicker>();
   std::shared_ptr<FakeOpener> opener = std::make_shared<FakeOpener>();
@@ -188,16 +187,27 @@ TEST(ScreenplayImports, AFinalDraftFileGoesThroughTheReviewWithTheAuthorsChoices
   EXPECT_EQ(reviews, 0) << "a file that is not UTF-8 fails before the review";
   EXPECT_TRUE(f.message().startsWith("Import failed: "));
 
-  f.server.expect("screenplay", "importFdx", ScreenplayFixture::Reply::json(recordText(screenplay({}, "From Draft"))));
-  f.pick("Pilot.fdx", "<FinalDraft/>");
+  const QByteArray file =
+      R"(<?xml version="1.0" encoding="UTF-8"?><FinalDraft DocumentType="Script" Version="1">)"
+      R"(<TitlePage><Content><Paragraph Type="Title"><Text>From Draft</Text></Paragraph></Content></TitlePage>)"
+      R"(<Content><Paragraph Type="Scene Heading"><Text>INT. DOCK - DAY</Text></Paragraph>)"
+      R"(<Paragraph Type="Action"><Text>Rain.</Text></Paragraph>)"
+      R"(<Paragraph Type="General"><Text>Nets drying.</Text></Paragraph></Content></FinalDraft>)";
+  f.pick("Pilot.fdx", file);
   f.run(K::fdx);
   EXPECT_EQ(reviews, 1);
   const Json sent = f.sent("importFdx");
-  EXPECT_EQ(sent["xml"], "<FinalDraft/>");
+  EXPECT_EQ(sent["xml"], file.toStdString());
   EXPECT_EQ(sent["resolutions"]["p3"], "action");
   EXPECT_EQ(f.calls("createDocument"), 0) << "no title is sent: the server names it";
   ASSERT_EQ(f.opener->opened.size(), 1u);
   EXPECT_EQ(f.opener->opened[0].title, QStringLiteral("From Draft"));
+  // The paragraph the author resolved is stored as they chose.
+  const auto kept = f.onServer(f.opener->opened[0].targetId);
+  ASSERT_TRUE(kept && kept->blocks);
+  ASSERT_EQ(kept->blocks->size(), 3u);
+  EXPECT_EQ(kept->blocks->at(2).text, "Nets drying.");
+  EXPECT_EQ(kept->blocks->at(2).elementType, "action");
 }
 
 TEST(ScreenplayImports, AViewClosedDuringTheServerCallStillCreatesButOpensNoTab) {
