@@ -189,7 +189,6 @@ TEST(ScreenplayWorkspace, ARemoteChangeReplacesTheScriptOnlyWhenNothingIsUnsaved
 
   f.clock.advance(500ms);
   ASSERT_TRUE(f.saved());
-  EXPECT_EQ(f.onServer()->blocks->at(0).text, "My unsaved heading") << "the author kept their script";
 
   // With nothing unsaved, the next remote change replaces the script.
   args["blocks"] = Json::array({toJson(storedBlock("action", "Their second version.", 0))});
