@@ -4,7 +4,9 @@
 # script under xvfb-run, makes the work folder `work` (removed at the end, its logs copied to the
 # artifacts on a failure) and gives the helpers below.
 # QV_ARTIFACT_DIR moves the artifacts (default <build>/artifacts); QV_E2E_LIMIT is the time limit in
-# seconds for each wait (default 120: a wait ends as soon as what it waits for happens).
+# seconds for each wait (default 120: a wait ends as soon as what it waits for happens). CTest sets it to
+# 60, well under the whole run's timeout, so a step that never happens fails with its own message, log
+# and picture instead of the run being killed without a word.
 
 artifacts=${QV_ARTIFACT_DIR:-$build/artifacts}
 limit=${QV_E2E_LIMIT:-120}

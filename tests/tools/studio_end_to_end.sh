@@ -6,7 +6,7 @@
 # else <build>/artifacts) that CI keeps, together with the studio's log when the run fails.
 # Arguments: <studio> <local server> <screen grab> <build dir>
 # QV_E2E_API_URL points the studio at another server (to see the run fail against a wrong one);
-# QV_E2E_LIMIT is the time limit in seconds for each wait (default 60).
+# QV_E2E_LIMIT is the time limit in seconds for each wait (CTest sets 60).
 set -euo pipefail
 studio=$1 local_server=$2 grab=$3 build=$4 name=studio_end_to_end
 . "$(dirname "$0")/e2e_common.sh"
