@@ -4,6 +4,7 @@
 #include "client/protocol/remote_call_exception.h"
 #include "client/protocol/screenplay_revision_token.h"
 #include "platform/async/clock.h"
+#include "platform/async/user_action.h"
 #include "platform/json/json.h"
 #include "platform/state/ref.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
@@ -57,16 +58,21 @@ Json blocksJson(const std::vector<ScreenplayBlock>& blocks) {
   return list;
 }
 
+// The token of the cached blocks (none without them): what a save is made over when its caller
+// keeps no base of its own.
+QCoro::Task<std::optional<QString>> cachedToken(CacheStore cache, Uuid documentId) {
+  const std::optional<ScreenplayDocument> cached = co_await cachedScreenplayDocument(std::move(cache), documentId);
+  if (cached && cached->blocks) co_return screenplayRevisionToken(*cached->blocks);
+  co_return std::nullopt;
+}
+
 QCoro::Task<ScreenplayDocument> saveOnline(RefPtr ref, std::vector<ScreenplayBlock> blocks, Uuid documentId,
-                                           Timestamp at) {
+                                           Timestamp at, std::optional<QString> token) {
   const CacheStore cache = ref->read(cacheStoreProvider);
   std::exception_ptr failure;
   bool refused = false;
   ScreenplayDocument saved;
   try {
-    const std::optional<ScreenplayDocument> cached = co_await cachedScreenplayDocument(cache, documentId);
-    std::optional<QString> token;
-    if (cached && cached->blocks) token = screenplayRevisionToken(*cached->blocks);
     saved = co_await client(*ref).screenplay.saveBlocks(documentId, blocks, at, token);
     co_await cache.mirror(CK::screenplayDocument(documentId), screenplayDocumentText(saved));
     reloadSeasonBoard(*ref, saved);
@@ -78,8 +84,8 @@ QCoro::Task<ScreenplayDocument> saveOnline(RefPtr ref, std::vector<ScreenplayBlo
   if (!failure) co_return saved;
   actions::logFailure(QStringLiteral("Error saving screenplay blocks: "), failure);
   if (refused) {
-    // The server holds a script this studio has not seen: load it, so that the next save is made
-    // over it instead of being refused again.
+    // The server holds a script this studio has not seen: load it, so that the author can be shown
+    // it and a save made over it is not refused again.
     reloadScreenplayDocument(*ref, documentId);
     try {
       co_await ref->future(screenplayDocumentProvider(std::optional<Uuid>(documentId)));
@@ -91,7 +97,7 @@ QCoro::Task<ScreenplayDocument> saveOnline(RefPtr ref, std::vector<ScreenplayBlo
 }
 
 QCoro::Task<ScreenplayDocument> saveOffline(RefPtr ref, std::vector<ScreenplayBlock> blocks, Uuid documentId,
-                                            Timestamp at) {
+                                            Timestamp at, std::optional<QString> token) {
   const CacheStore cache = ref->read(cacheStoreProvider);
   const std::optional<ScreenplayDocument> cached = co_await cachedScreenplayDocument(cache, documentId);
   ScreenplayDocument patched;
@@ -109,7 +115,7 @@ QCoro::Task<ScreenplayDocument> saveOffline(RefPtr ref, std::vector<ScreenplayBl
   payload["documentId"] = documentId.toString().toStdString();
   payload["blocksJson"] = dumpJson(blocksJson(blocks)).toStdString();
   payload["now"] = at.toIso().toStdString();
-  if (cached && cached->blocks) payload["expectedRevisionToken"] = screenplayRevisionToken(*cached->blocks).toStdString();
+  if (token) payload["expectedRevisionToken"] = token->toStdString();
   OperationEntry entry = OperationEntry::make(*ref->read(clockProvider), OpType::saveScreenplayBlocks, std::move(payload));
   entry.createdAt = at.millis();
   co_await ref->notifier(writeQueueProvider).enqueue(std::move(entry));
@@ -206,12 +212,19 @@ QCoro::Task<ScreenplayBibleEntry> upsertBibleEntry(RefPtr ref, Uuid projectId, Q
   co_return entry;
 }
 
-QCoro::Task<ScreenplayDocument> saveBlocks(RefPtr ref, std::vector<ScreenplayBlock> blocks, Uuid documentId) {
+QCoro::Task<ScreenplayDocument> saveBlocksOver(RefPtr ref, std::vector<ScreenplayBlock> blocks, Uuid documentId,
+                                               std::optional<QString> token) {
   const Timestamp at = now(*ref);
   // Before the first wait: the server's notice of this very save must find the mark.
   ref->notifier(liveReloadProvider).markSelfSaved(documentId);
-  if (isOnlineNow(*ref)) co_return co_await saveOnline(ref, std::move(blocks), documentId, at);
-  co_return co_await saveOffline(ref, std::move(blocks), documentId, at);
+  if (isOnlineNow(*ref)) co_return co_await saveOnline(ref, std::move(blocks), documentId, at, std::move(token));
+  co_return co_await saveOffline(ref, std::move(blocks), documentId, at, std::move(token));
+}
+
+QCoro::Task<ScreenplayDocument> saveBlocks(RefPtr ref, std::vector<ScreenplayBlock> blocks, Uuid documentId) {
+  ref->notifier(liveReloadProvider).markSelfSaved(documentId);
+  std::optional<QString> token = co_await cachedToken(ref->read(cacheStoreProvider), documentId);
+  co_return co_await saveBlocksOver(ref, std::move(blocks), documentId, std::move(token));
 }
 
 QCoro::Task<ScreenplayDocument> importFountain(RefPtr ref, Uuid projectId, ScriptDocument script, QString title) {
@@ -321,6 +334,15 @@ QCoro::Task<ScreenplayBibleEntry> ScreenplayActions::upsertBibleEntry(state::Sha
 QCoro::Task<ScreenplayDocument> ScreenplayActions::saveBlocks(state::SharedRef ref, std::vector<ScreenplayBlock> blocks,
                                                               Uuid documentId) {
   return sa::saveBlocks(ref->shared_from_this(), std::move(blocks), documentId);
+}
+QCoro::Task<ScreenplayDocument> ScreenplayActions::saveBlocksOver(state::SharedRef ref,
+                                                                  std::vector<ScreenplayBlock> blocks, Uuid documentId,
+                                                                  std::optional<QString> baseToken) {
+  return sa::saveBlocksOver(ref->shared_from_this(), std::move(blocks), documentId, std::move(baseToken));
+}
+bool ScreenplayActions::isChangedElsewhere(const std::exception_ptr& failure) {
+  return failure && isAnsweredByServer(failure) &&
+         describeException(failure).contains(QStringLiteral("changed elsewhere"), Qt::CaseInsensitive);
 }
 QCoro::Task<ScreenplayDocument> ScreenplayActions::importFountain(state::SharedRef ref, Uuid projectId,
                                                                   ScriptDocument script, QString title) {

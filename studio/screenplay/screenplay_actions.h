@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <map>
 #include <optional>
 #include <vector>
@@ -55,6 +56,14 @@ class ScreenplayActions {
   // so an open editor keeps its undo history.
   static QCoro::Task<ScreenplayDocument> saveBlocks(state::SharedRef ref, std::vector<ScreenplayBlock> blocks,
                                                     Uuid documentId);
+  // saveBlocks made over the script whose revision token is `baseToken` (none: no check), online and
+  // queued alike. An editor passes the token of the script it was opened on or last saved: the cache
+  // may meanwhile hold a newer script loaded from elsewhere, and a token taken from it would let this
+  // save replace that script unseen.
+  static QCoro::Task<ScreenplayDocument> saveBlocksOver(state::SharedRef ref, std::vector<ScreenplayBlock> blocks,
+                                                        Uuid documentId, std::optional<QString> baseToken);
+  // Whether a failed block save is the server's refusal because the script was changed elsewhere.
+  static bool isChangedElsewhere(const std::exception_ptr& failure);
   // Creates the document and saves the script's blocks numbered from 0 (no metadata); a script
   // without blocks is not saved. Serves every script the studio decodes itself.
   static QCoro::Task<ScreenplayDocument> importFountain(state::SharedRef ref, Uuid projectId, ScriptDocument script,

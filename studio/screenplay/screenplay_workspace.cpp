@@ -6,7 +6,9 @@
 #include "platform/state/clock_provider.h"
 #include "platform/state/provider_watcher.h"
 #include "platform/text/font_size.h"
+#include "client/protocol/screenplay_revision_token.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
+#include "studio/components/dialogs/layout_dialogs.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/editor_session/editor_save_session.h"
 #include "studio/creative_progress/creative_goals_panel.h"
@@ -33,6 +35,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -41,13 +44,19 @@ const state::Provider<std::shared_ptr<const ScreenplayWorkspaceSeams>> screenpla
     [](state::Ref&) { return std::make_shared<const ScreenplayWorkspaceSeams>(); },
     {.name = QStringLiteral("screenplayWorkspaceSeamsProvider")});
 
-// What a write needs after the tab may be gone: the stored ids of the blocks and what the last save
-// stored.
+// What a write needs after the tab may be gone: the stored ids of the blocks, what the last save
+// stored and the revision token of the script the author is editing over.
 struct ScreenplayWorkspace::SaveRun {
   std::shared_ptr<state::Ref> ref;
   Uuid documentId;
   StoredBlockIds ids;
   std::vector<ScreenplayBlock> savedBlocks;
+  // The token of the script the editor was opened on or last saved (none for a script never stored
+  // with blocks). Every save carries it, so a script stored elsewhere since, even one this studio has
+  // loaded meanwhile, is refused instead of replaced.
+  std::optional<QString> baseToken;
+  // The server refused a save because the script changed elsewhere (called within the failed write).
+  std::function<void()> changedElsewhere;
   bool tabGone = false;  // the workspace closed; a save that ends later must still refresh the store
   bool storedAny = false;  // a save of this tab reached the store
 };
@@ -79,6 +88,8 @@ class ScreenplaySaveSession : public EditorSaveSession<ScriptDocument> {
     saved = nullptr;
     detachEditor();
   }
+  // The editor now shows another script: nothing of the old one is unsaved.
+  void dropChanges() { startOver(); }
 
  protected:
   ScriptDocument prepareSave(const SaveStep&) override { return script(); }
@@ -220,18 +231,82 @@ void ScreenplayWorkspace::_startSession() {
   m_session->saved = [self] {
     if (self) self->m_refreshAfterSave = true;
   };
+  m_run->changedElsewhere = [self] {
+    if (!self) return;
+    // Nothing more goes out until the author has chosen which script wins.
+    self->m_session->pauseSaving();
+    // Asked once the failed write has ended.
+    QTimer::singleShot(0, self, [self] {
+      if (self) self->_askAboutConflict();
+    });
+  };
+}
+
+void ScreenplayWorkspace::_askAboutConflict() {
+  if (m_conflictAsked) return;
+  m_conflictAsked = true;
+  startUserAction(this, QStringLiteral("resolving the screenplay conflict"), _resolveConflict());
+}
+
+QCoro::Task<void> ScreenplayWorkspace::_resolveConflict() {
+  QPointer<ScreenplayWorkspace> self(this);
+  const std::shared_ptr<state::Ref> ref = m_ref;
+  const Uuid documentId = m_documentId;
+  std::optional<QString> answer;
+  std::optional<ScreenplayDocument> latest;
+  std::exception_ptr failure;
+  try {
+    answer = co_await askLayoutConflict(themeOf(ref), QPointer<QWidget>(this),
+                                        QStringLiteral("Another author saved this screenplay. Reload their version, "
+                                                       "or keep your script and overwrite it."),
+                                        QStringLiteral("screenplayConflictDialog"));
+    if (answer) {
+      // The script the server holds now, whichever of them wins.
+      reloadScreenplayDocument(*ref, documentId);
+      latest = co_await ref->future(screenplayDocumentProvider(std::optional<Uuid>(documentId)));
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  self->m_conflictAsked = false;
+  if (failure) std::rethrow_exception(failure);
+  // Cancel: saving stays paused and the script unsaved; the next Save asks again.
+  if (!answer || !latest) co_return;
+  const std::vector<ScreenplayBlock> theirs = latest->blocks.value_or(std::vector<ScreenplayBlock>{});
+  if (*answer == QStringLiteral("reload")) {
+    self->m_session->dropChanges();
+    self->m_session->resumeSaving();
+    self->m_saveFailed = false;
+    self->m_document = *latest;
+    self->_buildEditor(*latest);
+    self->m_controllerKey = swd::controllerKeyOf(*latest);
+    self->_rebuild();
+    self->_refreshStatus();
+    co_return;
+  }
+  // Keep my changes: the next save is made over the server's script and replaces it.
+  self->m_run->baseToken = screenplayRevisionToken(theirs);
+  self->m_session->resumeSaving();
+  self->saveNow();
 }
 
 QCoro::Task<void> ScreenplayWorkspace::_writeScript(std::shared_ptr<SaveRun> run, ScriptDocument script) {
-  const CacheStore cache = run->ref->read(cacheStoreProvider);
-  // Numbered against the blocks the store's token is computed from, so the stored ids stay.
-  const std::optional<ScreenplayDocument> cached = co_await cachedScreenplayDocument(cache, run->documentId);
-  const std::vector<ScreenplayBlock> base = cached && cached->blocks ? *cached->blocks : std::vector<ScreenplayBlock>{};
+  // Numbered against the blocks the editor's script was made over, so the stored ids stay.
   std::vector<ScreenplayBlock> blocks =
-      run->ids.blocksForSave(script, run->documentId, base, run->ref->read(clockProvider)->now());
-  const ScreenplayDocument reply = co_await ScreenplayActions::saveBlocks(*run->ref, blocks, run->documentId);
-  run->savedBlocks = reply.blocks.value_or(blocks);
-  run->storedAny = true;
+      run->ids.blocksForSave(script, run->documentId, run->savedBlocks, run->ref->read(clockProvider)->now());
+  std::exception_ptr failure;
+  try {
+    const ScreenplayDocument reply =
+        co_await ScreenplayActions::saveBlocksOver(*run->ref, blocks, run->documentId, run->baseToken);
+    run->savedBlocks = reply.blocks.value_or(blocks);
+    run->baseToken = screenplayRevisionToken(run->savedBlocks);
+    run->storedAny = true;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure && ScreenplayActions::isChangedElsewhere(failure) && run->changedElsewhere) run->changedElsewhere();
+  if (failure) std::rethrow_exception(failure);
   if (run->tabGone) forgetLoadedScript(run->ref, run->documentId);
 }
 
@@ -244,8 +319,11 @@ void ScreenplayWorkspace::_saveStateChanged() {
 }
 
 void ScreenplayWorkspace::_refreshStatus() {
-  // A change made during a save keeps "Unsaved changes" until its own save.
-  if (m_session->unsaved()) {
+  // A change made during a save keeps "Unsaved changes" until its own save; a refused save keeps
+  // "Save failed" until the author has chosen which script wins.
+  if (m_session->paused()) {
+    _setStatus(SaveStatus::failed);
+  } else if (m_session->unsaved()) {
     _setStatus(m_saveFailed ? SaveStatus::failed : SaveStatus::unsaved);
   } else if (m_session->savingContent() || m_titlePageSaving) {
     _setStatus(SaveStatus::saving);
@@ -306,6 +384,8 @@ void ScreenplayWorkspace::_buildEditor(const ScreenplayDocument& document) {
   }
   m_run->ids.reset();
   m_run->savedBlocks = document.blocks.value_or(std::vector<ScreenplayBlock>{});
+  m_run->baseToken =
+      document.blocks ? std::optional<QString>(screenplayRevisionToken(*document.blocks)) : std::nullopt;
   auto controller = std::make_unique<ScriptEditorController>(std::move(*script), *m_clock);
   ScriptEditor* oldEditor = m_editor;
   ScriptEditor::Callbacks callbacks;
@@ -596,6 +676,11 @@ void ScreenplayWorkspace::_scheduleSave() {
 
 void ScreenplayWorkspace::saveNow() {
   if (!m_controller) return;
+  // Saving waits for the author's choice between their script and the one stored elsewhere.
+  if (m_session->paused()) {
+    _askAboutConflict();
+    return;
+  }
   m_saveFailed = false;
   // The newest script goes out; a save running now sends it once it is done.
   m_session->save(false);

@@ -3,7 +3,8 @@
 // The tab of one screenplay: the script editor beside the side rail and its eight panels. The script
 // is saved 500 ms after the last change, one save at a time; the tab registers with the workspace so
 // that a change made just before it closes is saved, and so that a live reload does not replace a
-// script with unsaved changes.
+// script with unsaved changes. Each save is made over the script the author is editing; when the
+// server holds another one by then, saving pauses and the author chooses which script wins.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/screenplay_bible_entry.h"
@@ -161,6 +162,9 @@ class ScreenplayWorkspace : public QWidget, public WorkspaceDirtyAware {
   QCoro::Task<void> _saveTitlePage(std::optional<QString> titlePageJson);
   QCoro::Task<void> _editEpisode();
   QCoro::Task<void> _export();
+  // A save was refused because the script changed elsewhere: the author chooses which script wins.
+  void _askAboutConflict();
+  QCoro::Task<void> _resolveConflict();
 
   std::shared_ptr<state::Ref> m_ref;
   Clock* m_clock = nullptr;
@@ -179,6 +183,7 @@ class ScreenplayWorkspace : public QWidget, public WorkspaceDirtyAware {
   std::shared_ptr<ScreenplaySaveSession> m_session;
   bool m_saveFailed = false;       // the last save failed, and nothing changed since
   bool m_titlePageSaving = false;
+  bool m_conflictAsked = false;  // the choice between the two scripts is on screen
   bool m_refreshAfterSave = false;  // a save stored blocks the panels have not shown yet
   ScreenplayPanelContext m_context;
 

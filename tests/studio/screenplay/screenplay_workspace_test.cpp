@@ -10,6 +10,9 @@
 #include "tests/studio/screenplay/screenplay_fixture.h"
 #include "tests/support/recording_editor_registry.h"
 
+#include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/dialogs/quorvanta_dialog.h"
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -66,6 +69,43 @@ struct WorkspaceFixture : ScreenplayFixture {
   QString statusText() { return workspace->documentPanel()->findChild<QLabel*>("screenplaySaveStatus")->text(); }
   bool saved() { return pumpUntil([&] { return workspace->saveStatus() == Status::saved; }); }
   // A save of the first block as `text`, whose answer the network holds back a while, on its way.
+  // Someone else's save of the document, straight to the server.
+  void saveElsewhere(const char* text) {
+    Json args = Json::object();
+    args["documentId"] = kDocumentId.toString().toStdString();
+    args["blocks"] = Json::array({toJson(storedBlock("action", text, 0))});
+    ASSERT_TRUE(backing().call(QStringLiteral("screenplay"), QStringLiteral("saveBlocks"), args));
+  }
+  // The newer script arrives live (a server notice): the document loads again from the server.
+  bool reloadFromServer() {
+    const int before = calls("getDocument");
+    reloadScreenplayDocument(ref(), kDocumentId);
+    return pumpUntil([&] {
+      const auto& document = ref().read(screenplayDocumentProvider(std::optional<Uuid>(kDocumentId)));
+      return calls("getDocument") > before && document.hasData() && !document.isLoading();
+    });
+  }
+  // The choice between the two scripts, once it shows.
+  QuorvantaDialog* conflictDialog() {
+    QuorvantaDialog* found = nullptr;
+    pumpUntil([&] {
+      found = qobject_cast<QuorvantaDialog*>(DialogHost::of(workspace.get())->topDialog());
+      return found && found->objectName() == QStringLiteral("screenplayConflictDialog");
+    });
+    return found;
+  }
+  bool choose(const QString& answer) {
+    QuorvantaDialog* dialog = conflictDialog();
+    if (!dialog) return false;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+      if (button->text() != answer) continue;
+      button->click();
+      return pumpUntil([&] { return DialogHost::of(workspace.get())->topDialog() == nullptr; });
+    }
+    return false;
+  }
+  QString firstText() { return controller().document().blocks().front().text(); }
+  QString firstOnServer() { return onServer()->blocks->at(0).text; }
   bool startSlowSave(const QString& text) {
     backing().route(QStringLiteral("screenplay"), QStringLiteral("saveBlocks"), {}, {}, {},
                     [first = true]() mutable { return std::exchange(first, false) ? 150 : 0; });
@@ -172,29 +212,100 @@ TEST(ScreenplayWorkspace, ARemoteChangeReplacesTheScriptOnlyWhenNothingIsUnsaved
   WorkspaceFixture f;
   auto& w = f.open();
   // Someone else saves another script over the same document.
-  Json args = Json::object();
-  args["documentId"] = kDocumentId.toString().toStdString();
-  args["blocks"] = Json::array({toJson(storedBlock("action", "Their version.", 0))});
-  ASSERT_TRUE(f.backing().call(QStringLiteral("screenplay"), QStringLiteral("saveBlocks"), args));
+  f.saveElsewhere("Their version.");
   f.type("My unsaved heading");
-  reloadScreenplayDocument(f.ref(), kDocumentId);
-  ASSERT_TRUE(pumpUntil([&] { return f.calls("getDocument") == 1; }));
-  ASSERT_TRUE(pumpUntil([&] {
-    const auto& document = f.ref().read(screenplayDocumentProvider(std::optional<Uuid>(kDocumentId)));
-    return document.hasData() && !document.isLoading();
-  }));
+  ASSERT_TRUE(f.reloadFromServer());
   qvtest::flushEvents();
-  EXPECT_EQ(f.controller().document().blocks().front().text(), "My unsaved heading");
+  EXPECT_EQ(f.firstText(), "My unsaved heading");
   EXPECT_TRUE(w.hasUnsavedChanges()) << "live reload reports a conflict instead of reloading";
 
+  // The save is made over the script the author was editing, which the server no longer holds: it is
+  // refused, and the author chooses.
   f.clock.advance(500ms);
-  ASSERT_TRUE(f.saved());
+  ASSERT_NE(f.conflictDialog(), nullptr);
+  EXPECT_EQ(f.firstOnServer(), "Their version.") << "their script stays on the server";
+  EXPECT_EQ(f.statusText(), "Save failed");
+  ASSERT_TRUE(f.choose(QStringLiteral("Reload latest")));
+  ASSERT_TRUE(pumpUntil([&] { return f.firstText() == "Their version."; }));
+  EXPECT_FALSE(w.hasUnsavedChanges());
+  EXPECT_EQ(f.statusText(), "Saved");
 
   // With nothing unsaved, the next remote change replaces the script.
-  args["blocks"] = Json::array({toJson(storedBlock("action", "Their second version.", 0))});
-  ASSERT_TRUE(f.backing().call(QStringLiteral("screenplay"), QStringLiteral("saveBlocks"), args));
+  f.saveElsewhere("Their second version.");
   reloadScreenplayDocument(f.ref(), kDocumentId);
-  ASSERT_TRUE(pumpUntil([&] { return f.controller().document().blocks().front().text() == "Their second version."; }));
+  ASSERT_TRUE(pumpUntil([&] { return f.firstText() == "Their second version."; }));
+  // And the author's next edit is made over it.
+  f.type("My heading over theirs");
+  f.clock.advance(500ms);
+  ASSERT_TRUE(f.saved());
+  EXPECT_EQ(f.firstOnServer(), "My heading over theirs");
+}
+
+TEST(ScreenplayWorkspace, AfterASaveRefusedOverAScriptStoredElsewhereTheAuthorsChoiceDecidesWhatTheServerKeeps) {
+  struct Case {
+    const char* answer;
+    const char* onServer;
+    const char* inEditor;
+    bool unsaved;
+  };
+  const Case cases[] = {
+      {"Keep my changes", "My unsaved heading", "My unsaved heading", false},
+      {"Reload latest", "Their version.", "Their version.", false},
+      // Cancel: nothing goes out, the edit stays, and the next save asks again.
+      {"Cancel", "Their version.", "My unsaved heading", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    WorkspaceFixture f;
+    auto& w = f.open();
+    f.type("My unsaved heading");
+    f.saveElsewhere("Their version.");
+    ASSERT_TRUE(f.reloadFromServer());
+    w.saveNow();
+    ASSERT_TRUE(f.choose(QString::fromLatin1(c.answer)));
+    ASSERT_TRUE(pumpUntil([&] { return f.firstText() == c.inEditor; }));
+    if (c.unsaved) {
+      const int refused = f.calls("saveBlocks");
+      f.type("My second unsaved heading");
+      f.clock.advance(1s);
+      qvtest::flushEvents();
+      EXPECT_EQ(f.calls("saveBlocks"), refused) << "no save while the choice is open";
+      EXPECT_EQ(f.statusText(), "Save failed");
+      w.saveNow();
+      EXPECT_NE(f.conflictDialog(), nullptr);
+    } else {
+      ASSERT_TRUE(f.saved());
+    }
+    EXPECT_EQ(w.hasUnsavedChanges(), c.unsaved);
+    EXPECT_EQ(f.firstOnServer(), c.onServer);
+  }
+}
+
+TEST(ScreenplayWorkspace, AnOfflineSaveIsQueuedOverTheScriptTheAuthorWasEditing) {
+  WorkspaceFixture f;
+  auto& w = f.open();
+  f.type("My offline heading");
+  f.saveElsewhere("Their version.");
+  ASSERT_TRUE(f.reloadFromServer());
+  ASSERT_EQ(f.cached()->blocks->at(0).text, "Their version.") << "the cache took the newer script";
+  f.goOffline();
+  w.saveNow();
+  ASSERT_TRUE(f.saved());
+  auto stored = f.stored();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].payloadJson()["expectedRevisionToken"], screenplayRevisionToken(f.blocks).toStdString());
+
+  // A second offline save is made over the first.
+  const std::vector<ScreenplayBlock> first = f.cached()->blocks.value();
+  f.type("My second offline heading");
+  w.saveNow();
+  ASSERT_TRUE(pumpUntil([&] { return f.stored().size() == 2u && w.saveStatus() == Status::saved; }));
+  EXPECT_EQ(f.stored()[1].payloadJson()["expectedRevisionToken"], screenplayRevisionToken(first).toStdString());
+
+  // Back online, the replay meets their script and waits for the author instead of replacing it.
+  f.goOnline();
+  ASSERT_TRUE(pumpUntil([&] { return f.queueState().pendingConflict.has_value(); }));
+  EXPECT_EQ(f.firstOnServer(), "Their version.");
 }
 
 TEST(ScreenplayWorkspace, StoredIdsStayThroughSavesAndTheReviewPanelGetsThem) {
