@@ -631,7 +631,6 @@ void installRecordRoutes(Router& r) {
   });
 
   const QString SP = QStringLiteral("screenplay");
-  r.reads(SP, QStringLiteral("listSeasons"), listBy(QStringLiteral("ScreenplaySeason"), "projectId"));
   r.reads(SP, QStringLiteral("listBibleEntries"), listBy(QStringLiteral("ScreenplayBibleEntry"), "projectId"));
 
   // Account-wide records of the caller.

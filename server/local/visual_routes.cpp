@@ -185,6 +185,25 @@ QByteArray listWithout(const Store& store, const QString& kind, const QString& p
   return dumpJson(out);
 }
 
+// The episodes of a season in board order, each with its script's record but not the script itself
+// (the blocks are read when the script opens).
+Json episodesOf(const Store& store, const QString& seasonId) {
+  Json out = Json::array();
+  for (const StoredRecord& row : store.children(kEpisode, seasonId)) {
+    ScreenplayEpisode episode = decode<ScreenplayEpisode>(row);
+    episode.season = std::nullopt;
+    for (const StoredRecord& doc : store.withField(kDocument, QStringLiteral("episodeId"), row.id)) {
+      ScreenplayDocument document = decode<ScreenplayDocument>(doc);
+      document.blocks = std::nullopt;
+      document.episode = std::nullopt;
+      document.project = std::nullopt;
+      episode.document = document;
+    }
+    out.push_back(toJson(episode));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::pair<const char*, QByteArray>> visualListsOfProject(const Store& store, const QString& projectId) {
@@ -281,19 +300,23 @@ void installVisualRoutes(Router& r) {
     const StoredRecord row = Access::requireRecord(ctx, kSeason, ctx.uuid("seasonId"), Need::write);
     return toJson(moveTo<ScreenplaySeason>(ctx.store, row, ctx.integer("toSortOrder")));
   });
-  r.reads(S, QStringLiteral("getSeasonBoard"), [](CallContext& ctx) {
-    const StoredRecord season = Access::requireRecord(ctx, kSeason, ctx.uuid("seasonId"), Need::read);
+  r.reads(S, QStringLiteral("listSeasons"), [](CallContext& ctx) {
+    const QString projectId = ctx.uuid("projectId");
+    Access::requireProject(ctx, projectId, Need::read);
+    // Each season with its episodes: the studio finds the season board of an open episode by them.
     Json out = Json::array();
-    for (const StoredRecord& row : ctx.store.children(kEpisode, season.id)) {
-      ScreenplayEpisode episode = decode<ScreenplayEpisode>(row);
-      for (const StoredRecord& doc : ctx.store.withField(kDocument, QStringLiteral("episodeId"), row.id)) {
-        ScreenplayDocument document = decode<ScreenplayDocument>(doc);
-        document.blocks = std::nullopt;
-        episode.document = document;
-      }
-      out.push_back(toJson(episode));
+    for (const StoredRecord& row : ctx.store.children(kSeason, projectId)) {
+      ScreenplaySeason season = decode<ScreenplaySeason>(row);
+      season.project = std::nullopt;
+      Json json = toJson(season);
+      json["episodes"] = episodesOf(ctx.store, row.id);
+      out.push_back(std::move(json));
     }
     return out;
+  });
+  r.reads(S, QStringLiteral("getSeasonBoard"), [](CallContext& ctx) {
+    const StoredRecord season = Access::requireRecord(ctx, kSeason, ctx.uuid("seasonId"), Need::read);
+    return episodesOf(ctx.store, season.id);
   });
   r.on(S, QStringLiteral("createEpisodeDocument"), [](CallContext& ctx) {
     const StoredRecord season = Access::requireRecord(ctx, kSeason, ctx.uuid("seasonId"), Need::write);

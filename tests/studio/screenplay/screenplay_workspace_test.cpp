@@ -6,6 +6,7 @@
 #include "studio/screenplay/screenplay_statistics_bar.h"
 #include "studio/screenplay/script_editor_controller.h"
 #include "studio/screenplay/script_outline.h"
+#include "studio/screenplay/season_board.h"
 #include "studio/screenplay/series_bible_panel.h"
 #include "tests/studio/screenplay/screenplay_fixture.h"
 #include "tests/support/recording_editor_registry.h"
@@ -33,8 +34,7 @@ using RecordingRegistry = qvtest::RecordingEditorRegistry;
 const QString kTab = QStringLiteral("screenplayDocument:") + kDocumentId.toString();
 
 // The local server keeps the document, its seasons and its title page (screenplay_fixture.h). Faults
-// only: a save answered 503, saves held back a while; and the seasons of the episode board test, which
-// the local server lists without their episodes.
+// only: a save answered 503, saves held back a while.
 
 struct WorkspaceFixture : ScreenplayFixture {
   RecordingRegistry registry;
@@ -403,41 +403,65 @@ TEST(ScreenplayWorkspace, BeatEditsWriteTheMetadataKeysAndKeepTheOthers) {
 
 TEST(ScreenplayWorkspace, AnEpisodesScreenplayShowsItsSeasonBoardAndEpisodeDetails) {
   WorkspaceFixture f;
-  // Seasons answered by the double: the local server lists seasons without their episodes, so it could
-  // not show this board yet.
-  const Uuid seasonId = Uuid::mint();
-  ScreenplayEpisode episode{};
-  episode.id = Uuid::mint();
-  episode.seasonId = seasonId;
-  episode.code = QStringLiteral("S1E1");
-  episode.title = QStringLiteral("Low Tide");
-  episode.status = QStringLiteral("draft");
-  episode.sortOrder = 0;
-  episode.document = screenplay({});
-  ScreenplaySeason season{};
-  season.id = seasonId;
-  season.projectId = kProjectId;
-  season.name = QStringLiteral("Season One");
-  season.sortOrder = 0;
-  season.episodes = std::vector<ScreenplayEpisode>{episode};
-  Json seasons = Json::array({toJson(season)});
-  f.server.handle("screenplay", "listSeasons", [&](const auto&) { return ScreenplayFixture::Reply::json(dumpJson(seasons)); });
-  f.server.handle("screenplay", "getSeasonBoard", [&](const auto&) {
-    return ScreenplayFixture::Reply::json(dumpJson(Json::array({toJson(episode)})));
-  });
-  auto& w = f.open();
-  auto* details = w.documentPanel()->findChild<QPushButton*>("screenplayEpisodeDetails");
-  ASSERT_TRUE(pumpUntil([&] { return w.panelContext().seasonEpisodes.size() == 1; }));
-  EXPECT_EQ(w.panelContext().currentEpisodeId, std::optional<Uuid>(episode.id));
-  EXPECT_FALSE(details->isHidden());
-  EXPECT_EQ(f.sent("getSeasonBoard")["seasonId"], seasonId.toString().toStdString());
+  f.extraOverrides.push_back(screenplayPanelSeamsOverride());
+  f.restart();
+  f.serveScreenplays();
+  // A season of two episodes, made through the server's own calls.
+  const auto call = [&](const char* method, Json args) {
+    const auto answer = f.backing().call(QStringLiteral("screenplay"), QString::fromLatin1(method), std::move(args));
+    EXPECT_TRUE(answer && answer->is_object()) << method;
+    return answer.value_or(Json::object());
+  };
+  Json seasonArgs = Json::object();
+  seasonArgs["projectId"] = kProjectId.toString().toStdString();
+  seasonArgs["name"] = "Season One";
+  seasonArgs["sortOrder"] = 0;
+  seasonArgs["now"] = f.clock.now().toIso().toStdString();
+  const ScreenplaySeason season = fromJson<ScreenplaySeason>(call("createSeason", seasonArgs));
+  const auto episodeDocument = [&](const char* code, const char* title, int order) {
+    Json args = Json::object();
+    args["seasonId"] = season.id.toString().toStdString();
+    args["code"] = code;
+    args["title"] = title;
+    args["sortOrder"] = order;
+    args["now"] = f.clock.now().toIso().toStdString();
+    return fromJson<ScreenplayDocument>(call("createEpisodeDocument", args));
+  };
+  const ScreenplayDocument pilot = episodeDocument("S1E1", "Low Tide", 0);
+  episodeDocument("S1E2", "Spring Tide", 1);
 
-  // A standalone screenplay: no entry, an empty board.
-  seasons = Json::array();
-  f.ref().invalidate(screenplaySeasonsProvider);
-  ASSERT_TRUE(pumpUntil([&] { return !w.panelContext().currentEpisodeId; }));
-  EXPECT_TRUE(details->isHidden());
-  EXPECT_TRUE(w.panelContext().seasonEpisodes.empty());
+  auto& w = f.open(pilot.id);
+  auto* details = w.documentPanel()->findChild<QPushButton*>("screenplayEpisodeDetails");
+  ASSERT_NE(details, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return w.panelContext().seasonEpisodes.size() == 2; }));
+  EXPECT_EQ(f.sent("getSeasonBoard")["seasonId"], season.id.toString().toStdString());
+  ASSERT_TRUE(w.panelContext().currentEpisodeId.has_value());
+  EXPECT_FALSE(details->isHidden());
+
+  // The board shows the server's episodes in their order, the open one marked.
+  auto* board = w.findChild<SeasonBoard*>();
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return board->cards().size() == 2; }));
+  const std::pair<const char*, const char*> shown[] = {{"S1E1", "Low Tide"}, {"S1E2", "Spring Tide"}};
+  for (int i = 0; i < 2; ++i) {
+    const EpisodeCard* card = board->cards()[i];
+    EXPECT_EQ(card->texts().value(0), QString::fromLatin1(shown[i].first));
+    EXPECT_EQ(card->texts().value(1), QString::fromLatin1(shown[i].second));
+    EXPECT_EQ(card->isCurrent(), i == 0) << shown[i].first;
+  }
+  EXPECT_EQ(board->cards()[0]->episode().id, *w.panelContext().currentEpisodeId);
+
+  // A standalone screenplay of the same project: no entry, an empty board.
+  auto& standalone = f.open(kDocumentId);
+  auto* none = standalone.documentPanel()->findChild<QPushButton*>("screenplayEpisodeDetails");
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto& seasons = f.ref().read(screenplaySeasonsProvider(std::optional<Uuid>(kProjectId)));
+    return seasons.hasData() && !seasons.isLoading();
+  }));
+  qvtest::flushEvents();
+  EXPECT_FALSE(standalone.panelContext().currentEpisodeId.has_value());
+  EXPECT_TRUE(none->isHidden());
+  EXPECT_TRUE(standalone.panelContext().seasonEpisodes.empty());
 }
 
 TEST(ScreenplayWorkspace, AnEmptyTitlePageIsStoredAsNull) {
