@@ -6,6 +6,8 @@
 // them is the local server's too (ManuscriptFixture). Faults a test injects in front of it: dropped calls,
 // 5xx answers, answers held back.
 
+#include "client/protocol/call_arguments.h"
+#include "client/protocol/definitions/team_member_role.h"
 #include "client/protocol/screenplay_revision_token.h"
 #include "studio/screenplay/screenplay_actions.h"
 #include "studio/screenplay/screenplay_store.h"
@@ -72,6 +74,28 @@ struct ScreenplayFixture : ManuscriptFixture {
   void storeOnServer(const ScreenplayDocument& d) {
     backing().putRecordUnder(QStringLiteral("ScreenplayDocument"), kProjectId.toString(), kProjectId.toString(), toJson(d));
   }
+  // A second author who writes in the fixture's project: invited to a team of the author's that the
+  // project is shared with, all through the server's own calls. Their profile id, for callAs().
+  QString coAuthor() {
+    if (!m_coAuthor.isEmpty()) return m_coAuthor;
+    const auto args = [](const CallArguments& a) { return parseJson(a.encode()); };
+    const auto team = backing().call(QStringLiteral("team"), QStringLiteral("createTeam"),
+                                     args(CallArguments().add("name", QStringLiteral("Harbour Writers"))));
+    if (!team) return {};
+    const QString who = Uuid::mint().toString();
+    const QString email = backing().addAuthor(who);
+    const auto invited = backing().call(QStringLiteral("team"), QStringLiteral("inviteMember"),
+                                        args(CallArguments().addJson("teamId", team->at("id")).add("identifier", email).add(
+                                            "role", TeamMemberRole::member)));
+    if (!invited) return {};
+    if (!backing().callAs(who, QStringLiteral("team"), QStringLiteral("acceptInvite"),
+                          args(CallArguments().addJson("memberId", invited->at("id")))))
+      return {};
+    if (!backing().call(QStringLiteral("team"), QStringLiteral("addProjectToTeam"),
+                        args(CallArguments().addJson("teamId", team->at("id")).add("projectId", kProjectId))))
+      return {};
+    return m_coAuthor = who;
+  }
   // The document as the server keeps it.
   std::optional<ScreenplayDocument> onServer(Uuid id = kDocumentId) {
     Json args = Json::object();
@@ -80,6 +104,9 @@ struct ScreenplayFixture : ManuscriptFixture {
     if (!got || got->is_null()) return std::nullopt;
     return fromJson<ScreenplayDocument>(*got);
   }
+
+ private:
+  QString m_coAuthor;
 };
 
 }  // namespace qv::test

@@ -69,12 +69,15 @@ struct WorkspaceFixture : ScreenplayFixture {
   QString statusText() { return workspace->documentPanel()->findChild<QLabel*>("screenplaySaveStatus")->text(); }
   bool saved() { return pumpUntil([&] { return workspace->saveStatus() == Status::saved; }); }
   // A save of the first block as `text`, whose answer the network holds back a while, on its way.
-  // Someone else's save of the document, straight to the server.
+  // A second author's save of the document, through the server's own call.
   void saveElsewhere(const char* text) {
+    const QString other = coAuthor();
+    ASSERT_FALSE(other.isEmpty());
     Json args = Json::object();
     args["documentId"] = kDocumentId.toString().toStdString();
     args["blocks"] = Json::array({toJson(storedBlock("action", text, 0))});
-    ASSERT_TRUE(backing().call(QStringLiteral("screenplay"), QStringLiteral("saveBlocks"), args));
+    args["now"] = clock.now().toIso().toStdString();
+    ASSERT_TRUE(backing().callAs(other, QStringLiteral("screenplay"), QStringLiteral("saveBlocks"), args));
   }
   // The newer script arrives live (a server notice): the document loads again from the server.
   bool reloadFromServer() {
