@@ -1,13 +1,16 @@
-// The first-run wizard over the server double: where it opens, what each step sends and when, and
-// what a refused field, a second press or a failed call leave behind.
+// The first-run wizard over the local server behind the double: where it opens, what each step sends
+// and stores and when, and what a refused field, a second press or a failed call leave behind. Faults
+// only: a project or book create and a step save answered 500, a step save held back (a slow network).
 
 #include "studio/onboarding/setup_wizard.h"
 
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
+#include "server/local/store.h"
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -27,26 +30,41 @@ using Reply = FakeServer::Reply;
 
 struct WizardFixture {
   ManuscriptFixture f;
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
   QWidget window;
   QPointer<SetupWizardDialog> wizard;
-  int projectsCreated = 0;
-  int booksCreated = 0;
 
   explicit WizardFixture(bool withProject) {
     f.appContext->penName = QStringLiteral("Ivo");
     f.appContext->bio = QStringLiteral("Writes by the sea.");
     f.appContext->isPublic = true;
-    f.server.handle("projects", "createProject", [this](const FakeServer::Call& call) {
-      ++projectsCreated;
-      // The tree server's project under the typed name, so its books can be added.
-      Project p = sampleProject();
-      p.books.reset();
-      p.name = jsonToQString(parseJson(call.raw).at("req").at("name").get<std::string>());
-      return Reply::json(dumpJson(toJson(p)));
-    });
+    backing.actAs(kProfileId.toString());
+    for (const char* method : {"updateProfile", "setSetupStep", "setAiEnabled"})
+      backing.route(QStringLiteral("author"), QString::fromLatin1(method), {});
+    backing.route(QStringLiteral("projects"), QStringLiteral("createProject"), {});
     if (withProject) f.loadProject();
     window.resize(1000, 700);
     window.show();
+  }
+
+  int projectsCreated() const { return int(f.server.callsOf("projects", "createProject").size()); }
+  // The author's profile as the server keeps it.
+  Json storedProfile() {
+    const auto row = backing.store().record(QStringLiteral("AuthorProfile"), kProfileId.toString());
+    return row ? row->json() : Json();
+  }
+  // The author's projects the server keeps, by name, each with its books' titles in order.
+  std::map<QString, QStringList> storedProjects() {
+    std::map<QString, QStringList> out;
+    for (const auto& row : backing.store().ofOwner(QStringLiteral("Project"), kProfileId.toString())) {
+      QStringList titles;
+      const Json books = backing.call(QStringLiteral("projects"), QStringLiteral("getBooksForProject"),
+                                      Json{{"projectId", row.id.toStdString()}})
+                             .value_or(Json::array());
+      for (const Json& book : books) titles << QString::fromStdString(book.value("title", std::string()));
+      out[QString::fromStdString(row.json().value("name", std::string()))] = titles;
+    }
+    return out;
   }
 
   SetupWizardDialog& open(int setupStep) {
@@ -102,7 +120,7 @@ TEST(SetupWizard, AKnownProjectIsKeptAndBackAndNextMakeASecondBook) {
   EXPECT_EQ(wizard.projectCreatedLine()->text(), "✓ Created \"Saga\".");
   w.next();
   EXPECT_EQ(wizard.currentStep(), 4);
-  EXPECT_EQ(w.projectsCreated, 0);
+  EXPECT_EQ(w.projectsCreated(), 0);
   EXPECT_EQ(wizard.bookIntro()->text(), "Add your first book to \"Saga\". We'll set up an outline to get you started.");
 
   wizard.bookTitleField()->setText(QStringLiteral("  The Tide Keeper  "));
@@ -123,12 +141,18 @@ TEST(SetupWizard, AKnownProjectIsKeptAndBackAndNextMakeASecondBook) {
   EXPECT_EQ(wizard.currentStep(), 5);
   ASSERT_EQ(w.bookCalls(), 2);
   EXPECT_EQ(parseJson(w.f.server.callsOf("projects", "createBook").last().raw).at("req").at("title"), "The Tide Keeper's Son");
-  EXPECT_EQ(w.projectsCreated, 0);
+  EXPECT_EQ(w.projectsCreated(), 0);
   EXPECT_EQ(w.sentSteps(), QStringList({"3", "4", "4"}));
+  const auto projects = w.storedProjects();
+  ASSERT_EQ(projects.size(), 1u);
+  EXPECT_EQ(projects.at("Saga"), QStringList({"The Book", "The Tide Keeper", "The Tide Keeper's Son"}));
+  EXPECT_EQ(w.storedProfile().value("setupStep", -1), 4);
 }
 
 TEST(SetupWizard, AWholeRunSendsTheTrimmedNamesAndTheAiChoiceAndGoingBackLowersTheStep) {
   WizardFixture w(false);
+  ASSERT_TRUE(w.backing.call(QStringLiteral("author"), QStringLiteral("setAiEnabled"),
+                             Json{{"authorId", kProfileId.toString().toStdString()}, {"enabled", false}}));
   SetupWizardDialog& wizard = w.open(0);
   EXPECT_TRUE(wizard.backButton()->isHidden());
   EXPECT_EQ(wizard.primaryButton()->text(), "Get started");
@@ -142,11 +166,18 @@ TEST(SetupWizard, AWholeRunSendsTheTrimmedNamesAndTheAiChoiceAndGoingBackLowersT
   EXPECT_EQ(profile.at("penName"), "Ivo Marsh");
   EXPECT_EQ(profile.at("bio"), "Writes by the sea.");
   EXPECT_EQ(profile.at("isPublic"), true);
+  {
+    const Json stored = w.storedProfile();
+    EXPECT_EQ(stored.value("penName", std::string()), "Ivo Marsh");
+    EXPECT_EQ(stored.value("bio", std::string()), "Writes by the sea.");
+    EXPECT_EQ(stored.value("isPublic", false), true);
+    EXPECT_EQ(stored.value("setupStep", -1), 1);
+  }
   w.next();
   wizard.projectNameField()->setText(QStringLiteral(" Harbour Lights "));
   w.next();
   ASSERT_EQ(wizard.currentStep(), 4);
-  EXPECT_EQ(w.projectsCreated, 1);
+  EXPECT_EQ(w.projectsCreated(), 1);
   ASSERT_TRUE(wizard.knownProject());
   EXPECT_EQ(wizard.knownProject()->name, "Harbour Lights");
   wizard.bookTitleField()->setText(QStringLiteral("Low Water"));
@@ -160,11 +191,12 @@ TEST(SetupWizard, AWholeRunSendsTheTrimmedNamesAndTheAiChoiceAndGoingBackLowersT
   ASSERT_EQ(wizard.currentStep(), 2);
   w.next();
   EXPECT_EQ(w.sentSteps(), QStringList({"1", "2", "3", "4", "2"}));
+  EXPECT_EQ(w.storedProfile().value("setupStep", -1), 2);
   EXPECT_EQ(setupWizardStartStep(2, true), 3);
   w.next();
   w.next();
   ASSERT_EQ(wizard.currentStep(), 5);
-  EXPECT_EQ(w.projectsCreated, 1);
+  EXPECT_EQ(w.projectsCreated(), 1);
   EXPECT_EQ(w.bookCalls(), 2);
 
   wizard.aiSwitch()->setChecked(true);
@@ -173,6 +205,12 @@ TEST(SetupWizard, AWholeRunSendsTheTrimmedNamesAndTheAiChoiceAndGoingBackLowersT
   const auto ai = w.f.server.callsOf("author", "setAiEnabled");
   ASSERT_EQ(ai.size(), 1);
   EXPECT_EQ(parseJson(ai.last().raw).at("enabled"), true);
+  EXPECT_EQ(w.storedProfile().value("aiEnabled", false), true);
+  EXPECT_EQ(w.storedProfile().value("setupStep", -1), 4);
+  // Beside the project the author had, the one the wizard made, holding the book made twice.
+  const auto projects = w.storedProjects();
+  ASSERT_EQ(projects.size(), 2u);
+  EXPECT_EQ(projects.at("Harbour Lights"), QStringList({"Low Water", "Low Water"}));
 }
 
 TEST(SetupWizard, BlankFieldsAreRefusedUnderTheFieldAndNothingIsSent) {
@@ -205,9 +243,8 @@ TEST(SetupWizard, ADoublePressRunsOnceAndBusyBlocksEveryControl) {
   // The look of the studio is chosen with the settings page's own pickers.
   EXPECT_NE(wizard.themePicker(), nullptr);
   EXPECT_NE(wizard.accentPicker(), nullptr);
-  Reply slow = Reply::json("null");
-  slow.delayMs = 150;
-  w.f.server.expect("author", "setSetupStep", slow);
+  // The server's answer is held back, as a slow network would hold it.
+  w.backing.route(QStringLiteral("author"), QStringLiteral("setSetupStep"), {}, {}, {}, [] { return 150; });
   wizard.primaryButton()->click();
   wizard._next();
   EXPECT_TRUE(wizard.isBusy());
@@ -218,6 +255,7 @@ TEST(SetupWizard, ADoublePressRunsOnceAndBusyBlocksEveryControl) {
   ASSERT_TRUE(pumpUntil([&] { return !wizard.isBusy(); }));
   EXPECT_EQ(wizard.currentStep(), 3);
   EXPECT_EQ(w.sentSteps(), QStringList({"2"}));
+  EXPECT_EQ(w.storedProfile().value("setupStep", -1), 2);
 }
 
 TEST(SetupWizard, FailuresKeepTheStepAndTheTypedText) {
@@ -225,7 +263,7 @@ TEST(SetupWizard, FailuresKeepTheStepAndTheTypedText) {
     WizardFixture w(false);
     SnackBarHost::ClockScope clock(&w.f.clock);
     SetupWizardDialog& wizard = w.open(2);
-    w.f.server.handle("projects", "createProject", [](const FakeServer::Call&) { return Reply::statusOnly(500, "disk full"); });
+    w.f.server.expect("projects", "createProject", Reply::statusOnly(500, "disk full"));
     wizard.projectNameField()->setText(QStringLiteral("Harbour Lights"));
     w.next();
     EXPECT_EQ(wizard.currentStep(), 3);
@@ -233,6 +271,7 @@ TEST(SetupWizard, FailuresKeepTheStepAndTheTypedText) {
     EXPECT_TRUE(wizard.projectNameField()->isEnabled());
     EXPECT_TRUE(SnackBarHost::of(&w.window)->currentText().startsWith("Error creating project: "));
     EXPECT_TRUE(w.sentSteps().isEmpty());
+    EXPECT_EQ(w.storedProjects().count("Harbour Lights"), 0u);
   }
   {
     WizardFixture w(true);
@@ -244,6 +283,7 @@ TEST(SetupWizard, FailuresKeepTheStepAndTheTypedText) {
     EXPECT_EQ(wizard.currentStep(), 4);
     EXPECT_TRUE(SnackBarHost::of(&w.window)->currentText().startsWith("Error creating book: "));
     EXPECT_TRUE(wizard.bookTitleField()->isEnabled());
+    EXPECT_EQ(w.storedProjects().at("Saga"), QStringList({"The Book"}));
   }
   {
     WizardFixture w(false);
@@ -252,6 +292,7 @@ TEST(SetupWizard, FailuresKeepTheStepAndTheTypedText) {
     w.next();
     EXPECT_EQ(wizard.currentStep(), 2);
     EXPECT_FALSE(wizard.isBusy());
+    EXPECT_EQ(w.storedProfile().value("setupStep", -1), 4) << "the step the server kept before";
   }
 }
 
