@@ -256,7 +256,8 @@ struct ServerPreviewBoard : Board {
   qvtest::PageHost pages;
   server::LocalServer server{readingThisComputer()};
   std::unique_ptr<qvtest::StudioSession> author;
-  int replies = 0;
+  int asked = 0;    // fetches the board started
+  int replies = 0;  // replies that came back, just before the board handles each
   ServerPreviewBoard() {
     EXPECT_TRUE(server.listen());
     server.store().begin();
@@ -279,6 +280,7 @@ QCoro::Task<std::optional<LinkMetadata>> fetchFromHost(ServerPreviewBoard* board
     int& replies;
     ~Count() { ++replies; }
   } count{board->replies};
+  ++board->asked;
   QUrl onHost(url);
   if (onHost.scheme() == u"http" || onHost.scheme() == u"https") {
     onHost.setScheme(QStringLiteral("http"));
@@ -313,16 +315,29 @@ TEST(BoardLinkPreviews, TheCardTheServerReadsFillsThePreview) {
   b.type(QStringLiteral("See HTTPS://example.org/a?x=1 later"));
   EXPECT_EQ(b.prop("link_url"), QStringLiteral("HTTPS://example.org/a?x=1"));
   EXPECT_EQ(b.prop("link_title"), QStringLiteral("Loading preview..."));
+  EXPECT_EQ(b.prop("link_description"), QStringLiteral("HTTPS://example.org/a?x=1"));
+  EXPECT_EQ(b.note().size, QSizeF(200, 220));
+  EXPECT_EQ(b.changes, 0);  // the caller reports the text change itself
   ASSERT_TRUE(qvtest::pumpUntil([&] { return b.changes == 1; }));
   EXPECT_EQ(b.prop("link_title"), QStringLiteral("Tide tables"));
   EXPECT_EQ(b.prop("link_description"), QStringLiteral("When the sea turns"));
   EXPECT_EQ(b.prop("link_image"), b.pages.url("/t.png")) << "the picture's address as the page gives it, made whole";
   EXPECT_EQ(b.prop("link_url"), QStringLiteral("HTTPS://example.org/a?x=1")) << "the note keeps what was typed";
 
+  // The same address again asks nothing; removing it clears the preview.
+  b.type(QStringLiteral("HTTPS://example.org/a?x=1 still"));
+  EXPECT_EQ(b.asked, 1);
+  b.type(QStringLiteral("no address now"));
+  EXPECT_EQ(b.note().properties.keys(), QStringList());
+  EXPECT_EQ(b.note().size, QSizeF(200, 100));
+  EXPECT_EQ(b.changes, 2);
+  b.type(QStringLiteral("still none"));
+  EXPECT_EQ(b.changes, 2);
+
   // A page with a title only: its title, the address for a description, no picture.
   b.pages.page("/plain", "<title>Harbour notes</title>");
   b.type(QStringLiteral("https://example.org/plain"));
-  ASSERT_TRUE(qvtest::pumpUntil([&] { return b.changes == 2; }));
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return b.changes == 3; }));
   EXPECT_EQ(b.prop("link_title"), QStringLiteral("Harbour notes"));
   EXPECT_EQ(b.prop("link_description"), QStringLiteral("https://example.org/plain"));
   EXPECT_FALSE(b.note().properties.contains("link_image"));
@@ -342,8 +357,8 @@ TEST(BoardLinkPreviews, APageTheServerCannotReadLeavesTheLoadingPreview) {
 }
 
 // ---- link previews, against the server double ----
-// Faults only: slow, failed, empty and hostile replies (pictures that are no web address, which the
-// local server leaves out).
+// Faults only: replies held back (a slow network), a 500, and cards the local server never sends (one
+// without a single field, pictures that are no web address), to show the board stays safe with them.
 
 using qvtest::FakeServer;
 using Reply = FakeServer::Reply;
@@ -385,35 +400,6 @@ Reply metadata(const char* url, std::optional<QString> title, std::optional<QStr
   return r;
 }
 
-TEST(BoardLinkPreviews, AReplyFillsThePreview) {
-  PreviewBoard b;
-  b.server.expect("researchBoard", "scrapeMetadata",
-                  metadata("https://example.org/a", QStringLiteral("Tide tables"), QStringLiteral("When the sea turns"),
-                           QStringLiteral("https://example.org/t.png")));
-  b.type(QStringLiteral("See HTTPS://example.org/a?x=1 later"));
-  EXPECT_EQ(b.prop("link_url"), QStringLiteral("HTTPS://example.org/a?x=1"));
-  EXPECT_EQ(b.prop("link_title"), QStringLiteral("Loading preview..."));
-  EXPECT_EQ(b.prop("link_description"), QStringLiteral("HTTPS://example.org/a?x=1"));
-  EXPECT_EQ(b.note().size, QSizeF(200, 220));
-  EXPECT_EQ(b.changes, 0);  // the caller reports the text change itself
-  ASSERT_TRUE(qvtest::pumpUntil([&] { return b.changes == 1; }));
-  EXPECT_EQ(b.prop("link_title"), QStringLiteral("Tide tables"));
-  EXPECT_EQ(b.prop("link_description"), QStringLiteral("When the sea turns"));
-  EXPECT_EQ(b.prop("link_image"), QStringLiteral("https://example.org/t.png"));
-  EXPECT_EQ(parseJson(b.server.callsOf("researchBoard", "scrapeMetadata").at(0).raw)["url"],
-            "HTTPS://example.org/a?x=1");
-
-  // The same address again asks nothing; removing it clears the preview.
-  b.type(QStringLiteral("HTTPS://example.org/a?x=1 still"));
-  EXPECT_EQ(b.calls(), 1);
-  b.type(QStringLiteral("no address now"));
-  EXPECT_EQ(b.note().properties.keys(), QStringList());
-  EXPECT_EQ(b.note().size, QSizeF(200, 100));
-  EXPECT_EQ(b.changes, 2);
-  b.type(QStringLiteral("still none"));
-  EXPECT_EQ(b.changes, 2);
-}
-
 TEST(BoardLinkPreviews, RepliesWithoutFieldsOrWithAnImageThatIsNoWebAddress) {
   struct Case {
     const char* what;
@@ -437,12 +423,9 @@ TEST(BoardLinkPreviews, RepliesWithoutFieldsOrWithAnImageThatIsNoWebAddress) {
   }
 }
 
-TEST(BoardLinkPreviews, NoReplyLeavesLoadingAndAFailureSaysUnavailableWithoutAChange) {
+// A page the server cannot read (answered null) is read against the server above.
+TEST(BoardLinkPreviews, AFailureSaysUnavailableWithoutAChange) {
   PreviewBoard b;
-  b.server.expect("researchBoard", "scrapeMetadata", Reply::json("null"));
-  b.type(QStringLiteral("ftp://files.example/x"));
-  ASSERT_TRUE(qvtest::pumpUntil([&] { return b.replies == 1; }));
-  EXPECT_EQ(b.prop("link_title"), QStringLiteral("Loading preview..."));
   b.server.expect("researchBoard", "scrapeMetadata", Reply::statusOnly(500, "{}"));
   b.type(QStringLiteral("https://down.example/"));
   ASSERT_TRUE(qvtest::pumpUntil([&] { return b.prop("link_title") == QStringLiteral("Preview unavailable"); }));

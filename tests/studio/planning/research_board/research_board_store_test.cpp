@@ -1,3 +1,6 @@
+// The research board store over the local server behind the double, which keeps the boards. Faults
+// only: writes answered 500 and a delete answered false, which the local server never sends.
+
 #include "studio/planning/research_board/research_board_actions.h"
 
 #include "studio/events/app_event_bus.h"
