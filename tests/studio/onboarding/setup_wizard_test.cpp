@@ -41,7 +41,8 @@ struct WizardFixture {
     backing.actAs(kProfileId.toString());
     for (const char* method : {"updateProfile", "setSetupStep", "setAiEnabled"})
       backing.route(QStringLiteral("author"), QString::fromLatin1(method), {});
-    backing.route(QStringLiteral("projects"), QStringLiteral("createProject"), {});
+    for (const char* method : {"createProject", "setAuthorCurrentProject"})
+      backing.route(QStringLiteral("projects"), QString::fromLatin1(method), {});
     if (withProject) f.loadProject();
     window.resize(1000, 700);
     window.show();
@@ -199,6 +200,7 @@ TEST(SetupWizard, AWholeRunSendsTheTrimmedNamesAndTheAiChoiceAndGoingBackLowersT
   EXPECT_EQ(w.projectsCreated(), 1);
   EXPECT_EQ(w.bookCalls(), 2);
 
+  const Uuid madeId = wizard.knownProject()->id;
   wizard.aiSwitch()->setChecked(true);
   w.next();
   ASSERT_TRUE(pumpUntil([&] { return !w.wizard; }));
@@ -211,6 +213,8 @@ TEST(SetupWizard, AWholeRunSendsTheTrimmedNamesAndTheAiChoiceAndGoingBackLowersT
   const auto projects = w.storedProjects();
   ASSERT_EQ(projects.size(), 2u);
   EXPECT_EQ(projects.at("Harbour Lights"), QStringList({"Low Water", "Low Water"}));
+  // The project the wizard made is the one the studio opens on next time.
+  EXPECT_EQ(w.storedProfile().value("currentProjectId", std::string()), madeId.toString().toStdString());
 }
 
 TEST(SetupWizard, BlankFieldsAreRefusedUnderTheFieldAndNothingIsSent) {

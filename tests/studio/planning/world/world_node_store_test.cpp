@@ -15,7 +15,7 @@ namespace {
 using qvtest::FakeServer;
 using Reply = FakeServer::Reply;
 // The local server answers the nodes and templates (world_fixture.h). Faults only: failed loads and writes,
-// a delete turned down.
+// and a node delete answered false, which the local server never sends, to show a refused delete keeps the list.
 
 QStringList names(const std::vector<WorldNode>& nodes) {
   QStringList out;
@@ -76,7 +76,7 @@ TEST(WorldNodeStore, OnlineWritesReachTheServerFireEventsAndReloadTheList) {
   qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
   backing.route(QStringLiteral("world"), QStringLiteral("createNode"), {});
   backing.route(QStringLiteral("world"), QStringLiteral("updateNode"), {});
-  // A delete the server turns down with a plain false, until told otherwise.
+  // A delete the double answers with a plain false in front of the server, until told otherwise.
   bool answer = false;
   backing.route(QStringLiteral("world"), QStringLiteral("deleteNode"), [&](const FakeServer::Call&) -> std::optional<Reply> {
     if (!answer) return Reply::json("false");

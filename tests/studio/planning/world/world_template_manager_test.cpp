@@ -76,7 +76,7 @@ struct ManagerFixture : EntityDialogFixture {
       nodeTemplate("Village", WorldNodeType::location),
       nodeTemplate("Harbour", WorldNodeType::location, {templateField("depth", "Depth", "number")}),
   };
-  bool refuseDelete = false;  // the server's refusal of a template still in use
+  bool refuseDelete = false;  // the double answers the next deletes false
 
   ManagerFixture() {
     serveTemplates(*this, own);
