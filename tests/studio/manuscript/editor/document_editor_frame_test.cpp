@@ -1,5 +1,7 @@
 // The manuscript editor's frame offscreen: keys, status bar, page, read-only mode, the operations the
-// writing panels call and the handle they reach the editor through.
+// writing panels call and the handle they reach the editor through, over the local server behind the
+// double (EditorFixture). Faults only: a save answered without a time, which the local server never
+// sends, to show the last-save label then names none.
 
 #include "platform/json/json.h"
 #include "platform/richtext/delta_json.h"
@@ -33,7 +35,6 @@ using namespace std::chrono_literals;
 
 QString textOf(DocumentEditor& e, const Uuid& id) { return plainText(e.state().controllerFor(id)->delta()); }
 
-// Over the local server behind the double (EditorFixture). Faults only: a save answered without a time.
 class DocumentEditorFrameTest : public ::testing::Test {
  protected:
   EditorFixture f;

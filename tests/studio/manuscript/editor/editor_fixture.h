@@ -9,6 +9,7 @@
 #include "studio/manuscript/document_editor.h"
 #include "studio/providers/auto_save_delay_notifier.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -44,6 +45,8 @@ struct EditorFixture : ManuscriptFixture {
   EditorFixture() : ManuscriptFixture(twoSceneProject()) {
     tree.editElsewhere(kSceneId.toString(), storedText(QStringLiteral("One two three")));
     tree.editElsewhere(kSecondSceneId.toString(), storedText(QStringLiteral("Four five")));
+    // The project's total the title bar shows after each save is counted by the local server too.
+    qvtest::LocalBacking::of(server).route(QStringLiteral("projects"), QStringLiteral("getProjectWordCount"), {});
   }
 
   DocumentEditorConfig config(std::optional<Uuid> sceneId) {
