@@ -1,6 +1,7 @@
 // The online stores of comments, scene tags, matter pages and creative review, and the scene
-// snapshot actions, over the local server behind the double. Faults only: failed calls and deletes
-// answered false.
+// snapshot actions, over the local server behind the double. Faults only: failed calls, and deletes
+// answered false, which the local server never sends (it deletes or refuses), to show what each store
+// makes of such an answer.
 
 #include "client/protocol/remote_call_exception.h"
 #include "studio/events/app_event_bus.h"
