@@ -1,7 +1,7 @@
 #pragma once
 
-// The planning stores and views over the server double: the manuscript fixture with a window for
-// dialogs, the planning server, and the events the bus carries.
+// The planning stores and views over the local server behind the double (PlanningServer): the manuscript
+// fixture with a window for dialogs, the planning server, and the events the bus carries.
 
 #include "studio/events/app_event_bus.h"
 #include "studio/events/planning_events.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 // The server's tasks, notes and planning folders behind the server double, kept and answered by the local
-// server (LocalBacking): its ids, stamps, orders and access checks. The double adds only what the server
-// cannot do on request: failures on demand, an update that answers nothing, a slow answer, and a switch that
-// drops every call as a dead network would. Records are seeded through the server's own create calls.
-// Faults only: failures, an empty update answer, slow answers and a dead network.
+// server (LocalBacking): its ids, stamps, orders and access checks, and the author's teams and autosave
+// delay the planning views read and write beside them. Records are seeded through the server's own create
+// calls. Faults only, which the server cannot give on request: 500s on demand, slow answers, and a switch
+// that drops every call as a dead network would.
 
 #include "client/protocol/record.h"
 #include "client/protocol/record_codec.h"
@@ -26,7 +26,6 @@ class PlanningServer {
  public:
   std::map<QString, int> failures;  // method -> calls still failing with a 500
   bool reachable = true;
-  bool updateReturnsNothing = false;
   std::map<QString, int> slowNext;  // method -> real milliseconds the next answer is held back
 
   // The server answers as the author of `profileId` (the profile the studio is signed in as); notes and
@@ -45,7 +44,6 @@ class PlanningServer {
               --left;
               return Reply::envelope(500, "ServerException", R"({"message":"server trouble"})");
             }
-            if (name == QLatin1String("updateTask") && updateReturnsNothing) return Reply::json("null");
             return std::nullopt;
           },
           std::move(rewrite), {},
@@ -65,6 +63,10 @@ class PlanningServer {
     on("planningFolder", "createFolder", [this](qv::Json& args) { ensureProjectOf(args["folder"]); });
     on("planningFolder", "updateFolder");
     on("planningFolder", "deleteFolder");
+    // The teams a task can go to, and the autosave delay the note editor keeps.
+    on("team", "getTeamsIOwnWithMembers");
+    on("team", "getMyTeamMemberships");
+    on("author", "setAutoSaveDelay");
   }
 
   template <class T>

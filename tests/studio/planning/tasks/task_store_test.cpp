@@ -174,7 +174,7 @@ TEST(TaskStore, OfflineStatusChangesShowAtOnceAndLeaveOneQueuedUpdateAndNoEvent)
   EXPECT_TRUE(f.eventsOf<TaskUpdatedEvent>().empty()) << "a replayed completion counts nothing";
 }
 
-TEST(TaskStore, AnUpdateAnsweredWithNothingFiresNoEventAndTheBoardKeepsTheNewStatus) {
+TEST(TaskStore, AnUpdateOfATaskGoneFromTheServerFiresNoEventAndTheBoardKeepsTheNewStatus) {
   PlanningFixture f;
   Task team = sampleTask(1, "Research", "todo");
   team.teamId = kTeamId;
@@ -183,8 +183,11 @@ TEST(TaskStore, AnUpdateAnsweredWithNothingFiresNoEventAndTheBoardKeepsTheNewSta
   const auto watching = f.c().listen(teamTasksProvider(kTeamId), [](const auto*, const auto&) {});
   ASSERT_TRUE(pumpUntil([&] { return !f.c().read(teamTasksProvider(kTeamId)).isLoading(); }));
   const int teamLoads = f.server.callsOf("task", "getTeamTasks").size();
-  f.planning.updateReturnsNothing = true;
+  // Deleted elsewhere since the list loaded: the server answers the update with nothing.
+  f.planning.setTasks({});
   await(f.c().notifier(tasksProvider).updateTaskStatus(list[0], QStringLiteral("completed")));
+  EXPECT_EQ(f.server.callsOf("task", "updateTask").size(), 1);
+  EXPECT_TRUE(f.planning.tasks().empty()) << "the update makes no task again";
   EXPECT_EQ((*f.tasks().value)[0].status, "completed");
   EXPECT_TRUE(f.eventsOf<TaskUpdatedEvent>().empty());
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("task", "getTeamTasks").size() > teamLoads; }))
