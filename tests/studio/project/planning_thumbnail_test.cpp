@@ -48,8 +48,8 @@ struct ThumbnailFixture {
   const Uuid item = Uuid::parse(QStringLiteral("12345678-0000-4000-8000-000000000001"));
   QStringList stored;  // the paths handed back, in order
 
-  // The local server behind the double keeps the uploads. Faults only: a failed upload, and slow answers
-  // told apart by the paths the double gives.
+  // The local server behind the double keeps the uploads. Faults only: a failed upload, and a server
+  // answer held back as a slow network would hold it.
   ThumbnailFixture() {
     qvtest::LocalBacking::of(server).route(kEndpoint, kMethod, {});
     canvas.resize(800, 200);
@@ -171,20 +171,27 @@ TEST(ThumbnailService, NothingToRenderUploadsNothingAndLeavesNoStamp) {
 
 TEST(ThumbnailService, AnOlderForcedCaptureFinishingLastDoesNotReplaceTheNewerPath) {
   ThumbnailFixture f;
-  // The first upload is answered after the second.
-  f.server.expect(kEndpoint, kMethod, [] {
-    Reply slow = Reply::json("\"thumbs/older.png\"");
-    slow.delayMs = 300;
+  // The server's answer to the first upload reaches the studio after its answer to the second.
+  qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
+  QStringList answered;  // the paths the server stored the uploads at, in the order they came
+  int holdBack = 300;
+  backing.route(kEndpoint, kMethod, [&](const FakeServer::Call& call) -> std::optional<Reply> {
+    const auto path = backing.call(kEndpoint, kMethod, parseJson(call.raw));
+    if (!path || !path->is_string()) return Reply::statusOnly(500);
+    answered << QString::fromStdString(path->get<std::string>());
+    Reply slow = Reply::json(dumpJson(*path));
+    slow.delayMs = std::exchange(holdBack, 0);
     return slow;
-  }());
-  f.server.expect(kEndpoint, kMethod, Reply::json("\"thumbs/newer.png\""));
+  });
   auto first = f.service->capture(f.item, &f.canvas, f.record(), true);
   ASSERT_TRUE(qvtest::pumpUntil([&] { return f.uploads() == 1; }));
   auto second = f.service->capture(f.item, &f.canvas, f.record(), true);
   qvtest::await(std::move(second));
   qvtest::await(std::move(first));
   EXPECT_EQ(f.uploads(), 2);
-  EXPECT_EQ(f.stored, QStringList{"thumbs/newer.png"});
+  ASSERT_EQ(answered.size(), 2);
+  EXPECT_NE(answered[0], answered[1]);
+  EXPECT_EQ(f.stored, QStringList{answered[1]});
 }
 
 }  // namespace
