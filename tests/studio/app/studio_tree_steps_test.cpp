@@ -1,7 +1,7 @@
 // The steps the studio's features register for the project tree and the matter-page dialog: the
 // matter-page writes reach the manuscript stores, and a deletion the server refuses is reported, not
 // taken as done. The local server behind the double keeps the pages, planning items and visual books
-// (VisualBookServer); faults only: a page delete answered false.
+// (VisualBookServer); faults only: a page delete answered false, which the local server never sends.
 
 #include "client/protocol/remote_call_exception.h"
 #include "studio/components/dialogs/dialog_host.h"
@@ -98,11 +98,6 @@ TEST(StudioTreeSteps, TheMatterPageDialogsWritesReachTheServer) {
 }
 
 template <class T>
-QCoro::Task<std::vector<T>> listOf(T item) {
-  co_return std::vector<T>{std::move(item)};
-}
-
-template <class T>
 T planningItem(const char* id) {
   T item{};
   item.id = fixedId(id);
@@ -112,49 +107,42 @@ T planningItem(const char* id) {
   return item;
 }
 
-// Each landed planning kind moves into a folder and is deleted through its own store; the server sees
-// the item's own calls.
+// Each landed planning kind, listed by the server, moves into a folder and is deleted through its own
+// store; the server sees the item's own calls.
 TEST(StudioTreeSteps, PlanningItemsMoveAndDeleteThroughTheirOwnStores) {
   const Uuid folder = fixedId("f0f0f0f0-0000-4000-8000-0000000000f0");
   struct Case {
     const char* name;
     TreePlanningKind treeKind;
     const char* id;
-    QString endpoint, update, remove;
+    QString endpoint, list, update, remove;
     Json item;  // as the server holds it before the move
     QString kind;  // the server's record kind
   };
   const Case cases[] = {
-      {"note", TreePlanningKind::note, "10000000-0000-4000-8000-000000000001", "note", "updateNote", "deleteNote",
-       toJson(planningItem<Note>("10000000-0000-4000-8000-000000000001")), "Note"},
-      {"plot", TreePlanningKind::plot, "20000000-0000-4000-8000-000000000002", "plot", "updatePlot", "deletePlot",
-       toJson(planningItem<Plot>("20000000-0000-4000-8000-000000000002")), "Plot"},
+      {"note", TreePlanningKind::note, "10000000-0000-4000-8000-000000000001", "note", "getNotesForProject",
+       "updateNote", "deleteNote", toJson(planningItem<Note>("10000000-0000-4000-8000-000000000001")), "Note"},
+      {"plot", TreePlanningKind::plot, "20000000-0000-4000-8000-000000000002", "plot", "getPlotsForProject",
+       "updatePlot", "deletePlot", toJson(planningItem<Plot>("20000000-0000-4000-8000-000000000002")), "Plot"},
       {"research board", TreePlanningKind::researchBoard, "30000000-0000-4000-8000-000000000003", "researchBoard",
-       "updateResearchBoard", "deleteResearchBoard",
+       "getResearchBoardsForProject", "updateResearchBoard", "deleteResearchBoard",
        toJson(planningItem<ResearchBoard>("30000000-0000-4000-8000-000000000003")), "ResearchBoard"},
-      {"mind map", TreePlanningKind::mindMap, "40000000-0000-4000-8000-000000000004", "mindMap", "updateMindMap",
-       "deleteMindMap", toJson(planningItem<MindMap>("40000000-0000-4000-8000-000000000004")), "MindMap"},
+      {"mind map", TreePlanningKind::mindMap, "40000000-0000-4000-8000-000000000004", "mindMap",
+       "getMindMapsForProject", "updateMindMap", "deleteMindMap",
+       toJson(planningItem<MindMap>("40000000-0000-4000-8000-000000000004")), "MindMap"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ManuscriptFixture f;
-    const ListOwnerId owner(kProjectId);
-    f.extraOverrides = {
-        notesProvider(owner).overrideWith([](state::Ref&) { return listOf(planningItem<Note>("10000000-0000-4000-8000-000000000001")); }),
-        plotsProvider(owner).overrideWith([](state::Ref&) { return listOf(planningItem<Plot>("20000000-0000-4000-8000-000000000002")); }),
-        researchBoardsProvider(owner).overrideWith(
-            [](state::Ref&) { return listOf(planningItem<ResearchBoard>("30000000-0000-4000-8000-000000000003")); }),
-        mindMapsProvider(owner).overrideWith(
-            [](state::Ref&) { return listOf(planningItem<MindMap>("40000000-0000-4000-8000-000000000004")); }),
-    };
-    f.restart();
     qvtest::LocalBacking& backing = qvtest::LocalBacking::of(f.server);
     backing.putRecordUnder(c.kind, kProjectId.toString(), kProjectId.toString(), c.item);
+    backing.route(c.endpoint, c.list, {});
     backing.route(c.endpoint, c.update, {});
     backing.route(c.endpoint, c.remove, {});
     const auto held = [&] { return backing.store().record(c.kind, QString::fromLatin1(c.id)); };
     f.loadProject();
     EXPECT_EQ(failureOf(tree_services::moveItemToFolder(f.ref(), c.treeKind, fixedId(c.id), kProjectId, folder)), std::nullopt);
+    EXPECT_FALSE(f.server.callsOf(c.endpoint, c.list).isEmpty()) << "the item is found in the server's list";
     const auto updates = f.server.callsOf(c.endpoint, c.update);
     ASSERT_EQ(updates.size(), 1);
     EXPECT_TRUE(updates[0].raw.contains(folder.toString().toUtf8())) << updates[0].raw.toStdString();
