@@ -216,7 +216,9 @@ std::optional<LinkMetadata> LinkPreviews::metadataOf(const QByteArray& bytes, co
   if (const QString image = plainText(ogImage, kMostCardAddress); !image.isEmpty()) {
     const QUrl resolved = page.resolved(QUrl(image));
     const QString scheme = resolved.scheme().toLower();
-    if (resolved.isValid() && (scheme == u"http" || scheme == u"https")) card.image = resolved.toString(QUrl::FullyEncoded);
+    // A web address of some host: one naming none shows no picture anywhere.
+    if (resolved.isValid() && (scheme == u"http" || scheme == u"https") && !resolved.host().isEmpty())
+      card.image = resolved.toString(QUrl::FullyEncoded);
   }
   if (!card.title && !card.description && !card.image) return std::nullopt;
   return card;

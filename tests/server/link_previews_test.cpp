@@ -52,6 +52,8 @@ TEST(LinkPreviewPages, ACardComesFromTheSocialTagsElseTheTitleAndDescription) {
        "The Ferry Log", "Crossings \u2013 1890\u20131902", nullptr},
       {"a picture that would run code is left out",
        R"x(<title>Gulls</title><meta property="og:image" content="javascript:alert(1)">)x", "Gulls", nullptr, nullptr},
+      {"a picture address naming no host is left out",
+       R"(<title>Gulls</title><meta property="og:image" content="https://">)", "Gulls", nullptr, nullptr},
       {"references to nothing printable are dropped", "<title>A&#0;B&#1;C&#xD800;D&bogus;</title>", "A&#0;BCD&bogus;",
        nullptr, nullptr},
   };
