@@ -65,8 +65,10 @@ constexpr const char* kThirdId = "22222222-2222-4222-8222-222222222223";
 
 // The page over the local server: the author ("Sable Reed"), another author ("Wren Alder") and a third
 // ("Juniper Vale") with accounts of their own, whose teams, invitations, shared books and tasks are made
-// through the server's own calls. Faults only: the double holds a list back, fails a call, answers it
-// late or with more than the server would send, and cuts the stream.
+// through the server's own calls. Faults only, for what the server does not do on request: the double
+// holds a call back or fails it (4xx, 5xx), answers the first lists with names longer than the
+// server takes, answers a team's projects with a link to a project the server no longer holds, and cuts
+// the stream socket.
 struct PageFixture : CollaborationFixture {
   QWidget window;
   CollaborationSection* section = nullptr;
@@ -457,7 +459,8 @@ TEST(CollaborationSection, AListLoadingAgainKeepsShowingWhatItHad) {
 // title on one line, with the same bounded text in the tooltip.
 TEST(CollaborationSection, HugeNamesAndTitlesShowTheirBeginningOnOneLine) {
   PageFixture f;
-  // Longer texts than the server takes: the double answers the first loads with them.
+  // Longer texts than the server takes (it refuses names and titles past 300 characters, and any with a
+  // line break): the double answers the first loads with them.
   const QByteArray huge = QByteArray("Harbor Scribes of the long coast\\n") + QByteArray(300'000, 'h');
   f.server.expect("team", "getTeamsIOwnWithMembers",
                   FakeServer::Reply::json(R"([{"id":"33333333-3333-4333-8333-333333333333","ownerId":"11111111-1111-4111-8111-111111111111","name":")" +
