@@ -1,3 +1,7 @@
+// The bug reports dialog over the author's reports on the local server. Faults injected: a failed submit
+// (500), lists held back, and two replies the server never sends (an attachment naming a local file, a
+// comment without a writer's name), for what the dialog must do when they come.
+
 #include "studio/feedback/bug_reports_dialog.h"
 
 #include "studio/feedback/feedback_choice_button.h"
@@ -35,8 +39,7 @@ using namespace qvtest;
 
 namespace {
 
-// The dialog over the author's reports on the local server. Faults only: the double fails or holds back
-// a call, or answers with what the server never sends.
+// The dialog over the author's reports on the local server; the double only injects the faults above.
 struct DialogFixture {
   FakeServer server;
   LocalBacking& backing = LocalBacking::of(server);
