@@ -37,8 +37,11 @@ QCoro::Task<T> ready(T value) {
 
 inline QCoro::Task<void> nothing() { co_return; }
 
-// The local server behind the double answers the notifications, discussions and search. Faults only: a
-// search reply of kinds the studio does not list, which the local server never sends.
+// The local server behind the double answers the notifications, discussions and search; the double only
+// injects the faults a test scripts on it (failed or held-back calls).
+// The project serveSearchableProject() stores.
+inline constexpr const char* kSearchableProjectId = "90000000-0000-4000-8000-000000000001";
+
 struct FrameFixture {
   FakeServer server;
   qv::FakeClock clock;
@@ -101,7 +104,7 @@ struct FrameFixture {
     draft["chapters"] = qv::Json::array({chapter});
     qv::Json book = record("b00c0000-0000-4000-8000-000000000001", "title", "The Ledger");
     book["drafts"] = qv::Json::array({draft});
-    qv::Json project = record("90000000-0000-4000-8000-000000000001", "name", "Rope Walk");
+    qv::Json project = record(kSearchableProjectId, "name", "Rope Walk");
     project["books"] = qv::Json::array({book});
     backing.putProjectTree(project);
     backing.route(QStringLiteral("search"), QStringLiteral("search"), {});

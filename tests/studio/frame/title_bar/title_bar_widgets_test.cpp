@@ -1,6 +1,9 @@
-// The search field and the window buttons in a shown window, driven as a user would.
+// The search field and the window buttons in a shown window, driven as a user would; the search is the
+// local server's to answer, and no fault is injected.
 
 #include "studio/components/window_buttons.h"
+#include "client/protocol/definitions/note.h"
+#include "client/protocol/record_codec.h"
 #include "studio/frame/title_bar/search_bar.h"
 #include "studio/frame/title_bar/search_bar_controller.h"
 #include "studio/providers/navigation_providers.h"
@@ -20,12 +23,6 @@ using namespace qvtest;
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray hitJson(const char* id, const char* type, const char* title, const char* hint) {
-  return QStringLiteral(R"({"id":"%1","resultType":"%2","title":"%3","sectionHint":"%4"})")
-      .arg(QString::fromLatin1(id), QString::fromLatin1(type), QString::fromLatin1(title), QString::fromLatin1(hint))
-      .toUtf8();
-}
 
 QStringList panelLines(QListWidget* panel) {
   QStringList out;
@@ -126,8 +123,18 @@ TEST(WindowButtons, TheMiddleButtonFollowsTheWindowWhateverChangedIt) {
 TEST(SearchBarView, TheOpenFieldShowsItsTextWholeAndAReplyOfUnlistedKindsAnEmptyPanel) {
   FrameFixture f;
   f.signIn(profileNamed(kMeId, "Me"));
-  f.server.expect("search", "search",
-                  FakeServer::Reply::json("[" + hitJson("a0000000-0000-4000-8000-000000000002", "comment", "Hidden", "x") + "]"));
+  f.serveSearchableProject(kMeId);
+  // A note of the project: the server finds it, and notes are a kind the bar does not list.
+  Note note;
+  note.id = Uuid::mint();
+  note.projectId = Uuid::parse(QString::fromLatin1(kSearchableProjectId));
+  note.name = QStringLiteral("Hidden harbour");
+  LocalBacking& backing = LocalBacking::of(f.server);
+  ASSERT_TRUE(backing.call(QStringLiteral("note"), QStringLiteral("createNote"), Json{{"note", toJson(note)}}));
+  const auto found = backing.call(QStringLiteral("search"), QStringLiteral("search"),
+                                  Json{{"authorId", kMeId}, {"query", "hidden"}});
+  ASSERT_TRUE(found && found->size() == 1u);
+  EXPECT_EQ(found->at(0).value("resultType", std::string()), "note");
   QWidget window;
   auto* column = new QVBoxLayout(&window);
   auto* bar = new SearchBar(f.container.ref(), &window);
@@ -150,4 +157,5 @@ TEST(SearchBarView, TheOpenFieldShowsItsTextWholeAndAReplyOfUnlistedKindsAnEmpty
   ASSERT_TRUE(pumpUntil([&] { return bar->resultsPanel() && bar->resultsPanel()->isVisible(); }));
   EXPECT_EQ(bar->resultsPanel()->count(), 0);
   EXPECT_GE(bar->resultsPanel()->height(), 48);
+  EXPECT_EQ(f.server.callsOf("search", "search").size(), 1);
 }
