@@ -1,5 +1,6 @@
 // A document's progress targets: the provider and its write on the local server, the card, the goals
-// panel and the targets dialog.
+// panel and the targets dialog. Fault injected: a failed targets save (500), which the server does not
+// give on request, to show that nothing reloads or is stored after it.
 
 #include "client/protocol/client.h"
 #include "client/protocol/record_codec.h"
@@ -149,7 +150,7 @@ TEST(CreativeProgress, UpdateTargetsReloadsOnlyAfterTheServerTookThem) {
   ASSERT_TRUE(pumpUntil([&] { return w.container.ref().read(creativeProgressProvider(target)).hasData(); }));
   ASSERT_TRUE(pumpUntil([&] { return w.projectLoads == 1 && w.wordCountLoads == 1; }));
 
-  w.server.expect("creativeProgress", "updateCreativeProgressTargets", Reply::json("{}", 500));
+  w.server.expect("creativeProgress", "updateCreativeProgressTargets", Reply::statusOnly(500));
   EXPECT_ANY_THROW(test::await(CreativeProgressActions::updateTargets(w.container.ref(), target, 5000, std::nullopt,
                                                                       CreativeUnitKind::pages)));
   EXPECT_EQ(w.server.callsOf("creativeProgress", "getCreativeProgress").size(), 1) << "nothing reloads after a failure";
