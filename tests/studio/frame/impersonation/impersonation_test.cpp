@@ -1,3 +1,7 @@
+// Viewing the studio as another author, over the local server's author search and log. Faults injected:
+// a failed log and a failed search (500), and a found profile without a pen name, which the server never
+// sends (it refuses an empty pen name and gives a new account one), for what the studio shows then.
+
 #include "studio/frame/impersonation/impersonation.h"
 
 #include "client/protocol/client.h"
@@ -49,8 +53,8 @@ QCoro::Task<std::optional<Project>> countedProject() {
   co_return std::nullopt;
 }
 
-// The local server behind the double answers the searches and keeps the log. Faults only: a failed log,
-// a failed search and a profile without a pen name.
+// The local server behind the double answers the searches and keeps the log; the double only injects the
+// faults above.
 class ImpersonationTest : public ::testing::Test {
  protected:
   FakeServer server;
