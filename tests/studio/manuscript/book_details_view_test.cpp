@@ -1,4 +1,6 @@
-// The page of a book tab and its sharing section, offscreen over the local server.
+// The page of a book tab and its sharing section, offscreen over the local server. Faults injected:
+// failed loads and writes (500), and collaborator lists the server never sends (the owner's own row, an
+// accepted row with neither profile nor address), to show what the section makes of them.
 
 #include "client/protocol/call_arguments.h"
 #include "studio/components/dialogs/dialog_host.h"
@@ -56,8 +58,8 @@ QByteArray listOf(const std::vector<BookCollaborator>& list) {
   return dumpJson(out);
 }
 
-// The book's page over the local server, which keeps its collaborators.
-// Faults only: failed calls, and lists the local server never sends (serveAsGiven).
+// The book's page over the local server, which keeps its collaborators; the double only injects the
+// faults above (serveAsGiven answers a list as given).
 struct DetailsFixture : ManuscriptFixture {
   std::unique_ptr<BookDetailsView> view;
 
