@@ -1,5 +1,8 @@
-#include "studio/providers/chat_provider.h"
+// The team chat's notifier over the double's chat stream, whose messages a test pushes with chosen
+// times (the replay threshold is the studio's own clock) or fails to open; the unread count and marking
+// it read are the local server's. The last test runs the chat whole on the local server's own stream.
 
+#include "studio/providers/chat_provider.h"
 #include "client/protocol/streams/method_stream.h"
 #include "tests/studio/collaboration_panels/collaboration_fixture.h"
 #include "tests/server/server_fixture.h"
@@ -30,8 +33,13 @@ struct ChatFixture : CollaborationFixture {
   state::Subscription watch;
   std::vector<ChatState> states;
 
-  ChatNotifier& open(std::int64_t seed = 0) {
-    server.expect("chat", "getUnreadCount", FakeServer::Reply::json(QByteArray::number(seed)));
+  // The team on the local server, where the other author already wrote `unread` messages the author has
+  // not read; the notifier's stream is the double's.
+  ChatNotifier& open(int unread = 0) {
+    QStringList earlier;
+    for (int i = 0; i < unread; ++i) earlier << QStringLiteral("Earlier word %1").arg(i + 1);
+    if (unread > 0) EXPECT_TRUE(otherWritesInChat(earlier));
+    else teamOnLocalServer();
     watch = container.listen(chatProvider(team), [this](const ChatState*, const ChatState& s) { states.push_back(s); });
     signIn(profileNamed(kMeId, "Me"));
     EXPECT_TRUE(pumpUntil([&] { return opensOf("chat").size() == 1; }));
@@ -74,6 +82,11 @@ TEST(ChatNotifier, ListsReplayOnceAndCountsOnlyLiveMessagesOfOthers) {
   EXPECT_EQ(f.state().unreadCount, 0);
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("chat", "markRead").size() == 1; }));
   EXPECT_TRUE(f.server.callsOf("chat", "markRead")[0].raw.startsWith(QStringLiteral(R"({"teamId":"%1")").arg(kTeamId).toUtf8()));
+  // The server took it: nothing it holds is unread for the author now.
+  const auto left = LocalBacking::of(f.server).call(QStringLiteral("chat"), QStringLiteral("getUnreadCount"),
+                                                    Json{{"teamId", kTeamId}});
+  ASSERT_TRUE(left);
+  EXPECT_EQ(*left, Json(0));
 }
 
 TEST(ChatNotifier, SendsTrimmedTextsAndAnEmptyKeepAliveEvery30Seconds) {
@@ -133,8 +146,7 @@ TEST(ChatNotifier, DisposingTheLastWatcherClosesTheStream) {
 }
 
 // The chat of a team on the local server, over its own stream: the studio's notifier of one member
-// sends; the server keeps what it sent, trimmed, and tells it back. The messages pushed with chosen
-// times above stay the double's, as the replay threshold is the studio's own clock.
+// sends; the server keeps what it sent, trimmed, and tells it back.
 class ChatOverLocalServer : public LocalServerTest {
  protected:
   std::unique_ptr<StudioSession> ada = signUp(QStringLiteral("ada.lindqvist@example.test"));

@@ -59,20 +59,10 @@ QStringList labelTexts(QWidget* root, const char* name) {
   return out;
 }
 
-// The author's own team on the local server, which answers the chat's calls (the unread count, marking
-// it read); the chat stream stays the double's, scripted message by message.
-LocalBacking& teamOnLocalServer(CollaborationFixture& f) {
-  LocalBacking& backing = LocalBacking::of(f.server);
-  backing.actAs(QString::fromLatin1(kMeId));
-  backing.ensureTeam(QString::fromLatin1(kTeamId));
-  for (const char* method : {"getUnreadCount", "markRead"}) backing.route(QStringLiteral("chat"), QString::fromLatin1(method), {});
-  return backing;
-}
-
 TEST(TeamChatPanel, SendsTrimmedTextAndKeepsItWhileTheChannelIsClosed) {
   CollaborationFixture f;
   const Uuid team = Uuid::parse(QString::fromLatin1(kTeamId));
-  teamOnLocalServer(f);
+  f.teamOnLocalServer();
   std::vector<bool> requested;
   TeamChatPanel panel(f.container.ref(), team, false, [&](bool shown) { requested.push_back(shown); });
   panel.show();
@@ -120,7 +110,7 @@ TEST(TeamChatPanel, SendsTrimmedTextAndKeepsItWhileTheChannelIsClosed) {
 TEST(TeamChatPanel, ShowsMessagesOnceWithTheirAuthorsAndTheErrorStrip) {
   CollaborationFixture f;
   const Uuid team = Uuid::parse(QString::fromLatin1(kTeamId));
-  teamOnLocalServer(f);
+  f.teamOnLocalServer();
   TeamChatPanel panel(f.container.ref(), team, true, {});
   panel.show();
   f.signIn(profileNamed(kMeId, "Me"));
@@ -181,7 +171,7 @@ TEST(ShownText, BoundsTextAndKeepsNamesOnOneLine) {
 TEST(TeamChatPanel, AHugeMessageShowsItsBeginningInTheBubble) {
   CollaborationFixture f;
   const Uuid team = Uuid::parse(QString::fromLatin1(kTeamId));
-  teamOnLocalServer(f);
+  f.teamOnLocalServer();
   TeamChatPanel panel(f.container.ref(), team, false, {});
   panel.show();
   f.signIn(profileNamed(kMeId, "Me"));
@@ -298,7 +288,7 @@ TEST(TeamMembersPanel, ListsActiveFirstAndDimsOnlyOffline) {
 TEST(TeamChatButton, ShowsUnreadCountAndClearsItWhenOpened) {
   CollaborationFixture f;
   const Uuid team = Uuid::parse(QString::fromLatin1(kTeamId));
-  LocalBacking& backing = teamOnLocalServer(f);
+  LocalBacking& backing = f.teamOnLocalServer();
   // Three messages from a team mate the author has not read. Chat messages reach the server only over
   // its stream, so they are stored as it stores them.
   backing.addAuthor(QString::fromLatin1(kOtherId));

@@ -20,6 +20,9 @@ using qv::server::StoredRecord;
 
 namespace {
 
+// The account of the author every handed-over call is made as.
+constexpr const char* kBackingEmail = "backing@example.test";
+
 QString idOf(const Json& node) { return qv::jsonToQString(node.at("id").get<std::string>()); }
 
 Json list(const Json& node, const char* key) {
@@ -78,16 +81,32 @@ LocalBacking::LocalBacking(FakeServer& server) : QObject(&server), m_double(serv
                                                           qv::jsonToQString(asked.value("size", std::string()))));
   });
   m_server = std::make_unique<qv::server::LocalServer>(options);
-  const QString email = QStringLiteral("backing@example.test"), password = QStringLiteral("Backing#Quay42");
-  m_authorId = m_server->accounts().create(email, password, false);
+  m_authorId = m_server->accounts().create(QString::fromLatin1(kBackingEmail), QString::fromLatin1(LocalBacking::kPassword), false);
   settleProfile(m_authorId);
-  const Json session = m_server->accounts().login(email, password);
-  m_authorization = "Bearer " + QByteArray::fromStdString(session.at("token").get<std::string>());
+  m_authorization = "Bearer " + signInAgain().toUtf8();
+}
+
+QString LocalBacking::signInAgain() {
+  const Json session = m_server->accounts().login(QString::fromLatin1(kBackingEmail), QString::fromLatin1(LocalBacking::kPassword));
+  return qv::jsonToQString(session.at("token").get<std::string>());
+}
+
+void LocalBacking::routeAsCaller(const QString& endpoint, const QString& method) {
+  m_double.handle(endpoint, method, [this, endpoint](const FakeServer::Call& call) {
+    const qv::server::HttpReply reply = m_server->call(endpoint, call.raw, call.authorization.value_or(QByteArray()));
+    return FakeServer::Reply::json(reply.body.isEmpty() && reply.status == 200 ? QByteArray("null") : reply.body,
+                                   reply.status);
+  });
 }
 
 LocalBacking::~LocalBacking() = default;
 
 qv::server::Store& LocalBacking::store() { return m_server->store(); }
+
+qv::server::LocalServer& LocalBacking::server() {
+  listen();
+  return *m_server;
+}
 QString LocalBacking::authorId() const { return m_authorId; }
 
 void LocalBacking::actAs(const QString& profileId) {
@@ -132,7 +151,7 @@ QString LocalBacking::addAuthor(const QString& profileId, const QString& chosenE
   if (m_others.contains(profileId)) return m_emails.value(profileId);
   const QString email =
       chosenEmail.isEmpty() ? QStringLiteral("author%1@example.test").arg(m_others.size() + 1) : chosenEmail;
-  const QString password = QStringLiteral("Backing#Quay42");
+  const QString password = QString::fromLatin1(kPassword);
   const QString made = m_server->accounts().create(email, password, false);
   settleProfile(made);
   moveProfile(made, profileId);

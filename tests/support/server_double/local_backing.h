@@ -41,7 +41,13 @@ class LocalBacking : public QObject {
   static void passThrough(FakeServer& server, qv::server::LocalServer& behind);
   ~LocalBacking() override;
 
+  // The password of every account of the backing: its author's and those addAuthor() makes.
+  static constexpr const char* kPassword = "Backing#Quay42";
+
   qv::server::Store& store();
+  // The server itself, listening on its loopback port, for a client of its own (another author's
+  // streams, which the double does not relay).
+  qv::server::LocalServer& server();
   QString authorId() const;  // the author profile every handed-over call is made as
   // Makes the author's profile the one of this id (the profile the test signed the studio in as), with
   // everything the author already owns, so the server's answers name the same author the studio does.
@@ -78,6 +84,13 @@ class LocalBacking : public QObject {
   void removeKind(const QString& kind);
   // Makes sure a team of this id exists and is the author's own.
   void ensureTeam(const QString& teamId);
+
+  // A sign-in of the author of its own, as on a second device: its token, for a studio whose calls the
+  // double hands on with routeAsCaller().
+  QString signInAgain();
+  // endpoint.method of the double goes to the server with the caller's own authorization, so that what
+  // the call does to the caller's session (signing it out) the server does to that session.
+  void routeAsCaller(const QString& endpoint, const QString& method);
 
   // One call as the author; the answer's JSON, or nothing when the server refused it.
   std::optional<qv::Json> call(const QString& endpoint, const QString& method, qv::Json args);
