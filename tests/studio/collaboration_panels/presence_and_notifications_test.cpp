@@ -1,3 +1,8 @@
+// Presence, notifications and the discussion poll: the lists and the sign-out are the local server's;
+// presence and pushed notifications come over the double's streams, scripted message by message. Faults
+// injected: a failed preference save and a failed post list (500), and lists held back, to show what
+// the studio keeps and shows then.
+
 #include "client/protocol/auth/sign_in_manager.h"
 #include "client/protocol/streams/method_stream.h"
 #include "studio/events/app_event.h"
@@ -17,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QSqlQuery>
 
 #include <memory>
 
@@ -320,23 +326,29 @@ TEST(DiscussionPoll, ASignOutEndsThePollUnderWayAndTheNextSignInStartsItAgain) {
   session->secureStore = std::make_unique<MemorySecureStore>();
   session->signIn = std::make_unique<SignInManager>(*session->secureStore, f.clock);
   session->signIn->attach(f.client);
+  // The studio holds a session of its own on the local server, which its sign-out ends there.
+  LocalBacking& backing = LocalBacking::of(f.server);
+  backing.actAs(QString::fromLatin1(kMeId));
+  backing.routeAsCaller(QStringLiteral("authCore.status"), QStringLiteral("signOutDevice"));
+  const auto sessions = [&] {
+    QSqlQuery q = backing.store().run(QStringLiteral("SELECT COUNT(*) FROM sessions"));
+    return q.next() ? q.value(0).toInt() : -1;
+  };
   await(session->signIn->storeSignIn(
-      SignInResult{.authStrategy = QStringLiteral("session"), .token = QStringLiteral("desk-token"),
+      SignInResult{.authStrategy = QStringLiteral("session"), .token = backing.signInAgain(),
                    .authUserId = Uuid::parse(QString::fromLatin1(kMeId)), .scopeNames = {}}));
   f.container.notifier(appSessionProvider).set(session);
+  const int signedIn = sessions();
 
   // The lists are the local server's. One approved post of the author's own, whose comments the poll
   // would ask for once the list is in; the list is held back (the fault injected) so the sign-out comes
-  // first. The sign-out is the double's: the session here is a made-up token the server never issued.
-  LocalBacking& backing = LocalBacking::of(f.server);
-  backing.actAs(QString::fromLatin1(kMeId));
+  // first.
   const std::optional<Json> mine = backing.call(QStringLiteral("discussion"), QStringLiteral("createPost"),
                                                 Json{{"authorId", kMeId}, {"title", "Mine"}, {"body", "b"}, {"tags", Json::array()}});
   ASSERT_TRUE(mine);
   ASSERT_TRUE(backing.call(QStringLiteral("discussion"), QStringLiteral("approvePost"),
                            Json{{"moderatorId", kMeId}, {"postId", mine->at("id")}}));
   backing.route(QStringLiteral("discussion"), QStringLiteral("getMyPosts"), {}, {}, {}, [] { return 50; });
-  f.server.handle("authCore.status", "signOutDevice", [](const FakeServer::Call&) { return FakeServer::Reply::json("null"); });
   for (auto [endpoint, method] : {std::pair{"discussion", "getPosts"}, std::pair{"discussion", "getComments"},
                                   std::pair{"bugReport", "listMyReports"}, std::pair{"supportTicket", "listMyTickets"},
                                   std::pair{"task", "getTasks"}})
@@ -350,6 +362,7 @@ TEST(DiscussionPoll, ASignOutEndsThePollUnderWayAndTheNextSignInStartsItAgain) {
   ASSERT_TRUE(pumpUntil([&] { return !f.server.callsOf("discussion", "getMyPosts").isEmpty(); }));
   await(session->signIn->signOutDevice());
   EXPECT_FALSE(service.isPolling());
+  EXPECT_EQ(sessions(), signedIn - 1) << "the server ended the studio's session";
   ASSERT_TRUE(pumpUntil([&] { return polling.isReady(); }));
   EXPECT_TRUE(f.server.callsOf("discussion", "getComments").isEmpty()) << "the poll went on after the sign-out";
 
@@ -358,7 +371,7 @@ TEST(DiscussionPoll, ASignOutEndsThePollUnderWayAndTheNextSignInStartsItAgain) {
   EXPECT_EQ(f.server.callsOf("discussion", "getPosts").size(), asked) << "the timer polled for nobody";
 
   await(session->signIn->storeSignIn(
-      SignInResult{.authStrategy = QStringLiteral("session"), .token = QStringLiteral("desk-token-2"),
+      SignInResult{.authStrategy = QStringLiteral("session"), .token = backing.signInAgain(),
                    .authUserId = Uuid::parse(QString::fromLatin1(kMeId)), .scopeNames = {}}));
   EXPECT_TRUE(service.isPolling());
   // The start-up check goes out first; time moves on once it is answered, so it cannot time out.
