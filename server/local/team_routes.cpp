@@ -133,6 +133,15 @@ TeamMember shownMember(const Store& store, const StoredRecord& row, const QStrin
 }
 
 // A collaboration as a reply shows it: with the collaborator's profile, the address only to those who may see it.
+// The role a book is shared with: any but the owner's, which only the book's own author holds. The
+// book's sharing list never shows an owner, so a collaborator made one would write to it unseen.
+Json sharedRole(const CallContext& ctx) {
+  const Json& role = ctx.value("role");
+  if (role.is_string() && role.get<std::string>() == "owner")
+    throw CallError::badRequest(QStringLiteral("A book is shared with a co-author, an editor or a viewer"));
+  return role;
+}
+
 BookCollaborator shownCollaborator(const Store& store, const StoredRecord& row, const QString& me) {
   BookCollaborator collaborator = decode<BookCollaborator>(row);
   const QString profileId = collaborator.profileId ? collaborator.profileId->toString() : QString();
@@ -392,6 +401,7 @@ void installTeamRoutes(Router& r) {
     const StoredRecord book = Access::requireRecord(ctx, QStringLiteral("Book"), ctx.uuid("bookId"), Need::write);
     const auto project = ctx.store.record(QStringLiteral("Project"), book.project);
     if (!project || project->owner != ctx.me().profileId) throw CallError::forbidden();
+    const Json role = sharedRole(ctx);
     const QString identifier = ctx.text("identifier").trimmed();
     const Invitee found = inviteeOf(ctx.store, identifier);
     const QString& invitee = found.profileId;
@@ -407,7 +417,7 @@ void installTeamRoutes(Router& r) {
     json["bookId"] = book.id.toStdString();
     if (!invitee.isEmpty()) json["profileId"] = invitee.toStdString();
     if (found.byEmail) json["inviteEmail"] = address.toStdString();
-    json["role"] = ctx.value("role");
+    json["role"] = role;
     json["invitedAt"] = serverNow().toIsoStd();
     const BookCollaborator collaborator = fromJson<BookCollaborator>(json);
     // Filed under the book's project, so it goes when the project goes.
@@ -446,7 +456,7 @@ void installTeamRoutes(Router& r) {
   r.on(CO, QStringLiteral("updateRole"), [ownedCollaboration](CallContext& ctx) {
     const StoredRecord row = ownedCollaboration(ctx, false);
     Json json = row.json();
-    json["role"] = ctx.value("role");
+    json["role"] = sharedRole(ctx);
     const BookCollaborator collaborator = fromJson<BookCollaborator>(json);
     const bool changed = collaborator.role != decode<BookCollaborator>(row).role;
     rewrite(ctx.store, row, collaborator);

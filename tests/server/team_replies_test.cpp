@@ -258,6 +258,33 @@ TEST_F(TeamReplies, AnOwnerCannotInviteThemselves) {
   EXPECT_TRUE(teamOfAda().members->empty());
 }
 
+// The owner's role is the book's own author's alone (the book's sharing list never shows an owner):
+// sharing the book with it, or moving a collaborator to it, is refused and changes nothing.
+TEST_F(TeamReplies, NoCollaboratorIsMadeTheBooksOwner) {
+  const Project project = projectWithBook(*ada, QStringLiteral("Salt Roads of Vennick"));
+  const Uuid bookId = await(ada->client->projects.getBooksForProject(project.id)).front().id;
+  const QString wrenEmail = QStringLiteral("wren.ashby@example.test");
+  const auto statusOf = [](QCoro::Task<BookCollaborator> call) {
+    try {
+      await(std::move(call));
+      return 200;
+    } catch (const RemoteCallException& e) {
+      return e.statusCode();
+    }
+  };
+  EXPECT_EQ(statusOf(ada->client->collaborator.inviteCollaborator(bookId, wrenEmail, BookCollaboratorRole::owner)), 400);
+  EXPECT_TRUE(await(ada->client->collaborator.getCollaboratorsForBook(bookId)).empty());
+
+  const Uuid share = await(ada->client->collaborator.inviteCollaborator(bookId, wrenEmail, BookCollaboratorRole::editor)).id;
+  await(wren->client->collaborator.acceptInvite(share));
+  EXPECT_EQ(statusOf(ada->client->collaborator.updateRole(share, BookCollaboratorRole::owner)), 400);
+  const std::vector<BookCollaborator> shared = await(ada->client->collaborator.getCollaboratorsForBook(bookId));
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_EQ(shared[0].role, BookCollaboratorRole::editor);
+  // Every other role is the owner's to give.
+  EXPECT_EQ(await(ada->client->collaborator.updateRole(share, BookCollaboratorRole::viewer)).role, BookCollaboratorRole::viewer);
+}
+
 TEST_F(TeamReplies, ChatMessagesNameTheirWriterLiveAndWhenTheChatOpensAgain) {
   const Team made = await(ada->client->team.createTeam(QStringLiteral("Pier Meetings"), std::nullopt));
   const TeamMember m = await(ada->client->team.inviteMember(made.id, QStringLiteral("wren.ashby@example.test"), TeamMemberRole::member));
