@@ -247,7 +247,7 @@ TEST(DiscussionPoll, AFailedCheckLooksAtItsPeriodAgainAndAnOfflinePollWaits) {
   backing.addAuthor(QString::fromLatin1(kOtherId));
   for (auto [endpoint, method] : {std::pair{"discussion", "getPosts"}, std::pair{"discussion", "getMyPosts"},
                                   std::pair{"bugReport", "listMyReports"}, std::pair{"supportTicket", "listMyTickets"},
-                                  std::pair{"task", "getTasks"}})
+                                  std::pair{"task", "getTasks"}, std::pair{"notifications", "createNotification"}})
     backing.route(QString::fromLatin1(endpoint), QString::fromLatin1(method), {});
   // The server stamps posts with its own time: the periods start from it.
   f.clock.setNow(Timestamp::fromMillis(QDateTime::currentMSecsSinceEpoch() - 1000));
@@ -285,9 +285,15 @@ TEST(DiscussionPoll, AFailedCheckLooksAtItsPeriodAgainAndAnOfflinePollWaits) {
   ASSERT_TRUE(backing.call(QStringLiteral("discussion"), QStringLiteral("approvePost"),
                            Json{{"moderatorId", kMeId}, {"postId", post->at("id")}}));
   await(service._poll());
-  ASSERT_TRUE(pumpUntil([&] { return !f.server.callsOf("notifications", "createNotification").isEmpty(); }));
-  EXPECT_TRUE(f.server.callsOf("notifications", "createNotification")[0].raw.contains(
-      R"("title":"New discussion post: \"Hello\"")"));
+  // The author's notification of it, as the server stored it.
+  const auto noticeTitles = [&] {
+    QStringList out;
+    for (const auto& row : backing.store().ofOwner(QStringLiteral("AppNotification"), QString::fromLatin1(kMeId)))
+      out << jsonToQString(row.json().value("title", std::string()));
+    return out;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return !noticeTitles().isEmpty(); }));
+  EXPECT_EQ(noticeTitles(), QStringList{QStringLiteral("New discussion post: \"Hello\"")});
   EXPECT_EQ(service.periodStart(DiscussionPollService::NewPosts), f.clock.now());
   service.stop();
 }
