@@ -5,7 +5,12 @@
 
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/new_book_request.h"
+#include "client/protocol/definitions/new_project_request.h"
+#include "client/protocol/definitions/new_scene_request.h"
 #include "client/protocol/definitions/project.h"
+#include "client/protocol/record_codec.h"
+#include "server/local/store.h"
 #include "platform/async/fake_clock.h"
 #include "platform/json/json.h"
 #include "platform/prefs/memory_preferences.h"
@@ -39,9 +44,6 @@ inline QCoro::Task<void> nothing() { co_return; }
 
 // The local server behind the double answers the notifications, discussions and search; the double only
 // injects the faults a test scripts on it (failed or held-back calls).
-// The project serveSearchableProject() stores.
-inline constexpr const char* kSearchableProjectId = "90000000-0000-4000-8000-000000000001";
-
 struct FrameFixture {
   FakeServer server;
   qv::FakeClock clock;
@@ -84,30 +86,42 @@ struct FrameFixture {
     co_return;
   }
 
-  // The author of `profileId` on the local server with one project, "Rope Walk", whose chapter holds the
-  // scenes "Opening" and "Telescope"; the search bar's queries are the server's to answer.
-  void serveSearchableProject(const char* profileId) {
+  // The author of `profileId` on the local server with one project, "Rope Walk", made through the
+  // server's own calls: its book "The Ledger", whose first chapter, "Beginnings", holds the scenes
+  // "Opening" and "Telescope". The search bar's queries are the server's to answer. The project's id.
+  QString serveSearchableProject(const char* profileId) {
     LocalBacking& backing = LocalBacking::of(server);
     backing.actAs(QString::fromLatin1(profileId));
-    auto record = [](const char* id, const char* key, const char* text) {
-      qv::Json json = qv::Json::object();
-      json["id"] = id;
-      json[key] = text;
-      json["createdAt"] = "2026-01-01T00:00:00.000Z";
-      return json;
+    const auto call = [&](const char* endpoint, const char* method, qv::Json args) {
+      const auto answer = backing.call(QString::fromLatin1(endpoint), QString::fromLatin1(method), std::move(args));
+      EXPECT_TRUE(answer) << endpoint << "." << method;
+      return answer.value_or(qv::Json());
     };
-    qv::Json opening = record("5ce00000-0000-4000-8000-000000000001", "title", "Opening");
-    qv::Json telescope = record("5ce00000-0000-4000-8000-000000000002", "title", "Telescope");
-    qv::Json chapter = record("c4a00000-0000-4000-8000-000000000001", "title", "Beginnings");
-    chapter["scenes"] = qv::Json::array({opening, telescope});
-    qv::Json draft = record("d4a00000-0000-4000-8000-000000000001", "name", "First draft");
-    draft["chapters"] = qv::Json::array({chapter});
-    qv::Json book = record("b00c0000-0000-4000-8000-000000000001", "title", "The Ledger");
-    book["drafts"] = qv::Json::array({draft});
-    qv::Json project = record(kSearchableProjectId, "name", "Rope Walk");
-    project["books"] = qv::Json::array({book});
-    backing.putProjectTree(project);
+    const auto idOf = [](const qv::Json& record) { return record.value("id", std::string()); };
+    qv::NewProjectRequest request;
+    request.authorProfile = qv::fromJson<qv::AuthorProfile>(
+        backing.store().record(QStringLiteral("AuthorProfile"), QString::fromLatin1(profileId))->json());
+    request.name = QStringLiteral("Rope Walk");
+    const qv::Json project = call("projects", "createProject", qv::Json{{"req", qv::toJson(request)}});
+    qv::NewBookRequest book;
+    book.project = qv::fromJson<qv::Project>(project);
+    book.title = QStringLiteral("The Ledger");
+    call("projects", "createBook", qv::Json{{"req", qv::toJson(book)}});
+    // The book's first draft comes with a chapter and a scene of their own, renamed here.
+    const QString projectId = QString::fromStdString(idOf(project));
+    const auto chapters = backing.store().ofProject(QStringLiteral("Chapter"), projectId);
+    const auto scenes = backing.store().ofProject(QStringLiteral("Scene"), projectId);
+    EXPECT_EQ(chapters.size(), 1u);
+    EXPECT_EQ(scenes.size(), 1u);
+    if (chapters.empty() || scenes.empty()) return projectId;
+    call("projects", "renameChapter", qv::Json{{"chapterId", chapters[0].id.toStdString()}, {"newTitle", "Beginnings"}});
+    call("projects", "renameScene", qv::Json{{"sceneId", scenes[0].id.toStdString()}, {"newName", "Opening"}});
+    qv::NewSceneRequest scene;
+    scene.chapterId = qv::Uuid::parse(chapters[0].id);
+    scene.name = QStringLiteral("Telescope");
+    call("projects", "createScene", qv::Json{{"req", qv::toJson(scene)}});
     backing.route(QStringLiteral("search"), QStringLiteral("search"), {});
+    return projectId;
   }
 
   void signIn(const qv::AuthorProfile& profile) {

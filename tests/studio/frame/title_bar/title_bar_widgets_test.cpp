@@ -123,11 +123,11 @@ TEST(WindowButtons, TheMiddleButtonFollowsTheWindowWhateverChangedIt) {
 TEST(SearchBarView, TheOpenFieldShowsItsTextWholeAndAReplyOfUnlistedKindsAnEmptyPanel) {
   FrameFixture f;
   f.signIn(profileNamed(kMeId, "Me"));
-  f.serveSearchableProject(kMeId);
+  const QString project = f.serveSearchableProject(kMeId);
   // A note of the project: the server finds it, and notes are a kind the bar does not list.
   Note note;
   note.id = Uuid::mint();
-  note.projectId = Uuid::parse(QString::fromLatin1(kSearchableProjectId));
+  note.projectId = Uuid::parse(project);
   note.name = QStringLiteral("Hidden harbour");
   LocalBacking& backing = LocalBacking::of(f.server);
   ASSERT_TRUE(backing.call(QStringLiteral("note"), QStringLiteral("createNote"), Json{{"note", toJson(note)}}));
