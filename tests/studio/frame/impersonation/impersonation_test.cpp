@@ -66,15 +66,12 @@ class ImpersonationTest : public ::testing::Test {
   QWidget window;
 
   void SetUp() override {
-    // The local server keeps the log of who viewed whom; its author is support staff, as whoever runs the
-    // server made them.
+    // The local server keeps the log of who viewed whom; its author is support staff, as the server makes
+    // its first author.
     qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
     auto row = backing.store().record(QStringLiteral("AuthorProfile"), backing.authorId());
     ASSERT_TRUE(row);
-    Json body = row->json();
-    body["isSupportStaff"] = true;
-    row->body = QString::fromUtf8(dumpJson(body));
-    backing.store().put(*row);
+    ASSERT_TRUE(row->json().value("isSupportStaff", false));
     backing.route(QStringLiteral("admin"), QStringLiteral("logImpersonationStart"), {});
     backing.route(QStringLiteral("admin"), QStringLiteral("searchAuthors"), {});
     window.resize(900, 700);
