@@ -39,11 +39,17 @@ struct CountsFixture : ManuscriptFixture {
 
   CountsFixture() : ManuscriptFixture(countedProject()) {
     tree.editElsewhere(kSceneId.toString(), QStringLiteral(R"([{"insert":"One two three\n"}])"));
-    // The local server keeps the saves and counts the project's words; the double only drops the calls
-    // while the server is down.
+    // The local server keeps the saves, counts the project's words and answers what the title bar and the
+    // goals panel ask for (as the author the studio is signed in as); the double only drops the calls while
+    // the server is down.
     qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
-    for (const char* method : {"saveSceneContent", "getProjectWordCount"}) {
-      backing.route(QStringLiteral("projects"), QString::fromLatin1(method),
+    backing.actAs(kProfileId.toString());
+    for (const auto& [endpoint, method] :
+         {std::pair{"projects", "saveSceneContent"}, std::pair{"projects", "getProjectWordCount"},
+          std::pair{"projects", "getProjectsForAuthor"}, std::pair{"projects", "getTodaysWordGoal"},
+          std::pair{"team", "getTeamSharedProjects"}, std::pair{"notifications", "getNotifications"},
+          std::pair{"task", "getTasks"}}) {
+      backing.route(QString::fromLatin1(endpoint), QString::fromLatin1(method),
                     [this](const qvtest::FakeServer::Call&) -> std::optional<qvtest::FakeServer::Reply> {
                       if (!serverUp) return qvtest::FakeServer::Reply::dropped();
                       return std::nullopt;
