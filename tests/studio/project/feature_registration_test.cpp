@@ -18,6 +18,7 @@
 #include "tests/studio/project/almanac_feature.h"
 #include "tests/studio/project/project_tree_view_fixture.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QVBoxLayout>
 
@@ -55,6 +56,8 @@ struct TreeWindow {
 
   TreeWindow() {
     using qvtest::project_tree::listTask;
+    // The books' front and back matter are the local server's.
+    qvtest::LocalBacking::of(m.server).route(QStringLiteral("frontMatter"), QStringLiteral("getPagesForBook"), {});
     const OptionalId pid(kProjectId);
     m.extraOverrides = {
         workspaceTabOpenerProvider.overrideWithValue(std::shared_ptr<WorkspaceTabOpener>(opener)),

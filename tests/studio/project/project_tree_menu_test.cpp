@@ -13,6 +13,7 @@
 #include "studio/project/workspace_tree.h"
 #include "tests/studio/project/project_tree_view_fixture.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -155,6 +156,10 @@ struct MenuFixture {
 
   explicit MenuFixture(const qv::Project& project = twoPartProject()) : m(project) {
     services->install();
+    // The books' front and back matter and the order of their parts are the local server's.
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(m.server);
+    backing.route(QStringLiteral("frontMatter"), QStringLiteral("getPagesForBook"), {});
+    backing.route(QStringLiteral("bookPart"), QStringLiteral("reorderParts"), {});
     m.extraOverrides = {
         qv::workspaceTabOpenerProvider.overrideWithValue(std::shared_ptr<qv::WorkspaceTabOpener>(opener)),
         qv::planningFoldersProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) {
