@@ -50,6 +50,9 @@ struct BookServer {
   EntityDialogFixture& f;
   LocalBacking& backing;
   BookServer(EntityDialogFixture& fixture, std::vector<Book> books) : f(fixture), backing(LocalBacking::of(fixture.server)) {
+    // The author's own projects, as the server lists them for the profile the studio is signed in as.
+    backing.actAs(kProfileId.toString());
+    backing.route(QStringLiteral("projects"), QStringLiteral("getProjectsForAuthor"), {});
     backing.route(QStringLiteral("projects"), QStringLiteral("updateBook"), {});
     backing.route(QStringLiteral("fileUpload"), QStringLiteral("uploadCover"), {});
     set(std::move(books));
