@@ -69,6 +69,8 @@ struct SchemeWorld {
     backing.actAs(profile.id.toString());
     for (const char* method : {"listMySchemes", "saveScheme", "deleteScheme", "saveCopy"})
       backing.route(QStringLiteral("colorScheme"), QString::fromLatin1(method), {});
+    // The palette in use is stored on the author's profile.
+    backing.route(QStringLiteral("author"), QStringLiteral("setThemePalette"), {});
   }
   // A scheme the author saved before, as the server stored it.
   void stored(const CustomColorScheme& scheme) {
