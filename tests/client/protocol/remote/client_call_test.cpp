@@ -75,6 +75,8 @@ const E* failureOf(Fn&& fn, std::exception_ptr& keep) {
 
 TEST(RemoteCallWire, BodiesAreTheNamedArgumentsInOrderWithMethodLast) {
   FakeServer server;
+  // Only the request matters here: every call gets the same 200 "null".
+  server.handleTheRest([](const FakeServer::Call&) { return Reply::json("null"); });
   Client client(server.apiUrl().toString());
   struct Case {
     const char* endpoint;
@@ -138,9 +140,11 @@ TEST(RemoteCallWire, SignInCallsSendTheirArgumentsInDeclarationOrder) {
   Client client(server.apiUrl().toString());
   ScriptedKeys keys;
   client.setKeyProvider(&keys);
+  server.expect("emailIdp", "finishPasswordReset", Reply::json("null"));
   await(client.emailIdp.finishPasswordReset("fin", "n3w pass "));
-  // Only the request counts here (the double's "null" is no token): the local server's answers to the
+  // Only the request counts here (a "null" is no token): the local server's answers to the
   // registration steps are read in the server's account tests.
+  server.expect("emailIdp", "verifyRegistrationCode", Reply::json("null"));
   EXPECT_ANY_THROW(
       await(client.emailIdp.verifyRegistrationCode(Uuid::parse(QStringView(u"6f1c2a4e-8b3d-4c5e-9f70-112233445566")), "123")));
   server.expect("emailIdp", "finishRegistration", Reply::statusOnly(500));
@@ -517,6 +521,7 @@ TEST(RemoteCallLifetime, CallsOfAClientThatGoesStopWithoutTouchingIt) {
     // client here. Another client's call then shows what reached the server.
     keys.open();
     Client other(server.apiUrl().toString());
+    server.expect("projects", "after", Reply::json("null"));
     await(other.call<void>("projects", "after", {}));
     EXPECT_FALSE(task.isReady());
     const auto calls = server.calls();

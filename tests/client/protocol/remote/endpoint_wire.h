@@ -42,6 +42,8 @@ struct WireCase {
 // decode: only the request matters here) and compares the request with the case.
 inline void expectRequests(std::initializer_list<WireCase> cases) {
   FakeServer server;
+  // Only the request matters here: every call gets the same 200 "null".
+  server.handleTheRest([](const FakeServer::Call&) { return FakeServer::Reply::json("null"); });
   qv::Client client(server.apiUrl().toString());
   for (const WireCase& c : cases) {
     SCOPED_TRACE(std::string(c.endpoint) + "." + c.method);
