@@ -3,7 +3,9 @@
 // Targets: write + counts of 20,000 words < 5 ms; recount < 1 ms; 40 scenes (60,000 words) built and
 // first painted < 300 ms; one scene of 5 MB of text (about 835,000 words) built and first painted
 // < 300 ms; a keystroke in the last scene < 4 ms; the window thread's part of putting a
-// 20,000-word scene on disk against a crash while the author types < 8 ms.
+// 20,000-word scene on disk against a crash while the author types < 8 ms; in the same 5 MB scene, the
+// longest the window's thread is held at a time by the world-node mention scan and by the spelling
+// check after their pauses < 50 ms.
 
 #include "platform/async/fake_clock.h"
 #include "platform/json/json.h"
@@ -12,13 +14,24 @@
 #include "platform/richtext/document_text.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "platform/state/container.h"
+#include "source_dir.h"
 #include "studio/manuscript/document_editor.h"
+#include "studio/manuscript/document_editor_state.h"
+#include "studio/manuscript/manuscript_editor_features.h"
+#include "studio/manuscript/world_node_mention_scanner.h"
+#include "studio/providers/app_context_author.h"
+#include "studio/services/dictionary_spell_checker.h"
+#include "studio/services/spell_check_service.h"
+#include "studio/spell_check/quill_spell_checker.h"
+#include "studio/world_building/world_node_sources.h"
 #include "studio/manuscript/scene_text_keeper.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/project_loaders.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -90,6 +103,133 @@ void BM_FiveMegabyteScene(benchmark::State& state) {
   timeOpening(state, bench);
 }
 BENCHMARK(BM_FiveMegabyteScene)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Runs the event loop one pass at a time until `done`, after `start` (timed as a pass of its own): the
+// longest of those passes in milliseconds, or -1 when `done` never came.
+double longestStretch(const std::function<void()>& start, const std::function<bool()>& done) {
+  QElapsedTimer pass;
+  pass.start();
+  start();
+  double longest = double(pass.nsecsElapsed()) / 1e6;
+  QElapsedTimer overall;
+  overall.start();
+  while (!done()) {
+    if (overall.elapsed() > 120'000) return -1;
+    pass.restart();
+    QCoreApplication::processEvents();
+    longest = std::max(longest, double(pass.nsecsElapsed()) / 1e6);
+  }
+  return longest;
+}
+
+constexpr int kFiveMegabytes = 835'000;
+
+// A project of fifty world nodes, one of them named in every paragraph of the bench's prose.
+class BenchWorld : public qv::WorldNodeSources {
+ public:
+  BenchWorld() {
+    for (int i = 0; i < 50; ++i) {
+      qv::WorldNode node{};
+      node.projectId = project;
+      node.type = qv::WorldNodeType::character;
+      node.sortOrder = i;
+      node.name = i == 0 ? QStringLiteral("Marked Lark") : QStringLiteral("Keeper%1 Vantor%2").arg(i).arg(i * 3);
+      list.push_back(node);
+    }
+  }
+  std::optional<std::vector<qv::WorldNode>> nodes(const qv::Uuid&) const override { return list; }
+  std::optional<std::vector<qv::WorldNodeTemplate>> templates(const qv::Uuid&) const override {
+    return std::vector<qv::WorldNodeTemplate>{};
+  }
+  qv::WorldNodeLinksVisibility visibility() const override { return qv::WorldNodeLinksVisibility::always; }
+
+  qv::Uuid project = qv::Uuid::mint();
+  std::vector<qv::WorldNode> list;
+};
+
+// The pause after the last change ends and the scene's mentions are found and marked (about 8,000).
+void BM_FiveMegabyteSceneMentionScan(benchmark::State& state) {
+  qvbench::targetBelow(state, "longest_stretch_ms", 50);
+  auto world = std::make_shared<BenchWorld>();
+  qv::AuthorProfile author{};
+  author.currentProjectId = world->project;
+  std::vector<qv::state::Override> extra{
+      qv::worldNodeSourcesProvider.overrideWith([world](qv::state::Ref&) { return std::shared_ptr<qv::WorldNodeSources>(world); }),
+      qv::appContextAuthorReaderProvider.overrideWithValue(std::function<std::optional<qv::AuthorProfile>()>([author] { return author; })),
+      qv::manuscriptEditorSeamsOverride()};
+  ChapterBench bench(1, kFiveMegabytes, std::move(extra));
+  const qv::Uuid sceneId = bench.config.chapter->scenes->front().id;
+  double longest = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto editor = bench.open();
+    qv::WorldNodeMentionScanner& scanner = qv::WorldNodeMentionScanner::of(editor->state());
+    qv::RichTextEditor* controller = editor->state().controllerFor(sceneId);
+    state.ResumeTiming();
+    const double stretch = longestStretch([&] { bench.clock.advance(std::chrono::seconds(1)); }, [&] {
+      return !scanner.hasPendingScan(sceneId) && !scanner.isScanning(sceneId);
+    });
+    state.PauseTiming();
+    if (stretch < 0 || !qv::writeQuillDocument(controller->delta()).contains(QStringLiteral("worldNode"))) {
+      state.SkipWithError("the scan did not mark the scene");
+      return;
+    }
+    longest = std::max(longest, stretch);
+    editor.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["longest_stretch_ms"] = longest;
+}
+BENCHMARK(BM_FiveMegabyteSceneMentionScan)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The pause after the last change ends and the scene's spelling is checked on the installed word list
+// and underlined.
+void BM_FiveMegabyteSceneSpellCheck(benchmark::State& state) {
+  qvbench::targetBelow(state, "longest_stretch_ms", 50);
+  const QString list = QStringLiteral(QV_SOURCE_DIR "/assets/dictionaries/en_words.txt");
+  if (!QFile::exists(list)) {
+    state.SkipWithError("the word list is missing: run scripts/install-dictionaries");
+    return;
+  }
+  auto dictionary = std::make_shared<qv::DictionarySpellChecker>(list, nullptr);
+  {
+    auto loading = dictionary->_ensureLoaded();
+    QElapsedTimer waited;
+    waited.start();
+    while (!dictionary->isLoaded() && waited.elapsed() < 30'000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  auto service = std::make_shared<qv::SpellCheckService>(dictionary, nullptr);
+  ChapterBench bench(1, kFiveMegabytes);
+  const qv::Uuid sceneId = bench.config.chapter->scenes->front().id;
+  auto editor = bench.open();
+  qv::RichTextEditor* controller = editor->state().controllerFor(sceneId);
+  double longest = 0;
+  for (auto _ : state) {
+    std::unique_ptr<qv::QuillSpellChecker> checker;
+    bool checked = false;
+    const double stretch = longestStretch(
+        [&] {
+          checker = std::make_unique<qv::QuillSpellChecker>(*controller, service, bench.clock);
+          QObject::connect(checker.get(), &qv::SceneSpellChecker::changed, [&] { checked = true; });
+          bench.clock.advance(qv::QuillSpellChecker::kDebounce);
+        },
+        [&] { return checked && !checker->isPending(); });
+    state.PauseTiming();
+    if (stretch < 0) {
+      state.SkipWithError("the check did not finish");
+      return;
+    }
+    longest = std::max(longest, stretch);
+    state.counters["issues"] = double(checker->issues().size());
+    checker.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["longest_stretch_ms"] = longest;
+}
+BENCHMARK(BM_FiveMegabyteSceneSpellCheck)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_KeystrokeInLastSceneOfChapter(benchmark::State& state) {
   qvbench::targetMs(state, 4);

@@ -66,8 +66,8 @@ struct ChapterBench {
   std::unique_ptr<qv::state::Container> container;
   qv::DocumentEditorConfig config;
 
-  // `scenes` scenes of `words` words each.
-  explicit ChapterBench(int scenes, int words = 1500) {
+  // `scenes` scenes of `words` words each; `extra` adds to what the container serves.
+  explicit ChapterBench(int scenes, int words = 1500, std::vector<qv::state::Override> extra = {}) {
     qv::Chapter chapter{};
     chapter.title = QStringLiteral("Long chapter");
     chapter.chapterNumber = 3;
@@ -83,6 +83,7 @@ struct ChapterBench {
       overrides.push_back(
           qv::sceneContentProvider(scene.id).overrideWith([text](qv::state::Ref&) { return storedScene(text); }));
     }
+    for (auto& more : extra) overrides.push_back(std::move(more));
     container = std::make_unique<qv::state::Container>(std::move(overrides));
     config.chapter = chapter;
   }

@@ -19,6 +19,7 @@
 #include "studio/world_building/world_node_sources.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
@@ -66,6 +67,30 @@ std::optional<std::pair<QString, int>> mentionAt(const Delta& document, int posi
     start += length;
   }
   return std::nullopt;
+}
+
+// The marks of the text's [from, to) appended to `marks`: each match (ordered, inside the range) carries
+// its nodes, and every other character loses any mark; the lines' "\n" are left alone.
+template <typename It>
+void appendMarks(Delta& marks, const QString& text, int from, int to, It first, It last) {
+  const Attributes cleared = Attributes().with(kWorldNodeAttribute, Json());
+  const auto clearGap = [&](int gapFrom, int gapTo) {
+    int run = gapFrom;
+    for (int i = gapFrom; i < gapTo; ++i) {
+      if (text[i] != u'\n') continue;
+      marks.retain(i - run, cleared);
+      marks.retain(1);
+      run = i + 1;
+    }
+    marks.retain(gapTo - run, cleared);
+  };
+  int position = from;
+  for (It match = first; match != last; ++match) {
+    clearGap(position, match->start);
+    marks.retain(match->length, Attributes().with(kWorldNodeAttribute, encodeWorldNodeIds(match->nodeIds).toStdString()));
+    position = match->start + match->length;
+  }
+  clearGap(position, to);
 }
 
 void indexNodes(const std::vector<WorldNode>& nodes, std::map<QString, const WorldNode*>& byId) {
@@ -120,6 +145,7 @@ WorldNodeMentionScanner::WorldNodeMentionScanner(DocumentEditorState& state)
 
 WorldNodeMentionScanner::~WorldNodeMentionScanner() {
   m_scans.clear();
+  m_passes.clear();
   m_dismissal.reset();
   delete m_card.data();
 }
@@ -144,8 +170,9 @@ void WorldNodeMentionScanner::scheduleScan(const Uuid& sceneId) {
   if (m_state.isDisposed()) return;
   m_scans.erase(sceneId);
   if (!m_sources || m_sources->visibility() == WorldNodeLinksVisibility::off) return;
+  m_passes.erase(sceneId);
   m_scans[sceneId] = m_ref->read(clockProvider)->singleShot(world_node_mention_scanner::kScanDelay, [this, sceneId] {
-    if (!m_state.isDisposed()) applyAnnotations(sceneId);
+    if (!m_state.isDisposed()) startScan(sceneId);
   });
 }
 
@@ -154,41 +181,58 @@ bool WorldNodeMentionScanner::hasPendingScan(const Uuid& sceneId) const {
   return at != m_scans.end() && at->second && at->second->isActive();
 }
 
-void WorldNodeMentionScanner::applyAnnotations(const Uuid& sceneId) {
-  if (m_state.isDisposed() || !m_sources || m_sources->visibility() == WorldNodeLinksVisibility::off) return;
-  if (m_annotating || m_state.isSuppressingTracking()) return;
+struct WorldNodeMentionScanner::Candidates {
+  RichTextEditor* editor = nullptr;
+  Uuid projectId;
+  std::vector<WorldNode> nodes;
+};
+
+// A pass `startScan` began: the text it reads, how far it got and what it found so far.
+struct WorldNodeMentionScanner::Pass {
+  std::uint64_t number = 0;
+  QPointer<RichTextEditor> editor;
+  Uuid projectId;
+  std::vector<WorldNode> candidates;
+  QString text;
+  int end = 0;       // the last line's "\n", never marked
+  int position = 0;  // where the next step starts: the start of a line
+  std::vector<WorldNodeMentionMatch> matches;
+  // Set when the text changed under the pass: its next step starts it again.
+  bool stale = false;
+  // What marking a line cost the window in the last step that marked any, in microseconds; none
+  // before the first. Marking costs more the further the lines are into a long scene.
+  std::optional<double> markCostPerLine;
+  QMetaObject::Connection watch;
+  ~Pass() { QObject::disconnect(watch); }
+};
+
+std::optional<WorldNodeMentionScanner::Candidates> WorldNodeMentionScanner::_candidates(const Uuid& sceneId) const {
+  if (m_state.isDisposed() || !m_sources || m_sources->visibility() == WorldNodeLinksVisibility::off) return std::nullopt;
+  if (m_annotating || m_state.isSuppressingTracking()) return std::nullopt;
   RichTextEditor* editor = m_state.controllerFor(sceneId);
   const auto projectId = _projectId();
-  if (!editor || !projectId) return;
+  if (!editor || !projectId) return std::nullopt;
   const auto nodes = m_sources->nodes(*projectId);
-  if (!nodes || nodes->empty()) return;
-  const std::vector<WorldNode> candidates = flattenWorldNodes(*nodes);
+  if (!nodes || nodes->empty()) return std::nullopt;
+  std::vector<WorldNode> candidates = flattenWorldNodes(*nodes);
   // Only folders: nothing can be mentioned, and marks already there stay.
-  if (candidates.empty()) return;
+  if (candidates.empty()) return std::nullopt;
+  return Candidates{editor, *projectId, std::move(candidates)};
+}
+
+bool WorldNodeMentionScanner::isScanning(const Uuid& sceneId) const { return m_passes.count(sceneId) > 0; }
+
+void WorldNodeMentionScanner::applyAnnotations(const Uuid& sceneId) {
+  auto found = _candidates(sceneId);
+  if (!found) return;
+  m_passes.erase(sceneId);  // this pass supersedes one part way
+  RichTextEditor* editor = found->editor;
   const QString text = plainText(editor->delta());
   const int end = int(text.size()) - 1;
   if (end < 1) return;
-  const std::vector<WorldNodeMentionMatch> matches = findWorldNodeMentionMatches(text, candidates);
-
-  const Attributes cleared = Attributes().with(kWorldNodeAttribute, Json());
+  const std::vector<WorldNodeMentionMatch> matches = findWorldNodeMentionMatches(text, found->nodes);
   Delta marks;
-  const auto clearGap = [&](int from, int to) {
-    int run = from;
-    for (int i = from; i < to; ++i) {
-      if (text[i] != u'\n') continue;
-      marks.retain(i - run, cleared);
-      marks.retain(1);
-      run = i + 1;
-    }
-    marks.retain(to - run, cleared);
-  };
-  int position = 0;
-  for (const WorldNodeMentionMatch& match : matches) {
-    clearGap(position, match.start);
-    marks.retain(match.length, Attributes().with(kWorldNodeAttribute, encodeWorldNodeIds(match.nodeIds).toStdString()));
-    position = match.start + match.length;
-  }
-  clearGap(position, end);
+  world_node_mention_scanner::appendMarks(marks, text, 0, end, matches.begin(), matches.end());
   marks.chop();
   // A pass that finds the marks as they are changes nothing on screen either.
   if (!marks.isEmpty() && !(editor->delta().compose(marks) == editor->delta())) {
@@ -201,7 +245,132 @@ void WorldNodeMentionScanner::applyAnnotations(const Uuid& sceneId) {
       qWarning() << "Could not mark world-node mentions:" << error.what();
     }
   }
-  _syncMentions(sceneId, *projectId, matches);
+  _syncMentions(sceneId, found->projectId, matches);
+}
+
+void WorldNodeMentionScanner::startScan(const Uuid& sceneId) {
+  auto found = _candidates(sceneId);
+  if (!found) {
+    m_passes.erase(sceneId);
+    return;
+  }
+  // A name or tag over two lines would be missed line by line: such a world is scanned in one go.
+  const auto multiline = [](const QString& term) { return term.contains(u'\n'); };
+  for (const WorldNode& node : found->nodes)
+    if (multiline(node.name) || (node.tags && std::any_of(node.tags->begin(), node.tags->end(), multiline)))
+      return applyAnnotations(sceneId);
+  auto pass = std::make_unique<Pass>();
+  pass->number = ++m_passNumber;
+  pass->editor = found->editor;
+  pass->projectId = found->projectId;
+  pass->candidates = std::move(found->nodes);
+  pass->text = plainText(found->editor->delta());
+  pass->end = int(pass->text.size()) - 1;
+  if (pass->end < 1) {
+    m_passes.erase(sceneId);
+    return;
+  }
+  Pass* raw = pass.get();
+  pass->watch = connect(found->editor, &RichTextEditor::deltaChanged, this, [this, raw] {
+    if (!m_annotating) raw->stale = true;
+  });
+  m_passes[sceneId] = std::move(pass);
+  QTimer::singleShot(0, this, [this, sceneId, number = raw->number] { _step(sceneId, number); });
+}
+
+void WorldNodeMentionScanner::_step(const Uuid& sceneId, std::uint64_t passNumber) {
+  const auto at = m_passes.find(sceneId);
+  if (at == m_passes.end() || at->second->number != passNumber) return;  // superseded or cancelled
+  Pass& pass = *at->second;
+  RichTextEditor* editor = pass.editor;
+  if (m_state.isDisposed() || !editor) {
+    m_passes.erase(at);
+    return;
+  }
+  if (pass.stale || m_state.isSuppressingTracking()) {
+    // Positions found so far may have moved: the pass starts over on the text as it is now.
+    return startScan(sceneId);
+  }
+  const QString& text = pass.text;
+  QElapsedTimer held;
+  held.start();
+  const size_t firstMatch = pass.matches.size();
+  int changedFrom = -1;
+  int changedTo = -1;
+  int markedLines = 0;  // from the first line to mark to the last, all marked again together
+  int linesSinceChange = 0;
+  // Where the editor's runs stand: walked forward with the lines.
+  const auto& ops = editor->delta().ops();
+  size_t op = 0;
+  int opStart = 0;
+  do {
+    const int start = pass.position;
+    const qsizetype newline = text.indexOf(u'\n', start);
+    const int stop = newline < 0 ? pass.end : std::min(int(newline), pass.end);
+    std::vector<WorldNodeMentionMatch> line = findWorldNodeMentionMatches(text.mid(start, stop - start), pass.candidates);
+    // The marks the line should carry, character by character, against those it carries.
+    std::vector<QString> wanted(size_t(stop - start));
+    for (WorldNodeMentionMatch& match : line) {
+      match.start += start;
+      const QString value = encodeWorldNodeIds(match.nodeIds);
+      for (int i = match.start; i < match.start + match.length; ++i) wanted[size_t(i - start)] = value;
+    }
+    bool differs = false;
+    while (op < ops.size() && opStart + ops[op].length() <= start) opStart += ops[op++].length();
+    for (size_t o = op, oStart = size_t(opStart); o < ops.size() && int(oStart) < stop && !differs;
+         oStart += size_t(ops[o].length()), ++o) {
+      const std::optional<QString> current = world_node_mention_scanner::mentionValue(ops[o]);
+      const int a = std::max(start, int(oStart));
+      const int b = std::min(stop, int(oStart) + ops[o].length());
+      for (int i = a; i < b && !differs; ++i) {
+        const QString& want = wanted[size_t(i - start)];
+        differs = current ? *current != want || want.isEmpty() : !want.isEmpty();
+      }
+    }
+    if (changedFrom >= 0) ++linesSinceChange;
+    if (differs) {
+      if (changedFrom < 0) {
+        changedFrom = start;
+        linesSinceChange = 1;
+      }
+      changedTo = stop;
+      markedLines = linesSinceChange;
+    }
+    for (WorldNodeMentionMatch& match : line) pass.matches.push_back(std::move(match));
+    pass.position = newline < 0 ? pass.end : int(newline) + 1;
+    if (markedLines > 0 && !pass.markCostPerLine) break;  // the first marking shows what one costs
+  } while (pass.position < pass.end &&
+           double(held.nsecsElapsed()) / 1000 + linesSinceChange * pass.markCostPerLine.value_or(0) <
+               double(m_stepBudget.count()));
+  if (changedFrom >= 0) {
+    Delta marks;
+    marks.retain(changedFrom);
+    const auto first = std::find_if(pass.matches.begin() + std::ptrdiff_t(firstMatch), pass.matches.end(),
+                                    [&](const WorldNodeMentionMatch& m) { return m.start >= changedFrom; });
+    const auto last = std::find_if(first, pass.matches.end(), [&](const WorldNodeMentionMatch& m) { return m.start >= changedTo; });
+    world_node_mention_scanner::appendMarks(marks, text, changedFrom, changedTo, first, last);
+    marks.chop();
+    QScopedValueRollback<bool> annotating(m_annotating, true);
+    const TextSelection kept = editor->selection();
+    QElapsedTimer marking;
+    marking.start();
+    try {
+      editor->compose(marks, ChangeSource::Silent);
+      editor->setSelection(kept);
+    } catch (const std::exception& error) {
+      qWarning() << "Could not mark world-node mentions:" << error.what();
+    }
+    pass.markCostPerLine = double(marking.nsecsElapsed()) / 1000 / std::max(1, markedLines);
+  }
+  if (pass.position < pass.end) {
+    QTimer::singleShot(0, this, [this, sceneId, passNumber] { _step(sceneId, passNumber); });
+    return;
+  }
+  const std::vector<WorldNodeMentionMatch> matches = std::move(pass.matches);
+  const Uuid projectId = pass.projectId;
+  m_passes.erase(at);
+  _syncMentions(sceneId, projectId, matches);
+  emit scanFinished(sceneId);
 }
 
 // ---- reporting ----
@@ -281,6 +450,7 @@ void WorldNodeMentionScanner::_onVisibilityChanged() {
   if (m_state.isDisposed()) return;
   m_scans.clear();
   const WorldNodeLinksVisibility visibility = m_sources->visibility();
+  if (visibility == WorldNodeLinksVisibility::off) m_passes.clear();
   if (visibility == WorldNodeLinksVisibility::off ||
       (visibility == WorldNodeLinksVisibility::whileControlPressed && !m_controlPressed))
     hideCard();
@@ -289,7 +459,7 @@ void WorldNodeMentionScanner::_onVisibilityChanged() {
   QTimer::singleShot(0, this, [this] {
     if (m_state.isDisposed()) return;
     for (const Scene& scene : m_state.renderedScenes())
-      if (m_state.isLoaded(scene.id)) applyAnnotations(scene.id);
+      if (m_state.isLoaded(scene.id)) startScan(scene.id);
   });
 }
 

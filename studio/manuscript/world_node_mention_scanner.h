@@ -12,6 +12,8 @@
 #include <QRect>
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,8 +42,15 @@ class WorldNodeMentionScanner : public QObject {
   // Cancels the scene's pending scan and, unless links are off, starts a new 800 ms wait.
   void scheduleScan(const Uuid& sceneId);
   bool hasPendingScan(const Uuid& sceneId) const;
-  // Marks the scene's mentions now and reports them.
+  // Marks the scene's mentions now, in one go, and reports them.
   void applyAnnotations(const Uuid& sceneId);
+  // Marks the scene's mentions a few paragraphs at a time, each step a zero timer of its own that
+  // holds the window for about `stepBudget`, and reports them at the end (`scanFinished`). A change of
+  // the text between steps starts the pass again on the new text. What it marks and reports is what
+  // `applyAnnotations` would.
+  void startScan(const Uuid& sceneId);
+  bool isScanning(const Uuid& sceneId) const;
+  void setStepBudget(std::chrono::microseconds budget) { m_stepBudget = budget; }
 
   // A report of some scene is on its way to the server.
   bool isReporting() const;
@@ -61,10 +70,18 @@ class WorldNodeMentionScanner : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+ signals:
+  // A pass `startScan` began has marked the whole scene and sent its report.
+  void scanFinished(const qv::Uuid& sceneId);
+
  private:
   explicit WorldNodeMentionScanner(DocumentEditorState& state);
   struct Report;
   struct SceneReports;
+  struct Pass;
+  struct Candidates;
+  std::optional<Candidates> _candidates(const Uuid& sceneId) const;
+  void _step(const Uuid& sceneId, std::uint64_t passNumber);
   std::optional<Uuid> _projectId() const;
   std::vector<WorldNode> _resolve(const QStringList& ids) const;
   void _syncMentions(const Uuid& sceneId, const Uuid& projectId, const std::vector<WorldNodeMentionMatch>& matches);
@@ -82,6 +99,9 @@ class WorldNodeMentionScanner : public QObject {
   bool m_annotating = false;
   std::map<Uuid, QStringList> m_syncedMentionIds;
   std::map<Uuid, std::shared_ptr<SceneReports>> m_reports;
+  std::map<Uuid, std::unique_ptr<Pass>> m_passes;
+  std::uint64_t m_passNumber = 0;
+  std::chrono::microseconds m_stepBudget{8000};
   bool m_controlPressed = false;
   std::map<QObject*, Uuid> m_viewports;
   QPointer<WorldNodeHoverCard> m_card;

@@ -297,3 +297,99 @@ TEST_F(WorldNodeScanTest, ControlKeyShowsLinksWhileHeld) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// A long scene is marked a line per step. Whatever changes the text between two steps, the pass ends
+// with the marks and the report one whole pass over the final text gives: it finds nothing to change.
+TEST_F(WorldNodeScanTest, StepwisePassMarksWhatTheWholePassWouldAcrossEdits) {
+  const Attributes bold(Json{{"bold", true}});
+  const Attributes staleMark = Attributes().with(kWorldNodeAttribute, kAnn);
+  Delta stored;
+  for (int line = 0; line < 30; ++line) {
+    stored.insert(QStringLiteral("Mary Anne saw "));
+    stored.insert(QStringLiteral("Anna"), line % 3 == 0 ? bold : Attributes());
+    stored.insert(QStringLiteral(" by the "));
+    // A mark left from an older world on a word no node names any more.
+    stored.insert(QStringLiteral("mill"), line % 4 == 1 ? staleMark : Attributes());
+    stored.insert(line % 5 == 2 ? QStringLiteral(", and Ann.\n") : QStringLiteral(" at dusk.\n"));
+  }
+  struct Row {
+    const char* name;
+    // Applied once the pass has marked its first line.
+    std::function<void(RichTextEditor&)> edit;
+    // The edit asks for a new pass after the pause instead of restarting the one running.
+    bool waitsForPause;
+  };
+  const std::vector<Row> rows{
+      {"a line typed at the top moves every later mention",
+       [](RichTextEditor& c) { c.compose(Delta().insert(QStringLiteral("Ann came first.\n")), ChangeSource::User); }, true},
+      {"a change applied without an edit of the author's",
+       [](RichTextEditor& c) { c.compose(Delta().retain(200).insert(QStringLiteral(" Anna Vellacourt ")), ChangeSource::Silent); },
+       false},
+      {"a mention cut in two further down",
+       [](RichTextEditor& c) { c.compose(Delta().retain(c.delta().length() - 20).insert(QStringLiteral("x")), ChangeSource::Silent); },
+       false},
+      {"a mention deleted where the pass already was",
+       [](RichTextEditor& c) { c.compose(Delta().remove(9), ChangeSource::User); }, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WorldFixture f(writeQuillDocument(stored));
+    f.world->list = std::vector<WorldNode>{worldNode(kMary, QStringLiteral("Mary Anne")),
+                                           worldNode(kVellacourt, QStringLiteral("Anna Vellacourt")),
+                                           worldNode(kAnna, QStringLiteral("Anna")), worldNode(kAnn, QStringLiteral("Ann"))};
+    DocumentEditor& e = f.openReady();
+    WorldNodeMentionScanner& scanner = WorldFixture::scanner(e);
+    scanner.setStepBudget(0us);
+    RichTextEditor& c = WorldFixture::controller(e);
+    int finished = 0;
+    QObject::connect(&scanner, &WorldNodeMentionScanner::scanFinished, &scanner, [&](const Uuid& id) {
+      if (id == kSceneId) ++finished;
+    });
+    // How many runs reading `text` carry a mark.
+    const auto marked = [&](const QString& text) {
+      int count = 0;
+      for (const DeltaOp& op : c.delta().ops())
+        if (op.text == text && op.attributes.find(kWorldNodeAttribute)) ++count;
+      return count;
+    };
+    f.clock.advance(800ms);
+    ASSERT_TRUE(scanner.isScanning(kSceneId));
+    ASSERT_TRUE(pumpUntil([&] { return marked(QStringLiteral("Mary Anne")) > 0; }));
+    ASSERT_TRUE(scanner.isScanning(kSceneId)) << "the pass ended in one step";
+    EXPECT_EQ(f.reports().size(), 0) << "nothing is reported before the pass ends";
+    row.edit(c);
+    if (row.waitsForPause) {
+      EXPECT_FALSE(scanner.isScanning(kSceneId));
+      f.clock.advance(800ms);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return finished == 1; }));
+    ASSERT_TRUE(WorldFixture::reportsDone(e));
+    const QString stepwise = WorldFixture::content(e);
+    const Json stepwiseReport = f.lastReport().at("mentions");
+    EXPECT_EQ(marked(QStringLiteral("mill")), 0) << "stale marks went";
+    EXPECT_GE(marked(QStringLiteral("Mary Anne")), 29);
+
+    scanner.applyAnnotations(kSceneId);
+    ASSERT_TRUE(WorldFixture::reportsDone(e));
+    EXPECT_EQ(WorldFixture::content(e), stepwise);
+    Json wholeReport = f.lastReport().at("mentions");
+    ASSERT_EQ(wholeReport.size(), stepwiseReport.size());
+    for (size_t i = 0; i < wholeReport.size(); ++i) {
+      Json a = wholeReport[i];
+      Json b = stepwiseReport[i];
+      // Each report mints its own record ids and time.
+      for (Json* mention : {&a, &b}) {
+        mention->erase("id");
+        mention->erase("updatedAt");
+      }
+      EXPECT_EQ(a, b) << i;
+    }
+    EXPECT_GT(wholeReport.size(), 60u);
+  }
+}
+
+}  // namespace
+}  // namespace qv::test
