@@ -9,6 +9,10 @@
 
 #include <QDebug>
 
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+
 namespace qv {
 
 namespace quill_spell_checker {
@@ -76,21 +80,42 @@ QCoro::Task<void> QuillSpellChecker::_check() {
   const QString text = _currentText();
   m_lastText = text;
   const std::uint64_t sequence = ++m_checkSequence;
-  std::optional<std::vector<SpellingIssue>> found;
+  std::vector<SpellingIssue> found;
+  bool failed = false;
   QString failure;
-  try {
-    // Named first: g++ 12 destroys temporaries of a co_await expression twice.
-    auto checking = m_service->check(text);
-    found = co_await std::move(checking);
-  } catch (...) {
-    failure = describeException(std::current_exception());
+  // Whole lines at a time, the window's events handled between them: a word never spans lines, so
+  // the issues are those of the whole text at once.
+  for (qsizetype from = 0; from < text.size();) {
+    const qsizetype newline = text.indexOf(u'\n', std::min(text.size(), from + m_linesChunk) - 1);
+    const qsizetype to = newline < 0 ? text.size() : newline + 1;
+    try {
+      // Named first: g++ 12 destroys temporaries of a co_await expression twice.
+      auto checking = m_service->check(text.mid(from, to - from));
+      std::vector<SpellingIssue> part = co_await std::move(checking);
+      for (SpellingIssue& issue : part) {
+        issue.start += int(from);
+        found.push_back(std::move(issue));
+      }
+    } catch (...) {
+      failed = true;
+      failure = describeException(std::current_exception());
+    }
+    if (!self || m_disposed || sequence != m_checkSequence) co_return;
+    if (failed) break;
+    from = to;
+    if (from < text.size()) {
+      auto pausing = QCoro::sleepFor(std::chrono::milliseconds(0));
+      co_await std::move(pausing);
+      if (!self || m_disposed || sequence != m_checkSequence) co_return;
+      // The text moved on: the change that moved it has scheduled the next check.
+      if (m_lastText != text) co_return;
+    }
   }
-  if (!self || m_disposed || sequence != m_checkSequence) co_return;
   // The text moved on while this check ran: its offsets no longer fit, and the change that moved it
   // has scheduled the next check.
   if (m_lastText != text) co_return;
-  if (found) {
-    m_issues = std::move(*found);
+  if (!failed) {
+    m_issues = std::move(found);
     m_checkedText = text;
   } else {
     qDebug().noquote() << QStringLiteral("Error checking spelling: ") + failure;

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,9 @@ class QuillSpellChecker : public SceneSpellChecker {
   bool applyCorrection(const SpellingIssue& issue, const QString& replacement,
                        const std::optional<QString>& shownWord = std::nullopt) override;
   void forceRecheck() override;
+  // About how many characters one step of a check reads (always whole lines) before the window's
+  // events are handled again.
+  void setStepCharacters(qsizetype characters) { m_linesChunk = std::max<qsizetype>(1, characters); }
 
   // Stops the timer, leaves the editor alone and drops its listeners; later results are ignored.
   void dispose();
@@ -78,6 +82,7 @@ class QuillSpellChecker : public SceneSpellChecker {
   bool m_underlinesEnabled = true;
   bool m_disposed = false;
   std::uint64_t m_checkSequence = 0;
+  qsizetype m_linesChunk = 16 * 1024;
   std::vector<std::function<void()>> m_onDispose;
 };
 

@@ -202,6 +202,52 @@ TEST(QuillSpellChecker, DisposingLeavesTheEditorAloneAndIgnoresLateResults) {
   EXPECT_EQ(f.clock.pendingTimers(), 0);
 }
 
+// A long text is checked a few lines per step, the window's events handled between steps. Whatever
+// happens between two steps, the issues drawn at the end are those of one check of the whole text.
+TEST(QuillSpellChecker, AStepwiseCheckFindsWhatOneWholeCheckFinds) {
+  QString lines;
+  for (int i = 0; i < 12; ++i)
+    lines += i % 3 == 0 ? QStringLiteral("teh quick fox\\n") : i % 3 == 1 ? QStringLiteral("a foxx ran\\n") : QStringLiteral("\\n");
+  const QByteArray text = (QStringLiteral(R"([{"insert":")") + lines + QStringLiteral(R"("}])")).toUtf8();
+  struct Row {
+    const char* name;
+    // Applied after the first step; none: the check runs through.
+    std::function<void(CheckerFixture&)> between;
+  };
+  const std::vector<Row> rows{
+      {"nothing changes between steps", nullptr},
+      {"a word typed at the top moves every later issue",
+       [](CheckerFixture& f) { f.type(0, QStringLiteral("teh ")); }},
+      {"a line removed where the check already was",
+       [](CheckerFixture& f) { f.editor.compose(Delta().remove(14), ChangeSource::User); }},
+      {"formatting only", [](CheckerFixture& f) {
+         f.editor.compose(Delta().retain(4).retain(5, Attributes(Json{{"bold", true}})), ChangeSource::User);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CheckerFixture f(text.constData());
+    QuillSpellChecker checker(f.editor, f.service, f.clock);
+    checker.setStepCharacters(1);  // a line per step
+    f.clock.advance(600ms);
+    ASSERT_EQ(f.checks(), 1);
+    ASSERT_TRUE(checker.issues().empty()) << "the first step is not the whole check";
+    if (row.between) row.between(f);
+    if (checker.isPending()) f.clock.advance(600ms);
+    ASSERT_TRUE(pumpUntil([&] { return !checker.isPending() && !checker.issues().empty(); }));
+    EXPECT_GT(f.checks(), 8) << "line by line";
+
+    QuillSpellChecker whole(f.editor, f.service, f.clock);
+    whole.forceRecheck();
+    ASSERT_FALSE(whole.isPending());
+    EXPECT_EQ(checker.issues(), whole.issues());
+    EXPECT_GE(checker.issues().size(), 10u);
+    std::vector<TextRange> drawn;
+    for (const SpellingIssue& issue : whole.issues()) drawn.push_back({issue.start, issue.length});
+    EXPECT_EQ(f.editor.spellingRanges(), drawn);
+  }
+}
+
 TEST(QuillSpellChecker, AnEmptyDocumentHasNoIssues) {
   CheckerFixture f(R"([{"insert":"\n"}])");
   QuillSpellChecker checker(f.editor, f.service, f.clock);
