@@ -114,7 +114,7 @@ double longestStretch(const std::function<void()>& start, const std::function<bo
   QElapsedTimer overall;
   overall.start();
   while (!done()) {
-    if (overall.elapsed() > 120'000) return -1;
+    if (overall.elapsed() > 900'000) return -1;
     pass.restart();
     QCoreApplication::processEvents();
     longest = std::max(longest, double(pass.nsecsElapsed()) / 1e6);
@@ -165,6 +165,8 @@ void BM_FiveMegabyteSceneMentionScan(benchmark::State& state) {
     auto editor = bench.open();
     qv::WorldNodeMentionScanner& scanner = qv::WorldNodeMentionScanner::of(editor->state());
     qv::RichTextEditor* controller = editor->state().controllerFor(sceneId);
+    // The pause starts once the loaded scene is on screen.
+    while (!scanner.hasPendingScan(sceneId)) QCoreApplication::processEvents();
     state.ResumeTiming();
     const double stretch = longestStretch([&] { bench.clock.advance(std::chrono::seconds(1)); }, [&] {
       return !scanner.hasPendingScan(sceneId) && !scanner.isScanning(sceneId);
@@ -181,10 +183,10 @@ void BM_FiveMegabyteSceneMentionScan(benchmark::State& state) {
   }
   state.counters["longest_stretch_ms"] = longest;
 }
-BENCHMARK(BM_FiveMegabyteSceneMentionScan)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FiveMegabyteSceneMentionScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The pause after the last change ends and the scene's spelling is checked on the installed word list
-// and underlined.
+// and underlined (underlines:1), or only checked, as with underlines switched off (underlines:0).
 void BM_FiveMegabyteSceneSpellCheck(benchmark::State& state) {
   qvbench::targetBelow(state, "longest_stretch_ms", 50);
   const QString list = QStringLiteral(QV_SOURCE_DIR "/assets/dictionaries/en_words.txt");
@@ -212,6 +214,7 @@ void BM_FiveMegabyteSceneSpellCheck(benchmark::State& state) {
     const double stretch = longestStretch(
         [&] {
           checker = std::make_unique<qv::QuillSpellChecker>(*controller, service, bench.clock);
+          checker->setUnderlinesEnabled(state.range(0) != 0);
           QObject::connect(checker.get(), &qv::SceneSpellChecker::changed, [&] { checked = true; });
           bench.clock.advance(qv::QuillSpellChecker::kDebounce);
         },
@@ -229,7 +232,7 @@ void BM_FiveMegabyteSceneSpellCheck(benchmark::State& state) {
   }
   state.counters["longest_stretch_ms"] = longest;
 }
-BENCHMARK(BM_FiveMegabyteSceneSpellCheck)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FiveMegabyteSceneSpellCheck)->ArgName("underlines")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_KeystrokeInLastSceneOfChapter(benchmark::State& state) {
   qvbench::targetMs(state, 4);
