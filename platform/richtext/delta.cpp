@@ -151,15 +151,11 @@ Delta Delta::slice(int start, int end) const {
   if (end < 0) end = DeltaIterator::kInfinite;
   Delta result;
   DeltaIterator iter(m_ops);
-  int index = 0;
-  while (index < end && iter.hasNext()) {
-    if (index < start) {
-      index += iter.next(start - index).length();
-    } else {
-      DeltaOp op = iter.next(end - index);
-      index += op.length();
-      result.push(op);
-    }
+  iter.skip(start);
+  for (int index = start; index < end && iter.hasNext();) {
+    DeltaOp op = iter.next(end - index);
+    index += op.length();
+    result.push(op);
   }
   return result;
 }
@@ -301,6 +297,19 @@ DeltaOp DeltaIterator::next(int length) {
   if (op.isEmbed()) return op;
   if (offset == 0 && length == opLength) return op;
   return DeltaOp::insert(op.text.mid(offset, length), op.attributes);
+}
+
+void DeltaIterator::skip(int length) {
+  while (length > 0 && m_index < m_ops.size()) {
+    const int left = m_ops[m_index].length() - m_offset;
+    if (length < left) {
+      m_offset += length;
+      return;
+    }
+    length -= left;
+    ++m_index;
+    m_offset = 0;
+  }
 }
 
 std::vector<DeltaOp> DeltaIterator::rest() {

@@ -83,6 +83,8 @@ class DeltaIterator {
   DeltaOp::Kind peekKind() const;
   const DeltaOp* peek() const;
   DeltaOp next(int length = kInfinite);
+  // Moves on by `length` without copying what it passes.
+  void skip(int length);
   std::vector<DeltaOp> rest();
 
  private:

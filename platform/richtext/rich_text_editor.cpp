@@ -18,6 +18,7 @@
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -526,20 +527,29 @@ void RichTextEditor::_reproject(int from, int to) {
   QScopedValueRollback<bool> guard(m_applying, true);
   QTextCursor batch(doc);
   batch.beginEditBlock();
+  // The projection has the document's length and re-projecting a block changes only formats: the
+  // lines are read off one walk down the document, from the first block on.
+  DeltaIterator lines(m_delta.ops());
+  lines.skip(block.isValid() ? block.position() : 0);
   while (block.isValid()) {
-    _reprojectBlock(block);
+    Delta line;
+    for (int left = block.length(); left > 0 && lines.hasNext();) {
+      const DeltaOp op = lines.next(left);
+      left -= op.length();
+      line.push(op);
+    }
+    _reprojectBlock(block, line);
     if (block == lastBlock) break;
     block = block.next();
   }
   batch.endEditBlock();
 }
 
-void RichTextEditor::_reprojectBlock(const QTextBlock& block) {
+void RichTextEditor::_reprojectBlock(const QTextBlock& block, const Delta& line) {
   QTextDocument* doc = document();
   const double base = baseTextPoints(doc->defaultFont());
   const int start = block.position();
   const int end = start + block.length() - 1;  // the block's "\n"
-  const Delta line = m_delta.slice(start, end + 1);
   const Attributes lineAttributes = line.isEmpty() ? Attributes() : line.ops().back().attributes;
   // Formats are set only where they differ: every format write lays the paragraph out again.
   QTextCursor cursor(block);
@@ -977,23 +987,60 @@ void RichTextEditor::setSpellingRanges(std::vector<TextRange> ranges) {
   _refreshOverlays();
 }
 
-void RichTextEditor::_refreshOverlays() {
+namespace rich_text_editor {
+// A text up to this long has its marks drawn whole; a longer one only around the part shown.
+constexpr int kOverlaysWholeUpTo = 60'000;
+}  // namespace rich_text_editor
+
+std::pair<int, int> RichTextEditor::_overlaySpan(const QRect& painted) const {
+  QTextDocument* doc = document();
+  const int last = doc->characterCount() - 1;
+  if (last < rich_text_editor::kOverlaysWholeUpTo) return {0, last};
+  // The part of the viewport shown: an editor as tall as its text shows a little of it in a page
+  // that scrolls. One not shown yet shows its top first.
+  const QWidget* view = viewport();
+  QRect shown = view->isVisible() ? view->visibleRegion().boundingRect() : QRect();
+  if (!view->isVisible()) {
+    const QScreen* screen = view->screen();
+    const int screenHeight = screen ? screen->geometry().height() : 1080;
+    shown = QRect(0, 0, view->width(), std::min(view->height(), screenHeight));
+  }
+  shown |= painted;
+  if (shown.isEmpty()) return {0, -1};
+  // A screen's height either side: a scroll of up to that much finds the marks drawn already.
+  const int margin = std::max(shown.height(), 600);
+  const QTextBlock top = cursorForPosition(QPoint(0, shown.top() - margin)).block();
+  const QTextBlock bottom = cursorForPosition(QPoint(view->width(), shown.bottom() + margin)).block();
+  const int from = top.isValid() ? top.position() : 0;
+  const int to = bottom.isValid() ? bottom.position() + bottom.length() - 1 : last;
+  return {from, std::max(from, to)};
+}
+
+void RichTextEditor::_refreshOverlays(const QRect& painted) {
+  // Every mark is one extra selection, and Qt handles each of them on every change: only the marks
+  // of the part shown are drawn, and the rest when they come into view (paintEvent). The marks
+  // themselves stay whole (the document's attributes and the spelling ranges).
+  const auto [from, to] = _overlaySpan(painted);
+  m_overlayFrom = from;
+  m_overlayTo = to;
   QList<QTextEdit::ExtraSelection> selections;
   QTextDocument* doc = document();
   const int last = doc->characterCount() - 1;
-  auto add = [&](int from, int to, const QTextCharFormat& format) {
+  auto add = [&, from = from, to = to](int start, int end, const QTextCharFormat& format) {
+    if (end < from || start > to) return;
     QTextEdit::ExtraSelection selection;
     selection.cursor = QTextCursor(doc);
-    selection.cursor.setPosition(std::clamp(from, 0, last));
-    selection.cursor.setPosition(std::clamp(to, 0, last), QTextCursor::KeepAnchor);
+    selection.cursor.setPosition(std::clamp(start, 0, last));
+    selection.cursor.setPosition(std::clamp(end, 0, last), QTextCursor::KeepAnchor);
     selection.format = format;
     selections << selection;
   };
   if (m_customStyle) {
     int offset = 0;
     for (const auto& op : m_delta.ops()) {
+      if (offset > to) break;
       const int length = op.length();
-      if (!op.attributes.isEmpty()) {
+      if (!op.attributes.isEmpty() && offset + length >= from) {
         const QTextCharFormat format = m_customStyle(op.attributes);
         if (!format.properties().isEmpty()) add(offset, offset + length, format);
       }
@@ -1169,6 +1216,14 @@ void RichTextEditor::resizeEvent(QResizeEvent* e) {
 }
 
 void RichTextEditor::paintEvent(QPaintEvent* e) {
+  if (document()->characterCount() - 1 >= rich_text_editor::kOverlaysWholeUpTo) {
+    // Scrolled to a part whose marks are not drawn yet: drawn before the text is painted.
+    const QRect area = e->rect();
+    const int first = cursorForPosition(area.topLeft()).block().position();
+    const QTextBlock lastShown = cursorForPosition(area.bottomRight()).block();
+    const int lastPosition = lastShown.position() + lastShown.length() - 1;
+    if (first < m_overlayFrom || lastPosition > m_overlayTo) _refreshOverlays(area);
+  }
   QTextEdit::paintEvent(e);
   QPainter painter(viewport());
   const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string_view>
 #include <memory>
 #include <vector>
@@ -153,8 +154,12 @@ class RichTextEditor : public QTextEdit {
   QTextBlockFormat _blockFormat(const Attributes& line) const;
   void _projectChange(const Delta& change);
   void _reproject(int from, int to);
-  void _reprojectBlock(const QTextBlock& block);
-  void _refreshOverlays();
+  // `line`: the document's part the block shows, its "\n" included.
+  void _reprojectBlock(const QTextBlock& block, const Delta& line);
+  // Draws the marks of the part shown (and of `painted`, a part about to be painted).
+  void _refreshOverlays(const QRect& painted = QRect());
+  // The document positions whose marks are drawn: from the first to the last character.
+  std::pair<int, int> _overlaySpan(const QRect& painted) const;
   // Lays out now whatever part of the text the layout has not reached.
   void _layOutRest();
   void _insertNewline();
@@ -186,6 +191,8 @@ class RichTextEditor : public QTextEdit {
   bool m_lastTypedSpace = false;
 
   std::vector<TextRange> m_spelling;
+  int m_overlayFrom = 0;  // the marks drawn: those touching these positions
+  int m_overlayTo = -1;
   CustomStyleBuilder m_customStyle;
   KeyHandler m_keyHandler;
   TapHandler m_tapHandler;
