@@ -37,6 +37,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kScanDelay = 800ms;
+// How often a pass waiting for a long text's layout looks again.
+constexpr auto kLayoutPoll = 30ms;
 
 // The "worldNode" value of a run as text; none when the run has no value.
 std::optional<QString> mentionValue(const DeltaOp& op) {
@@ -199,6 +201,9 @@ struct WorldNodeMentionScanner::Pass {
   std::vector<WorldNodeMentionMatch> matches;
   // Set when the text changed under the pass: its next step starts it again.
   bool stale = false;
+  // Marked in one go (a name or tag over two lines would be missed line by line) once the text is
+  // laid out.
+  bool whole = false;
   // What marking a line cost the window in the last step that marked any, in microseconds; none
   // before the first. Marking costs more the further the lines are into a long scene.
   std::optional<double> markCostPerLine;
@@ -256,10 +261,12 @@ void WorldNodeMentionScanner::startScan(const Uuid& sceneId) {
   }
   // A name or tag over two lines would be missed line by line: such a world is scanned in one go.
   const auto multiline = [](const QString& term) { return term.contains(u'\n'); };
-  for (const WorldNode& node : found->nodes)
-    if (multiline(node.name) || (node.tags && std::any_of(node.tags->begin(), node.tags->end(), multiline)))
-      return applyAnnotations(sceneId);
+  const bool whole = std::any_of(found->nodes.begin(), found->nodes.end(), [&](const WorldNode& node) {
+    return multiline(node.name) || (node.tags && std::any_of(node.tags->begin(), node.tags->end(), multiline));
+  });
+  if (whole && found->editor->isLaidOut()) return applyAnnotations(sceneId);
   auto pass = std::make_unique<Pass>();
+  pass->whole = whole;
   pass->number = ++m_passNumber;
   pass->editor = found->editor;
   pass->projectId = found->projectId;
@@ -290,6 +297,18 @@ void WorldNodeMentionScanner::_step(const Uuid& sceneId, std::uint64_t passNumbe
   if (pass.stale || m_state.isSuppressingTracking()) {
     // Positions found so far may have moved: the pass starts over on the text as it is now.
     return startScan(sceneId);
+  }
+  if (!editor->isLaidOut()) {
+    // A change lays out at once whatever part of a long text the layout has not reached yet, and
+    // marking is a change: the pass waits for the layout to get to the end on its own.
+    QTimer::singleShot(world_node_mention_scanner::kLayoutPoll, this, [this, sceneId, passNumber] { _step(sceneId, passNumber); });
+    return;
+  }
+  if (pass.whole) {
+    m_passes.erase(at);
+    applyAnnotations(sceneId);
+    emit scanFinished(sceneId);
+    return;
   }
   const QString& text = pass.text;
   QElapsedTimer held;

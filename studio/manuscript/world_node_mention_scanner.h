@@ -47,7 +47,8 @@ class WorldNodeMentionScanner : public QObject {
   // Marks the scene's mentions a few paragraphs at a time, each step a zero timer of its own that
   // holds the window for about `stepBudget`, and reports them at the end (`scanFinished`). A change of
   // the text between steps starts the pass again on the new text. What it marks and reports is what
-  // `applyAnnotations` would.
+  // `applyAnnotations` would. A long text still being laid out is marked once its layout is done:
+  // marking is a change, and a change would lay the rest out at once.
   void startScan(const Uuid& sceneId);
   bool isScanning(const Uuid& sceneId) const;
   void setStepBudget(std::chrono::microseconds budget) { m_stepBudget = budget; }
