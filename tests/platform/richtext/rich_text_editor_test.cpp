@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QAbstractTextDocumentLayout>
 #include <QRandomGenerator>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -22,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <tuple>
 
@@ -584,6 +587,80 @@ TEST_F(LongTextTest, AnEditBeforeTheLayoutIsDoneLeavesNoTextUnlaidOut) {
     EXPECT_TRUE(everyBlockLaidOut(*editor.document()));
     EXPECT_EQ(editor.document()->size().height(), heightLaidOutAtOnce(writeQuillDocument(editor.delta())));
     expectInSync(editor);
+  }
+}
+
+// A long text draws the underlines of the part shown, whether the editor scrolls itself or is as tall
+// as its text in a page that scrolls; scrolled elsewhere, the underlines there are drawn, and every
+// misspelling stays known, moved along by edits.
+TEST_F(LongTextTest, UnderlinesAreDrawnWhereverTheTextIsScrolledTo) {
+  QScrollArea page;
+  RichTextEditor tall;
+  page.setWidget(&tall);
+  page.resize(600, 400);
+  struct Row {
+    const char* name;
+    RichTextEditor& editor;
+    QWidget& clip;  // what the part shown is cut to
+    QScrollBar& bar;
+  };
+  Row rows[] = {{"scrolling itself", editor, *editor.viewport(), *editor.verticalScrollBar()},
+                {"in a page that scrolls", tall, *page.viewport(), *page.verticalScrollBar()}};
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RichTextEditor& e = row.editor;
+    if (&e == &tall) {
+      tall.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      tall.setFixedWidth(580);
+      page.show();
+    }
+    e.load(parseQuillDocument(text));
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return e.isLaidOut(); }));
+    if (&e == &tall) tall.setFixedHeight(int(std::ceil(tall.documentHeight())) + 2 * tall.frameWidth());
+    const QString plain = plainText(e.delta());
+    std::vector<TextRange> misspelt;
+    for (qsizetype at = plain.indexOf(QLatin1String("willow")); at >= 0; at = plain.indexOf(QLatin1String("willow"), at + 1))
+      misspelt.push_back({int(at), 6});
+    e.setSpellingRanges(misspelt);
+    const auto drawn = [&](const TextRange& range) {
+      for (const auto& selection : e.extraSelections())
+        if (selection.format.underlineStyle() == QTextCharFormat::WaveUnderline &&
+            selection.cursor.selectionStart() == range.start && selection.cursor.selectionEnd() == range.start + range.length)
+          return true;
+      return false;
+    };
+    // The misspellings whose words show now.
+    const auto shown = [&] {
+      const QRect part = QRect(e.viewport()->mapFrom(&row.clip, QPoint(0, 0)), row.clip.size()) & e.viewport()->rect();
+      std::vector<TextRange> out;
+      for (const TextRange& range : e.spellingRanges()) {
+        QTextCursor at(e.document());
+        at.setPosition(range.start);
+        if (part.contains(e.cursorRect(at))) out.push_back(range);
+      }
+      return out;
+    };
+    const auto allShownDrawn = [&] {
+      const auto now = shown();
+      return !now.empty() && std::all_of(now.begin(), now.end(), drawn);
+    };
+    EXPECT_TRUE(allShownDrawn());
+    EXPECT_FALSE(drawn(misspelt.back())) << "the end of the text is far from the part shown";
+    EXPECT_LT(e.extraSelections().size(), misspelt.size() / 4);
+
+    row.bar.setValue(row.bar.maximum() * 2 / 3);
+    EXPECT_TRUE(qvtest::pumpUntil(allShownDrawn));
+    const TextRange below = shown().front();
+    // An edit just before a shown misspelling moves it, drawn and known.
+    e.compose(Delta().retain(below.start).insert(QStringLiteral("xx ")), ChangeSource::User);
+    const TextRange moved{below.start + 3, below.length};
+    EXPECT_TRUE(drawn(moved));
+    EXPECT_EQ(e.spellingRanges().size(), misspelt.size());
+    EXPECT_EQ(std::count(e.spellingRanges().begin(), e.spellingRanges().end(), moved), 1);
+
+    row.bar.setValue(row.bar.maximum());
+    EXPECT_TRUE(qvtest::pumpUntil(allShownDrawn));
+    EXPECT_TRUE(drawn(e.spellingRanges().back()));
   }
 }
 
