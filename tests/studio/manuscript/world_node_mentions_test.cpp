@@ -4,9 +4,13 @@
 #include "platform/richtext/rich_text_attributes.h"
 #include "studio/manuscript/world_node_mentions.h"
 #include "tests/studio/manuscript/world_node_fixture.h"
+#include "tests/support/long_scene_text.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QAbstractTextDocumentLayout>
+#include <QPointer>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -389,6 +393,75 @@ TEST_F(WorldNodeScanTest, StepwisePassMarksWhatTheWholePassWouldAcrossEdits) {
     }
     EXPECT_GT(wholeReport.size(), 60u);
   }
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// Swallows the timer events that drive a text layout's steps: a long text's layout stays where it is
+// until released.
+class LayoutHold : public QObject {
+ public:
+  explicit LayoutHold(QObject* layout) : m_layout(layout) { layout->installEventFilter(this); }
+  ~LayoutHold() override { release(); }
+  void release() {
+    if (m_layout) m_layout->removeEventFilter(this);
+    m_layout = nullptr;
+  }
+  int held = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Timer) return false;
+    ++held;
+    return true;
+  }
+
+ private:
+  QPointer<QObject> m_layout;
+};
+
+// Marking is a change, and a change lays out at once what the layout of a long text has not reached:
+// the pass waits for the layout to get to the end by itself, then marks what a whole pass would.
+TEST_F(WorldNodeScanTest, ALongSceneIsMarkedOnceItsLayoutIsDoneWithoutForcingIt) {
+  WorldFixture f(qvtest::longStoredScene(200));
+  f.world->list = std::vector<WorldNode>{worldNode(kMary, QStringLiteral("Thistle")), worldNode(kAnna, QStringLiteral("Amber Quay"))};
+  DocumentEditor& e = f.openReady();
+  WorldNodeMentionScanner& scanner = WorldFixture::scanner(e);
+  RichTextEditor& c = WorldFixture::controller(e);
+  int finished = 0;
+  QObject::connect(&scanner, &WorldNodeMentionScanner::scanFinished, &scanner, [&](const Uuid& id) {
+    if (id == kSceneId) ++finished;
+  });
+  const auto marked = [&] {
+    int count = 0;
+    for (const DeltaOp& op : c.delta().ops())
+      if (op.attributes.find(kWorldNodeAttribute)) ++count;
+    return count;
+  };
+  LayoutHold hold(c.document()->documentLayout());
+  ASSERT_FALSE(c.isLaidOut()) << "the scene must still be being laid out";
+  f.clock.advance(800ms);
+  ASSERT_TRUE(scanner.isScanning(kSceneId));
+  // Many of the layout's steps go by, held: the pass marks nothing and lays nothing out meanwhile.
+  ASSERT_TRUE(pumpUntil([&] { return hold.held >= 200 || c.isLaidOut() || marked() > 0; }));
+  EXPECT_FALSE(c.isLaidOut());
+  EXPECT_EQ(marked(), 0);
+  EXPECT_TRUE(scanner.isScanning(kSceneId));
+  hold.release();
+  ASSERT_TRUE(pumpUntil([&] { return finished == 1; }, 30s));
+  EXPECT_TRUE(c.isLaidOut());
+  ASSERT_TRUE(WorldFixture::reportsDone(e));
+  const QString stepwise = WorldFixture::content(e);
+  const size_t reported = f.lastReport().at("mentions").size();
+  EXPECT_GT(marked(), 200);
+  scanner.applyAnnotations(kSceneId);
+  ASSERT_TRUE(WorldFixture::reportsDone(e));
+  EXPECT_EQ(WorldFixture::content(e), stepwise);
+  EXPECT_EQ(f.lastReport().at("mentions").size(), reported);
 }
 
 }  // namespace
