@@ -204,9 +204,13 @@ struct WorldNodeMentionScanner::Pass {
   // Marked in one go (a name or tag over two lines would be missed line by line) once the text is
   // laid out.
   bool whole = false;
-  // What marking a line cost the window in the last step that marked any, in microseconds; none
-  // before the first. Marking costs more the further the lines are into a long scene.
-  std::optional<double> markCostPerLine;
+  // What marking costs the window, in microseconds: once per step that marks anything, whatever
+  // it marks (the text's layout goes over every later paragraph again, the document is rebuilt),
+  // measured on the first step, which marks one line; and for each line marked, from the steps after
+  // it. None before the first.
+  std::optional<double> markCostPerStep;
+  double markCostPerLine = 0;
+  int lastMarkedLines = 0;  // by the last step that marked any
   QMetaObject::Connection watch;
   ~Pass() { QObject::disconnect(watch); }
 };
@@ -322,7 +326,8 @@ void WorldNodeMentionScanner::_step(const Uuid& sceneId, std::uint64_t passNumbe
   const auto& ops = editor->delta().ops();
   size_t op = 0;
   int opStart = 0;
-  do {
+  // Nothing left to read: this step only reports.
+  if (pass.position < pass.end) do {
     const int start = pass.position;
     const qsizetype newline = text.indexOf(u'\n', start);
     const int stop = newline < 0 ? pass.end : std::min(int(newline), pass.end);
@@ -357,10 +362,14 @@ void WorldNodeMentionScanner::_step(const Uuid& sceneId, std::uint64_t passNumbe
     }
     for (WorldNodeMentionMatch& match : line) pass.matches.push_back(std::move(match));
     pass.position = newline < 0 ? pass.end : int(newline) + 1;
-    if (markedLines > 0 && !pass.markCostPerLine) break;  // the first marking shows what one costs
+    if (markedLines > 0 && !pass.markCostPerStep) break;  // the first marking shows what one costs
+    // The budget is the step's own work: what any marking costs comes on top of it, however few
+    // lines it marks, so a step marks as many as its budget finds.
+    // A step marks at most twice the lines the last one did: what a line costs, measured on a few,
+    // is too rough to reach far with.
   } while (pass.position < pass.end &&
-           double(held.nsecsElapsed()) / 1000 + linesSinceChange * pass.markCostPerLine.value_or(0) <
-               double(m_stepBudget.count()));
+           double(held.nsecsElapsed()) / 1000 + linesSinceChange * pass.markCostPerLine < double(m_stepBudget.count()) &&
+           (pass.lastMarkedLines == 0 || linesSinceChange < 2 * pass.lastMarkedLines));
   if (changedFrom >= 0) {
     Delta marks;
     marks.retain(changedFrom);
@@ -379,9 +388,18 @@ void WorldNodeMentionScanner::_step(const Uuid& sceneId, std::uint64_t passNumbe
     } catch (const std::exception& error) {
       qWarning() << "Could not mark world-node mentions:" << error.what();
     }
-    pass.markCostPerLine = double(marking.nsecsElapsed()) / 1000 / std::max(1, markedLines);
+    const double cost = double(marking.nsecsElapsed()) / 1000;
+    pass.lastMarkedLines = markedLines;
+    if (!pass.markCostPerStep) {
+      pass.markCostPerStep = cost;
+      // Until a step marks more than one line: a guess that keeps the next step short.
+      pass.markCostPerLine = cost / 64;
+    } else {
+      pass.markCostPerLine = std::max(0.0, cost - *pass.markCostPerStep) / std::max(1, markedLines);
+    }
   }
-  if (pass.position < pass.end) {
+  // The report of a long text costs a step of its own, after the last marking.
+  if (pass.position < pass.end || changedFrom >= 0) {
     QTimer::singleShot(0, this, [this, sceneId, passNumber] { _step(sceneId, passNumber); });
     return;
   }

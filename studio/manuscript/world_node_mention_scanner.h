@@ -45,7 +45,8 @@ class WorldNodeMentionScanner : public QObject {
   // Marks the scene's mentions now, in one go, and reports them.
   void applyAnnotations(const Uuid& sceneId);
   // Marks the scene's mentions a few paragraphs at a time, each step a zero timer of its own that
-  // holds the window for about `stepBudget`, and reports them at the end (`scanFinished`). A change of
+  // holds the window for about `stepBudget` plus what one change of the text costs (in a long text,
+  // more than the rest), and reports them at the end (`scanFinished`). A change of
   // the text between steps starts the pass again on the new text. What it marks and reports is what
   // `applyAnnotations` would. A long text still being laid out is marked once its layout is done:
   // marking is a change, and a change would lay the rest out at once.
@@ -102,7 +103,7 @@ class WorldNodeMentionScanner : public QObject {
   std::map<Uuid, std::shared_ptr<SceneReports>> m_reports;
   std::map<Uuid, std::unique_ptr<Pass>> m_passes;
   std::uint64_t m_passNumber = 0;
-  std::chrono::microseconds m_stepBudget{8000};
+  std::chrono::microseconds m_stepBudget{6000};
   bool m_controlPressed = false;
   std::map<QObject*, Uuid> m_viewports;
   QPointer<WorldNodeHoverCard> m_card;
