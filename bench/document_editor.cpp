@@ -5,7 +5,7 @@
 // < 300 ms; a keystroke in the last scene < 4 ms; the window thread's part of putting a
 // 20,000-word scene on disk against a crash while the author types < 8 ms; in the same 5 MB scene, the
 // longest the window's thread is held at a time by the world-node mention scan and by the spelling
-// check after their pauses < 50 ms.
+// check after their pauses, and by drawing its spelling underlines as the page scrolls < 50 ms.
 
 #include "platform/async/fake_clock.h"
 #include "platform/json/json.h"
@@ -34,6 +34,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -105,20 +107,22 @@ void BM_FiveMegabyteScene(benchmark::State& state) {
 BENCHMARK(BM_FiveMegabyteScene)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Runs the event loop one pass at a time until `done`, after `start` (timed as a pass of its own): the
-// longest of those passes in milliseconds, or -1 when `done` never came.
-double longestStretch(const std::function<void()>& start, const std::function<bool()>& done) {
+// longest of those passes in milliseconds, or -1 when `done` never came. `total`: the milliseconds from
+// `start` to `done`.
+double longestStretch(const std::function<void()>& start, const std::function<bool()>& done, double* total = nullptr) {
+  QElapsedTimer overall;
+  overall.start();
   QElapsedTimer pass;
   pass.start();
   start();
   double longest = double(pass.nsecsElapsed()) / 1e6;
-  QElapsedTimer overall;
-  overall.start();
   while (!done()) {
     if (overall.elapsed() > 900'000) return -1;
     pass.restart();
     QCoreApplication::processEvents();
     longest = std::max(longest, double(pass.nsecsElapsed()) / 1e6);
   }
+  if (total) *total = double(overall.nsecsElapsed()) / 1e6;
   return longest;
 }
 
@@ -165,12 +169,16 @@ void BM_FiveMegabyteSceneMentionScan(benchmark::State& state) {
     auto editor = bench.open();
     qv::WorldNodeMentionScanner& scanner = qv::WorldNodeMentionScanner::of(editor->state());
     qv::RichTextEditor* controller = editor->state().controllerFor(sceneId);
-    // The pause starts once the loaded scene is on screen.
-    while (!scanner.hasPendingScan(sceneId)) QCoreApplication::processEvents();
+    // The pause starts once the loaded scene is on screen; with laid_out:1 it ends after the layout
+    // is done, with laid_out:0 while it goes on (the pass waits for it, its steps counted here).
+    while (!scanner.hasPendingScan(sceneId) || (state.range(0) != 0 && !controller->isLaidOut()))
+      QCoreApplication::processEvents();
     state.ResumeTiming();
+    double total = 0;
     const double stretch = longestStretch([&] { bench.clock.advance(std::chrono::seconds(1)); }, [&] {
       return !scanner.hasPendingScan(sceneId) && !scanner.isScanning(sceneId);
-    });
+    }, &total);
+    state.counters["total_ms"] = total;
     state.PauseTiming();
     if (stretch < 0 || !qv::writeQuillDocument(controller->delta()).contains(QStringLiteral("worldNode"))) {
       state.SkipWithError("the scan did not mark the scene");
@@ -183,7 +191,7 @@ void BM_FiveMegabyteSceneMentionScan(benchmark::State& state) {
   }
   state.counters["longest_stretch_ms"] = longest;
 }
-BENCHMARK(BM_FiveMegabyteSceneMentionScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FiveMegabyteSceneMentionScan)->ArgName("laid_out")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The pause after the last change ends and the scene's spelling is checked on the installed word list
 // and underlined (underlines:1), or only checked, as with underlines switched off (underlines:0).
@@ -207,10 +215,14 @@ void BM_FiveMegabyteSceneSpellCheck(benchmark::State& state) {
   const qv::Uuid sceneId = bench.config.chapter->scenes->front().id;
   auto editor = bench.open();
   qv::RichTextEditor* controller = editor->state().controllerFor(sceneId);
+  // The layout's own steps are not the check's.
+  while (!controller->isLaidOut()) QCoreApplication::processEvents();
   double longest = 0;
+  double longestTotal = 0;
   for (auto _ : state) {
     std::unique_ptr<qv::QuillSpellChecker> checker;
     bool checked = false;
+    double total = 0;
     const double stretch = longestStretch(
         [&] {
           checker = std::make_unique<qv::QuillSpellChecker>(*controller, service, bench.clock);
@@ -218,7 +230,8 @@ void BM_FiveMegabyteSceneSpellCheck(benchmark::State& state) {
           QObject::connect(checker.get(), &qv::SceneSpellChecker::changed, [&] { checked = true; });
           bench.clock.advance(qv::QuillSpellChecker::kDebounce);
         },
-        [&] { return checked && !checker->isPending(); });
+        [&] { return checked && !checker->isPending(); }, &total);
+    longestTotal = std::max(longestTotal, total);
     state.PauseTiming();
     if (stretch < 0) {
       state.SkipWithError("the check did not finish");
@@ -227,12 +240,70 @@ void BM_FiveMegabyteSceneSpellCheck(benchmark::State& state) {
     longest = std::max(longest, stretch);
     state.counters["issues"] = double(checker->issues().size());
     checker.reset();
+    controller->setSpellingRanges({});  // the next check draws them anew
     QCoreApplication::processEvents();
     state.ResumeTiming();
   }
   state.counters["longest_stretch_ms"] = longest;
+  state.counters["total_ms"] = longestTotal;
 }
 BENCHMARK(BM_FiveMegabyteSceneSpellCheck)->ArgName("underlines")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same scene with every tenth word underlined as misspelt (about 83,500 underlines), then the page
+// scrolled down it in ten jumps, each painted: the longest the window's thread is held by one of
+// those and their total.
+void BM_FiveMegabyteSceneUnderlines(benchmark::State& state) {
+  qvbench::targetBelow(state, "longest_stretch_ms", 50);
+  ChapterBench bench(1, kFiveMegabytes);
+  const qv::Uuid sceneId = bench.config.chapter->scenes->front().id;
+  auto editor = bench.open();
+  qv::RichTextEditor* controller = editor->state().controllerFor(sceneId);
+  while (!controller->isLaidOut()) QCoreApplication::processEvents();
+  const QString text = qv::plainText(controller->delta());
+  std::vector<qv::TextRange> ranges;
+  int words = 0;
+  for (qsizetype i = 0; i < text.size();) {
+    while (i < text.size() && !text[i].isLetter()) ++i;
+    const qsizetype start = i;
+    while (i < text.size() && text[i].isLetter()) ++i;
+    if (i > start && ++words % 10 == 0) ranges.push_back({int(start), int(i - start)});
+  }
+  QScrollBar* page = editor->findChild<QScrollArea*>()->verticalScrollBar();
+  const auto timed = [](const std::function<void()>& work) {
+    QElapsedTimer held;
+    held.start();
+    work();
+    return double(held.nsecsElapsed()) / 1e6;
+  };
+  double longest = 0;
+  double longestTotal = 0;
+  for (auto _ : state) {
+    page->setValue(0);
+    controller->setSpellingRanges({});
+    QCoreApplication::processEvents();
+    QElapsedTimer overall;
+    overall.start();
+    double stretch = timed([&] {
+      controller->setSpellingRanges(ranges);
+      QCoreApplication::processEvents();
+      benchmark::DoNotOptimize(editor->grab());
+    });
+    for (int jump = 1; jump <= 10; ++jump) {
+      stretch = std::max(stretch, timed([&] {
+        page->setValue(page->maximum() * jump / 10);
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(editor->grab());
+      }));
+    }
+    longestTotal = std::max(longestTotal, double(overall.nsecsElapsed()) / 1e6);
+    longest = std::max(longest, stretch);
+  }
+  state.counters["underlines"] = double(ranges.size());
+  state.counters["drawn_marks"] = double(controller->extraSelections().size());
+  state.counters["longest_stretch_ms"] = longest;
+  state.counters["total_ms"] = longestTotal;
+}
+BENCHMARK(BM_FiveMegabyteSceneUnderlines)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_KeystrokeInLastSceneOfChapter(benchmark::State& state) {
   qvbench::targetMs(state, 4);
