@@ -37,6 +37,26 @@ TEST(Delta, BuilderMergesRunsAndPutsInsertsBeforeDeletes) {
   for (const auto& c : cases) EXPECT_EQ(text(c.built), c.expected);
 }
 
+TEST(Delta, SliceTakesThePartBetweenTwoOffsets) {
+  const Delta doc = delta(R"([{"insert":"ab","attributes":{"bold":true}},{"insert":{"image":"a.png"}},{"insert":"cde\n"}])");
+  struct Case {
+    int start;
+    int end;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, -1, R"([{"insert":"ab","attributes":{"bold":true}},{"insert":{"image":"a.png"}},{"insert":"cde\n"}])"},
+      {1, 2, R"([{"insert":"b","attributes":{"bold":true}}])"},
+      {2, 3, R"([{"insert":{"image":"a.png"}}])"},
+      {1, 5, R"([{"insert":"b","attributes":{"bold":true}},{"insert":{"image":"a.png"}},{"insert":"cd"}])"},
+      {3, -1, R"([{"insert":"cde\n"}])"},
+      {4, 40, R"([{"insert":"de\n"}])"},
+      {3, 3, "[]"},
+      {9, -1, "[]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(doc.slice(c.start, c.end)), c.expected) << c.start << ".." << c.end;
+}
+
 TEST(Delta, ComposeAppliesChangesInOrder) {
   struct Case {
     const char* a;

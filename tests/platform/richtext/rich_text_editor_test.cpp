@@ -574,6 +574,8 @@ TEST_F(LongTextTest, AnEditBeforeTheLayoutIsDoneLeavesNoTextUnlaidOut) {
       {"new line", [](RichTextEditor& e) { e.setSelection({3, 3}); QTest::keyClick(&e, Qt::Key_Return); }},
       {"composed", [](RichTextEditor& e) { e.compose(Delta().retain(2).insert("api ")); }},
       {"formatted", [](RichTextEditor& e) { e.setSelection({0, 4}); e.formatSelection("italic", Json(true)); }},
+      {"formatted over many paragraphs",
+       [](RichTextEditor& e) { e.setSelection({5, 20'000}); e.formatSelection("bold", Json(true)); }},
       // Qt's own edit, as the standard context menu makes it.
       {"cut", [](RichTextEditor& e) { e.setSelection({0, 4}); e.cut(); }},
   };
