@@ -1,7 +1,13 @@
+// The release source and its stream over the local server, which has no releases of its own: no latest
+// release, no download links, a stream that opens and stays quiet. The double stands in for a hosted
+// server only for what the local one never sends (a release, its links, pushed notices) and for faults
+// (a 5xx, a notice of the wrong kind, a stream that ends or fails).
+
 #include "studio/services/client_release_services.h"
 
 #include "client/protocol/client.h"
 #include "platform/async/fake_clock.h"
+#include "tests/client/protocol/client_over_local_server.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
 
@@ -19,12 +25,46 @@ struct ServerFixture {
   ClientLookup lookup = [this]() -> Client& { return client; };
 };
 
-TEST(ClientReleaseSource, ReadsTheLatestReleaseAndTheLinuxLinks) {
+struct StreamWatch {
+  int messages = 0;
+  QStringList errors;
+  int dones = 0;
+  ReleaseUpdateStream::Handlers handlers() {
+    return {[this] { ++messages; }, [this](const QString& e) { errors << e; }, [this] { ++dones; }};
+  }
+};
+
+class ReleasesOverLocalServer : public ClientOverLocalServer {};
+
+TEST_F(ReleasesOverLocalServer, HasNoReleaseNoLinksAndAQuietStream) {
+  makeAccount(QStringLiteral("wren.allard@example.test"));
+  auto studio = clockedSignIn(QStringLiteral("wren.allard@example.test"));
+  ClientLookup lookup = [&]() -> Client& { return *studio->client; };
+  ClientReleaseSource source(lookup);
+  EXPECT_FALSE(await(source.getLatestRelease(QStringLiteral("rpm"))).has_value());
+  EXPECT_FALSE(await(source.getLatestRelease(std::nullopt)).has_value());
+  const LinuxDownloadLinks links = await(source.getDownloadLinks());
+  EXPECT_FALSE(links.linuxDebUrl.has_value());
+  EXPECT_FALSE(links.linuxRpmUrl.has_value());
+  EXPECT_EQ(servedOf(QStringLiteral("releases.getLatestRelease")).size(), 2);
+
+  // The stream opens for the author and, with nothing to tell, tells nothing; dropping it ends it quietly.
+  ClientReleaseUpdateStream stream(lookup);
+  StreamWatch watch;
+  auto connection = stream.connect(watch.handlers());
+  ASSERT_TRUE(pumpUntil([&] { return served(QStringLiteral("releaseUpdates.connect 200")) == 1; }));
+  connection->send(QStringLiteral("ping"));
+  connection.reset();
+  flushEvents();
+  EXPECT_EQ(watch.messages, 0);
+  EXPECT_EQ(watch.dones, 0);
+  EXPECT_TRUE(watch.errors.isEmpty());
+}
+
+// A hosted server's release and links, and its failure.
+TEST(ClientReleaseSource, ReadsAHostedReleaseAndTheLinuxLinks) {
   ServerFixture f;
   ClientReleaseSource source(f.lookup);
-
-  f.server.expect("releases", "getLatestRelease", Reply::json("null"));
-  EXPECT_FALSE(await(source.getLatestRelease(QStringLiteral("rpm"))).has_value());
 
   f.server.expect("releases", "getLatestRelease",
                   Reply::json(R"({"version":"1.6.0","buildNumber":7,"releaseNotes":"- faster","isRequired":true,)"
@@ -36,8 +76,8 @@ TEST(ClientReleaseSource, ReadsTheLatestReleaseAndTheLinuxLinks) {
   EXPECT_EQ(latest->releaseNotes, "- faster");
   EXPECT_TRUE(latest->isRequired);
   const auto asked = f.server.callsOf("releases", "getLatestRelease");
-  ASSERT_EQ(asked.size(), 2);
-  EXPECT_TRUE(asked[1].raw.contains(R"("linuxPackage":"deb")"));
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].raw.contains(R"("linuxPackage":"deb")"));
 
   f.server.expect("downloadAccess", "getDownloadLinks",
                   Reply::json(R"({"windowsUrl":"https://example.org/s.exe","linuxDebUrl":"https://example.org/s.deb"})"));
@@ -49,21 +89,14 @@ TEST(ClientReleaseSource, ReadsTheLatestReleaseAndTheLinuxLinks) {
   EXPECT_ANY_THROW(await(source.getDownloadLinks()));
 }
 
-struct StreamWatch {
-  int messages = 0;
-  QStringList errors;
-  int dones = 0;
-  ReleaseUpdateStream::Handlers handlers() {
-    return {[this] { ++messages; }, [this](const QString& e) { errors << e; }, [this] { ++dones; }};
-  }
-};
-
 std::optional<FakeServer::Open> releaseOpen(const FakeServer& server) {
   for (const auto& open : server.opens())
     if (open.en == "releaseUpdates") return open;
   return std::nullopt;
 }
 
+// Notices as a hosted server pushes them (the local server has none), one of the wrong kind, and the
+// stream's two ends.
 TEST(ClientReleaseUpdateStream, EveryReleaseUpdateIsANoticeAndTheEndIsToldOnce) {
   ServerFixture f;
   ClientReleaseUpdateStream stream(f.lookup);
@@ -94,23 +127,13 @@ TEST(ClientReleaseUpdateStream, EveryReleaseUpdateIsANoticeAndTheEndIsToldOnce) 
   EXPECT_TRUE(second.errors.isEmpty());
 }
 
-TEST(ClientReleaseUpdateStream, NoClientIsAnErrorAndDroppingTheConnectionSilencesIt) {
+TEST(ClientReleaseUpdateStream, NoClientIsAnError) {
   StreamWatch watch;
   ClientReleaseUpdateStream unavailable([]() -> Client& { throw Error(QStringLiteral("No session yet")); });
   auto closed = unavailable.connect(watch.handlers());
   ASSERT_TRUE(closed);
   closed->send(QStringLiteral("ping"));  // goes nowhere
   EXPECT_EQ(watch.errors, QStringList{"No session yet"});
-
-  ServerFixture f;
-  ClientReleaseUpdateStream stream(f.lookup);
-  StreamWatch dropped;
-  auto connection = stream.connect(dropped.handlers());
-  ASSERT_TRUE(pumpUntil([&] { return releaseOpen(f.server).has_value(); }));
-  connection.reset();
-  flushEvents();
-  EXPECT_EQ(dropped.dones, 0);
-  EXPECT_TRUE(dropped.errors.isEmpty());
 }
 
 }  // namespace
