@@ -1,8 +1,9 @@
 // The linked storage accounts and backup schedules: nothing asked without an author, every write
 // followed by a reload that never shows loading, and the reload's failure kept in the list, not
 // thrown at the write. Schedules are written on the local server behind the double; the double injects
-// 5xx answers, and answers alone what that server never sends: a hosted server's linked accounts and
-// sign-ins, and a run (which this server answers only over its address).
+// 5xx answers, and answers alone what that server never sends: a hosted server's linked accounts, their
+// sign-ins and a disconnect (this server's own folder stays linked). A run goes to the server's address,
+// where the server makes it.
 
 #include "studio/providers/backup_provider.h"
 
@@ -77,23 +78,22 @@ TEST(BackupLists, WritesReloadOnlyAfterSuccessAndNeverShowLoading) {
 
 TEST(BackupLists, RunNowReloadsBeforeItAnswers) {
   BackupFixture f;
-  const auto account = storageAccount(CloudStorageProvider::googleDrive, true);
-  BackupSchedule schedule = backupSchedule(f.author.id, account.id);
-  f.serveSchedules({schedule});
+  BackupsOnServer server(f);
+  server.makeProject(QStringLiteral("Harbour Lights"));
+  const BackupSchedule schedule = server.makeSchedule(f.author.id);
   ASSERT_TRUE(pumpUntil([&] { return settled(f, backupSchedulesProvider); }));
+  ASSERT_FALSE(f.container->read(backupSchedulesProvider).value->front().lastRunStatus);
 
-  BackupRun run{};
-  run.scheduleId = schedule.id;
-  run.authorId = f.author.id;
-  run.status = BackupRunStatus::success;
-  run.fileCount = 3;
-  f.server.expect("backup", "runNow", FakeServer::Reply::json(recordJson(run)));
-  BackupSchedule ran = schedule;
-  ran.lastRunStatus = BackupRunStatus::success;
-  f.serveSchedules({ran});
+  // The server runs a backup it is asked for over its address, and answers once the run is over.
+  server.backing.routeOverFront(QStringLiteral("backup"), QStringLiteral("runNow"), {});
   const BackupRun answered = await(f.schedules().runNow(schedule.id));
-  EXPECT_EQ(answered.fileCount, 3);
-  EXPECT_EQ(f.container->read(backupSchedulesProvider).value->front().lastRunStatus, BackupRunStatus::success);
+  EXPECT_EQ(answered.scheduleId, schedule.id);
+  EXPECT_EQ(answered.status, BackupRunStatus::success) << answered.errorMessage.value_or(QString()).toStdString();
+  EXPECT_GT(answered.fileCount.value_or(0), 0);
+  const auto& listed = f.container->read(backupSchedulesProvider);
+  ASSERT_EQ(listed.value->size(), 1u);
+  EXPECT_EQ(listed.value->front().lastRunStatus, BackupRunStatus::success) << "the list was not reloaded first";
+  EXPECT_EQ(server.stored().front().lastRunStatus, BackupRunStatus::success);
 }
 
 TEST(BackupLists, ConnectReloadsOnlyAfterASignInAndDisconnectRefetchesTheSchedules) {
