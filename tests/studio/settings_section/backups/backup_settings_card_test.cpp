@@ -1,8 +1,8 @@
 // The backups card on its own: the accounts and their connect buttons, the schedule tiles with their
 // words and actions, and the messages of a sign-in and of a save. Schedules are made, switched, deleted
 // and saved on the local server behind the double; the double answers only with what that server never
-// sends (the linked accounts of a hosted server, runs it cannot be made to report) and with faults
-// (5xx answers, a server down through every retry).
+// sends (the linked accounts of a hosted server, runs it cannot be made to report) and with faults (5xx
+// answers, a server down through every retry); the runs it makes itself it makes over its address.
 
 #include "studio/settings_section/backup_settings_card.h"
 
@@ -252,32 +252,47 @@ TEST(BackupSettingsCard, DeleteAsksFirstReportsAFailureAndRemovesTheTileOnceGone
 
 TEST(BackupSettingsCard, BackUpNowReportsTheRunInASnackBar) {
   BackupCardFixture f;
-  const auto account = storageAccount(CloudStorageProvider::dropbox, true);
-  BackupSchedule schedule = backupSchedule(f.author.id, account.id);
-  f.serveConnections({account});
-  f.serveSchedules({schedule});
+  BackupsOnServer server(f);
+  server.makeProject(QStringLiteral("Harbour Lights"));
+  const BackupSchedule schedule = server.makeSchedule(f.author.id);
+  // The server makes a run it is asked for over its address.
+  server.backing.routeOverFront(QStringLiteral("backup"), QStringLiteral("runNow"), {});
   f.open();
   BackupScheduleTile* tile = f.onlyTile();
   ASSERT_NE(tile, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return tile->runButton()->isEnabled(); }));
 
+  tile->runButton()->click();
+  EXPECT_TRUE(tile->isBusy());
+  EXPECT_FALSE(tile->runButton()->isEnabled());
+  ASSERT_TRUE(pumpUntil([&] { return !tile->isBusy(); }));
+  ASSERT_EQ(server.stored().size(), 1u);
+  EXPECT_EQ(server.stored().front().lastRunStatus, BackupRunStatus::success);
+  const auto runs = server.backing.store().ofKind(QStringLiteral("BackupRun"));
+  ASSERT_EQ(runs.size(), 1u);
+  const BackupRun made = fromJson<BackupRun>(runs.front().json());
+  ASSERT_GT(made.fileCount.value_or(0), 0);
+  const QString told = QStringLiteral("Backup complete — %1 file(s) uploaded.").arg(*made.fileCount);
+  EXPECT_TRUE(pumpUntil([&] { return SnackBarHost::of(&f.window)->currentText() == told; }))
+      << SnackBarHost::of(&f.window)->currentText().toStdString();
+  SnackBarHost::hideCurrent(&f.window);
+
+  // Runs as a hosted server may report them, without a count or a reason.
   BackupRun run{};
   run.scheduleId = schedule.id;
   run.authorId = f.author.id;
   struct Case {
     BackupRunStatus status;
-    std::optional<std::int64_t> files;
     const char* snack;
   };
-  for (const Case& c : {Case{BackupRunStatus::success, 3, "Backup complete — 3 file(s) uploaded."},
-                        Case{BackupRunStatus::success, std::nullopt, "Backup complete — 0 file(s) uploaded."},
-                        Case{BackupRunStatus::failed, std::nullopt, "Backup failed: unknown error"}}) {
+  for (const Case& c : {Case{BackupRunStatus::success, "Backup complete — 0 file(s) uploaded."},
+                        Case{BackupRunStatus::failed, "Backup failed: unknown error"}}) {
     SCOPED_TRACE(c.snack);
     run.status = c.status;
-    run.fileCount = c.files;
     f.server.expect("backup", "runNow", FakeServer::Reply::json(recordJson(run)));
+    tile = f.onlyTile();
+    ASSERT_NE(tile, nullptr);
     tile->runButton()->click();
-    EXPECT_TRUE(tile->isBusy());
-    EXPECT_FALSE(tile->runButton()->isEnabled());
     ASSERT_TRUE(pumpUntil([&] { return SnackBarHost::of(&f.window)->currentText() == QString::fromUtf8(c.snack); }));
     ASSERT_TRUE(pumpUntil([&] { return !tile->isBusy(); }));
     SnackBarHost::hideCurrent(&f.window);
