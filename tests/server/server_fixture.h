@@ -44,11 +44,12 @@ struct StudioSession {
   qv::AuthorProfile profile;
 };
 
-// A new studio signed in to `server` with the account's e-mail address and password.
+// A new studio signed in to `server` with the account's e-mail address and password; with `through`, a
+// studio whose calls go to that address (a fault double in front of the server) instead.
 inline std::unique_ptr<StudioSession> signInTo(qv::server::LocalServer& server, const QString& email,
-                                               const QString& password) {
+                                               const QString& password, const QUrl& through = {}) {
   auto s = std::make_unique<StudioSession>();
-  s->client = std::make_unique<qv::Client>(server.apiUrl().toString(), &s->clock);
+  s->client = std::make_unique<qv::Client>((through.isEmpty() ? server.apiUrl() : through).toString(), &s->clock);
   s->keys = std::make_unique<qv::SignInManager>(s->secrets, s->clock);
   s->keys->attach(*s->client);
   const qv::SignInResult result = await(s->client->emailIdp.login(email, password));

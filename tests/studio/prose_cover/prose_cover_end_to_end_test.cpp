@@ -1,6 +1,7 @@
 // The prose cover workflow end to end: the cover service over the real backend, talking to the local
 // server for the book's chapters, scenes, matter pages, artwork and the save, and rendering the
-// interior itself to count its pages. The double (Workflow) serves faults only: a save refused once.
+// interior itself to count its pages. The double, in front of that server, injects one fault: a save
+// refused once, as a hosted server refuses a book changed meanwhile.
 
 #include "studio/prose_cover/prose_cover_service.h"
 
@@ -19,6 +20,7 @@
 #include "tests/support/required_asset.h"
 #include "tests/server/server_fixture.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -35,9 +37,7 @@ namespace {
 
 using qvtest::FakeServer;
 
-const Uuid kDraft = Uuid::parse(QStringLiteral("8a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"));
 const QString kOldFront = QStringLiteral("https://pictures.example/covers/harbour-front.png");
-const QString kStoredFront = QStringLiteral("https://pictures.example/assets/harbour-front.png");
 
 QByteArray pngOf(QColor color, QSize size = {60, 90}) {
   QImage image(size, QImage::Format_RGB32);
@@ -47,33 +47,6 @@ QByteArray pngOf(QColor color, QSize size = {60, 90}) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return bytes;
-}
-
-// The web as a table of addresses; any other address does not answer.
-class TableWeb final : public HttpGetService {
- public:
-  std::map<QString, QByteArray> files;
-  QCoro::Task<HttpGetReply> get(QUrl url) override {
-    const auto it = files.find(url.toString());
-    if (it == files.end()) throw Error(QStringLiteral("unreachable"));
-    HttpGetReply reply{200, it->second};
-    co_return reply;
-  }
-};
-
-Book harbourBook() {
-  Book b{};
-  b.id = Uuid::parse(QStringLiteral("1c2d3e4f-5061-4728-93a4-b5c6d7e8f901"));
-  b.projectId = Uuid::parse(QStringLiteral("2d3e4f50-6172-4839-a4b5-c6d7e8f90a12"));
-  b.title = QStringLiteral("Lanterns over the Harbour");
-  b.updatedAt = Timestamp::fromMillis(1'760'000'000'000);
-  Draft d{};
-  d.id = kDraft;
-  d.name = QStringLiteral("First draft");
-  d.isActive = true;
-  b.drafts = std::vector<Draft>{d};
-  b.frontCoverPath = kOldFront;  // a cover picture from before the designer
-  return b;
 }
 
 QByteArray bytesOf(const Json& value) {
@@ -86,120 +59,8 @@ QByteArray bytesOf(const Json& value) {
   return bytes;
 }
 
-struct Workflow {
-  FakeServer server;
-  Client client{server.apiUrl().toString()};
-  std::shared_ptr<TableWeb> web = std::make_shared<TableWeb>();
-  std::shared_ptr<FolderFontLoader> fonts =
-      std::make_shared<FolderFontLoader>(qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/assets/fonts"));
-  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Timestamp::fromMillis(1'765'000'000'000));
-  QString sceneText = QStringLiteral("The lamps came on one by one along the quay.");
-  ProseCoverService service{
-      std::make_shared<DefaultProseCoverBackend>(
-          &client, web, [] { return std::vector<BookFormat>{}; },
-          [] { return std::optional<QString>(QStringLiteral("Mira Okonkwo-Lind")); },
-          [](Book) -> QCoro::Task<void> { co_return; }, fonts),
-      fonts, clock};
-
-  Workflow() {
-    const QByteArray picture = pngOf(Qt::darkCyan);
-    web->files[kOldFront] = picture;
-    web->files[kStoredFront] = picture;  // brought in by an earlier preparation
-    Scene scene{};
-    scene.id = Uuid::parse(QStringLiteral("3e4f5061-7283-494a-b5c6-d7e8f90a1b23"));
-    scene.title = QStringLiteral("The quay");
-    Chapter chapter{};
-    chapter.id = Uuid::parse(QStringLiteral("4f506172-8394-4a5b-86d7-e8f90a1b2c34"));
-    chapter.title = QStringLiteral("Dusk");
-    chapter.scenes = std::vector<Scene>{scene};
-    server.handle(QStringLiteral("projects"), QStringLiteral("getChaptersAndScenesForDraft"),
-                  [chapter](const FakeServer::Call&) {
-                    return FakeServer::Reply::json(dumpJson(Json::array({toJson(chapter)})));
-                  });
-    server.handle(QStringLiteral("projects"), QStringLiteral("getSceneContent"), [this](const FakeServer::Call&) {
-      return FakeServer::Reply::json(dumpJson(Json(sceneText.toStdString())));
-    });
-    server.handle(QStringLiteral("frontMatter"), QStringLiteral("getPagesForBook"),
-                  [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
-    IllustrationAsset stored{};
-    stored.id = Uuid::parse(QStringLiteral("50617283-94a5-4b6c-97e8-f90a1b2c3d45"));
-    stored.projectId = harbourBook().projectId;
-    stored.originalFileName = QStringLiteral("harbour-front.png");
-    stored.storagePath = kStoredFront;
-    server.handle(QStringLiteral("pictureBook"), QStringLiteral("getAssetsForProject"),
-                  [stored](const FakeServer::Call&) {
-                    return FakeServer::Reply::json(dumpJson(Json::array({toJson(stored)})));
-                  });
-  }
-
-  ProseCoverSession prepare(const Book& book) {
-    return qvtest::await(service.prepare(book), std::chrono::seconds(60));
-  }
-};
-
 bool haveFonts() {
   return QFile::exists(qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/assets/fonts/LiberationSerif-Regular.ttf"));
-}
-
-TEST(ProseCoverEndToEnd, AFailedSaveGoesBackToTheEditAndTheNextSendsPrintSizePictures) {
-  QV_REQUIRE_INSTALLED(haveFonts(), "assets/fonts (scripts/setup copies them)");
-  Workflow w;
-  const Book book = harbourBook();
-  w.server.expect(QStringLiteral("coverComposition"), QStringLiteral("saveProseCover"),
-                  FakeServer::Reply::envelope(409, "ServerpodException", "{\"message\":\"The book changed.\"}"));
-  w.server.handle(QStringLiteral("coverComposition"), QStringLiteral("saveProseCover"),
-                  [book](const FakeServer::Call& call) {
-                    Book saved = book;
-                    const Json sent = parseJson(call.raw);
-                    saved.printCoverJson = jsonToQString(sent.at("printCoverJson").get<std::string>());
-                    return FakeServer::Reply::json(dumpJson(toJson(saved)));
-                  });
-  QWidget window;
-  window.resize(1400, 900);
-  window.show();
-  QCoro::Task<void> flow = w.service.design(&window, Theme::classic(), book);
-
-  CoverComposerDialog* designer = nullptr;
-  ASSERT_TRUE(qvtest::pumpUntil(
-      [&] { return (designer = qobject_cast<CoverComposerDialog*>(DialogHost::of(&window)->topDialog())); },
-      std::chrono::seconds(60)));
-  CoverComposition edited = designer->controller()->composition();
-  edited.front.background = QStringLiteral("#113355");
-  designer->controller()->updateComposition(edited);
-  designer->apply();
-
-  CoverOperationDialog* saving = nullptr;
-  ASSERT_TRUE(qvtest::pumpUntil([&] {
-    saving = qobject_cast<CoverOperationDialog*>(DialogHost::of(&window)->topDialog());
-    return saving && saving->backButton()->isVisibleTo(saving);
-  }, std::chrono::seconds(60)));
-  saving->backButton()->click();
-
-  CoverComposerDialog* reopened = nullptr;
-  ASSERT_TRUE(qvtest::pumpUntil([&] {
-    reopened = qobject_cast<CoverComposerDialog*>(DialogHost::of(&window)->topDialog());
-    return reopened && reopened != designer;
-  }));
-  EXPECT_EQ(reopened->controller()->composition().front.background, QStringLiteral("#113355")) << "the edit is kept";
-  reopened->apply();
-  qvtest::await(std::move(flow), std::chrono::seconds(60));
-
-  const auto saves = w.server.callsOf(QStringLiteral("coverComposition"), QStringLiteral("saveProseCover"));
-  ASSERT_EQ(saves.size(), 2);
-  const Json sent = parseJson(saves[1].raw);
-  EXPECT_EQ(sent.at("bookId"), book.id.toString().toStdString());
-  const QImage front = QImage::fromData(bytesOf(sent.at("frontPng")), "PNG");
-  const QImage back = QImage::fromData(bytesOf(sent.at("backPng")), "PNG");
-  // Each surface at 300 dpi of the trim the book's format gives (8.5 x 11 in by default).
-  const double widthPt = sent.at("trimWidthPt").get<double>(), heightPt = sent.at("trimHeightPt").get<double>();
-  EXPECT_EQ(QSizeF(widthPt, heightPt), QSizeF(612, 792));
-  const QSize atPrintSize(qRound(widthPt / 72 * 300), qRound(heightPt / 72 * 300));
-  EXPECT_EQ(front.size(), atPrintSize);
-  EXPECT_EQ(back.size(), atPrintSize);
-  const auto stored = ProseCoverService::decodeComposition(
-      QString::fromStdString(sent.at("printCoverJson").get<std::string>()));
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->front.background, QStringLiteral("#113355"));
 }
 
 // The web as the local server's uploads, and a table for the other addresses.
@@ -316,6 +177,80 @@ TEST_F(WorkflowOverLocalServer, AnOldCoverPictureWithoutACopyIsUploadedOnceAndUs
   const ProseCoverSession again = prepare(book());
   EXPECT_EQ(again.composition.front.assetId, held[0].id.toString());
   EXPECT_EQ(assets().size(), 1u);
+}
+
+// A save refused once (as a hosted server refuses a book changed meanwhile) goes back to the designer
+// with the edit kept; the next save reaches the server, which keeps the composition and the pictures.
+TEST_F(WorkflowOverLocalServer, AFailedSaveGoesBackToTheEditAndTheNextSendsPrintSizePictures) {
+  QV_REQUIRE_INSTALLED(haveFonts(), "assets/fonts (scripts/setup copies them)");
+  web->files[kOldFront] = pngOf(Qt::darkCyan);
+  FakeServer faults;
+  qvtest::LocalBacking::passThrough(faults, server);
+  auto viaFront = qvtest::signInTo(server, QStringLiteral("mira.okonkwo@example.test"), QStringLiteral("Quiet#Harbour7"),
+                                   faults.apiUrl());
+  ProseCoverService overFront{
+      std::make_shared<DefaultProseCoverBackend>(
+          viaFront->client.get(), web, [] { return std::vector<BookFormat>{}; },
+          [] { return std::optional<QString>(QStringLiteral("Mira Okonkwo-Lind")); },
+          [](Book) -> QCoro::Task<void> { co_return; }, fonts),
+      fonts, clock};
+  faults.expect(QStringLiteral("coverComposition"), QStringLiteral("saveProseCover"),
+                FakeServer::Reply::envelope(409, "ServerpodException", "{\"message\":\"The book changed.\"}"));
+  QWidget window;
+  window.resize(1400, 900);
+  window.show();
+  QCoro::Task<void> flow = overFront.design(&window, Theme::classic(), book());
+
+  CoverComposerDialog* designer = nullptr;
+  ASSERT_TRUE(qvtest::pumpUntil(
+      [&] { return (designer = qobject_cast<CoverComposerDialog*>(DialogHost::of(&window)->topDialog())); },
+      std::chrono::seconds(60)));
+  CoverComposition edited = designer->controller()->composition();
+  edited.front.background = QStringLiteral("#113355");
+  designer->controller()->updateComposition(edited);
+  designer->apply();
+
+  CoverOperationDialog* saving = nullptr;
+  ASSERT_TRUE(qvtest::pumpUntil([&] {
+    saving = qobject_cast<CoverOperationDialog*>(DialogHost::of(&window)->topDialog());
+    return saving && saving->backButton()->isVisibleTo(saving);
+  }, std::chrono::seconds(60)));
+  saving->backButton()->click();
+
+  CoverComposerDialog* reopened = nullptr;
+  ASSERT_TRUE(qvtest::pumpUntil([&] {
+    reopened = qobject_cast<CoverComposerDialog*>(DialogHost::of(&window)->topDialog());
+    return reopened && reopened != designer;
+  }));
+  EXPECT_EQ(reopened->controller()->composition().front.background, QStringLiteral("#113355")) << "the edit is kept";
+  reopened->apply();
+  qvtest::await(std::move(flow), std::chrono::seconds(60));
+
+  const auto saves = faults.callsOf(QStringLiteral("coverComposition"), QStringLiteral("saveProseCover"));
+  ASSERT_EQ(saves.size(), 2);
+  const Json sent = parseJson(saves[1].raw);
+  EXPECT_EQ(sent.at("bookId"), book().id.toString().toStdString());
+  const QImage front = QImage::fromData(bytesOf(sent.at("frontPng")), "PNG");
+  const QImage back = QImage::fromData(bytesOf(sent.at("backPng")), "PNG");
+  // Each surface at 300 dpi of the trim the book's format gives (8.5 x 11 in by default).
+  const double widthPt = sent.at("trimWidthPt").get<double>(), heightPt = sent.at("trimHeightPt").get<double>();
+  EXPECT_EQ(QSizeF(widthPt, heightPt), QSizeF(612, 792));
+  const QSize atPrintSize(qRound(widthPt / 72 * 300), qRound(heightPt / 72 * 300));
+  EXPECT_EQ(front.size(), atPrintSize);
+  EXPECT_EQ(back.size(), atPrintSize);
+
+  // What the server keeps: the composition with the edit, and both pictures among its uploads.
+  const std::vector<Book> books = qvtest::await(author->client->projects.getBooksForProject(project.id));
+  ASSERT_EQ(books.size(), 1u);
+  const Book& kept = books.front();
+  ASSERT_TRUE(kept.printCoverJson);
+  const auto stored = ProseCoverService::decodeComposition(*kept.printCoverJson);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->front.background, QStringLiteral("#113355"));
+  ASSERT_TRUE(kept.frontCoverPath && kept.backCoverPath);
+  EXPECT_NE(*kept.frontCoverPath, kOldFront);
+  EXPECT_EQ(QImage::fromData(server.upload(kept.frontCoverPath->section(u'/', -1)).body).size(), atPrintSize);
+  EXPECT_EQ(QImage::fromData(server.upload(kept.backCoverPath->section(u'/', -1)).body).size(), atPrintSize);
 }
 
 }  // namespace
