@@ -23,6 +23,8 @@
 #include "studio/providers/workspace_tabs.h"
 #include "tests/studio/project/project_tree_view_fixture.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -35,6 +37,7 @@ namespace qvtest {
 class StudioOverLocalServer : public LocalServerTest {
  protected:
   using LocalServerTest::LocalServerTest;
+  static constexpr const char* kAuthorEmail = "wren.ashby@example.test";
 
   std::unique_ptr<StudioSession> author;
   QTemporaryDir cacheDir;
@@ -45,10 +48,24 @@ class StudioOverLocalServer : public LocalServerTest {
   std::unique_ptr<qv::state::Container> container;
   std::unique_ptr<QWidget> window;
 
-  void SetUp() override { author = signUp(QStringLiteral("wren.ashby@example.test")); }
+  // Put in front of the server by injectFaults(): the double that fails what a test scripts.
+  std::unique_ptr<FakeServer> faultDouble;
+
+  void SetUp() override { author = signUp(QString::fromLatin1(kAuthorEmail)); }
   void TearDown() override {
     window.reset();
     container.reset();
+  }
+
+  // Puts the double in front of the server (before restart()): the author's studio is signed in again
+  // through it, and what the test does not script on it the server answers over its address.
+  FakeServer& injectFaults() {
+    if (!faultDouble) {
+      faultDouble = std::make_unique<FakeServer>();
+      LocalBacking::passThroughOverFront(*faultDouble, server);
+      author = signInTo(server, QString::fromLatin1(kAuthorEmail), QStringLiteral("Quiet#Harbour7"), faultDouble->apiUrl());
+    }
+    return *faultDouble;
   }
 
   qv::state::Ref& ref() { return container->ref(); }

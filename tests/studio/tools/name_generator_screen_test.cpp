@@ -1,7 +1,7 @@
 // The name generator on both roads, the history, the clipboard and names added to the world building,
 // over the local server, whose model makes the names and which keeps the history and the world. The
-// double (NameFixture) serves faults only: a failed, late or refused call, and the author's own model
-// (the local one), which the server never hears of but for the run it records.
+// double in front of it (NamesWithFaults) injects faults only: a failed or refused call. A late answer
+// is the model's, held back; the author's own model (NamesOnOwnModel) is one the studio asks itself.
 
 #include "studio/tools/name_generator_screen.h"
 
@@ -61,44 +61,6 @@ WorldNode worldNode(const char* name, WorldNodeType type, std::optional<Uuid> pa
   return n;
 }
 
-struct NameFixture : qvtest::ToolScreenFixture {
-  std::vector<NameGeneratorHistory> stored;
-  std::vector<WorldNode> world;
-  NameGeneratorScreen* screen = nullptr;
-  NameFixture() {
-    loadProject();
-    server.handle("nameGenerator", "getHistory", [this](const FakeServer::Call&) {
-      Json list = Json::array();
-      for (const auto& h : stored) list.push_back(toJson(h));
-      return Reply::json(dumpJson(list));
-    });
-    server.handle("world", "getAllNodes", [this](const FakeServer::Call&) {
-      Json list = Json::array();
-      for (const auto& n : world) list.push_back(toJson(n));
-      return Reply::json(dumpJson(list));
-    });
-    server.handle("world", "createNode", [](const FakeServer::Call& call) {
-      return Reply::json(dumpJson(parseJson(call.raw)["node"]));
-    });
-    screen = new NameGeneratorScreen(state::SharedRef(ref()), [] {}, &window);
-    screen->resize(window.size());
-    screen->show();
-  }
-  std::vector<const NamesGeneratedEvent*> nameEvents() const {
-    std::vector<const NamesGeneratedEvent*> out;
-    for (const auto& e : events)
-      if (auto* n = dynamic_cast<const NamesGeneratedEvent*>(e.get())) out.push_back(n);
-    return out;
-  }
-  bool generated() {
-    screen->generate();
-    return pumpUntil([&] { return !screen->isGenerating(); });
-  }
-  bool historyLoaded(int calls) {
-    return pumpUntil([&] { return callsOf("nameGenerator", "getHistory") == calls && !screen->isHistoryLoading(); });
-  }
-};
-
 TEST(NameGeneratorScreen, ReadsEntriesIntoBareNamesAndNotes) {
   const struct {
     const char* entry;
@@ -126,113 +88,6 @@ TEST(NameGeneratorScreen, ReadsEntriesIntoBareNamesAndNotes) {
   EXPECT_EQ(NameGeneratorScreen::historyTime(Timestamp::fromDateTime(local)), "Mar 4, 2026 \u00B7 3:07 PM");
 }
 
-TEST(NameGeneratorScreen, OnTheServerRoadRecordsNoHistoryItselfAndRetriesAFailure) {
-  NameFixture f;
-  f.server.expect("nameGenerator", "generateNames", Reply::statusOnly(500));
-  ASSERT_TRUE(f.generated());
-  ASSERT_TRUE(f.screen->error());
-  EXPECT_TRUE(f.shows(f.screen->body(), "Generation failed"));
-  EXPECT_TRUE(f.nameEvents().empty());
-  QPushButton* retry = f.screen->body()->findChild<QPushButton*>(QStringLiteral("tryAgainButton"));
-  ASSERT_TRUE(retry);
-
-  f.server.expect("nameGenerator", "generateNames", Reply::json(names({"Ilsa Crane (quiet archivist)", "Tob Fenn"})));
-  retry->click();
-  ASSERT_TRUE(pumpUntil([&] { return !f.screen->isGenerating() && !f.screen->results().isEmpty(); }));
-  EXPECT_FALSE(f.screen->error());
-  EXPECT_EQ(f.screen->resultsTitle(), "2 Names Generated");
-  EXPECT_EQ(f.callsOf("nameGenerator", "recordHistory"), 0);
-  ASSERT_EQ(f.nameEvents().size(), 1u);
-  EXPECT_EQ(f.nameEvents()[0]->count, 2);
-  EXPECT_EQ(f.nameEvents()[0]->nameType, "Character");
-  EXPECT_TRUE(f.historyLoaded(1));  // after a generation
-
-  // None at all: the empty state again, and still an event.
-  f.server.expect("nameGenerator", "generateNames", Reply::json("[]"));
-  ASSERT_TRUE(f.generated());
-  EXPECT_EQ(f.screen->resultsTitle(), "Results");
-  ASSERT_EQ(f.nameEvents().size(), 2u);
-  EXPECT_EQ(f.nameEvents()[1]->count, 0);
-}
-
-TEST(NameGeneratorScreen, OnALocalModelBuildsThePromptAndRecordsTheRun) {
-  NameFixture f;
-  f.useLocalModel();
-  f.local.reply = FakeLocalModel::completion(QStringLiteral("Sure!\n[\"Ilsa Crane (quiet archivist)\", \"Tob Fenn\"]"));
-  f.server.expect("nameGenerator", "recordHistory", Reply::statusOnly(500));  // ignored
-  f.screen->setGender("Female");
-  ASSERT_TRUE(f.generated());
-  EXPECT_EQ(f.screen->results(), (QStringList{"Ilsa Crane (quiet archivist)", "Tob Fenn"}));
-  EXPECT_FALSE(f.screen->error());
-  EXPECT_EQ(f.callsOf("nameGenerator", "generateNames"), 0);
-  ASSERT_EQ(f.local.requests.size(), 1u);
-  const Json body = parseJson(f.local.requests[0].body);
-  EXPECT_EQ(body["max_tokens"], 1024);
-  EXPECT_EQ(body["model"], "tiny");
-  EXPECT_TRUE(QString::fromStdString(body["messages"][0]["content"].get<std::string>())
-                  .startsWith("Generate exactly 10 unique and evocative character names (female names) for a Fantasy story."));
-  ASSERT_TRUE(pumpUntil([&] { return f.callsOf("nameGenerator", "recordHistory") == 1; }));
-  const Json recorded = f.lastCall("nameGenerator", "recordHistory");
-  EXPECT_EQ(recorded["results"], Json::parse(R"j(["Ilsa Crane (quiet archivist)","Tob Fenn"])j"));
-  EXPECT_EQ(f.nameEvents().size(), 1u);
-
-  // A reply the parser cannot read is a failed generation; the names shown stay in the state.
-  f.local.reply = FakeLocalModel::completion(QStringLiteral("[\"Ilsa\", 4]"));
-  ASSERT_TRUE(f.generated());
-  ASSERT_TRUE(f.screen->error());
-  EXPECT_TRUE(f.screen->error()->startsWith("Exception: ")) << f.screen->error()->toStdString();
-  EXPECT_EQ(f.screen->results().size(), 2);
-  EXPECT_EQ(f.callsOf("nameGenerator", "recordHistory"), 1);
-}
-
-TEST(NameGeneratorScreen, LeavingDuringARunFiresNoEventAndLoadsNoHistory) {
-  NameFixture f;
-  Reply slow = Reply::json(names({"Late Name"}));
-  slow.delayMs = 150;
-  f.server.expect("nameGenerator", "generateNames", slow);
-  f.screen->generate();
-  ASSERT_TRUE(pumpUntil([&] { return f.callsOf("nameGenerator", "generateNames") == 1; }));
-  delete f.screen;
-  f.screen = nullptr;
-  ASSERT_TRUE(qvtest::callsAnswered(f.client)) << "the late reply arrived";  // and changes nothing
-  EXPECT_TRUE(f.nameEvents().empty());
-  EXPECT_EQ(f.callsOf("nameGenerator", "getHistory"), 0);
-}
-
-// A delete the server refuses keeps the entry.
-TEST(NameGeneratorScreen, KeepsAnEntryWhoseDeleteTheServerRefuses) {
-  NameFixture f;
-  f.stored = {historyEntry("a0000000-0000-4000-8000-000000000001", "Character", 7, {"Ilsa Crane (archivist)", "Tob Fenn"})};
-  f.screen->toggleHistory();
-  ASSERT_TRUE(f.historyLoaded(1));
-  ASSERT_EQ(f.screen->history().size(), 1u);
-  f.server.expect("nameGenerator", "deleteHistory", Reply::statusOnly(500));
-  f.screen->deleteEntry(f.screen->history()[0]);
-  auto* dialog = f.dialog<ConfirmDeleteDialog>();
-  ASSERT_TRUE(dialog);
-  dialog->confirmButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return f.callsOf("nameGenerator", "deleteHistory") == 1; }));
-  ASSERT_TRUE(qvtest::callsAnswered(f.client));
-  EXPECT_EQ(f.screen->history().size(), 1u);
-}
-
-// A node the server refuses, and a type that has no place in the world.
-TEST(NameGeneratorScreen, SaysWhenANameCannotBeAddedToTheWorld) {
-  NameFixture f;
-  f.server.expect("nameGenerator", "generateNames", Reply::json(names({"Ilsa Crane (archivist)"})));
-  ASSERT_TRUE(f.generated());
-  f.server.expect("world", "createNode", Reply::statusOnly(500, "refused"));
-  f.screen->addToWorld("Lamp Guild");
-  ASSERT_TRUE(pumpUntil([&] { return f.snack().startsWith("Failed to create node: "); }));
-
-  f.screen->setNameType("Title");
-  EXPECT_FALSE(f.screen->canAddToWorld());
-  const int creates = f.callsOf("world", "createNode");
-  f.screen->addToWorld("The Salt Ledger");
-  ASSERT_TRUE(qvtest::callsAnswered(f.client));
-  EXPECT_EQ(f.callsOf("world", "createNode"), creates);
-}
-
 // The server's road over the local server: its own model makes the names, it keeps the run in the
 // author's history and the world nodes a name is added as.
 class NamesOverLocalServer : public qvtest::ToolsOverLocalServer {
@@ -240,10 +95,19 @@ class NamesOverLocalServer : public qvtest::ToolsOverLocalServer {
   NameGeneratorScreen* screen = nullptr;
   Project project;
   std::shared_ptr<qvtest::RecordingClipboard> clipboard = std::make_shared<qvtest::RecordingClipboard>();
+  // The author's own model, which the studio asks itself, when a test sets its statuses.
+  std::optional<std::vector<UserApiKeyStatus>> statuses;
+  bool withFaults = false;
   void SetUp() override {
     StudioOverLocalServer::SetUp();
-    restart({textClipboardProvider.overrideWith(
-        [this](state::Ref&) { return std::static_pointer_cast<TextClipboard>(clipboard); })});
+    if (withFaults) injectFaults();
+    std::vector<state::Override> extra{textClipboardProvider.overrideWith(
+        [this](state::Ref&) { return std::static_pointer_cast<TextClipboard>(clipboard); })};
+    if (statuses) {
+      extra.push_back(apiKeysProvider.overrideWith(
+          [this] { return std::make_unique<qvtest::StaticApiKeysNotifier>([this] { return *statuses; }); }));
+    }
+    restart(std::move(extra));
     project = currentProject();
     loadedProject();
     screen = new NameGeneratorScreen(state::SharedRef(ref()), [] {}, window.get());
@@ -459,6 +323,177 @@ TEST_F(NamesOverLocalServer, CopiesBareNamesAndKeepsSavedMarksAcrossRuns) {
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(tiles[1], &leave);
   EXPECT_FALSE(buttonsShown(tiles[1]));
+}
+
+// The same over the double in front of the server, which fails, holds back or refuses what a test
+// scripts; the server and its model answer the rest.
+class NamesWithFaults : public NamesOverLocalServer {
+ protected:
+  void SetUp() override {
+    withFaults = true;
+    NamesOverLocalServer::SetUp();
+  }
+  FakeServer& faults() { return *faultDouble; }
+  int sent(const char* endpoint, const char* method) const {
+    return int(faultDouble->callsOf(QString::fromLatin1(endpoint), QString::fromLatin1(method)).size());
+  }
+  std::vector<const NamesGeneratedEvent*> nameEvents() const {
+    std::vector<const NamesGeneratedEvent*> out;
+    for (const auto& e : events)
+      if (auto* n = dynamic_cast<const NamesGeneratedEvent*>(e.get())) out.push_back(n);
+    return out;
+  }
+  std::vector<AppEventPtr> events;
+  AppEventSubscription subscription = appEventBus().subscribe([this](const AppEventPtr& e) { events.push_back(e); });
+  void TearDown() override {
+    subscription.cancel();
+    NamesOverLocalServer::TearDown();
+  }
+};
+
+// The author's own model on this machine, which the server never hears of but for the run it keeps.
+class NamesOnOwnModel : public NamesWithFaults {
+ protected:
+  FakeLocalModel own;
+  void SetUp() override {
+    UserApiKeyStatus s{};
+    s.platform = AiPlatform::ollama;
+    s.isConfigured = true;
+    s.isEnabled = true;
+    s.isValid = true;
+    s.baseUrl = own.baseUrl() + "/v1";
+    s.model = QStringLiteral("tiny");
+    s.serverReachable = false;
+    statuses = std::vector<UserApiKeyStatus>{s};
+    NamesWithFaults::SetUp();
+  }
+};
+
+TEST_F(NamesWithFaults, OnTheServerRoadRecordsNoHistoryItselfAndRetriesAFailure) {
+  faults().expect("nameGenerator", "generateNames", Reply::statusOnly(500));
+  screen->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isGenerating(); }));
+  ASSERT_TRUE(screen->error());
+  EXPECT_TRUE(shows("Generation failed"));
+  EXPECT_TRUE(nameEvents().empty());
+  EXPECT_TRUE(chatCalls().empty());
+  QPushButton* retry = screen->body()->findChild<QPushButton*>(QStringLiteral("tryAgainButton"));
+  ASSERT_TRUE(retry);
+
+  model->reply = FakeLocalModel::completion(QStringLiteral("1. Ilsa Crane (quiet archivist)\n2. Tob Fenn\n"));
+  retry->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isGenerating() && !screen->results().isEmpty(); }));
+  EXPECT_FALSE(screen->error());
+  EXPECT_EQ(screen->resultsTitle(), "2 Names Generated");
+  // The server keeps the run itself: the studio records nothing.
+  EXPECT_EQ(sent("nameGenerator", "recordHistory"), 0);
+  ASSERT_EQ(nameEvents().size(), 1u);
+  EXPECT_EQ(nameEvents()[0]->count, 2);
+  EXPECT_EQ(nameEvents()[0]->nameType, "Character");
+  // The history is read again after a generation, and holds the run.
+  EXPECT_TRUE(pumpUntil([&] { return sent("nameGenerator", "getHistory") == 1 && !screen->isHistoryLoading(); }));
+  EXPECT_EQ(screen->history().size(), 1u);
+
+  // None at all: the empty state again, and still an event.
+  ASSERT_TRUE(generated(QStringLiteral(" \n"))) << screen->error()->toStdString();
+  EXPECT_TRUE(screen->results().isEmpty());
+  EXPECT_EQ(screen->resultsTitle(), "Results");
+  ASSERT_EQ(nameEvents().size(), 2u);
+  EXPECT_EQ(nameEvents()[1]->count, 0);
+}
+
+TEST_F(NamesOnOwnModel, BuildsThePromptAndRecordsTheRun) {
+  own.reply = FakeLocalModel::completion(QStringLiteral("Sure!\n[\"Ilsa Crane (quiet archivist)\", \"Tob Fenn\"]"));
+  faults().expect("nameGenerator", "recordHistory", Reply::statusOnly(500));  // ignored
+  screen->setGender("Female");
+  screen->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isGenerating(); }));
+  EXPECT_EQ(screen->results(), (QStringList{"Ilsa Crane (quiet archivist)", "Tob Fenn"}));
+  EXPECT_FALSE(screen->error());
+  EXPECT_EQ(sent("nameGenerator", "generateNames"), 0);
+  EXPECT_TRUE(chatCalls().empty()) << "the server's model was asked";
+  ASSERT_EQ(own.requests.size(), 1u);
+  const Json body = parseJson(own.requests[0].body);
+  EXPECT_EQ(body["max_tokens"], 1024);
+  EXPECT_EQ(body["model"], "tiny");
+  EXPECT_TRUE(QString::fromStdString(body["messages"][0]["content"].get<std::string>())
+                  .startsWith("Generate exactly 10 unique and evocative character names (female names) for a Fantasy story."));
+  ASSERT_TRUE(pumpUntil([&] { return sent("nameGenerator", "recordHistory") == 1; }));
+  EXPECT_EQ(parseJson(faults().callsOf("nameGenerator", "recordHistory").last().raw)["results"],
+            Json::parse(R"j(["Ilsa Crane (quiet archivist)","Tob Fenn"])j"));
+  EXPECT_TRUE(await(client().nameGenerator.getHistory()).empty()) << "the refused record reached the server";
+  EXPECT_EQ(nameEvents().size(), 1u);
+
+  // Kept when the server takes it.
+  screen->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isGenerating(); }));
+  ASSERT_TRUE(pumpUntil([&] { return sent("nameGenerator", "recordHistory") == 2; }));
+  ASSERT_TRUE(qvtest::callsAnswered(client()));
+  const std::vector<NameGeneratorHistory> kept = await(client().nameGenerator.getHistory());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].gender, "Female");
+  EXPECT_EQ(parseJson(kept[0].results.toUtf8()), Json::parse(R"j(["Ilsa Crane (quiet archivist)","Tob Fenn"])j"));
+
+  // A reply the parser cannot read is a failed generation; the names shown stay in the state.
+  own.reply = FakeLocalModel::completion(QStringLiteral("[\"Ilsa\", 4]"));
+  screen->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isGenerating(); }));
+  ASSERT_TRUE(screen->error());
+  EXPECT_TRUE(screen->error()->startsWith("Exception: ")) << screen->error()->toStdString();
+  EXPECT_EQ(screen->results().size(), 2);
+  EXPECT_EQ(sent("nameGenerator", "recordHistory"), 2);
+  EXPECT_EQ(nameEvents().size(), 2u);
+}
+
+TEST_F(NamesWithFaults, LeavingDuringARunFiresNoEventAndLoadsNoHistory) {
+  model->hold = true;
+  screen->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return model->heldCount() == 1; }));
+  delete screen;
+  screen = nullptr;
+  model->reply = FakeLocalModel::completion(QStringLiteral("1. Late Name\n"));
+  model->release();
+  ASSERT_TRUE(qvtest::callsAnswered(client())) << "the late reply arrived";  // and changes nothing
+  EXPECT_TRUE(nameEvents().empty());
+  EXPECT_EQ(sent("nameGenerator", "getHistory"), 0);
+}
+
+// A delete the server refuses keeps the entry.
+TEST_F(NamesWithFaults, KeepsAnEntryWhoseDeleteTheServerRefuses) {
+  await(client().nameGenerator.recordHistory(QStringLiteral("Character"), QStringLiteral("Mystery"),
+                                             QStringLiteral("fog-bound port"), QStringLiteral("Female"), 7,
+                                             {QStringLiteral("Ilsa Crane (archivist)"), QStringLiteral("Tob Fenn")}));
+  screen->toggleHistory();
+  ASSERT_TRUE(pumpUntil([&] { return !screen->isHistoryLoading() && screen->history().size() == 1u; }));
+  faults().expect("nameGenerator", "deleteHistory", Reply::statusOnly(500));
+  screen->deleteEntry(screen->history()[0]);
+  qv::OverlayDialog* dialog = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (dialog = DialogHost::of(window.get())->topDialog()) != nullptr; }));
+  auto* confirm = qobject_cast<ConfirmDeleteDialog*>(dialog);
+  ASSERT_NE(confirm, nullptr);
+  confirm->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return sent("nameGenerator", "deleteHistory") == 1; }));
+  ASSERT_TRUE(qvtest::callsAnswered(client()));
+  EXPECT_EQ(screen->history().size(), 1u);
+  EXPECT_EQ(await(client().nameGenerator.getHistory()).size(), 1u);
+}
+
+// A node the server refuses, and a type that has no place in the world.
+TEST_F(NamesWithFaults, SaysWhenANameCannotBeAddedToTheWorld) {
+  ASSERT_TRUE(generated(QStringLiteral("1. Ilsa Crane (archivist)\n"))) << screen->error()->toStdString();
+  faults().expect("world", "createNode", Reply::statusOnly(500, "refused"));
+  screen->addToWorld("Lamp Guild");
+  ASSERT_TRUE(pumpUntil([&] {
+    return SnackBarHost::of(window.get())->currentText().startsWith("Failed to create node: ");
+  }));
+  EXPECT_TRUE(await(client().world.getAllNodes(project.id)).empty());
+
+  screen->setNameType("Title");
+  EXPECT_FALSE(screen->canAddToWorld());
+  const int creates = sent("world", "createNode");
+  screen->addToWorld("The Salt Ledger");
+  ASSERT_TRUE(qvtest::callsAnswered(client()));
+  EXPECT_EQ(sent("world", "createNode"), creates);
 }
 
 }  // namespace

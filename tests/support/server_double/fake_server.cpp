@@ -163,6 +163,13 @@ void FakeServer::serve(Connection* connection, const QByteArray& path, const QHa
     reply = it->second(call);
   } else if (renewal && m_refresh) {
     reply = m_refresh(refreshToken);
+  } else if (m_restLater) {
+    QPointer<FakeServer> self(this);
+    QPointer<QTcpSocket> socket = connection->socket;
+    m_restLater(call, [self, socket, connection](Reply r) {
+      if (self && socket) self->deliver(socket, r, connection);
+    });
+    return;
   } else if (m_rest) {
     reply = m_rest(call);
   } else {

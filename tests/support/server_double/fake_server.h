@@ -95,6 +95,8 @@ class FakeServer : public QObject {
   // dropped): the call waits for another server.
   using Answer = std::function<void(Reply)>;
   void handleLater(const QString& endpoint, const QString& method, std::function<void(const Call&, Answer)> handler);
+  // handleTheRest, answered later through `answer`: the server behind the double reached over its address.
+  void handleTheRestLater(std::function<void(const Call&, Answer)> handler) { m_restLater = std::move(handler); }
   // When set, calls other than the token renewal that lack "Bearer <one of these>" get 401.
   void setValidTokens(QStringList tokens) { m_validTokens = std::move(tokens); }
   // Answers jwtRefresh.refreshAccessToken with the refresh token that was sent.
@@ -155,6 +157,7 @@ class FakeServer : public QObject {
   QStringList m_validTokens;
   std::function<Reply(const QString&)> m_refresh;
   std::function<Reply(const Call&)> m_rest;
+  std::function<void(const Call&, Answer)> m_restLater;
   int m_tcpConnections = 0;
   int m_closedConnections = 0;
   int m_wsConnections = 0;

@@ -68,6 +68,24 @@ void LocalBacking::passThrough(FakeServer& server, qv::server::LocalServer& behi
   });
 }
 
+void LocalBacking::passThroughOverFront(FakeServer& server, qv::server::LocalServer& behind) {
+  auto* network = new QNetworkAccessManager(&server);
+  const QString base = behind.apiUrl().toString();
+  server.handleTheRestLater([network, base](const FakeServer::Call& call, FakeServer::Answer answer) {
+    QNetworkRequest request(QUrl(base + call.endpoint));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    if (call.authorization) request.setRawHeader("authorization", *call.authorization);
+    QNetworkReply* reply = network->post(request, call.raw);
+    QObject::connect(reply, &QNetworkReply::finished, network, [reply, answer] {
+      reply->deleteLater();
+      const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      if (status == 0) return answer(FakeServer::Reply::dropped());
+      const QByteArray body = reply->readAll();
+      answer(FakeServer::Reply::json(body.isEmpty() && status == 200 ? QByteArray("null") : body, status));
+    });
+  });
+}
+
 LocalBacking::LocalBacking(FakeServer& server) : QObject(&server), m_double(server) {
   qv::server::LocalServerOptions options;
   options.port = 0;

@@ -39,6 +39,9 @@ class LocalBacking : public QObject {
   // signed in over the double gets the server's answers except for the faults a test scripts. The
   // double's streams stay its own (the server's never reach the studio).
   static void passThrough(FakeServer& server, qv::server::LocalServer& behind);
+  // passThrough over the listening server's address, as the studio's calls reach it: the calls that wait
+  // for another server (AI text, pictures, a backup run) are answered when it has.
+  static void passThroughOverFront(FakeServer& server, qv::server::LocalServer& behind);
   ~LocalBacking() override;
 
   // The password of every account of the backing: its author's and those addAuthor() makes.
