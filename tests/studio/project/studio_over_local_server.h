@@ -50,8 +50,13 @@ class StudioOverLocalServer : public LocalServerTest {
 
   // Put in front of the server by injectFaults(): the double that fails what a test scripts.
   std::unique_ptr<FakeServer> faultDouble;
+  // Set before SetUp: the studio talks to the server through the double from the start.
+  bool withFaults = false;
 
-  void SetUp() override { author = signUp(QString::fromLatin1(kAuthorEmail)); }
+  void SetUp() override {
+    author = signUp(QString::fromLatin1(kAuthorEmail));
+    if (withFaults) injectFaults();
+  }
   void TearDown() override {
     window.reset();
     container.reset();
@@ -66,6 +71,11 @@ class StudioOverLocalServer : public LocalServerTest {
       author = signInTo(server, QString::fromLatin1(kAuthorEmail), QStringLiteral("Quiet#Harbour7"), faultDouble->apiUrl());
     }
     return *faultDouble;
+  }
+  FakeServer& faults() { return injectFaults(); }
+  // The calls of endpoint.method the studio made through the double.
+  int sent(const char* endpoint, const char* method) const {
+    return faultDouble ? int(faultDouble->callsOf(QString::fromLatin1(endpoint), QString::fromLatin1(method)).size()) : 0;
   }
 
   qv::state::Ref& ref() { return container->ref(); }

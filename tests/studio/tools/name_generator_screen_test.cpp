@@ -97,10 +97,8 @@ class NamesOverLocalServer : public qvtest::ToolsOverLocalServer {
   std::shared_ptr<qvtest::RecordingClipboard> clipboard = std::make_shared<qvtest::RecordingClipboard>();
   // The author's own model, which the studio asks itself, when a test sets its statuses.
   std::optional<std::vector<UserApiKeyStatus>> statuses;
-  bool withFaults = false;
   void SetUp() override {
     StudioOverLocalServer::SetUp();
-    if (withFaults) injectFaults();
     std::vector<state::Override> extra{textClipboardProvider.overrideWith(
         [this](state::Ref&) { return std::static_pointer_cast<TextClipboard>(clipboard); })};
     if (statuses) {
@@ -332,10 +330,6 @@ class NamesWithFaults : public NamesOverLocalServer {
   void SetUp() override {
     withFaults = true;
     NamesOverLocalServer::SetUp();
-  }
-  FakeServer& faults() { return *faultDouble; }
-  int sent(const char* endpoint, const char* method) const {
-    return int(faultDouble->callsOf(QString::fromLatin1(endpoint), QString::fromLatin1(method)).size());
   }
   std::vector<const NamesGeneratedEvent*> nameEvents() const {
     std::vector<const NamesGeneratedEvent*> out;

@@ -9,6 +9,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
+
 namespace qvtest {
 
 struct FakeServer::Connection {
@@ -143,20 +145,30 @@ void FakeServer::serve(Connection* connection, const QByteArray& path, const QHa
   const bool renewal = call.endpoint == u"jwtRefresh";
   Reply reply;
   auto& scripted = m_scripted[{call.endpoint, call.method}];
+  int heldMs = 0;
+  const bool handedOnNow = !scripted.empty() && scripted.front().handOn;
+  if (handedOnNow) {
+    heldMs = scripted.front().delayMs;
+    scripted.pop_front();
+  }
+  const auto held = [heldMs](Reply r) {
+    r.delayMs = std::max(r.delayMs, heldMs);
+    return r;
+  };
   if (!m_validTokens.isEmpty() && !renewal &&
       (!call.authorization ||
        !m_validTokens.contains(QString::fromUtf8(call.authorization->mid(7))) ||
        !call.authorization->startsWith("Bearer "))) {
     reply = Reply::statusOnly(401);
-  } else if (!scripted.empty()) {
+  } else if (!handedOnNow && !scripted.empty()) {
     reply = scripted.front();
     scripted.pop_front();
   } else if (auto later = m_laterHandlers.find({call.endpoint, call.method}); later != m_laterHandlers.end()) {
     // `connection` goes with its socket: while the socket is there, so is it.
     QPointer<FakeServer> self(this);
     QPointer<QTcpSocket> socket = connection->socket;
-    later->second(call, [self, socket, connection](Reply r) {
-      if (self && socket) self->deliver(socket, r, connection);
+    later->second(call, [self, socket, connection, held](Reply r) {
+      if (self && socket) self->deliver(socket, held(std::move(r)), connection);
     });
     return;
   } else if (auto it = m_handlers.find({call.endpoint, call.method}); it != m_handlers.end()) {
@@ -166,8 +178,8 @@ void FakeServer::serve(Connection* connection, const QByteArray& path, const QHa
   } else if (m_restLater) {
     QPointer<FakeServer> self(this);
     QPointer<QTcpSocket> socket = connection->socket;
-    m_restLater(call, [self, socket, connection](Reply r) {
-      if (self && socket) self->deliver(socket, r, connection);
+    m_restLater(call, [self, socket, connection, held](Reply r) {
+      if (self && socket) self->deliver(socket, held(std::move(r)), connection);
     });
     return;
   } else if (m_rest) {
@@ -175,7 +187,7 @@ void FakeServer::serve(Connection* connection, const QByteArray& path, const QHa
   } else {
     m_unanswered << call.endpoint + QLatin1Char('.') + call.method;
   }
-  deliver(connection->socket, reply, connection);
+  deliver(connection->socket, held(std::move(reply)), connection);
 }
 
 void FakeServer::deliver(QPointer<QTcpSocket> socket, const Reply& reply, Connection* connection) {

@@ -49,6 +49,7 @@ class FakeServer : public QObject {
     bool drop = false;   // close the connection without an answer
     QByteArray garbage;  // sent in place of an answer (a status line no client can read), then closes
     QByteArray location;  // a Location header (redirect tests)
+    bool handOn = false;  // scripted: the call goes on to the handler or the server behind, held delayMs
 
     static Reply json(QByteArray body, int status = 200) {
       Reply r;
@@ -60,6 +61,14 @@ class FakeServer : public QObject {
     // {"className": <name>, "data": <data>}
     static Reply envelope(int status, const QByteArray& className, const QByteArray& data) {
       return json("{\"className\":\"" + className + "\",\"data\":" + data + "}", status);
+    }
+    // A scripted turn that lets the call through (after `delayMs`, as a slow network holds it): the
+    // scripted replies after it go to the later calls.
+    static Reply handedOn(int delayMs = 0) {
+      Reply r;
+      r.handOn = true;
+      r.delayMs = delayMs;
+      return r;
     }
     static Reply hanging() {
       Reply r;

@@ -73,7 +73,8 @@ void LocalBacking::passThroughOverFront(FakeServer& server, qv::server::LocalSer
   const QString base = behind.apiUrl().toString();
   server.handleTheRestLater([network, base](const FakeServer::Call& call, FakeServer::Answer answer) {
     QNetworkRequest request(QUrl(base + call.endpoint));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      call.contentType.isEmpty() ? QByteArray("application/json") : call.contentType);
     if (call.authorization) request.setRawHeader("authorization", *call.authorization);
     QNetworkReply* reply = network->post(request, call.raw);
     QObject::connect(reply, &QNetworkReply::finished, network, [reply, answer] {
