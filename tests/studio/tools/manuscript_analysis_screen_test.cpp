@@ -1,11 +1,10 @@
 // Manuscript analysis: the lenient reading of the server's report, and the screen's book choice,
-// request and states over the local server. The double (AnalysisFixture) serves faults only: books
-// that cannot be loaded, a late reply, an empty report.
+// request and states over the local server and its model. The double in front of the server
+// (AnalysisWithFaults) injects one fault: books that cannot be loaded; a late answer is the model's.
 
 #include "studio/tools/manuscript_analysis_screen.h"
 
 #include "studio/providers/project_actions.h"
-#include "tests/studio/tools/tools_fixture.h"
 #include "tests/studio/tools/tools_over_local_server.h"
 
 #include <nlohmann/json.hpp>
@@ -67,36 +66,6 @@ TEST(ManuscriptAnalysisReport, ReadsWhatItCanAndNeverFails) {
     EXPECT_TRUE(r.strengths.isEmpty() && r.concerns.isEmpty() && r.sections.empty() && r.nextSteps.isEmpty()) << c.reply;
   }
 }
-
-Book book(const char* id, const char* title) {
-  Book b{};
-  b.id = Uuid::parse(QString::fromLatin1(id));
-  b.projectId = kProjectId;
-  b.title = QString::fromUtf8(title);
-  b.status = QStringLiteral("draft");
-  b.sortOrder = 0;
-  b.createdAt = Timestamp::fromMillis(1'700'000'000'000);
-  return b;
-}
-
-struct AnalysisFixture : qvtest::ToolScreenFixture {
-  std::vector<Book> books = {book("b0000000-0000-4000-8000-000000000001", "The Salt Ledger"),
-                             book("b0000000-0000-4000-8000-000000000002", "Lamps of Wrenfold")};
-  ManuscriptAnalysisScreen* screen = nullptr;
-  AnalysisFixture() {
-    server.handle("projects", "getBooksForProject", [this](const FakeServer::Call&) {
-      Json list = Json::array();
-      for (const Book& b : books) list.push_back(toJson(b));
-      return Reply::json(dumpJson(list));
-    });
-  }
-  void open() {
-    screen = new ManuscriptAnalysisScreen(state::SharedRef(ref()), [] {}, &window);
-    screen->resize(window.size());
-    screen->show();
-  }
-  bool ready() { return pumpUntil([&] { return screen->analyzeButton() || !screen->controlsMessage().isEmpty(); }); }
-};
 
 // The screen over the local server, which reads the chosen book it holds to its own model.
 class AnalysisOverLocalServer : public qvtest::ToolsOverLocalServer {
@@ -193,37 +162,49 @@ TEST_F(AnalysisOverLocalServer, WithoutBooksOnlyAsksForOne) {
   EXPECT_TRUE(chatCalls().empty());
 }
 
+// The same over the double in front of the server, which fails what a test scripts.
+class AnalysisWithFaults : public AnalysisOverLocalServer {
+ protected:
+  void SetUp() override {
+    withFaults = true;
+    AnalysisOverLocalServer::SetUp();
+    currentProject();
+    const Project project = loadedProject();
+    write(project.books->front(), QStringLiteral("The harbour master counted the ferries twice."));
+  }
+};
+
 // A report with nothing in it, as the server sends when its model's parts gave nothing to join.
-TEST(ManuscriptAnalysisScreen, AnEmptyReportIsStillAReport) {
-  AnalysisFixture f;
-  f.open();
-  ASSERT_TRUE(f.ready());
-  f.server.expect("manuscriptAnalysis", "analyzeBook", Reply::json(dumpJson(Json("{}"))));
-  f.screen->_analyze();
-  ASSERT_TRUE(pumpUntil([&] { return f.screen->report().has_value(); }));
-  EXPECT_FALSE(f.shows(f.screen->body(), "Pick a book and run an analysis"));
+TEST_F(AnalysisWithFaults, AnEmptyReportIsStillAReport) {
+  open();
+  ASSERT_TRUE(ready());
+  model->reply = FakeLocalModel::completion(QStringLiteral("{}"));
+  screen->analyzeButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return screen->report().has_value() || screen->error().has_value(); }));
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  EXPECT_FALSE(qvtest::shownTexts(screen->body()).contains("Pick a book and run an analysis"));
 }
 
-// The books cannot be loaded.
-TEST(ManuscriptAnalysisScreen, SaysWhenTheBooksCannotBeLoaded) {
-  AnalysisFixture g;
-  g.server.expect("projects", "getBooksForProject", Reply::statusOnly(500));
-  g.open();
-  ASSERT_TRUE(g.ready());
-  EXPECT_TRUE(g.screen->controlsMessage().startsWith("Could not load books: ")) << g.screen->controlsMessage().toStdString();
+TEST_F(AnalysisWithFaults, SaysWhenTheBooksCannotBeLoaded) {
+  faults().expect("projects", "getBooksForProject", Reply::statusOnly(500));
+  open();
+  ASSERT_TRUE(ready());
+  EXPECT_TRUE(screen->controlsMessage().startsWith("Could not load books: ")) << screen->controlsMessage().toStdString();
 }
 
-TEST(ManuscriptAnalysisScreen, DropsAReplyThatArrivesAfterItClosed) {
-  AnalysisFixture f;
-  f.open();
-  ASSERT_TRUE(f.ready());
-  Reply slow = Reply::json(dumpJson(Json("{\"summary\": \"late\"}")));
-  slow.delayMs = 150;
-  f.server.expect("manuscriptAnalysis", "analyzeBook", slow);
-  f.screen->_analyze();
-  ASSERT_TRUE(pumpUntil([&] { return f.callsOf("manuscriptAnalysis", "analyzeBook") == 1; }));
-  delete f.screen;
-  ASSERT_TRUE(qvtest::callsAnswered(f.client)) << "the late reply arrived";  // nothing to touch: no crash
+// The model answers once the screen is gone.
+TEST_F(AnalysisWithFaults, DropsAReplyThatArrivesAfterItClosed) {
+  open();
+  ASSERT_TRUE(ready());
+  model->hold = true;
+  screen->analyzeButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return model->heldCount() == 1; }));
+  delete screen;
+  screen = nullptr;
+  model->reply = FakeLocalModel::completion(QStringLiteral(R"({"summary": "late"})"));
+  model->release();
+  ASSERT_TRUE(pumpUntil([&] { return sent("manuscriptAnalysis", "analyzeBook") == 1; }));
+  ASSERT_TRUE(qvtest::callsAnswered(client())) << "the late reply arrived";  // nothing to touch: no crash
 }
 
 }  // namespace
