@@ -1,7 +1,7 @@
 // The cover art generator over the local server, which paints with its own image model: front and back
-// covers, the history, covers set on books and the image saved as a PNG file. The double (CoverFixture)
-// serves faults only, and records the request's fields: a back cover or an upload that fails, replies the
-// server never sends, a late reply.
+// covers, the history, covers set on books and the image saved as a PNG file. The double in front of the
+// server (CoversWithFaults) records the request's fields and injects faults only: a back cover or an
+// upload that fails, replies the server never sends, a reply held back.
 
 #include "studio/tools/cover_art_generator_screen.h"
 
@@ -71,89 +71,6 @@ class SavePicker final : public FilePicker {
   std::vector<std::tuple<QString, QString, QString>> asked;
 };
 
-Book bookNamed(const char* id, const char* title, int order) {
-  Book b{};
-  b.id = Uuid::parse(QString::fromLatin1(id));
-  b.projectId = kProjectId;
-  b.title = QString::fromUtf8(title);
-  b.status = QStringLiteral("drafting");
-  b.sortOrder = order;
-  b.createdAt = Timestamp::fromMillis(1'700'000'000'000);
-  return b;
-}
-
-struct CoverFixture : qvtest::ToolScreenFixture {
-  std::vector<CoverArtGeneratorHistory> stored;
-  std::shared_ptr<SavePicker> picker = std::make_shared<SavePicker>();
-  std::shared_ptr<std::vector<Book>> books = std::make_shared<std::vector<Book>>();
-  std::function<Reply(const Json& args)> answer;
-  QPointer<CoverArtGeneratorScreen> screen;
-
-  explicit CoverFixture(bool withBooks = true) {
-    extraOverrides.push_back(filePickerProvider.overrideWithValue(std::shared_ptr<FilePicker>(picker)));
-    restart();
-    // The project's books as the server keeps them.
-    auto store = books;
-    if (withBooks)
-      *store = {bookNamed("bbbbbbbb-0000-4000-8000-000000000002", "The Book", 0),
-                bookNamed("bbbbbbbb-0000-4000-8000-000000000003", "Salt Road", 1),
-                bookNamed("bbbbbbbb-0000-4000-8000-000000000004", "Salt Road", 2)};
-    server.handle("projects", "getBooksForProject", [store](const FakeServer::Call&) {
-      Json list = Json::array();
-      for (const Book& b : *store) list.push_back(toJson(b));
-      return Reply::json(dumpJson(list));
-    });
-    server.handle("projects", "updateBook", [store](const FakeServer::Call& call) {
-      const Book sent = fromJson<Book>(parseJson(call.raw).at("book"));
-      for (Book& b : *store)
-        if (b.id == sent.id) b = sent;
-      return Reply::json(dumpJson(toJson(sent)));
-    });
-    loadProject();
-    answer = [](const Json& args) {
-      return Reply::json(coverReply(kPng, args["isBackCover"].is_null() ? "front prompt" : "back prompt"));
-    };
-    server.handle("coverArtGenerator", "generateCoverArt", [this](const FakeServer::Call& call) { return answer(parseJson(call.raw)); });
-    server.handle("coverArtGenerator", "getHistory", [this](const FakeServer::Call&) {
-      Json list = Json::array();
-      for (const auto& h : stored) list.push_back(toJson(h));
-      return Reply::json(dumpJson(list));
-    });
-    server.handle("coverArtGenerator", "deleteHistory", [](const FakeServer::Call&) { return Reply::json("null"); });
-    server.handle("fileUpload", "uploadCover", [](const FakeServer::Call& call) {
-      const QString name = jsonToQString(parseJson(call.raw)["fileName"].get<std::string>());
-      return Reply::json(dumpJson(Json((QStringLiteral("covers/") + name).toStdString())));
-    });
-    screen = new CoverArtGeneratorScreen(state::SharedRef(ref()), [] {}, &window);
-    screen->resize(window.size());
-    screen->show();
-    pumpUntil([&] { return screen->books().size() == (withBooks ? 3u : 0u); });
-  }
-  std::vector<Json> requests() {
-    std::vector<Json> out;
-    for (const auto& c : server.callsOf(QStringLiteral("coverArtGenerator"), QStringLiteral("generateCoverArt"))) out.push_back(parseJson(c.raw));
-    return out;
-  }
-  std::vector<const CoverArtGeneratedEvent*> coverEvents() const {
-    std::vector<const CoverArtGeneratedEvent*> out;
-    for (const auto& e : events)
-      if (auto* n = dynamic_cast<const CoverArtGeneratedEvent*>(e.get())) out.push_back(n);
-    return out;
-  }
-  bool generated() {
-    screen->generate();
-    return pumpUntil([&] { return !screen->isGenerating(); });
-  }
-  bool historyLoaded(int calls) {
-    return pumpUntil([&] { return callsOf("coverArtGenerator", "getHistory") == calls && !screen->isHistoryLoading(); });
-  }
-  QPushButton* button(const QString& text) {
-    for (QPushButton* b : screen->findChildren<QPushButton*>())
-      if (b->text() == text && shownTo(b, screen)) return b;
-    return nullptr;
-  }
-};
-
 TEST(CoverArtGeneratorScreen, NamesAndReadsItsImages) {
   EXPECT_DOUBLE_EQ(CoverArtGeneratorScreen::aspectRatio("Landscape"), 1.5);
   EXPECT_DOUBLE_EQ(CoverArtGeneratorScreen::aspectRatio("Portrait"), 2.0 / 3.0);
@@ -170,101 +87,6 @@ TEST(CoverArtGeneratorScreen, NamesAndReadsItsImages) {
   EXPECT_TRUE(isPng(fromJpeg));  // re-encoded, so a ".png" file holds PNG
   for (const QString& bad : {QString(), QStringLiteral("not base64 at all!"), QStringLiteral("aGVsbG8="), kPng.left(kPng.size() / 2) + "*"})
     EXPECT_THROW(CoverArtGeneratorScreen::pngBytes(bad), Error) << bad.left(20).toStdString();
-}
-
-// The request's fields as they go on the wire, and a back cover that fails after its front.
-TEST(CoverArtGeneratorScreen, SendsTheChoicesInOrderAndAFailedBackLeavesTheFront) {
-  CoverFixture f;
-  EXPECT_EQ(CoverArtGeneratorScreen::genres().size(), 14);
-  EXPECT_EQ(CoverArtGeneratorScreen::moods().size(), 10);
-  EXPECT_EQ(CoverArtGeneratorScreen::artStyles().size(), 8);
-  EXPECT_EQ(CoverArtGeneratorScreen::colorPalettes().size(), 7);
-  EXPECT_EQ(f.callsOf("coverArtGenerator", "getHistory"), 0);
-  f.screen->setGenre("Science Fiction");
-  f.screen->selectBook(Uuid::parse("bbbbbbbb-0000-4000-8000-000000000003"));
-  f.screen->findChild<QCheckBox*>(QStringLiteral("coverBackCheck"))->setChecked(true);
-  ASSERT_TRUE(f.generated());
-  const std::vector<Json> sent = f.requests();
-  ASSERT_EQ(sent.size(), 2u);
-  QStringList keys;
-  for (auto it = sent[0].begin(); it != sent[0].end(); ++it)
-    if (it.key() != "method") keys << QString::fromStdString(it.key());
-  EXPECT_EQ(keys, (QStringList{"genre", "mood", "artStyle", "colorPalette", "mainSubject", "imageSize", "bookTitle", "penName",
-                               "isBackCover", "platform"}));
-  EXPECT_EQ(sent[0]["genre"], "Science Fiction");
-  EXPECT_EQ(sent[0]["mainSubject"], "");
-  EXPECT_EQ(sent[0]["bookTitle"], "Salt Road");
-  EXPECT_TRUE(sent[0]["isBackCover"].is_null());
-  EXPECT_TRUE(sent[0]["platform"].is_null());
-  EXPECT_EQ(sent[1]["isBackCover"], true);
-  EXPECT_TRUE(f.historyLoaded(1));
-
-  f.answer = [](const Json& args) {
-    return args["isBackCover"].is_null() ? Reply::json(coverReply(kPng, "front again")) : Reply::statusOnly(500);
-  };
-  ASSERT_TRUE(f.generated());
-  EXPECT_EQ(f.screen->frontPrompt(), "front again");
-  EXPECT_FALSE(f.screen->backImageBase64());
-  EXPECT_TRUE(f.shows(f.screen->body(), "Generated Cover"));
-  EXPECT_TRUE(f.shows(f.screen->body(), "PROMPT USED") || f.button("PROMPT USED"));
-  ASSERT_EQ(f.coverEvents().size(), 2u);
-  EXPECT_FALSE(f.coverEvents()[1]->bothCovers);
-  EXPECT_EQ(f.requests().size(), 4u);
-}
-
-TEST(CoverArtGeneratorScreen, AFailedFrontShowsTheErrorWithoutEventOrReload) {
-  CoverFixture f;
-  f.screen->findChild<QCheckBox*>(QStringLiteral("coverBackCheck"))->setChecked(true);
-  const struct {
-    Reply reply;
-    const char* shown;
-  } cases[] = {
-      {Reply::json(dumpJson(Json("[1, 2]"))), "Exception: The server's reply could not be read."},
-      {Reply::json(coverReply(QStringLiteral("aGVsbG8="), "p")), "Exception: The generated image could not be read."},
-      {Reply::json(coverReply(QStringLiteral("%%%"), "p")), "Exception: The generated image could not be read."},
-  };
-  for (const auto& c : cases) {
-    f.answer = [reply = c.reply](const Json&) { return reply; };
-    ASSERT_TRUE(f.generated());
-    EXPECT_TRUE(f.shows(f.screen->body(), "Generation failed")) << c.shown;
-    EXPECT_EQ(f.screen->error(), c.shown);
-    EXPECT_FALSE(f.screen->frontImageBase64());
-    EXPECT_TRUE(f.button("Try Again"));
-  }
-  f.answer = [](const Json&) { return Reply::statusOnly(500); };
-  ASSERT_TRUE(f.generated());
-  EXPECT_TRUE(f.screen->error());
-  EXPECT_EQ(f.requests().size(), 4u);  // never a back request
-  EXPECT_TRUE(f.coverEvents().empty());
-  ASSERT_TRUE(qvtest::callsAnswered(f.client));
-  EXPECT_EQ(f.callsOf("coverArtGenerator", "getHistory"), 0);
-  EXPECT_TRUE(f.screen->generateButton()->isEnabled());
-}
-
-TEST(CoverArtGeneratorScreen, AScreenClosedMidRequestChangesNothing) {
-  CoverFixture f;
-  f.answer = [](const Json&) {
-    Reply r = Reply::json(coverReply(kPng, "late"));
-    r.delayMs = 150;
-    return r;
-  };
-  f.screen->generate();
-  ASSERT_TRUE(pumpUntil([&] { return f.requests().size() == 1; }));
-  delete f.screen.data();
-  ASSERT_TRUE(qvtest::callsAnswered(f.client)) << "the late reply arrived";
-  EXPECT_TRUE(f.coverEvents().empty());
-  EXPECT_EQ(f.callsOf("coverArtGenerator", "getHistory"), 0);
-  EXPECT_EQ(f.requests().size(), 1u);
-}
-
-TEST(CoverArtGeneratorScreen, AFailedUploadSaysSoAndKeepsTheBooksCover) {
-  CoverFixture f;
-  ASSERT_TRUE(f.generated());
-  f.server.handle("fileUpload", "uploadCover", [](const FakeServer::Call&) { return Reply::statusOnly(500); });
-  f.screen->setCover((*f.books)[1], false);
-  ASSERT_TRUE(pumpUntil([&] { return f.snack().startsWith("Failed to set cover: "); }));
-  EXPECT_FALSE((*f.books)[1].frontCoverPath);
-  EXPECT_EQ(f.callsOf("projects", "updateBook"), 0);
 }
 
 // The screen over the local server, which paints with its own image model, keeps the history and the
@@ -525,6 +347,124 @@ TEST_F(CoversOverLocalServer, SavesTheFrontImageAsPng) {
   QFile file(picker->answer);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), QByteArray::fromBase64(screen->frontImageBase64()->toLatin1()));
+}
+
+// The same over the double in front of the server, which fails, holds back or answers in ways the server
+// never does what a test scripts; the server and its image model answer the rest.
+class CoversWithFaults : public CoversOverLocalServer {
+ protected:
+  void SetUp() override {
+    withFaults = true;
+    CoversOverLocalServer::SetUp();
+    withBooks({QStringLiteral("The Book"), QStringLiteral("Salt Road"), QStringLiteral("Salt Road")});
+    open();
+  }
+  std::vector<Json> requests() {
+    std::vector<Json> out;
+    for (const auto& c : faults().callsOf(QStringLiteral("coverArtGenerator"), QStringLiteral("generateCoverArt")))
+      out.push_back(parseJson(c.raw));
+    return out;
+  }
+  bool ran() {
+    screen->generateButton()->click();
+    return pumpUntil([&] { return !screen->isGenerating(); });
+  }
+  bool historyLoaded(int calls) {
+    return pumpUntil([&] { return sent("coverArtGenerator", "getHistory") == calls && !screen->isHistoryLoading(); });
+  }
+};
+
+// The request's fields as they go on the wire, and a back cover that fails after its front.
+TEST_F(CoversWithFaults, SendsTheChoicesInOrderAndAFailedBackLeavesTheFront) {
+  EXPECT_EQ(CoverArtGeneratorScreen::genres().size(), 14);
+  EXPECT_EQ(CoverArtGeneratorScreen::moods().size(), 10);
+  EXPECT_EQ(CoverArtGeneratorScreen::artStyles().size(), 8);
+  EXPECT_EQ(CoverArtGeneratorScreen::colorPalettes().size(), 7);
+  EXPECT_EQ(sent("coverArtGenerator", "getHistory"), 0);
+  screen->setGenre("Science Fiction");
+  screen->selectBook(books[1].id);
+  screen->findChild<QCheckBox*>(QStringLiteral("coverBackCheck"))->setChecked(true);
+  ASSERT_TRUE(ran());
+  ASSERT_FALSE(screen->error()) << screen->error()->toStdString();
+  const std::vector<Json> sentFields = requests();
+  ASSERT_EQ(sentFields.size(), 2u);
+  QStringList keys;
+  for (auto it = sentFields[0].begin(); it != sentFields[0].end(); ++it)
+    if (it.key() != "method") keys << QString::fromStdString(it.key());
+  EXPECT_EQ(keys, (QStringList{"genre", "mood", "artStyle", "colorPalette", "mainSubject", "imageSize", "bookTitle", "penName",
+                               "isBackCover", "platform"}));
+  EXPECT_EQ(sentFields[0]["genre"], "Science Fiction");
+  EXPECT_EQ(sentFields[0]["mainSubject"], "");
+  EXPECT_EQ(sentFields[0]["bookTitle"], "Salt Road");
+  EXPECT_TRUE(sentFields[0]["isBackCover"].is_null());
+  EXPECT_TRUE(sentFields[0]["platform"].is_null());
+  EXPECT_EQ(sentFields[1]["isBackCover"], true);
+  EXPECT_TRUE(historyLoaded(1));
+
+  // The front goes through; the back fails.
+  faults().expect("coverArtGenerator", "generateCoverArt", Reply::handedOn());
+  faults().expect("coverArtGenerator", "generateCoverArt", Reply::statusOnly(500));
+  ASSERT_TRUE(ran());
+  EXPECT_EQ(screen->frontPrompt(), std::optional<QString>(paintedPrompt(2)));
+  EXPECT_FALSE(screen->backImageBase64());
+  EXPECT_TRUE(shows("Generated Cover"));
+  EXPECT_TRUE(qvtest::shownTexts(screen->body()).contains("PROMPT USED") || button("PROMPT USED"));
+  ASSERT_EQ(coverEvents().size(), 2u);
+  EXPECT_FALSE(coverEvents()[1]->bothCovers);
+  EXPECT_EQ(requests().size(), 4u);
+  EXPECT_EQ(imageCalls(), 3u);
+  EXPECT_EQ(await(client().coverArtGenerator.getHistory()).size(), 3u);
+}
+
+// Answers the server never sends, and a failure: the error, no event, no reload and no back request.
+TEST_F(CoversWithFaults, AFailedFrontShowsTheErrorWithoutEventOrReload) {
+  screen->findChild<QCheckBox*>(QStringLiteral("coverBackCheck"))->setChecked(true);
+  const struct {
+    Reply reply;
+    const char* shown;
+  } cases[] = {
+      {Reply::json(dumpJson(Json("[1, 2]"))), "Exception: The server's reply could not be read."},
+      {Reply::json(coverReply(QStringLiteral("aGVsbG8="), "p")), "Exception: The generated image could not be read."},
+      {Reply::json(coverReply(QStringLiteral("%%%"), "p")), "Exception: The generated image could not be read."},
+  };
+  for (const auto& c : cases) {
+    faults().expect("coverArtGenerator", "generateCoverArt", c.reply);
+    ASSERT_TRUE(ran());
+    EXPECT_TRUE(shows("Generation failed")) << c.shown;
+    EXPECT_EQ(screen->error(), c.shown);
+    EXPECT_FALSE(screen->frontImageBase64());
+    EXPECT_TRUE(button("Try Again"));
+  }
+  faults().expect("coverArtGenerator", "generateCoverArt", Reply::statusOnly(500));
+  ASSERT_TRUE(ran());
+  EXPECT_TRUE(screen->error());
+  EXPECT_EQ(requests().size(), 4u);  // never a back request
+  EXPECT_TRUE(coverEvents().empty());
+  ASSERT_TRUE(qvtest::callsAnswered(client()));
+  EXPECT_EQ(sent("coverArtGenerator", "getHistory"), 0);
+  EXPECT_TRUE(screen->generateButton()->isEnabled());
+  EXPECT_EQ(imageCalls(), 0u);
+}
+
+TEST_F(CoversWithFaults, AScreenClosedMidRequestChangesNothing) {
+  // The server's answer is held back on its way, as a slow network holds it.
+  faults().expect("coverArtGenerator", "generateCoverArt", Reply::handedOn(300));
+  screen->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return requests().size() == 1; }));
+  delete screen.data();
+  ASSERT_TRUE(qvtest::callsAnswered(client())) << "the late reply arrived";
+  EXPECT_TRUE(coverEvents().empty());
+  EXPECT_EQ(sent("coverArtGenerator", "getHistory"), 0);
+  EXPECT_EQ(requests().size(), 1u);
+}
+
+TEST_F(CoversWithFaults, AFailedUploadSaysSoAndKeepsTheBooksCover) {
+  ASSERT_TRUE(generated()) << screen->error()->toStdString();
+  faults().expect("fileUpload", "uploadCover", Reply::statusOnly(500));
+  screen->setCover(books[1], false);
+  ASSERT_TRUE(pumpUntil([&] { return SnackBarHost::of(window.get())->currentText().startsWith("Failed to set cover: "); }));
+  EXPECT_EQ(sent("projects", "updateBook"), 0);
+  EXPECT_FALSE(booksOnServer()[1].frontCoverPath);
 }
 
 }  // namespace
