@@ -1,15 +1,16 @@
 #pragma once
 
-// The tool screens over the server double's project, with a loopback fake of a local model server,
-// a recording clipboard and the application events the screens fire.
-// Faults only: failed, late and refused calls and replies the local server never sends; the tools' own
-// answers come from the local server (tools_over_local_server.h).
+// The tool screens over a project and tool preferences the local server keeps behind the double, with a
+// loopback fake of the author's own model server, a recording clipboard and the application events the
+// screens fire. The double injects faults only: failed, late and refused calls and replies the local
+// server never sends; the tools' own answers come from the local server (tools_over_local_server.h).
 
 #include "studio/events/app_event_bus.h"
 #include "studio/providers/api_keys_provider.h"
 #include "studio/services/text_clipboard.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 #include "tests/studio/services/fake_local_model.h"
+#include "tests/support/server_double/local_backing.h"
 #include "tests/support/static_api_keys.h"
 
 #include <QLabel>
@@ -42,7 +43,7 @@ struct ToolScreenFixture : EntityDialogFixture {
     extraOverrides.push_back(qv::textClipboardProvider.overrideWith(
         [this](qv::state::Ref&) { return std::static_pointer_cast<qv::TextClipboard>(clipboard); }));
     restart();
-    server.handle("userApiKeys", "getToolPreferences", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
+    LocalBacking::of(server).route(QStringLiteral("userApiKeys"), QStringLiteral("getToolPreferences"), {});
     subscription = qv::appEventBus().subscribe([this](const qv::AppEventPtr& e) { events.push_back(e); });
   }
   ~ToolScreenFixture() { subscription.cancel(); }
