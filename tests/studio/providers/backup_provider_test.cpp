@@ -98,9 +98,9 @@ TEST(BackupLists, RunNowReloadsBeforeItAnswers) {
 
 TEST(BackupLists, ConnectReloadsOnlyAfterASignInAndDisconnectRefetchesTheSchedules) {
   BackupFixture f;
+  BackupsOnServer onServer(f);  // no schedules yet
   const auto account = storageAccount(CloudStorageProvider::oneDrive, true, QStringLiteral("wren@example.test"));
   f.serveConnections({});
-  f.serveSchedules({});
   ASSERT_TRUE(pumpUntil([&] { return settled(f, cloudStorageConnectionsProvider) && settled(f, backupSchedulesProvider); }));
   const int listsBefore = f.callCount("cloudStorage", "listConnections");
 

@@ -71,8 +71,8 @@ QCoro::Task<CloudStorageConnectionStatus> timedOut() {
 
 TEST(BackupSettingsCard, WithoutAnAccountOffersTheThreeServicesAndNoSchedule) {
   BackupCardFixture f;
+  BackupsOnServer onServer(f);  // no schedules yet
   f.serveConnections({});
-  f.serveSchedules({});
   f.open();
   // The accounts and the schedules load apart: wait for both.
   ASSERT_TRUE(pumpUntil([&] {
@@ -133,8 +133,8 @@ TEST(BackupSettingsCard, AccountsThatNeedReconnectingStillLetTheirSchedulesBeRun
 
 TEST(BackupSettingsCard, ConnectDisablesEveryButtonAndReportsTheOutcome) {
   BackupCardFixture f;
+  BackupsOnServer onServer(f);  // no schedules yet
   f.serveConnections({});
-  f.serveSchedules({});
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.card->connectButton(CloudStorageProvider::dropbox)->isVisibleTo(f.card); }));
 
@@ -170,9 +170,9 @@ TEST(BackupSettingsCard, ConnectDisablesEveryButtonAndReportsTheOutcome) {
 
 TEST(BackupSettingsCard, ADisconnectThatFailsSaysSo) {
   BackupCardFixture f;
+  BackupsOnServer onServer(f);  // no schedules yet
   const auto account = storageAccount(CloudStorageProvider::dropbox, true);
   f.serveConnections({account});
-  f.serveSchedules({});
   f.open();
   QPushButton* unlink = nullptr;
   ASSERT_TRUE(pumpUntil([&] { return (unlink = f.card->findChild<QPushButton*>(QStringLiteral("backupDisconnect"))); }));
