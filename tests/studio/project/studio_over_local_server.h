@@ -3,7 +3,8 @@
 // One author's studio state over the local server in this process: the studio's own client, signed in,
 // with a disk cache, preferences and connectivity of its own, and a window for its dialogs. The state
 // can be dropped and built again over the same server and cache, as after a restart. Tabs the studio
-// opens are recorded, not shown.
+// opens are recorded, not shown. A test of faults sets withFaults: the studio then talks to the server
+// through the double, which fails what the test scripts and hands the rest on.
 
 #include "tests/server/server_fixture.h"
 
