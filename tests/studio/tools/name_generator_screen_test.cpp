@@ -124,6 +124,13 @@ class NamesOverLocalServer : public qvtest::ToolsOverLocalServer {
     return pumpUntil([&] { return !screen->isGenerating(); }) && !screen->error();
   }
   bool shows(const QString& text) { return pumpUntil([&] { return qvtest::shownTexts(screen->body()).contains(text); }); }
+  // Asks to delete the history entry at `index`; the question the screen shows, or null when none came.
+  ConfirmDeleteDialog* askToDelete(std::size_t index) {
+    screen->deleteEntry(screen->history()[index]);
+    qv::OverlayDialog* dialog = nullptr;
+    pumpUntil([&] { return (dialog = DialogHost::of(window.get())->topDialog()) != nullptr; });
+    return qobject_cast<ConfirmDeleteDialog*>(dialog);
+  }
   bool snackShows(const QString& text) {
     return pumpUntil([&] { return SnackBarHost::of(window.get())->isShowingMessage() && SnackBarHost::of(window.get())->currentText() == text; });
   }
@@ -181,10 +188,7 @@ TEST_F(NamesOverLocalServer, GeneratesKeepsTheRunInTheHistoryAndAddsANameUnderIt
 
   screen->toggleHistory();
   ASSERT_TRUE(pumpUntil([&] { return !screen->isHistoryLoading() && screen->history().size() == 1u; }));
-  screen->deleteEntry(screen->history()[0]);
-  qv::OverlayDialog* dialog = nullptr;
-  ASSERT_TRUE(pumpUntil([&] { return (dialog = DialogHost::of(window.get())->topDialog()) != nullptr; }));
-  auto* confirm = qobject_cast<ConfirmDeleteDialog*>(dialog);
+  auto* confirm = askToDelete(0);
   ASSERT_NE(confirm, nullptr);
   confirm->confirmButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return screen->history().empty(); }));
@@ -237,10 +241,7 @@ TEST_F(NamesOverLocalServer, LoadsTheHistoryOnceAtATimeAndRestoresOrDeletesAnEnt
   // Cancelled: nothing goes; confirmed: the server drops it.
   const Uuid title = screen->history()[1].id;
   for (const bool confirm : {false, true}) {
-    screen->deleteEntry(screen->history()[1]);
-    qv::OverlayDialog* dialog = nullptr;
-    ASSERT_TRUE(pumpUntil([&] { return (dialog = DialogHost::of(window.get())->topDialog()) != nullptr; }));
-    auto* asked = qobject_cast<ConfirmDeleteDialog*>(dialog);
+    auto* asked = askToDelete(1);
     ASSERT_NE(asked, nullptr);
     EXPECT_TRUE(qvtest::shownTexts(asked).contains("Delete history entry?"));
     EXPECT_TRUE(qvtest::shownTexts(asked).contains("This generated-name history entry will be permanently removed."));
@@ -460,10 +461,7 @@ TEST_F(NamesWithFaults, KeepsAnEntryWhoseDeleteTheServerRefuses) {
   screen->toggleHistory();
   ASSERT_TRUE(pumpUntil([&] { return !screen->isHistoryLoading() && screen->history().size() == 1u; }));
   faults().expect("nameGenerator", "deleteHistory", Reply::statusOnly(500));
-  screen->deleteEntry(screen->history()[0]);
-  qv::OverlayDialog* dialog = nullptr;
-  ASSERT_TRUE(pumpUntil([&] { return (dialog = DialogHost::of(window.get())->topDialog()) != nullptr; }));
-  auto* confirm = qobject_cast<ConfirmDeleteDialog*>(dialog);
+  auto* confirm = askToDelete(0);
   ASSERT_NE(confirm, nullptr);
   confirm->confirmButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return sent("nameGenerator", "deleteHistory") == 1; }));
