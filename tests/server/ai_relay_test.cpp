@@ -752,11 +752,14 @@ TEST_F(NetworkServer, AConnectionIsCheckedAndCalledOnlyWhereItMayLead) {
   own.handle(QStringLiteral("v1/models"), QString(), [](const FakeServer::Call&) { return FakeServer::Reply::json(R"({"data":[]})"); });
   own.handle(QStringLiteral("v1/chat/completions"), QString(),
              [](const FakeServer::Call&) { return modelSays(QStringLiteral("The ferry is late.")); });
-  own.handle(QStringLiteral("moved/v1/models"), QString(), [this](const FakeServer::Call&) {
-    FakeServer::Reply r = FakeServer::Reply::statusOnly(302);
-    r.location = (elsewhere.apiUrl().toString() + QStringLiteral("v1/models")).toUtf8();
-    return r;
-  });
+  // The model server has moved elsewhere: both of its routes redirect there, and neither may be followed.
+  for (const char* route : {"v1/models", "v1/chat/completions"}) {
+    own.handle(QStringLiteral("moved/") + QLatin1String(route), QString(), [this, route](const FakeServer::Call&) {
+      FakeServer::Reply r = FakeServer::Reply::statusOnly(302);
+      r.location = elsewhere.apiUrl().toString().toUtf8() + route;
+      return r;
+    });
+  }
   elsewhere.handle(QStringLiteral("v1/models"), QString(), [](const FakeServer::Call&) { return FakeServer::Reply::json(R"({"data":[]})"); });
   const QString port = QString::number(own.port());
   const QString refused = QStringLiteral("connects only to model servers on its own computer");
