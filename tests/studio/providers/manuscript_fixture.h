@@ -30,6 +30,7 @@
 #include "studio/providers/write_queue_notifier.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 #include "tests/support/server_double/project_tree_server.h"
 
 #include <QTemporaryDir>
@@ -149,7 +150,13 @@ struct ManuscriptFixture {
   // Added after the fixture's own on each restart (a later override of a provider wins).
   std::vector<state::Override> extraOverrides;
 
-  explicit ManuscriptFixture(const Project& project = sampleProject()) : tree{server, toJson(project)} { restart(); }
+  explicit ManuscriptFixture(const Project& project = sampleProject()) : tree{server, toJson(project)} {
+    // The server answers as the author the studio is signed in as, also the calls no stand-in names.
+    qvtest::LocalBacking& backing = qvtest::LocalBacking::of(server);
+    backing.actAs(kProfileId.toString());
+    backing.routeTheRest();
+    restart();
+  }
 
   // A fresh container over the same cache, server and connectivity.
   void restart() {

@@ -344,6 +344,14 @@ void LocalBacking::route(const QString& endpoint, const QString& method, Gate ga
   });
 }
 
+void LocalBacking::routeTheRest() {
+  m_double.handleTheRest([this](const FakeServer::Call& call) {
+    const qv::server::HttpReply reply = m_server->call(call.endpoint, call.raw, m_authorization);
+    return FakeServer::Reply::json(reply.body.isEmpty() && reply.status == 200 ? QByteArray("null") : reply.body,
+                                   reply.status);
+  });
+}
+
 void LocalBacking::listen() {
   if (!m_listening) m_listening = m_server->listen();
 }

@@ -110,6 +110,9 @@ class LocalBacking : public QObject {
   // back that long.
   void route(const QString& endpoint, const QString& method, Gate gate, Rewrite rewrite = {}, Seen seen = {},
              Delay delayMs = {});
+  // Every call of the double that finds no scripted reply or handler goes to the server as the author, so
+  // what a test does not fail on purpose is answered as the local server answers it.
+  void routeTheRest();
   // endpoint.method of the double goes, after the gate, to the server's listening front as the studio's
   // calls go there, so the calls that wait for another server (the image relay's) are answered when it
   // has; a call the front cannot answer is dropped.
