@@ -26,6 +26,7 @@
 #include "studio/providers/server_client_provider.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
+#include "tests/support/server_double/local_backing.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -74,6 +75,10 @@ struct SettingsWorld {
         qv::appContextAuthorReaderProvider.overrideWithValue([this] { return profile; }),
     });
     container->notifier(qv::appSessionProvider).set(session);
+    // What a test does not fail on purpose the local server answers, as the author signed in.
+    LocalBacking& backing = LocalBacking::of(server);
+    backing.actAs(QString::fromLatin1(kAuthorId));
+    backing.routeTheRest();
     window.resize(1280, 800);
   }
 
