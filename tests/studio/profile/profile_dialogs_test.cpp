@@ -111,7 +111,8 @@ TEST(ProfileCard, MenuOpensWithoutBlockingAndEditProfileShowsTheDialogInTheWindo
   ASSERT_NE(card->openMenu(), nullptr);
   QStringList entries;
   for (QAction* a : card->openMenu()->actions()) entries << a->text();
-  EXPECT_EQ(entries, (QStringList{"Edit Profile", "Log Out"}));
+  // The local server's first account, whose owner is its administrator, may also act as another author.
+  EXPECT_EQ(entries, (QStringList{"Edit Profile", "Impersonate Author", "Log Out"}));
   card->openMenu()->hide();
   ASSERT_TRUE(pumpUntil([&] { return !card->isMenuOpen(); }));
   EXPECT_EQ(f.find<EditProfileDialog>(), nullptr);

@@ -42,8 +42,8 @@ QCoro::Task<T> ready(T value) {
 
 inline QCoro::Task<void> nothing() { co_return; }
 
-// The local server behind the double answers the notifications, discussions and search; the double only
-// injects the faults a test scripts on it (failed or held-back calls).
+// The local server behind the double answers the notifications, discussions, search and every other
+// call; the double only injects the faults a test scripts on it (failed or held-back calls).
 struct FrameFixture {
   FakeServer server;
   qv::FakeClock clock;
@@ -79,6 +79,10 @@ struct FrameFixture {
         return actions;
       }),
   }};
+
+  // What a test does not fail on purpose (the rail's team lists, the bell's notifications, the task count,
+  // the admin check) the local server answers.
+  FrameFixture() { LocalBacking::of(server).routeTheRest(); }
 
   QCoro::Task<void> activate(qv::Project project) {
     activated << project.name;
