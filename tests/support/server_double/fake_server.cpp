@@ -2,6 +2,8 @@
 
 #include "platform/json/json.h"
 
+#include <gtest/gtest.h>
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -48,7 +50,15 @@ FakeServer::FakeServer(QObject* parent)
   connect(m_wsServer, &QWebSocketServer::newConnection, this, &FakeServer::onWebSocket);
 }
 
-FakeServer::~FakeServer() = default;
+FakeServer::~FakeServer() {
+  if (m_unanswered.isEmpty() || !m_unansweredAllowed.isEmpty()) return;
+  QStringList calls = m_unanswered;
+  calls.removeDuplicates();
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  ADD_FAILURE() << "the server double answered null to calls nobody scripted"
+                << (test ? std::string(" in ") + test->test_suite_name() + "." + test->name() : std::string())
+                << ": " << str(calls.join(QLatin1Char(' ')));
+}
 
 quint16 FakeServer::port() const { return m_tcp->serverPort(); }
 

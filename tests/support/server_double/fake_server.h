@@ -114,6 +114,9 @@ class FakeServer : public QObject {
   QList<Call> calls() const { return m_calls; }
   // "endpoint.method" of each call that found neither a scripted reply nor a handler (and got 200 "null").
   QStringList unanswered() const { return m_unanswered; }
+  // Lets calls nobody scripted get 200 "null" in this test, for the reason given. Without it the double
+  // fails the running test, naming those calls, when it is destroyed having answered any of them so.
+  void allowUnanswered(QString why) { m_unansweredAllowed = std::move(why); }
   QList<Call> callsOf(const QString& endpoint, const QString& method) const;
   int tcpConnections() const { return m_tcpConnections; }
   // Connections the peer has closed so far.
@@ -160,6 +163,7 @@ class FakeServer : public QObject {
   QPointer<QWebSocket> m_ws;
   QList<Call> m_calls;
   QStringList m_unanswered;
+  QString m_unansweredAllowed;
   std::map<std::pair<QString, QString>, std::deque<Reply>> m_scripted;
   std::map<std::pair<QString, QString>, std::function<Reply(const Call&)>> m_handlers;
   std::map<std::pair<QString, QString>, std::function<void(const Call&, Answer)>> m_laterHandlers;

@@ -26,6 +26,7 @@
 
 #include <QTcpServer>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -277,6 +278,48 @@ TEST(RemoteCallFailures, SuccessBodiesAreDecodedOnlyWhenAResultIsExpected) {
   ASSERT_NE(unreadable, nullptr);
   EXPECT_EQ(unreadable->message(), QStringLiteral("the server's answer could not be read"));
   EXPECT_TRUE(unreadable->detail().contains(QStringLiteral("Null"))) << unreadable->detail().toStdString();
+}
+
+// One call nobody scripted, through a double that lives only as long as the call; `why`, when given, is
+// the test's reason to let it be answered with null.
+void callTheDoubleUnscripted(const char* why) {
+  FakeServer server;
+  if (why) server.allowUnanswered(QString::fromLatin1(why));
+  server.expect("projects", "scripted", Reply::json("1"));
+  Client client(server.apiUrl().toString());
+  await(client.call<int>("projects", "scripted", {}));
+  await(client.call<void>("projects", "forgotten", {}));
+  await(client.call<void>("projects", "forgotten", {}));
+}
+
+TEST(RemoteCallWire, TheDoubleFailsATestThatGotItsNullUnlessTheTestAllowedIt) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> failures;
+  };
+  // Each call named once, however often it was made; the scripted call is not named.
+  const Case cases[] = {
+      {nullptr,
+       {"the server double answered null to calls nobody scripted in "
+        "RemoteCallWire.TheDoubleFailsATestThatGotItsNullUnlessTheTestAllowedIt: projects.forgotten"}},
+      {"only what is sent matters", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why ? c.why : "not allowed");
+    ::testing::TestPartResultArray results;
+    {
+      const ::testing::ScopedFakeTestPartResultReporter reporter(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+      callTheDoubleUnscripted(c.why);
+    }
+    std::vector<std::string> failures;
+    // Each failure's own line, without gtest's heading and trace.
+    for (int i = 0; i < results.size(); ++i) {
+      const QStringList lines = QString::fromUtf8(results.GetTestPartResult(i).message()).split(QLatin1Char('\n'));
+      failures.push_back(lines.size() > 1 ? lines[1].toStdString() : lines[0].toStdString());
+    }
+    EXPECT_EQ(failures, c.failures);
+  }
 }
 
 TEST(RemoteCallFailures, TheServerCountsAsAwayOnlyWhileItsCallsReachNothing) {
