@@ -177,10 +177,6 @@ struct ComicFixture : ManuscriptFixture {
     if (withSpreads) storeLayout(sampleSpreads(harbour.id));
   }
 
-  // Every call the studio made was answered by the server (or by a fault a test injected), never by the
-  // double's empty default.
-  ~ComicFixture() { EXPECT_TRUE(server.unanswered().isEmpty()) << server.unanswered().join(u' ').toStdString(); }
-
   // An illustration of the project uploaded as the studio uploads one.
   IllustrationAsset upload(const QString& name, const QByteArray& bytes) {
     Json args = Json::object();

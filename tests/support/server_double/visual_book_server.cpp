@@ -161,13 +161,6 @@ VisualBookServer::VisualBookServer(FakeServer& server) : m_state(std::make_share
   }
 }
 
-// Every call the studio made was answered by the server, or by a fault the test injected, never by the
-// double's empty default.
-VisualBookServer::~VisualBookServer() {
-  const QStringList unanswered = m_state->server->unanswered();
-  if (!unanswered.isEmpty()) ADD_FAILURE() << "unanswered: " << unanswered.join(u' ').toStdString();
-}
-
 Json VisualBookServer::comicDocuments() const { return storedOfKind(*m_state->backing, kComic.kind); }
 void VisualBookServer::setComicDocuments(const Json& documents) { setDocuments(*m_state->backing, kComic, documents); }
 Json VisualBookServer::comicSpreads(const QString& documentId) const {

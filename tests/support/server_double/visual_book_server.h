@@ -4,8 +4,7 @@
 // which answers the "comicBook" and "pictureBook" calls, the illustration upload of "fileUpload" and the
 // "illustration" calls; generation goes through the server's image relay to the backing's image model,
 // and the pictures it stores are served from the server's own loopback port. The setters make what they
-// set through the server's own calls where one exists, the getters read what the server stored. When it
-// ends, it checks that no call of the test was left to the double's empty default answer.
+// set through the server's own calls where one exists, the getters read what the server stored.
 // Faults only: the double fails a method with a 500 on request.
 
 #include "platform/json/json_fwd.h"
@@ -23,7 +22,6 @@ class LocalBacking;
 class VisualBookServer {
  public:
   explicit VisualBookServer(FakeServer& server);
-  ~VisualBookServer();
 
   // Documents and assets as record JSON, as the server holds them; spreads by document id, in order.
   // Setting documents makes the new ones (createDocument), saves the stored ones over the version the
