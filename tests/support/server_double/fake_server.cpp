@@ -55,9 +55,9 @@ FakeServer::~FakeServer() {
   QStringList calls = m_unanswered;
   calls.removeDuplicates();
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  ADD_FAILURE() << "the server double answered null to calls nobody scripted"
-                << (test ? std::string(" in ") + test->test_suite_name() + "." + test->name() : std::string())
-                << ": " << str(calls.join(QLatin1Char(' ')));
+  if (!test) return;  // a benchmark's double: there is no test to fail
+  ADD_FAILURE() << "the server double answered null to calls nobody scripted in " << test->test_suite_name() << "."
+                << test->name() << ": " << str(calls.join(QLatin1Char(' ')));
 }
 
 quint16 FakeServer::port() const { return m_tcp->serverPort(); }
