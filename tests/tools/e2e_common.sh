@@ -32,6 +32,14 @@ fail() {
   echo "FAILED: $*"
   "$grab" "$artifacts/${name}_failure.png" >/dev/null 2>&1 || true
   [ -f "$work/studio.log" ] && { echo "--- studio log ---"; tail -60 "$work/studio.log"; }
+  # A studio that is still running but never got there: where each of its threads waits.
+  if [ -n "${studio_pid:-}" ] && kill -0 "$studio_pid" 2>/dev/null; then
+    echo "--- the studio is still running ($(awk '/^State:/{print $2, $3}' "/proc/$studio_pid/status" 2>/dev/null)) ---"
+    if command -v gdb >/dev/null; then
+      timeout 60 gdb -p "$studio_pid" -batch -ex "thread apply all bt 12" >"$artifacts/${name}_studio_threads.txt" 2>&1 || true
+      grep -E '^(Thread|#)' "$artifacts/${name}_studio_threads.txt" | head -80
+    fi
+  fi
   exit 1
 }
 
