@@ -64,12 +64,15 @@ log_count() { tail -n +$((log_start + 1)) "$work/studio.log" 2>/dev/null | grep 
 logged_more() { [ "$(log_count "$1")" -gt "$2" ]; }
 
 # A fresh home for the studio's cache and preferences (kept across restarts within one run); no keyring
-# runs here, so the sign-in stays in memory for each start.
+# runs here, so the sign-in stays in memory for each start. The session bus is an address where none
+# listens: without any, the first window's accessibility bridge has the bus library start a bus of its own
+# from the display, which on a busy machine now and then left the studio waiting on it before its window
+# showed. Nothing the runs check uses the bus.
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/no-session-bus"
 
 # start_studio <api url>: writes the configuration and starts the studio in the background, its output
 # appended to studio.log; `studio_pid` is its process.
