@@ -10,6 +10,7 @@
 #include "platform/core/not_available.h"
 #include "platform/json/json.h"
 #include "studio/providers/comic_book_actions.h"
+#include "studio/components/editor_session/editor_session_deps.h"
 
 #include <algorithm>
 #include <tuple>
@@ -51,8 +52,6 @@ std::vector<T> bySortOrder(std::vector<T> items) {
 
 // Two pages face each other; any other count is laid out freely.
 QString layoutFor(std::size_t pages) { return pages == 2 ? QStringLiteral("facing") : QStringLiteral("custom"); }
-
-bool isConflict(const QString& error) { return error.toLower().contains(QStringLiteral("changed elsewhere")); }
 
 std::optional<Uuid> uuidOf(const std::optional<QString>& text) {
   Uuid id;
@@ -746,7 +745,7 @@ QCoro::Task<void> ComicBookStudioState::_saveSnapshot(QPointer<ComicBookStudioSt
     std::rethrow_exception(failure);
   }
   const QString error = describeException(failure);
-  if (isConflict(error)) {
+  if (editor_session::isChangedElsewhere(error)) {
     self->_autosave->pauseSaving();
     self->_status = kConflictText;
   } else {

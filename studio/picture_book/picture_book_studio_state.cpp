@@ -11,6 +11,7 @@
 #include "studio/frame/workspace_tabs/picture_book_page_selection.h"
 #include "studio/providers/picture_book_actions.h"
 #include "studio/providers/picture_book_providers.h"
+#include "studio/components/editor_session/editor_session_deps.h"
 
 #include <algorithm>
 
@@ -39,8 +40,6 @@ QString layoutFor(std::size_t pages) {
   if (pages <= 1) return QStringLiteral("single");
   return pages == 2 ? QStringLiteral("facing") : QStringLiteral("custom");
 }
-
-bool isConflict(const QString& error) { return error.toLower().contains(QStringLiteral("changed elsewhere")); }
 
 QCoro::Task<void> failWith(QString message) {
   throw Error(std::move(message));
@@ -726,7 +725,7 @@ QCoro::Task<void> PictureBookStudioState::saveRun(QPointer<PictureBookStudioStat
     co_return;
   }
   const QString error = describeException(failure);
-  if (isConflict(error)) {
+  if (editor_session::isChangedElsewhere(error)) {
     self->_session->pauseSaving();
     self->_status = QStringLiteral("This book changed elsewhere. Resolve before saving.");
   } else {

@@ -8,6 +8,7 @@
 #include "platform/json/json.h"
 #include "platform/state/ref.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
+#include "studio/components/editor_session/editor_session_deps.h"
 #include "studio/local/cache_store.h"
 #include "studio/local/operation_entry.h"
 #include "studio/providers/creative_progress_provider.h"
@@ -341,8 +342,7 @@ QCoro::Task<ScreenplayDocument> ScreenplayActions::saveBlocksOver(state::SharedR
   return sa::saveBlocksOver(ref->shared_from_this(), std::move(blocks), documentId, std::move(baseToken));
 }
 bool ScreenplayActions::isChangedElsewhere(const std::exception_ptr& failure) {
-  return failure && isAnsweredByServer(failure) &&
-         describeException(failure).contains(QStringLiteral("changed elsewhere"), Qt::CaseInsensitive);
+  return failure && isAnsweredByServer(failure) && editor_session::isChangedElsewhere(describeException(failure));
 }
 QCoro::Task<ScreenplayDocument> ScreenplayActions::importFountain(state::SharedRef ref, Uuid projectId,
                                                                   ScriptDocument script, QString title) {
