@@ -37,4 +37,12 @@ QColor readableOn(const QColor& ink, const QColor& background, double minimumRat
   return target;
 }
 
+QColor blend(const QColor& from, const QColor& to, double t) {
+  auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
+  QColor color;
+  color.setRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                mix(from.alphaF(), to.alphaF()));
+  return color;
+}
+
 }  // namespace qv

@@ -1,6 +1,6 @@
 #pragma once
 
-// Text colours that stay readable on the surface they are drawn on.
+// Text colours that stay readable on the surface they are drawn on, and mixing two colours.
 
 #include <QColor>
 
@@ -12,5 +12,8 @@ double contrastRatio(const QColor& a, const QColor& b);
 // `ink` itself when it reaches `minimumRatio` against `background`; else `ink` mixed step by step
 // towards white (on a dark background) or black (on a light one) until it does.
 QColor readableOn(const QColor& ink, const QColor& background, double minimumRatio = 4.5);
+
+// The colour `t` of the way from `from` to `to` (0: `from`, 1: `to`), alpha included.
+QColor blend(const QColor& from, const QColor& to, double t);
 
 }  // namespace qv

@@ -168,14 +168,6 @@ int MeasureCache::height(const Theme& theme, const QString& key, const std::func
   return value;
 }
 
-QColor blend(const QColor& from, const QColor& to, double t) {
-  auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
-  QColor color;
-  color.setRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
-                mix(from.alphaF(), to.alphaF()));
-  return color;
-}
-
 Dot::Dot(const Theme& theme, double diameter, QColor color, QWidget* parent) : QWidget(parent), color_(color) {
   const int size = std::max(1, theme.scaled(diameter));
   setFixedSize(size, size);

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "studio/theme/readable_color.h"
 #include "studio/components/elided_label.h"
 
 #include <algorithm>
@@ -108,7 +109,6 @@ class HoverFade {
   std::unique_ptr<TimerHandle> timer_;
 };
 
-QColor blend(const QColor& from, const QColor& to, double t);
 
 // Heights worked out from texts, kept by a key built from those texts, so that a reload measures only
 // what changed. A change of the theme's display scale forgets them all.
