@@ -5,6 +5,7 @@
 #include "studio/components/elided_label.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/readable_color.h"
 #include "studio/theme/theme.h"
 #include "studio/writing_panels/writing_panel_looks.h"
 
@@ -96,9 +97,12 @@ EpisodeCard::EpisodeCard(const Theme& theme, ScreenplayEpisode episode, bool cur
   setProperty("episodeCard", true);
   setFocusPolicy(Qt::StrongFocus);
   const QString focus = QStringLiteral("%1:focus { border: 2px solid %2; }").arg(selector, cssColor(theme.accent));
+  // The current card has the accent's tint laid over the card's own surface (not over whatever the
+  // panel behind the board is painted with), so its texts stay readable.
+  const QColor surface = current ? blend(theme.surface2, theme.accent, 0.12) : theme.surface2;
   if (current) {
     setStyleSheet(QStringLiteral("%1 { border-radius: 12px; background: %2; border: 1.5px solid %3; }")
-                      .arg(selector, cssColor(theme.accent, 0.12), cssColor(theme.accent, 0.55)) +
+                      .arg(selector, cssColor(surface), cssColor(theme.accent, 0.55)) +
                   focus);
   } else {
     setStyleSheet(QStringLiteral("%1 { border-radius: 12px; background: %2; border: 1px solid %3; }")
@@ -143,7 +147,7 @@ EpisodeCard::EpisodeCard(const Theme& theme, ScreenplayEpisode episode, bool cur
   m_chip->setFont(chipFont);
   m_chip->setStyleSheet(QStringLiteral("QLabel#episodeStatus { color: %1; background: %2; border-radius: 9px; "
                                        "padding: 1px 8px; }")
-                            .arg(cssColor(color), cssColor(color, 0.12)));
+                            .arg(cssColor(readableOn(color, blend(surface, color, 0.12))), cssColor(color, 0.12)));
   statusRow->addWidget(m_chip, 0, Qt::AlignTop);
   m_texts << m_chip;
   if (!isBlank(m_episode.storyNotes)) {

@@ -185,6 +185,11 @@ void AuditStudio::seed(qv::Client& client, qv::Uuid authUserId) {
   character.createdAt = now;
   m_data.character = await(client.world.createNode(character));
   m_data.screenplay = await(client.screenplay.createDocument(projectId, QStringLiteral("Low Tide"), now));
+  const qv::ScreenplaySeason season =
+      await(client.screenplay.createSeason(projectId, QStringLiteral("Season One"), 0, now));
+  m_data.episode = await(
+      client.screenplay.createEpisodeDocument(season.id, QStringLiteral("S1E1"), QStringLiteral("The Drowned Bell"), 0, now));
+  await(client.screenplay.createEpisodeDocument(season.id, QStringLiteral("S1E2"), QStringLiteral("Slack Water"), 1, now));
 
   // A comic of one spread: a page with two panels, a balloon and a caption.
   qv::ComicBookDocument comic{};

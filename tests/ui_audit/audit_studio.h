@@ -54,6 +54,7 @@ struct AuditProject {
   qv::ResearchBoard researchBoard;
   qv::WorldNode character;
   qv::ScreenplayDocument screenplay;
+  qv::ScreenplayDocument episode;  // the first of a season's two episodes
   qv::ComicBookDocument comic;
   qv::BlogPost blogPost;
   // Books another author shared with the audited one: one taken up, one still an invitation.

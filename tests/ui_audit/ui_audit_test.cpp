@@ -10,6 +10,8 @@
 #include "studio/screens/home/tasks_section.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/screens/home/my_home_page.h"
+#include "studio/screenplay/screenplay_right_toolbar.h"
+#include "studio/screenplay/season_board.h"
 #include "studio/tools/tools_section.h"
 #include "studio/workspace/workspace_controller.h"
 #include "tests/ui_audit/audit_checks.h"
@@ -366,6 +368,25 @@ TEST(UiAudit, EveryScreenIsReadableAndWholeAtBothSizes) {
         auditor.audit(QStringLiteral("tab plot view ") + view->objectName().mid(8) + at, studio.window());
       }
     }
+    // An episode's script with the season board open beside it, the open episode marked.
+    workspace.openTab(WorkspaceTab{WorkspaceTabKind::screenplayDocument, studio.data().episode.id,
+                                   studio.data().episode.title, std::nullopt});
+    studio.settle();
+    // The tab shown (the other script's tab stays open behind it).
+    const auto shownIn = [&](auto* none) {
+      for (auto* widget : studio.window()->findChildren<std::remove_pointer_t<decltype(none)>*>())
+        if (widget->isVisible()) return widget;
+      return none;
+    };
+    auto* seasonRail = shownIn(static_cast<ScreenplayRightToolbar*>(nullptr));
+    ASSERT_TRUE(seasonRail);
+    seasonRail->selectPanel(ScreenplayToolbarPanel::series);
+    EXPECT_TRUE(pumpUntil([&] {
+      auto* board = shownIn(static_cast<SeasonBoard*>(nullptr));
+      return board && board->cards().size() == 2;
+    }));
+    studio.settle();
+    auditor.audit(QStringLiteral("tab screenplayDocument season board") + at, studio.window());
     for (const DialogRow& row : dialogRows()) {
       OverlayDialog* dialog = studio.show(row.build(studio));
       studio.settle();

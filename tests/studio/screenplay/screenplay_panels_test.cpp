@@ -308,7 +308,8 @@ TEST(SeasonBoard, CardsShowTheEpisodesAndHighlightTheOpenOne) {
   EXPECT_FALSE(cards[0]->isCurrent());
   EXPECT_TRUE(cards[1]->isCurrent());
   EXPECT_TRUE(cards[1]->styleSheet().contains("1.5px"));
-  EXPECT_TRUE(cards[1]->statusChip()->styleSheet().contains(cssColor(QColor::fromRgba(0xFFB88A3B))));
+  // The chip is tinted with its status's colour (its text made readable on the card: the UI audit checks).
+  EXPECT_TRUE(cards[1]->statusChip()->styleSheet().contains(cssColor(QColor::fromRgba(0xFFB88A3B), 0.12)));
 
   click(cards[1]);  // the open one opens too; the host decides what an episode without a script does
   click(cards[0]);
